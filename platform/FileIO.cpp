@@ -1,0 +1,45 @@
+#include "platform/FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "platform/SystemError.h"
+#include "platform/UniqueFd.h"
+
+namespace quorvel::platform {
+
+std::string readFile(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throwLastSystemError("open " + path.string());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throwLastSystemError("stat " + path.string());
+  if (S_ISDIR(info.st_mode)) throwSystemError("read " + path.string(), EISDIR);
+
+  std::string bytes;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwLastSystemError("read " + path.string());
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+std::filesystem::path executablePath() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n < 0) throwLastSystemError("readlink /proc/self/exe");
+  return std::filesystem::path(std::string(buffer.data(), static_cast<size_t>(n)));
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,57 @@
+#include "platform/UnicodeText.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace quorvel::platform {
+
+namespace {
+
+// Calls visit(codePoint, start, end) for each code point; returns false at the first malformed sequence.
+template <typename Visit>
+bool forEachCodePoint(std::string_view bytes, Visit visit) {
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const int32_t length = static_cast<int32_t>(bytes.size());
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+    visit(c, start, i);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+  if (bytes.size() > INT32_MAX) return false;
+  return forEachCodePoint(bytes, [](UChar32, int32_t, int32_t) {});
+}
+
+std::optional<std::vector<std::string>> splitAtWhiteSpace(std::string_view utf8) {
+  if (utf8.size() > INT32_MAX) return std::nullopt;
+  std::vector<std::string> tokens;
+  std::string current;
+  const bool valid = forEachCodePoint(utf8, [&](UChar32 c, int32_t start, int32_t end) {
+    if (u_isUWhiteSpace(c)) {
+      if (!current.empty()) tokens.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    }
+  });
+  if (!valid) return std::nullopt;
+  if (!current.empty()) tokens.push_back(std::move(current));
+  return tokens;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  const icu::UnicodeString ua = icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
+  const icu::UnicodeString ub = icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
+  return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::platform {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// Cuts UTF-8 text into tokens at runs of Unicode white space (the White_Space property: spaces, tabs,
+// line breaks, U+0085, U+00A0, U+2028 and the rest); empty pieces are dropped. Nothing when the bytes are
+// not valid UTF-8.
+std::optional<std::vector<std::string>> splitAtWhiteSpace(std::string_view utf8);
+
+// Compares two UTF-8 texts under Unicode default case folding.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace quorvel::platform

@@ -1,0 +1,33 @@
+#include "platform/UnicodeText.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel::platform {
+namespace {
+
+TEST(UnicodeText, SplitsAtEveryKindOfWhiteSpace) {
+  const std::string text = "\xEF\xBB\xBF" "a\tb\r\nc\xC2\x85" "d\xE2\x80\xA8" "e\xC2\xA0" "f\x0B" "g   ";
+  const auto tokens = splitAtWhiteSpace(text);
+  ASSERT_TRUE(tokens.has_value());
+  // A byte-order mark is not white space: it stays in the first token.
+  EXPECT_EQ(*tokens, (std::vector<std::string>{"\xEF\xBB\xBF" "a", "b", "c", "d", "e", "f", "g"}));
+  EXPECT_EQ(splitAtWhiteSpace(" \n\t ")->size(), 0u);
+}
+
+TEST(UnicodeText, RefusesMalformedUtf8) {
+  for (const std::string bad : {"\xC0\xAF", "\xED\xA0\x80", "abc\xF4\x90\x80\x80", "\xE2\x82"}) {
+    EXPECT_FALSE(isValidUtf8(bad)) << bad;
+    EXPECT_FALSE(splitAtWhiteSpace(bad).has_value()) << bad;
+  }
+  EXPECT_TRUE(isValidUtf8("\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A"));
+}
+
+TEST(UnicodeText, ComparesUnderCaseFolding) {
+  EXPECT_TRUE(equalsIgnoringCase("Cairo", "CAIRO"));
+  EXPECT_TRUE(equalsIgnoringCase("cairo", "Cairo"));
+  EXPECT_FALSE(equalsIgnoringCase("Cairo", "Cairo "));
+  EXPECT_FALSE(equalsIgnoringCase("Cairo", "Kairo"));
+}
+
+}  // namespace
+}  // namespace quorvel::platform

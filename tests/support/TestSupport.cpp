@@ -1,0 +1,63 @@
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace quorvel::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir(std::string_view prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/" + std::string(prefix) + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Restore permissions a test may have taken away so that everything can be removed.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored); !ignored && it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void writeText(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+fs::path builtBundle() { return QUORVEL_TEST_BUNDLE; }
+fs::path builtExecutable() { return executableIn(builtBundle()); }
+fs::path builtWebFolder() { return webFolderIn(builtBundle()); }
+fs::path executableIn(const fs::path& bundle) { return bundle / "Contents" / "MacOS" / "QuorvelApp"; }
+fs::path webFolderIn(const fs::path& bundle) { return bundle / "Contents" / "Resources" / "web"; }
+
+fs::path copyBundle(const fs::path& into) {
+  const fs::path copy = into / "QuorvelApp.app";
+  fs::copy(builtBundle(), copy, fs::copy_options::recursive);
+  return copy;
+}
+
+platform::ChildResult runExecutable(const fs::path& executable, const std::vector<std::string>& arguments,
+                                    const platform::ChildOptions& options) {
+  std::vector<std::string> argv{executable.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return platform::runChild(argv, options);
+}
+
+}  // namespace quorvel::test

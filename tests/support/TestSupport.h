@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ChildProcess.h"
+
+namespace quorvel::test {
+
+// A fresh 0700 folder under $TMPDIR (or /tmp), removed with everything in it when dropped.
+class TempDir {
+ public:
+  explicit TempDir(std::string_view prefix = "quorvel-test-");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& child) const { return path_ / child; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readText(const std::filesystem::path& path);
+void writeText(const std::filesystem::path& path, std::string_view text);
+
+// The bundle the build assembled, and paths inside it.
+std::filesystem::path builtBundle();
+std::filesystem::path builtExecutable();
+std::filesystem::path builtWebFolder();
+
+// A real copy (no links) of the built bundle inside the folder; returns the copy's root.
+std::filesystem::path copyBundle(const std::filesystem::path& into);
+std::filesystem::path executableIn(const std::filesystem::path& bundle);
+std::filesystem::path webFolderIn(const std::filesystem::path& bundle);
+
+// Runs the executable with the arguments (argv[0] is the executable itself) and collects what it wrote.
+platform::ChildResult runExecutable(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                                    const platform::ChildOptions& options = {});
+
+}  // namespace quorvel::test
