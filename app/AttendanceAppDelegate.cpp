@@ -1,6 +1,6 @@
+// Windowed start-up: the parts of the delegate that need a display.
 #include "app/AttendanceAppDelegate.h"
 
-#include "platform/Bundle.h"
 #include "platform/gui/Alert.h"
 #include "platform/gui/WebView.h"
 #include "platform/gui/Window.h"
@@ -9,17 +9,40 @@
 namespace quorvel::app {
 
 namespace {
+
 constexpr const char* kWindowTitle = "تقارير كورفل";
 constexpr const char* kFontFailure =
     "لم يتم العثور على خط Cairo الأصلي المعتمد داخل التطبيق، أو تغيرت بصمته.\n"
     "حُظر التشغيل والتصدير لتجنب اختلاف الخط على هذا الجهاز.";
+
+// Replies reach the page through the app web view.
+class WebViewPageSink final : public bridge::PageSink {
+ public:
+  explicit WebViewPageSink(std::shared_ptr<platform::gui::WebView> view) : view_(std::move(view)) {}
+  void evaluateScript(const std::string& script) override { view_->evaluateScript(script); }
+
+ private:
+  std::shared_ptr<platform::gui::WebView> view_;
+};
+
+class ApplicationCallbacks final : public platform::gui::ApplicationDelegate {
+ public:
+  explicit ApplicationCallbacks(AttendanceAppDelegate& delegate) : delegate_(delegate) {}
+  void applicationDidFinishLaunching() override { delegate_.applicationDidFinishLaunching(); }
+
+ private:
+  AttendanceAppDelegate& delegate_;
+};
+
 }  // namespace
 
-AttendanceAppDelegate::AttendanceAppDelegate() = default;
-AttendanceAppDelegate::~AttendanceAppDelegate() = default;
+platform::gui::ApplicationDelegate& AttendanceAppDelegate::applicationCallbacks() {
+  static ApplicationCallbacks* callbacks = new ApplicationCallbacks(*this);  // one delegate per process
+  return *callbacks;
+}
 
 void AttendanceAppDelegate::applicationDidFinishLaunching() {
-  const auto resources = platform::bundleResourceFolder();
+  const auto resources = resourceFolder();
   if (resources) fontURL = *resources / "web/assets/fonts/Cairo-Variable.ttf";
   fontReady = fontURL && report::CairoResourceGuard::isValid(*fontURL);
   if (!fontReady) {
@@ -28,15 +51,16 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
     return;
   }
 
-  webView = std::make_unique<platform::gui::WebView>(/*ephemeral=*/true);
-  window = std::make_unique<platform::gui::Window>(kWindowTitle, 1440, 850);
+  appWebView = std::make_shared<platform::gui::WebView>(/*ephemeral=*/true);
+  webView = std::make_shared<WebViewPageSink>(appWebView);
+  window = std::make_shared<platform::gui::Window>(kWindowTitle, 1440, 850);
   window->setMinimumSize(960, 650);
   window->setBackgroundColor(0.075, 0.204, 0.231);
-  window->setContent(*webView);
+  window->setContent(*appWebView);
   window->present();
 
   const std::filesystem::path web = *resources / "web";
-  webView->loadFile(web / "index.html", web);
+  appWebView->loadFile(web / "index.html", web);
 }
 
 }  // namespace quorvel::app

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
+#include "bridge/ScriptMessage.h"
 #include "platform/gui/Application.h"
 
 namespace quorvel::platform::gui {
@@ -13,22 +21,90 @@ class Window;
 
 namespace quorvel::app {
 
-// The single application delegate of the windowed application. Making it only sets its fields; it opens
-// no window and touches no file until the application reports that its launch has finished.
-class AttendanceAppDelegate final : public platform::gui::ApplicationDelegate {
+// The single application delegate of the windowed application: it lives for the whole process, holds every
+// piece of state that outlives one event, and answers the application's callbacks and the page's script
+// messages. Making it only sets its fields; it opens no window and touches no file until the application
+// reports that its launch has finished.
+//
+// Thread safety: every field is read and written on the main thread only; background work hops back to
+// the main thread before it touches the delegate.
+//
+// The message handling, the state transfers and the application folder need no display; only the start-up
+// that builds the window and web view does (AttendanceAppDelegate.cpp, linked into the windowed
+// executable alone).
+class AttendanceAppDelegate final {
  public:
   AttendanceAppDelegate();
-  ~AttendanceAppDelegate() override;
+  ~AttendanceAppDelegate();
   AttendanceAppDelegate(const AttendanceAppDelegate&) = delete;
   AttendanceAppDelegate& operator=(const AttendanceAppDelegate&) = delete;
 
-  void applicationDidFinishLaunching() override;
+  // --- Application events (windowed start-up; these need a display) ---
+  void applicationDidFinishLaunching();
+  // The object through which the application object reaches this delegate's application callbacks.
+  platform::gui::ApplicationDelegate& applicationCallbacks();
+
+  // --- The page message bridge ---
+
+  // Receives every script message of the page: the message gate, then routing by name. Never throws.
+  void userContentController(const bridge::ScriptMessage& message);
+  // The message gate: only the app web view's top frame showing a file inside the bundle's "web" folder
+  // may speak to the native side.
+  bool passesMessageGate(const bridge::ScriptMessage& message) const;
+  // Calls the page's reply function with the payload: "window." + name + "(" + JSON + ");". Sends
+  // nothing when the payload cannot be serialised; never reports a failure.
+  void sendJS(const std::string& function, const nlohmann::json& payload);
+  // A user-visible page notice through "receiveNativePDFStatus" with exactly "message" and "level".
+  void notify(const std::string& message, const std::string& level);
+
+  // --- The application folder and the diagnostics log ---
+  std::filesystem::path appDirectory() const;
+  std::filesystem::path exportLogURL() const;
+  static std::string validDataset(const std::string& name);
+  std::filesystem::path database(const std::string& dataset) const;
+  std::filesystem::path sqliteURL(const std::string& dataset) const;
+  std::filesystem::path backupsDirectory() const;
+  std::filesystem::path backups(const std::string& dataset) const;
+  std::filesystem::path reportsDirectory() const;
+  std::filesystem::path reports(const std::string& dataset) const;
+  std::filesystem::path approvals(const std::string& dataset) const;
+  std::filesystem::path approvalsDirectory() const;
+  // Creates the application folder, "Backups", "Reports" and "Approvals" (0700); throws the first
+  // creation error (std::system_error), leaving the later folders untouched.
+  void initializeDirectories() const;
+  // Removes staging folders ".pdf-preview-…" created more than a day before `now`; never fails.
+  void cleanAbandonedPDFPreviews() const;
+  void cleanAbandonedPDFPreviews(std::chrono::system_clock::time_point now) const;
+  // Appends "[" + ISO 8601 time + "] " + message to the diagnostics log; failures are ignored.
+  void log(const std::string& message) const;
+
+  // --- Seams for running the bridge without a display ---
+  // The app page's sink (the app web view in the windowed application). Gate condition 1 compares the
+  // message's web view with this object.
+  void setPageSink(std::shared_ptr<bridge::PageSink> sink) { webView = std::move(sink); }
+  const bridge::PageSink* pageSink() const { return webView.get(); }
+  // The bundle's resource folder; by default the running executable's bundle.
+  void setResourceFolder(std::optional<std::filesystem::path> folder) { resourceFolderOverride = std::move(folder); }
+  std::optional<std::filesystem::path> resourceFolder() const;
+
+  // --- Fixed values ---
+  const std::string activeDataset = "school";
+  const std::int64_t quickSnapshotLimit = 0;
+  const std::array<std::string, 3> pageKinds = {"employees", "records", "sourceArchives"};
+  const double archiveRefreshInterval = 900.0;
+  const std::set<std::string> approvalKeys = {"attendance", "stamp", "manager"};
+  const std::set<std::string> managedReportExtensions = {"pdf", "xlsx", "csv"};
+
+  // --- State that outlives one event ---
+  std::set<std::string> blockedDatabases;
 
  private:
+  std::shared_ptr<platform::gui::Window> window;
+  std::shared_ptr<bridge::PageSink> webView;
+  std::shared_ptr<platform::gui::WebView> appWebView;  // the widget behind webView in the windowed app
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
-  std::unique_ptr<platform::gui::WebView> webView;
-  std::unique_ptr<platform::gui::Window> window;
+  std::optional<std::optional<std::filesystem::path>> resourceFolderOverride;
 };
 
 }  // namespace quorvel::app

@@ -47,7 +47,7 @@ void AttendanceMain::main() {
   }
 
   auto& application = platform::gui::Application::shared();
-  application.setDelegate(&delegate());
+  application.setDelegate(&delegate().applicationCallbacks());
   application.run();
 }
 

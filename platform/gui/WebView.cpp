@@ -23,4 +23,9 @@ void WebView::loadFile(const std::filesystem::path& file, const std::filesystem:
   g_free(uri);
 }
 
+void WebView::evaluateScript(const std::string& script) {
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(native_), script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 }  // namespace quorvel::platform::gui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace quorvel::platform::gui {
 
@@ -13,6 +14,9 @@ class WebView {
 
   // Shows a local file, reading only files inside readAccessRoot.
   void loadFile(const std::filesystem::path& file, const std::filesystem::path& readAccessRoot);
+
+  // Runs the script in the page's main world without waiting for its result.
+  void evaluateScript(const std::string& script);
 
   void* nativeHandle() const { return native_; }
 

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "app/AttendanceAppDelegate.h"
+#include "platform/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+namespace quorvel::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+unsigned permissions(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+// Points the user's data folder at a fresh temporary folder for the length of a test.
+class ApplicationFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    if (old != nullptr) saved = old;
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved) ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+  }
+  test::TempDir dir;
+  std::optional<std::string> saved;
+  AttendanceAppDelegate delegate;
+};
+
+TEST_F(ApplicationFolderTest, PathsIgnoreTheDatasetName) {
+  const fs::path app = dir / "data" / "QuorvelReportsGeneral";
+  EXPECT_EQ(delegate.appDirectory(), app);
+  for (const std::string name : {"school", "", "other"}) {
+    EXPECT_EQ(AttendanceAppDelegate::validDataset(name), "school");
+    EXPECT_EQ(delegate.backups(name), app / "Backups");
+    EXPECT_EQ(delegate.reports(name), app / "Reports");
+    EXPECT_EQ(delegate.approvals(name), app / "Approvals");
+    EXPECT_EQ(delegate.database(name), app / "attendance.json");
+    EXPECT_EQ(delegate.sqliteURL(name), app / "work.sqlite");
+  }
+  EXPECT_EQ(delegate.exportLogURL(), app / "ExportDiagnostics.log");
+  EXPECT_FALSE(fs::exists(app));  // nothing is created by asking
+}
+
+TEST_F(ApplicationFolderTest, InitializeDirectoriesCreatesOwnerOnlyFoldersAndResetsThem) {
+  delegate.initializeDirectories();
+  const fs::path app = delegate.appDirectory();
+  for (const fs::path& folder : {app, app / "Backups", app / "Reports", app / "Approvals"}) {
+    EXPECT_EQ(permissions(folder), 0700u) << folder;
+  }
+  fs::permissions(app / "Reports", fs::perms(0755));
+  delegate.initializeDirectories();
+  EXPECT_EQ(permissions(app / "Reports"), 0700u);
+}
+
+TEST_F(ApplicationFolderTest, AFileInTheWayStopsTheRest) {
+  const fs::path app = delegate.appDirectory();
+  fs::create_directories(app);
+  test::writeText(app / "Backups", "not a folder");
+  EXPECT_THROW(delegate.initializeDirectories(), std::system_error);
+  EXPECT_FALSE(fs::exists(app / "Reports"));
+  EXPECT_FALSE(fs::exists(app / "Approvals"));
+}
+
+TEST_F(ApplicationFolderTest, AbandonedPreviewsOlderThanADayAreRemoved) {
+  delegate.initializeDirectories();
+  const fs::path app = delegate.appDirectory();
+  fs::create_directory(app / ".pdf-preview-A");
+  test::writeText(app / ".pdf-preview-A" / "report.pdf", "x");
+  test::writeText(app / ".pdf-preview-file", "a plain file keeps its place");
+  fs::create_directory(app / "other-folder");
+  const auto now = std::chrono::system_clock::now();
+
+  delegate.cleanAbandonedPDFPreviews(now + std::chrono::seconds(86'399));
+  EXPECT_TRUE(fs::exists(app / ".pdf-preview-A"));
+  delegate.cleanAbandonedPDFPreviews(now + std::chrono::seconds(86'402));
+  EXPECT_FALSE(fs::exists(app / ".pdf-preview-A"));
+  EXPECT_TRUE(fs::exists(app / ".pdf-preview-file"));
+  EXPECT_TRUE(fs::exists(app / "other-folder"));
+  // A missing application folder is no failure.
+  fs::remove_all(app);
+  delegate.cleanAbandonedPDFPreviews();
+}
+
+TEST_F(ApplicationFolderTest, LogAppendsOneStampedLinePerCall) {
+  delegate.log("PDF worker source capture unavailable; data entry remains available");  // no folder yet: lost
+  EXPECT_FALSE(fs::exists(delegate.exportLogURL()));
+  delegate.initializeDirectories();
+  delegate.log("first");
+  delegate.log("second\nline");
+  const auto lines = platform::outputLines(test::readText(delegate.exportLogURL()));
+  ASSERT_EQ(lines.size(), 3u);
+  const std::regex stamped(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\] (first|second))");
+  EXPECT_TRUE(std::regex_match(lines[0], stamped)) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], stamped)) << lines[1];
+  EXPECT_EQ(lines[2], "line");
+}
+
+}  // namespace
+}  // namespace quorvel::app

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "app/AttendanceAppDelegate.h"
+#include "bridge/MessageBody.h"
+#include "tests/support/PageRecorder.h"
+#include "tests/support/TestSupport.h"
+
+namespace quorvel::bridge {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+TEST(MessageBody, KeyTypes) {
+  const json body = json::parse(R"({"t":"x","n":5,"f":5.0,"h":2.5,"big":1e19,"neg":-9223372036854775808,
+    "u":18446744073709551615,"b":true,"z":0,"o":{},"a":[],"nul":null})");
+  EXPECT_EQ(MessageBody::text(body, "t"), "x");
+  EXPECT_EQ(MessageBody::text(body, "n"), std::nullopt);  // a number is not a text
+  EXPECT_EQ(MessageBody::integer(body, "n"), 5);
+  EXPECT_EQ(MessageBody::integer(body, "f"), 5);
+  EXPECT_EQ(MessageBody::integer(body, "h"), std::nullopt);
+  EXPECT_EQ(MessageBody::integer(body, "big"), std::nullopt);
+  EXPECT_EQ(MessageBody::integer(body, "neg"), INT64_MIN);
+  EXPECT_EQ(MessageBody::integer(body, "u"), std::nullopt);
+  EXPECT_EQ(MessageBody::integer(body, "b"), std::nullopt);
+  EXPECT_EQ(MessageBody::boolean(body, "b"), true);
+  EXPECT_EQ(MessageBody::boolean(body, "z"), std::nullopt);  // 0 is no Boolean
+  EXPECT_FALSE(MessageBody::flag(body, "z"));
+  EXPECT_NE(MessageBody::objectValue(body, "o"), nullptr);
+  EXPECT_EQ(MessageBody::objectValue(body, "a"), nullptr);
+  EXPECT_EQ(MessageBody::text(body, "missing"), std::nullopt);
+}
+
+TEST(MessageBody, TextMapRefusesAnyOtherValue) {
+  EXPECT_TRUE(MessageBody::textMap(json::parse(R"({"token":"a","mode":"school"})")).has_value());
+  EXPECT_FALSE(MessageBody::textMap(json::parse(R"({"token":5})")).has_value());
+  EXPECT_FALSE(MessageBody::textMap(json::parse(R"({"token":"a","extra":1})")).has_value());
+  EXPECT_FALSE(MessageBody::textMap(json::parse(R"({"token":"a","extra":null})")).has_value());
+  EXPECT_FALSE(MessageBody::textMap(json::parse(R"(["token"])")).has_value());
+  EXPECT_FALSE(MessageBody::textMap(json("token")).has_value());
+}
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(bundle / "Resources" / "web");
+    delegate.setResourceFolder(bundle / "Resources");
+    delegate.setPageSink(page);
+  }
+  ScriptMessage messageFrom(const std::string& url) const {
+    return ScriptMessage{"pdfDiagnostics", json::object(), delegate.pageSink(), true, url};
+  }
+  test::TempDir dir;
+  fs::path bundle = dir / "QuorvelApp.app" / "Contents";
+  std::shared_ptr<test::PageRecorder> page = std::make_shared<test::PageRecorder>();
+  app::AttendanceAppDelegate delegate;
+};
+
+TEST_F(BridgeTest, GateAdmitsOnlyTheAppPagesTopFrame) {
+  const std::string web = "file://" + (bundle / "Resources" / "web").string();
+  struct Case {
+    const char* name;
+    std::function<void(ScriptMessage&)> change;
+    bool passes;
+  };
+  test::PageRecorder other;
+  const Case cases[] = {
+      {"the page itself", [](ScriptMessage&) {}, true},
+      {"a page in a sub-folder", [&](ScriptMessage& m) { m.frameURL = web + "/sub/page.html"; }, true},
+      {"query and fragment", [&](ScriptMessage& m) { m.frameURL = web + "/index.html?x=1#top"; }, true},
+      {"another web view", [&](ScriptMessage& m) { m.webView = &other; }, false},
+      {"a web view that is gone", [](ScriptMessage& m) { m.webView = nullptr; }, false},
+      {"an embedded frame", [](ScriptMessage& m) { m.isMainFrame = false; }, false},
+      {"no URL", [](ScriptMessage& m) { m.frameURL.reset(); }, false},
+      {"not a file URL", [](ScriptMessage& m) { m.frameURL = "https://example.org/index.html"; }, false},
+      {"a sibling folder named web2", [&](ScriptMessage& m) { m.frameURL = web + "2/index.html"; }, false},
+      {"the web folder itself", [&](ScriptMessage& m) { m.frameURL = web; }, false},
+      {"dot segments leaving the folder", [&](ScriptMessage& m) { m.frameURL = web + "/../secret.html"; }, false},
+      {"escaped dot segments", [&](ScriptMessage& m) { m.frameURL = web + "/%2e%2e/secret.html"; }, false},
+      {"a remote host", [&](ScriptMessage& m) { m.frameURL = "file://evil.example" + (bundle / "Resources/web/index.html").string(); }, false},
+  };
+  for (const auto& c : cases) {
+    ScriptMessage message = messageFrom(web + "/index.html");
+    c.change(message);
+    EXPECT_EQ(delegate.passesMessageGate(message), c.passes) << c.name;
+  }
+}
+
+TEST_F(BridgeTest, NoResourceFolderClosesTheGate) {
+  delegate.setResourceFolder(std::nullopt);
+  const auto message = messageFrom("file://" + (bundle / "Resources/web/index.html").string());
+  EXPECT_FALSE(delegate.passesMessageGate(message));
+}
+
+TEST_F(BridgeTest, UnknownNamesAreDroppedSilently) {
+  auto message = messageFrom("file://" + (bundle / "Resources/web/index.html").string());
+  for (const std::string name : {"SaveState", "savestate", "unknown", ""}) {
+    message.name = name;
+    message.body = json{{"data", "{}"}, {"mode", "school"}};
+    delegate.userContentController(message);
+  }
+  EXPECT_TRUE(page->scripts.empty());
+}
+
+TEST_F(BridgeTest, ReplyScriptIsTheCompactPayload) {
+  delegate.sendJS("receiveNativeSaveStatus", json{{"mode", "school"}, {"ok", true}, {"path", "a/b"}, {"n", 3}});
+  delegate.sendJS("receiveText", json("just text"));
+  ASSERT_EQ(page->scripts.size(), 2u);
+  EXPECT_EQ(page->scripts[0], R"(window.receiveNativeSaveStatus({"mode":"school","n":3,"ok":true,"path":"a\/b"});)");
+  EXPECT_EQ(page->scripts[1], R"(window.receiveText("just text");)");
+}
+
+TEST_F(BridgeTest, UnserialisablePayloadSendsNothing) {
+  delegate.sendJS("receiveX", json{{"bad", "\xff\xfe"}});
+  delegate.sendJS("receiveX", json{{"nan", std::nan("")}});
+  EXPECT_TRUE(page->scripts.empty());
+}
+
+TEST_F(BridgeTest, NoticeHasExactlyMessageAndLevel) {
+  delegate.notify("حُفظ", "success");
+  const auto replies = page->replies();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].function, "receiveNativePDFStatus");
+  EXPECT_EQ(replies[0].payload, (json{{"message", "حُفظ"}, {"level", "success"}}));
+}
+
+}  // namespace
+}  // namespace quorvel::bridge
