@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 
 #include "bridge/ScriptMessage.h"
+#include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
 
 namespace quorvel::platform::gui {
@@ -57,6 +60,64 @@ class AttendanceAppDelegate final {
   // A user-visible page notice through "receiveNativePDFStatus" with exactly "message" and "level".
   void notify(const std::string& message, const std::string& level);
 
+  // --- State transfer records ---
+
+  // The open staged patch. `nextPart` is the only field that changes: the "sequence" the next part must
+  // carry, and at the commit the number of parts staged.
+  struct PendingSQLitePatch {
+    std::string id;
+    std::string mode;
+    std::int64_t revision = 0;
+    std::filesystem::path stageURL;
+    std::int64_t nextPart = 0;
+    bool beforeRestore = false;
+  };
+
+  // The open paged load. Invariants: `pagePayload` is present only from the page request that produced a
+  // page of more than 210,000 bytes until its last fragment was sent, and then `expectedKind` and
+  // `expectedOffset` already name the page after it; `fragmentIndex` x 72,000 is the byte position of the
+  // next fragment; `expectedKind` is an item kind or "done", and `expectedOffset` is 0 whenever it changes.
+  struct PagedSQLiteLoad {
+    std::string mode;
+    std::string token;
+    std::int64_t revision = 0;
+    std::map<std::string, std::int64_t> counts;
+    bool initial = false;
+    std::string expectedKind;
+    std::int64_t expectedOffset = 0;
+    std::optional<std::string> pagePayload;
+    std::int64_t fragmentIndex = 0;
+    std::string fragmentKind;
+    std::int64_t fragmentOffset = 0;
+  };
+
+  // --- Storage preparation, whole save, staged patch, paged load ---
+
+  // A new store on the dataset's database; while it holds no state and the legacy "attendance.json"
+  // exists, migrates that file into it first (the legacy file is never changed). Throws the failure.
+  storage::AttendanceSQLiteStore preparedStorage(const std::string& dataset);
+  // Whether a legacy state text has the shape a migration accepts.
+  static bool validStoredDatabase(const std::string& text);
+
+  void saveJSON(const std::string& text, const std::string& mode, const std::string& requestId, bool beforeRestore);
+  // Deletes the open patch's stage file with its "-wal" and "-shm" files and drops the record.
+  void clearPendingPatch();
+  // Ends the open patch (if any) with a failure answer; sets lastPatchFailed.
+  void patchFailure(const std::string& error, const std::string& mode, const std::string& requestId);
+  // Starts a paged load of the dataset, replacing a running one; every outcome is a reply.
+  void startPagedLoad(const std::string& dataset, bool initial);
+  void sendNextPageFragment();
+
+  // --- Snapshots and archive copies ---
+  // Daily or forced snapshot and the monthly and yearly archive copies; nothing while the database holds
+  // no state. Throws the first failing copy's error.
+  void snapshot(bool force = false, const std::string& mode = "school");
+  bool needsArchiveRefresh(const std::filesystem::path& archive, bool force) const;
+
+  // --- Page status sent after a load ---
+  void sendBackupStatus();
+  void sendApprovalAssets();
+
   // --- The application folder and the diagnostics log ---
   std::filesystem::path appDirectory() const;
   std::filesystem::path exportLogURL() const;
@@ -97,8 +158,26 @@ class AttendanceAppDelegate final {
 
   // --- State that outlives one event ---
   std::set<std::string> blockedDatabases;
+  std::optional<PendingSQLitePatch> pendingSQLitePatch;
+  bool lastPatchFailed = false;
+  std::optional<PagedSQLiteLoad> pagedSQLiteLoad;
+
+  // The clock of snapshots and logs; tests move it across days and months.
+  std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 
  private:
+  // Message branches of the state transfers.
+  void handleSaveState(const bridge::ScriptMessage& message);
+  void handleBeginStatePatch(const bridge::ScriptMessage& message);
+  void handleStatePatchPart(const bridge::ScriptMessage& message);
+  void handleCommitStatePatch(const bridge::ScriptMessage& message);
+  void handleLoadStatePage(const bridge::ScriptMessage& message);
+  void handleLoadStateFragment(const bridge::ScriptMessage& message);
+  void handleCancelPagedLoad(const bridge::ScriptMessage& message);
+  void handleFinishPagedLoad(const bridge::ScriptMessage& message);
+  void reportSave(const std::string& dataset, const std::string& requestId, bool ok, const std::optional<std::string>& error);
+  void migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset);
+
   std::shared_ptr<platform::gui::Window> window;
   std::shared_ptr<bridge::PageSink> webView;
   std::shared_ptr<platform::gui::WebView> appWebView;  // the widget behind webView in the windowed app

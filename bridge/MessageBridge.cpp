@@ -9,29 +9,6 @@
 
 namespace quorvel::app {
 
-namespace {
-
-using Branch = void (AttendanceAppDelegate::*)(const bridge::ScriptMessage&);
-
-struct Route {
-  std::string_view name;
-  Branch branch;
-};
-
-// The registered names in the order they are compared. A name without a branch here is dropped like an
-// unknown one until its work exists.
-constexpr Route kRoutes[] = {
-    {"approvalAsset", nullptr},      {"schoolWebsite", nullptr},     {"saveState", nullptr},
-    {"beginStatePatch", nullptr},    {"statePatchPart", nullptr},    {"commitStatePatch", nullptr},
-    {"loadStatePage", nullptr},      {"cancelPagedLoad", nullptr},   {"loadStateFragment", nullptr},
-    {"finishPagedLoad", nullptr},    {"pdfReadiness", nullptr},      {"nativeDocument", nullptr},
-    {"nativeExport", nullptr},       {"prepareMonthPurge", nullptr}, {"backupNow", nullptr},
-    {"backupFolder", nullptr},       {"reportsFolder", nullptr},     {"listReports", nullptr},
-    {"openReport", nullptr},         {"pdfDiagnostics", nullptr},
-};
-
-}  // namespace
-
 std::optional<std::filesystem::path> AttendanceAppDelegate::resourceFolder() const {
   if (resourceFolderOverride) return *resourceFolderOverride;
   return platform::bundleResourceFolder();
@@ -53,6 +30,35 @@ bool AttendanceAppDelegate::passesMessageGate(const bridge::ScriptMessage& messa
 
 void AttendanceAppDelegate::userContentController(const bridge::ScriptMessage& message) {
   if (!passesMessageGate(message)) return;
+  using Branch = void (AttendanceAppDelegate::*)(const bridge::ScriptMessage&);
+  struct Route {
+    std::string_view name;
+    Branch branch;
+  };
+  // The registered names in the order they are compared. A name without a branch here is dropped like an
+  // unknown one until its work exists.
+  static constexpr Route kRoutes[] = {
+      {"approvalAsset", nullptr},
+      {"schoolWebsite", nullptr},
+      {"saveState", &AttendanceAppDelegate::handleSaveState},
+      {"beginStatePatch", &AttendanceAppDelegate::handleBeginStatePatch},
+      {"statePatchPart", &AttendanceAppDelegate::handleStatePatchPart},
+      {"commitStatePatch", &AttendanceAppDelegate::handleCommitStatePatch},
+      {"loadStatePage", &AttendanceAppDelegate::handleLoadStatePage},
+      {"cancelPagedLoad", &AttendanceAppDelegate::handleCancelPagedLoad},
+      {"loadStateFragment", &AttendanceAppDelegate::handleLoadStateFragment},
+      {"finishPagedLoad", &AttendanceAppDelegate::handleFinishPagedLoad},
+      {"pdfReadiness", nullptr},
+      {"nativeDocument", nullptr},
+      {"nativeExport", nullptr},
+      {"prepareMonthPurge", nullptr},
+      {"backupNow", nullptr},
+      {"backupFolder", nullptr},
+      {"reportsFolder", nullptr},
+      {"listReports", nullptr},
+      {"openReport", nullptr},
+      {"pdfDiagnostics", nullptr},
+  };
   for (const Route& route : kRoutes) {
     if (route.name != message.name) continue;
     if (route.branch != nullptr) (this->*route.branch)(message);

@@ -1,0 +1,228 @@
+// The paged load of the stored state into the page: header, pages of at most 100 items, base64 page
+// fragments for large pages, cancel and finish.
+#include <glib.h>
+
+#include <algorithm>
+
+#include "app/AttendanceAppDelegate.h"
+#include "bridge/MessageBody.h"
+#include "platform/JsonCodec.h"
+#include "platform/WorkFolder.h"
+
+namespace quorvel::app {
+
+namespace {
+
+using platform::Json;
+using storage::QuorvelStorageFailure;
+
+constexpr std::int64_t kPageLimit = 100;
+constexpr std::size_t kLargestWholePage = 210'000;  // bytes of the rows' compact JSON
+constexpr std::size_t kFragmentBytes = 72'000;      // a multiple of 3: no "=" fill but in the last piece
+constexpr const char* kRefused = "حفظ جارٍ أو قاعدة بيانات محمية";
+constexpr const char* kUnsafe = "تعذّرت قراءة قاعدة البيانات بأمان: ";
+constexpr const char* kChangedWhileReading = "تغيرت القاعدة أثناء القراءة";
+constexpr const char* kCountChanged = "تغيّر عدد الحركات";
+constexpr const char* kShortPage = "صفحة ناقصة";
+constexpr const char* kChangedBeforeFinish = "تغيرت قاعدة البيانات قبل اكتمال التحميل";
+constexpr const char* kCancelled = "أُلغيت قراءة قاعدة البيانات دون تعديل الملفات";
+
+std::int64_t countOf(const std::map<std::string, std::int64_t>& counts, const std::string& kind) {
+  const auto it = counts.find(kind);
+  return it == counts.end() ? 0 : it->second;
+}
+
+std::string base64(std::string_view bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string result(text);
+  g_free(text);
+  return result;
+}
+
+}  // namespace
+
+// The kind after `kind` whose count is above 0, "sourceArchives" when none is; "done" after
+// "sourceArchives", which is always read (perhaps as one empty page).
+static std::string nextKind(const std::array<std::string, 3>& kinds, const std::map<std::string, std::int64_t>& counts,
+                            const std::string& kind) {
+  if (kind == kinds.back()) return "done";
+  auto it = std::find(kinds.begin(), kinds.end(), kind);
+  for (++it; it != kinds.end() - 1; ++it) {
+    if (countOf(counts, *it) > 0) return *it;
+  }
+  return kinds.back();
+}
+
+void AttendanceAppDelegate::startPagedLoad(const std::string& dataset, bool initial) {
+  if (dataset != "school" || blockedDatabases.contains(dataset) || pendingSQLitePatch) {
+    return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", kRefused}});
+  }
+  Json header;
+  try {
+    const auto store = preparedStorage(dataset);
+    store.verifyIntegrity();
+    header = store.pagedHeader();
+  } catch (const std::exception& error) {
+    blockedDatabases.insert(dataset);
+    return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", kUnsafe + std::string(error.what())}});
+  }
+
+  std::map<std::string, std::int64_t> counts;
+  if (const auto it = header.find("counts"); it != header.end() && it->is_object()) {
+    bool allIntegers = true;
+    for (const auto& [kind, value] : it->items()) {
+      long long count = 0;
+      if (!platform::jsonInteger(value, count)) allIntegers = false;
+      counts[kind] = count;
+    }
+    if (!allIntegers) counts.clear();
+  }
+  long long revision = 0;
+  if (const auto it = header.find("revision"); it == header.end() || !platform::jsonInteger(*it, revision)) revision = 0;
+
+  std::string firstKind = pageKinds.back();
+  for (const auto& kind : pageKinds) {
+    if (countOf(counts, kind) > 0) {
+      firstKind = kind;
+      break;
+    }
+  }
+  PagedSQLiteLoad load;
+  load.mode = dataset;
+  load.token = platform::newUuidString();
+  load.revision = revision;
+  load.counts = counts;
+  load.initial = initial;
+  load.expectedKind = firstKind;
+  load.expectedOffset = 0;
+  pagedSQLiteLoad = load;
+
+  const auto sections = header.find("sections");
+  const auto lastSavedAt = header.find("lastSavedAt");
+  sendJS("receiveNativePagedHeader",
+         Json{{"mode", dataset},
+              {"token", load.token},
+              {"initial", initial},
+              {"revision", revision},
+              {"counts", Json(counts)},
+              {"sections", sections != header.end() && sections->is_object() ? *sections : Json::object()},
+              {"lastSavedAt", lastSavedAt != header.end() && lastSavedAt->is_string() ? *lastSavedAt : Json("")}});
+}
+
+void AttendanceAppDelegate::handleLoadStatePage(const bridge::ScriptMessage& message) {
+  const Json* body = bridge::MessageBody::object(message.body);
+  if (body == nullptr) return;
+  const auto token = bridge::MessageBody::text(*body, "token");
+  const auto mode = bridge::MessageBody::text(*body, "mode");
+  const auto kind = bridge::MessageBody::text(*body, "kind");
+  const auto offset = bridge::MessageBody::integer(*body, "offset");
+  if (!token || !mode || !kind || !offset || !pagedSQLiteLoad) return;
+  PagedSQLiteLoad load = *pagedSQLiteLoad;
+  if (*token != load.token || *mode != load.mode || *kind != load.expectedKind || *offset != load.expectedOffset ||
+      load.pagePayload) {
+    return;
+  }
+
+  Json rows;
+  std::string payload;
+  try {
+    rows = preparedStorage(*mode).readPage(*kind, *offset, kPageLimit);
+    if (preparedStorage(*mode).revision() != load.revision) throw QuorvelStorageFailure::verification(kChangedWhileReading);
+    const std::int64_t total = countOf(load.counts, *kind);
+    const std::int64_t end = *offset + static_cast<std::int64_t>(rows.size());
+    if (total < end) throw QuorvelStorageFailure::verification(kCountChanged);
+    if (end >= total) {
+      load.expectedKind = nextKind(pageKinds, load.counts, *kind);
+      load.expectedOffset = 0;
+    } else {
+      if (rows.empty()) throw QuorvelStorageFailure::verification(kShortPage);
+      load.expectedOffset = end;
+    }
+    payload = platform::writeJson(rows);
+  } catch (const std::exception& error) {
+    pagedSQLiteLoad.reset();
+    return sendJS("receiveNativeModeError", Json{{"mode", *mode}, {"error", error.what()}});
+  }
+
+  if (payload.size() <= kLargestWholePage) {
+    pagedSQLiteLoad = load;
+    return sendJS("receiveNativePagedPage",
+                  Json{{"token", *token}, {"mode", *mode}, {"kind", *kind}, {"offset", *offset}, {"rows", std::move(rows)}});
+  }
+  load.pagePayload = std::move(payload);
+  load.fragmentIndex = 0;
+  load.fragmentKind = *kind;
+  load.fragmentOffset = *offset;
+  pagedSQLiteLoad = std::move(load);
+  sendNextPageFragment();
+}
+
+void AttendanceAppDelegate::sendNextPageFragment() {
+  if (!pagedSQLiteLoad || !pagedSQLiteLoad->pagePayload) return;
+  PagedSQLiteLoad& load = *pagedSQLiteLoad;
+  const std::string& payload = *load.pagePayload;
+  const std::size_t start = static_cast<std::size_t>(load.fragmentIndex) * kFragmentBytes;
+  if (start >= payload.size()) return;
+  const std::size_t end = std::min(payload.size(), start + kFragmentBytes);
+  const std::string text = base64(std::string_view(payload).substr(start, end - start));
+  const bool last = end == payload.size();
+  const std::int64_t index = load.fragmentIndex;
+  load.fragmentIndex += 1;
+  if (last) load.pagePayload.reset();
+  sendJS("receiveNativePagedFragment", Json{{"mode", load.mode},
+                                             {"token", load.token},
+                                             {"kind", load.fragmentKind},
+                                             {"offset", load.fragmentOffset},
+                                             {"index", index},
+                                             {"base64", text},
+                                             {"last", last}});
+}
+
+void AttendanceAppDelegate::handleLoadStateFragment(const bridge::ScriptMessage& message) {
+  const Json* body = bridge::MessageBody::object(message.body);
+  if (body == nullptr) return;
+  const auto token = bridge::MessageBody::text(*body, "token");
+  const auto index = bridge::MessageBody::integer(*body, "index");
+  if (!token || !index || !pagedSQLiteLoad || *token != pagedSQLiteLoad->token || !pagedSQLiteLoad->pagePayload ||
+      *index != pagedSQLiteLoad->fragmentIndex) {
+    return;
+  }
+  sendNextPageFragment();
+}
+
+void AttendanceAppDelegate::handleCancelPagedLoad(const bridge::ScriptMessage& message) {
+  const auto body = bridge::MessageBody::textMap(message.body);
+  if (!body || !pagedSQLiteLoad) return;
+  const auto token = body->find("token");
+  if (token == body->end() || token->second != pagedSQLiteLoad->token) return;
+  const std::string mode = pagedSQLiteLoad->mode;
+  pagedSQLiteLoad.reset();
+  sendJS("receiveNativeModeError", Json{{"mode", mode}, {"error", kCancelled}});
+}
+
+// A finish is taken only once every page has arrived whole: while fragments of the last page are still
+// unsent it is ignored, so a load is never confirmed for data the page did not get.
+void AttendanceAppDelegate::handleFinishPagedLoad(const bridge::ScriptMessage& message) {
+  const auto body = bridge::MessageBody::textMap(message.body);
+  if (!body || !pagedSQLiteLoad) return;
+  const auto mode = body->find("mode");
+  const auto token = body->find("token");
+  if (mode == body->end() || token == body->end() || mode->second != pagedSQLiteLoad->mode ||
+      token->second != pagedSQLiteLoad->token || pagedSQLiteLoad->expectedKind != "done" || pagedSQLiteLoad->pagePayload) {
+    return;
+  }
+  const PagedSQLiteLoad load = *pagedSQLiteLoad;
+  pagedSQLiteLoad.reset();
+  try {
+    if (preparedStorage(load.mode).revision() != load.revision) {
+      throw QuorvelStorageFailure::verification(kChangedBeforeFinish);
+    }
+  } catch (const std::exception& error) {
+    return sendJS("receiveNativeModeError", Json{{"mode", load.mode}, {"error", error.what()}});
+  }
+  sendJS("receiveNativePagedComplete", Json{{"mode", load.mode}, {"token", load.token}});
+  sendBackupStatus();
+  sendApprovalAssets();
+}
+
+}  // namespace quorvel::app

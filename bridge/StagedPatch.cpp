@@ -1,0 +1,147 @@
+// The staged patch: "beginStatePatch", "statePatchPart" and "commitStatePatch".
+#include "app/AttendanceAppDelegate.h"
+#include "bridge/MessageBody.h"
+#include "platform/JsonCodec.h"
+#include "platform/UnicodeText.h"
+#include "platform/WorkFolder.h"
+
+namespace quorvel::app {
+
+namespace {
+
+using platform::Json;
+using storage::QuorvelStorageFailure;
+
+constexpr std::size_t kRequestIdCharacters = 80;
+constexpr std::size_t kMaximumPartBytes = 649'999;
+constexpr const char* kBusy = "هناك عملية تخزين أو قراءة جارية";
+constexpr const char* kChangedWhileOpening = "تغيير قاعدة البيانات أثناء فتحها";
+constexpr const char* kBadPart = "دفعة غير متسلسلة أو غير صالحة";
+constexpr const char* kArchiveAfterCommitFailed = "تم الحفظ، لكن تعذر تحديث الأرشيف: ";
+
+// The compact JSON of a chunk is below the part limit.
+bool fitsPartLimit(const Json& changes) {
+  try {
+    return platform::writeJson(changes).size() <= kMaximumPartBytes;
+  } catch (const platform::JsonError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void AttendanceAppDelegate::clearPendingPatch() {
+  if (pendingSQLitePatch) {
+    const std::string stage = pendingSQLitePatch->stageURL.string();
+    for (const std::string& file : {stage, stage + "-wal", stage + "-shm"}) platform::removeFileQuietly(file);
+  }
+  pendingSQLitePatch.reset();
+}
+
+void AttendanceAppDelegate::patchFailure(const std::string& error, const std::string& mode, const std::string& requestId) {
+  lastPatchFailed = true;
+  clearPendingPatch();
+  sendJS("receiveNativeSaveStatus", Json{{"mode", mode}, {"requestId", requestId}, {"ok", false}, {"error", error}});
+}
+
+void AttendanceAppDelegate::handleBeginStatePatch(const bridge::ScriptMessage& message) {
+  const Json* body = bridge::MessageBody::object(message.body);
+  if (body == nullptr) return;
+  const auto mode = bridge::MessageBody::text(*body, "mode");
+  const auto requestId = bridge::MessageBody::text(*body, "requestId");
+  const auto revision = bridge::MessageBody::integer(*body, "revision");
+  if (!mode || *mode != activeDataset || !requestId || !revision || *revision < 0) return;
+  const auto length = platform::graphemeCount(*requestId);
+  if (!length || *length > kRequestIdCharacters) return;
+
+  if (pendingSQLitePatch || pagedSQLiteLoad || blockedDatabases.contains(*mode)) {
+    return patchFailure(kBusy, *mode, *requestId);
+  }
+  const bool beforeRestore = bridge::MessageBody::flag(*body, "beforeRestore");
+  const bool forced = beforeRestore || bridge::MessageBody::flag(*body, "beforeBulkChange");
+  std::filesystem::path stage;
+  try {
+    const auto store = preparedStorage(*mode);
+    if (store.revision() != *revision) throw QuorvelStorageFailure::verification(kChangedWhileOpening);
+    snapshot(forced, *mode);
+    stage = appDirectory() / (".patch-" + *mode + "-" + platform::newUuidString() + ".sqlite");
+    storage::AttendanceSQLiteStore stageStore(stage);
+  } catch (const std::exception& error) {
+    // A stage file the failed opening left behind belongs to no patch: remove it with its companions.
+    if (!stage.empty()) {
+      for (const std::string& file : {stage.string(), stage.string() + "-wal", stage.string() + "-shm"}) {
+        platform::removeFileQuietly(file);
+      }
+    }
+    return patchFailure(error.what(), *mode, *requestId);
+  }
+  pendingSQLitePatch = PendingSQLitePatch{*requestId, *mode, *revision, stage, 0, beforeRestore};
+  sendJS("receiveNativePatchReady", Json{{"mode", *mode}, {"requestId", *requestId}});
+}
+
+void AttendanceAppDelegate::handleStatePatchPart(const bridge::ScriptMessage& message) {
+  const Json* body = bridge::MessageBody::object(message.body);
+  std::optional<std::string> requestId, mode;
+  std::optional<std::int64_t> sequence;
+  const Json* changes = nullptr;
+  if (body != nullptr) {
+    requestId = bridge::MessageBody::text(*body, "requestId");
+    mode = bridge::MessageBody::text(*body, "mode");
+    sequence = bridge::MessageBody::integer(*body, "sequence");
+    changes = bridge::MessageBody::objectValue(*body, "changes");
+  }
+  const bool passes = body != nullptr && requestId && mode && sequence && changes != nullptr && pendingSQLitePatch &&
+                      *requestId == pendingSQLitePatch->id && *mode == pendingSQLitePatch->mode &&
+                      *sequence == pendingSQLitePatch->nextPart && fitsPartLimit(*changes);
+  if (!passes) {
+    if (pendingSQLitePatch) patchFailure(kBadPart, pendingSQLitePatch->mode, pendingSQLitePatch->id);
+    return;
+  }
+  try {
+    storage::AttendanceSQLiteStore(pendingSQLitePatch->stageURL).stagePatchChunk(*changes);
+  } catch (const std::exception& error) {
+    return patchFailure(error.what(), *mode, *requestId);
+  }
+  pendingSQLitePatch->nextPart += 1;
+  sendJS("receiveNativePatchPartStatus", Json{{"mode", *mode}, {"requestId", *requestId}, {"sequence", *sequence}});
+}
+
+void AttendanceAppDelegate::handleCommitStatePatch(const bridge::ScriptMessage& message) {
+  const Json* body = bridge::MessageBody::object(message.body);
+  if (body == nullptr) return;
+  const auto requestId = bridge::MessageBody::text(*body, "requestId");
+  const auto mode = bridge::MessageBody::text(*body, "mode");
+  const auto partCount = bridge::MessageBody::integer(*body, "partCount");
+  if (!requestId || !mode || !partCount || !pendingSQLitePatch) return;
+  if (*requestId != pendingSQLitePatch->id || *mode != pendingSQLitePatch->mode ||
+      *partCount != pendingSQLitePatch->nextPart || *mode != activeDataset) {
+    return;
+  }
+
+  std::int64_t revision = 0;
+  std::optional<storage::AttendanceSQLiteStore> store;
+  try {
+    storage::AttendanceSQLiteStore(pendingSQLitePatch->stageURL).resolveStageFragments();
+    store.emplace(preparedStorage(*mode));
+    revision = store->applyStagedPatch(pendingSQLitePatch->stageURL, pendingSQLitePatch->revision, *mode == "school");
+  } catch (const std::exception& error) {
+    return patchFailure(error.what(), *mode, *requestId);
+  }
+  clearPendingPatch();
+  lastPatchFailed = false;
+  try {
+    snapshot(false, *mode);
+  } catch (const std::exception& error) {
+    notify(kArchiveAfterCommitFailed + std::string(error.what()), "warn");
+  }
+  std::string savedAt;
+  try {
+    savedAt = store->lastSavedAt();
+  } catch (const std::exception&) {
+    // The reply then carries an empty "savedAt".
+  }
+  sendJS("receiveNativeSaveStatus",
+         Json{{"mode", *mode}, {"requestId", *requestId}, {"ok", true}, {"revision", revision}, {"savedAt", savedAt}});
+}
+
+}  // namespace quorvel::app

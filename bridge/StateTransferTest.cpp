@@ -1,0 +1,454 @@
+// The page's storage roads driven as a page would drive them: messages through the gate, replies read
+// back from a recording page, and the real SQLite files checked afterwards.
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <cstdlib>
+
+#include "app/AttendanceAppDelegate.h"
+#include "platform/JsonCodec.h"
+#include "tests/support/PageRecorder.h"
+#include "tests/support/TestSupport.h"
+
+namespace quorvel::bridge {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using storage::AttendanceSQLiteStore;
+
+// A plausible school: `employees` staff and `records` attendance movements spread over them.
+json schoolState(int employees, int records, const std::string& note = "") {
+  json state{{"settings", {{"schoolName", "مدرسة النور الابتدائية"}, {"note", note}}},
+             {"employees", json::array()},
+             {"records", json::array()}};
+  for (int e = 0; e < employees; ++e) {
+    state["employees"].push_back({{"id", "emp-" + std::to_string(e)},
+                                  {"name", "موظف رقم " + std::to_string(e)},
+                                  {"national", "10" + std::to_string(10000000 + e)},
+                                  {"job", "معلم"}});
+  }
+  for (int r = 0; r < records; ++r) {
+    const int day = r / std::max(employees, 1);
+    state["records"].push_back({{"employeeId", "emp-" + std::to_string(r % std::max(employees, 1))},
+                                {"date", "2025-" + std::to_string(1 + day / 28 % 12) + "-" + std::to_string(1 + day % 28) +
+                                             "-" + std::to_string(day / 336)},
+                                {"type", r % 7 == 0 ? "late" : "present"},
+                                {"minutes", r % 60},
+                                {"note", "حضور منتظم في الموعد المحدد مع تسجيل وقت الدخول والخروج"}});
+  }
+  return state;
+}
+
+class StateTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    if (old != nullptr) savedDataHome = old;
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    fs::create_directories(dir / "App.app/Contents/Resources/web");
+    delegate.setResourceFolder(dir / "App.app/Contents/Resources");
+    delegate.setPageSink(page);
+  }
+  void TearDown() override {
+    if (savedDataHome) ::setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+  }
+
+  void post(const std::string& name, json body) {
+    delegate.userContentController(ScriptMessage{name, std::move(body), delegate.pageSink(), true,
+                                                 "file://" + (dir / "App.app/Contents/Resources/web/index.html").string()});
+  }
+  // The replies since the last call, and clears them.
+  std::vector<test::PageRecorder::Reply> take() {
+    auto replies = page->replies();
+    page->clear();
+    return replies;
+  }
+  json saveState(const json& state, const std::string& requestId = "r1") {
+    post("saveState", {{"data", state.dump()}, {"mode", "school"}, {"requestId", requestId}});
+    auto replies = take();
+    EXPECT_FALSE(replies.empty());
+    return replies.empty() ? json() : replies.back().payload;
+  }
+  AttendanceSQLiteStore store() { return AttendanceSQLiteStore(delegate.sqliteURL("school")); }
+
+  // Runs a whole paged load as the page would and returns the state it received.
+  json loadAll() {
+    delegate.startPagedLoad("school", true);
+    auto replies = take();
+    EXPECT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].function, "receiveNativePagedHeader");
+    const json header = replies[0].payload;
+    const std::string token = header["token"];
+    json state = header["sections"];
+    std::map<std::string, int64_t> counts = header["counts"];
+    for (const std::string kind : {"employees", "records", "sourceArchives"}) {
+      state[kind] = json::array();
+      if (kind != "sourceArchives" && counts[kind] == 0) continue;
+      int64_t offset = 0;
+      do {
+        post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", kind}, {"offset", offset}});
+        auto page = take();
+        EXPECT_EQ(page.size(), 1u) << kind << " at " << offset;
+        if (page.empty()) return state;
+        json rows;
+        if (page[0].function == "receiveNativePagedPage") {
+          rows = page[0].payload["rows"];
+        } else {
+          EXPECT_EQ(page[0].function, "receiveNativePagedFragment");
+          std::string joined;
+          for (auto fragment = page[0].payload;; fragment = take().at(0).payload) {
+            EXPECT_EQ(fragment["kind"], kind);
+            EXPECT_EQ(fragment["offset"], offset);
+            gsize length = 0;
+            guchar* bytes = g_base64_decode(fragment["base64"].get<std::string>().c_str(), &length);
+            joined.append(reinterpret_cast<char*>(bytes), length);
+            g_free(bytes);
+            ++fragmentCount;
+            if (fragment["last"]) break;
+            post("loadStateFragment", {{"token", token}, {"index", fragment["index"].get<int>() + 1}});
+          }
+          rows = json::parse(joined);
+        }
+        for (auto& row : rows) state[kind].push_back(row);
+        offset += static_cast<int64_t>(rows.size());
+      } while (offset < counts[kind]);
+    }
+    post("finishPagedLoad", {{"mode", "school"}, {"token", token}});
+    finishReplies = take();
+    return state;
+  }
+
+  test::TempDir dir;
+  std::optional<std::string> savedDataHome;
+  std::shared_ptr<test::PageRecorder> page = std::make_shared<test::PageRecorder>();
+  app::AttendanceAppDelegate delegate;
+  std::vector<test::PageRecorder::Reply> finishReplies;
+  int fragmentCount = 0;
+};
+
+TEST_F(StateTransferTest, WholeSaveThenPagedLoadOfTheStressStateWithFragments) {
+  const json state = schoolState(41, 21'320);
+  const json reply = saveState(state);
+  EXPECT_EQ(reply["ok"], true) << reply.dump();
+  EXPECT_EQ(reply["requestId"], "r1");
+  EXPECT_TRUE(reply["savedAt"].is_string());
+  EXPECT_EQ(store().revision(), 1);
+
+  json loaded = loadAll();
+  json expected = state;
+  expected["sourceArchives"] = json::array();
+  EXPECT_EQ(loaded, expected);
+  EXPECT_GT(fragmentCount, 0);  // 100 records with their notes exceed one whole page
+  ASSERT_EQ(finishReplies.size(), 3u);
+  EXPECT_EQ(finishReplies[0].function, "receiveNativePagedComplete");
+  EXPECT_EQ(finishReplies[1].function, "receiveNativeBackupStatus");
+  EXPECT_EQ(finishReplies[2].function, "receiveApprovalAssets");
+  EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value());
+}
+
+TEST_F(StateTransferTest, SaveRefusalsAnswerWithTheirTexts) {
+  struct Case {
+    const char* name;
+    json state;
+    const char* error;
+    bool notice;
+  };
+  json training = schoolState(1, 1);
+  training["employees"][0]["id"] = "fiction-employee-7";
+  json trainingNational = schoolState(1, 0);
+  trainingNational["employees"][0]["national"] = "0000000012";
+  json trainingRecord = schoolState(1, 1);
+  trainingRecord["records"][0]["employeeId"] = "fiction-employee-1";
+  json capitalised = schoolState(1, 0);
+  capitalised["employees"][0]["id"] = "Fiction-employee-1";
+  json elevenDigits = schoolState(1, 0);
+  elevenDigits["employees"][0]["national"] = "00000000123";
+  json notObject = schoolState(1, 0);
+  notObject["employees"].push_back(5);
+  const Case cases[] = {
+      {"training id", training, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
+      {"training national", trainingNational, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
+      {"training record", trainingRecord, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
+      {"employee that is not an object", notObject, "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة", true},
+      {"settings missing", json{{"employees", json::array()}, {"records", json::array()}}, "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة", true},
+      {"capital F is no training prefix", capitalised, nullptr, false},
+      {"eleven-digit national", elevenDigits, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    post("saveState", {{"data", c.state.dump()}, {"mode", "school"}, {"requestId", c.name}});
+    const auto replies = take();
+    ASSERT_EQ(replies.size(), c.notice ? 2u : 1u) << c.name;
+    const json& reply = replies.back().payload;
+    EXPECT_EQ(reply["requestId"], c.name);
+    if (c.error == nullptr) {
+      EXPECT_EQ(reply["ok"], true) << c.name;
+    } else {
+      EXPECT_EQ(reply["ok"], false) << c.name;
+      EXPECT_EQ(reply["error"], c.error) << c.name;
+      EXPECT_EQ(replies[0].function, "receiveNativePDFStatus");
+      EXPECT_EQ(replies[0].payload["level"], "error");
+    }
+  }
+  // Only the two accepted saves raised the revision.
+  EXPECT_EQ(store().revision(), 2);
+}
+
+TEST_F(StateTransferTest, SilentRuleDropsBodiesOfTheWrongForm) {
+  const std::pair<const char*, json> cases[] = {
+      {"saveState", json("not an object")},
+      {"saveState", json{{"mode", "school"}}},
+      {"saveState", json{{"data", "{}"}, {"mode", "other"}}},
+      {"saveState", json{{"data", 5}, {"mode", "school"}}},
+      {"beginStatePatch", json{{"mode", "school"}, {"requestId", std::string(81, 'x')}, {"revision", 0}}},
+      {"beginStatePatch", json{{"mode", "school"}, {"requestId", "a"}, {"revision", -1}}},
+      {"beginStatePatch", json{{"mode", "school"}, {"requestId", "a"}, {"revision", "0"}}},
+      {"beginStatePatch", json{{"mode", "other"}, {"requestId", "a"}, {"revision", 0}}},
+      {"statePatchPart", json{{"mode", "school"}, {"requestId", "a"}, {"sequence", 0}, {"changes", json::object()}}},
+      {"commitStatePatch", json{{"mode", "school"}, {"requestId", "a"}, {"partCount", 0}}},
+      {"loadStatePage", json{{"token", "x"}, {"mode", "school"}, {"kind", "employees"}, {"offset", 0}}},
+      {"loadStateFragment", json{{"token", "x"}, {"index", 0}}},
+      {"cancelPagedLoad", json{{"token", 5}}},
+      {"finishPagedLoad", json{{"mode", "school"}, {"token", "x"}}},
+  };
+  for (const auto& [name, body] : cases) post(name, body);
+  EXPECT_TRUE(page->scripts.empty());
+  EXPECT_FALSE(delegate.lastPatchFailed);
+}
+
+TEST_F(StateTransferTest, StagedPatchInPartsWithWrongSequenceAndStaleRevision) {
+  ASSERT_EQ(saveState(schoolState(3, 6))["ok"], true);
+  auto begin = [&](const std::string& id, int64_t revision) {
+    post("beginStatePatch", {{"mode", "school"}, {"requestId", id}, {"revision", revision}});
+    return take();
+  };
+  auto part = [&](const std::string& id, int64_t sequence, json changes) {
+    post("statePatchPart", {{"mode", "school"}, {"requestId", id}, {"sequence", sequence}, {"changes", changes}});
+    return take();
+  };
+  auto item = [](int n) {
+    return json{{"kind", "employees"}, {"key", "emp-new-" + std::to_string(n)}, {"position", 10 + n},
+                {"value", {{"id", "emp-new-" + std::to_string(n)}, {"name", "جديد"}}}};
+  };
+
+  // Parts 0 and 1, then part 1 again: the patch ends, its stage file is gone.
+  auto replies = begin("p1", 1);
+  ASSERT_EQ(replies.at(0).function, "receiveNativePatchReady");
+  const fs::path stage = delegate.pendingSQLitePatch->stageURL;
+  EXPECT_TRUE(fs::exists(stage));
+  EXPECT_EQ(part("p1", 0, {{"items", {item(0)}}}).at(0).function, "receiveNativePatchPartStatus");
+  EXPECT_EQ(part("p1", 1, {{"items", {item(1)}}}).at(0).payload["sequence"], 1);
+  replies = part("p1", 1, {{"items", {item(1)}}});
+  EXPECT_EQ(replies.at(0).payload, (json{{"mode", "school"}, {"requestId", "p1"}, {"ok", false}, {"error", "دفعة غير متسلسلة أو غير صالحة"}}));
+  EXPECT_FALSE(fs::exists(stage));
+  EXPECT_TRUE(delegate.lastPatchFailed);
+
+  // A staging failure (an invalid item) ends the patch with the engine's text.
+  begin("p2", 1);
+  replies = part("p2", 0, {{"items", {{{"kind", "teachers"}, {"key", "x"}, {"position", 0}, {"value", json::object()}}}}});
+  EXPECT_EQ(replies.at(0).payload["error"], "حالة بيانات غير صالحة: حركة غير صالحة");
+  EXPECT_FALSE(delegate.pendingSQLitePatch.has_value());
+
+  // Three good parts and a wrong part count (ignored), then the right one.
+  begin("p3", 1);
+  for (int n = 0; n < 3; ++n) part("p3", n, {{"items", {item(n)}}});
+  post("commitStatePatch", {{"mode", "school"}, {"requestId", "p3"}, {"partCount", 2}});
+  EXPECT_TRUE(take().empty());
+  post("commitStatePatch", {{"mode", "school"}, {"requestId", "p3"}, {"partCount", 3}});
+  replies = take();
+  ASSERT_EQ(replies.back().function, "receiveNativeSaveStatus");
+  EXPECT_EQ(replies.back().payload["ok"], true);
+  EXPECT_EQ(replies.back().payload["revision"], 2);
+  EXPECT_FALSE(delegate.lastPatchFailed);
+  EXPECT_EQ(store().load()->at("employees").size(), 6u);
+
+  // A whole save between begin and commit: the commit fails its revision check and changes nothing.
+  begin("p4", 2);
+  part("p4", 0, {{"items", {item(9)}}});
+  ASSERT_EQ(saveState(schoolState(2, 2))["ok"], true);
+  post("commitStatePatch", {{"mode", "school"}, {"requestId", "p4"}, {"partCount", 1}});
+  replies = take();
+  EXPECT_EQ(replies.back().payload["error"],
+            "تعذّر التحقق من سلامة النسخة: تغيرت القاعدة أثناء الحفظ؛ يلزم إعادة تحميلها قبل التعديل");
+  EXPECT_EQ(store().load()->at("employees").size(), 2u);
+
+  // A begin naming an old revision.
+  replies = begin("p5", 1);
+  EXPECT_EQ(replies.back().payload["error"], "تعذّر التحقق من سلامة النسخة: تغيير قاعدة البيانات أثناء فتحها");
+  // Training identities are refused by the patch road too.
+  begin("p6", 3);
+  part("p6", 0, {{"items", {{{"kind", "employees"}, {"key", "fiction-employee-1"}, {"position", 0},
+                             {"value", {{"id", "fiction-employee-1"}}}}}}});
+  post("commitStatePatch", {{"mode", "school"}, {"requestId", "p6"}, {"partCount", 1}});
+  replies = take();
+  EXPECT_EQ(replies.back().payload["ok"], false);
+  EXPECT_EQ(replies.back().payload["error"], "تعذّر التحقق من سلامة النسخة: تم منع اختلاط بيانات التدريب ببيانات المدرسة");
+  EXPECT_EQ(store().revision(), 3);
+  // No stage file is left in the application folder.
+  for (const auto& entry : fs::directory_iterator(delegate.appDirectory())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".patch-")) << entry.path();
+  }
+}
+
+TEST_F(StateTransferTest, PatchAndPagedLoadExcludeEachOther) {
+  ASSERT_EQ(saveState(schoolState(2, 2))["ok"], true);
+  delegate.startPagedLoad("school", true);
+  take();
+  post("beginStatePatch", {{"mode", "school"}, {"requestId", "b"}, {"revision", 1}});
+  EXPECT_EQ(take().at(0).payload["error"], "هناك عملية تخزين أو قراءة جارية");
+  EXPECT_TRUE(delegate.lastPatchFailed);
+
+  const std::string token = delegate.pagedSQLiteLoad->token;
+  post("cancelPagedLoad", {{"token", token}, {"extra", 1}});  // one value is no text: ignored whole
+  EXPECT_TRUE(take().empty());
+  post("cancelPagedLoad", {{"token", token}});
+  EXPECT_EQ(take().at(0).payload["error"], "أُلغيت قراءة قاعدة البيانات دون تعديل الملفات");
+
+  post("beginStatePatch", {{"mode", "school"}, {"requestId", "b"}, {"revision", 1}});
+  EXPECT_EQ(take().at(0).function, "receiveNativePatchReady");
+  delegate.startPagedLoad("school", true);
+  EXPECT_EQ(take().at(0).payload, (json{{"mode", "school"}, {"error", "حفظ جارٍ أو قاعدة بيانات محمية"}}));
+  EXPECT_TRUE(delegate.pendingSQLitePatch.has_value());
+}
+
+TEST_F(StateTransferTest, WholeSaveDuringAPagedLoadEndsItWithAChangedDatabaseError) {
+  ASSERT_EQ(saveState(schoolState(150, 0))["ok"], true);
+  delegate.startPagedLoad("school", true);
+  const std::string token = take().at(0).payload["token"];
+  post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "employees"}, {"offset", 0}});
+  EXPECT_EQ(take().at(0).payload["rows"].size(), 100u);
+  ASSERT_EQ(saveState(schoolState(150, 0, "changed"))["ok"], true);
+  post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "employees"}, {"offset", 100}});
+  EXPECT_EQ(take().at(0).payload["error"], "تعذّر التحقق من سلامة النسخة: تغيرت القاعدة أثناء القراءة");
+  EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value());
+}
+
+TEST_F(StateTransferTest, FinishIsIgnoredWhileFragmentsArePending) {
+  // One sourceArchives page of more than 210,000 bytes: the last page travels in fragments.
+  json state = schoolState(1, 0);
+  state["sourceArchives"] = json::array();
+  for (int i = 0; i < 3; ++i) state["sourceArchives"].push_back({{"id", "a" + std::to_string(i)}, {"blob", std::string(90'000, 'x')}});
+  ASSERT_EQ(saveState(state)["ok"], true);
+  delegate.startPagedLoad("school", true);
+  const std::string token = take().at(0).payload["token"];
+  post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "employees"}, {"offset", 0}});
+  take();
+  post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "sourceArchives"}, {"offset", 0}});
+  auto first = take();
+  ASSERT_EQ(first.at(0).function, "receiveNativePagedFragment");
+  EXPECT_EQ(first.at(0).payload["index"], 0);
+  EXPECT_EQ(first.at(0).payload["base64"].get<std::string>().size(), 96'000u);
+
+  post("finishPagedLoad", {{"mode", "school"}, {"token", token}});
+  EXPECT_TRUE(take().empty());  // data still on its way: no confirmation
+  post("loadStateFragment", {{"token", token}, {"index", 0}});  // a repeated index is ignored
+  EXPECT_TRUE(take().empty());
+  for (int index = 1;; ++index) {
+    post("loadStateFragment", {{"token", token}, {"index", index}});
+    auto fragment = take();
+    ASSERT_EQ(fragment.size(), 1u);
+    if (fragment[0].payload["last"]) break;
+  }
+  post("finishPagedLoad", {{"mode", "school"}, {"token", token}});
+  EXPECT_EQ(take().at(0).function, "receiveNativePagedComplete");
+}
+
+TEST_F(StateTransferTest, BlockedDatasetRefusesEveryRoad) {
+  ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
+  delegate.blockedDatabases.insert("school");
+  EXPECT_EQ(saveState(schoolState(1, 1))["error"],
+            "قاعدة البيانات محمية بسبب فشل فحص أو ترحيل؛ يُرجى استخدام نسخة احتياطية سليمة");
+  post("beginStatePatch", {{"mode", "school"}, {"requestId", "x"}, {"revision", 1}});
+  EXPECT_EQ(take().at(0).payload["error"], "هناك عملية تخزين أو قراءة جارية");
+  delegate.startPagedLoad("school", true);
+  EXPECT_EQ(take().at(0).payload["error"], "حفظ جارٍ أو قاعدة بيانات محمية");
+  EXPECT_EQ(store().revision(), 1);
+}
+
+TEST_F(StateTransferTest, LegacyMigration) {
+  const fs::path app = delegate.appDirectory();
+  fs::create_directories(app);
+  struct Case {
+    const char* name;
+    std::string legacy;
+    bool migrates;
+  };
+  json withArchives = schoolState(2, 3);
+  withArchives["sourceArchives"] = json::array({{{"id", "ar1"}, {"month", "2025-01"}}});
+  withArchives["customSection"] = {{"a", 1}};
+  const Case cases[] = {
+      {"without sourceArchives, with the revision key", [] {
+         json legacy = schoolState(2, 3);
+         legacy["__quorvel_revision"] = "77";
+         return legacy.dump();
+       }(), true},
+      {"with archives and a custom section", withArchives.dump(), true},
+      {"empty file", "", false},
+      {"invalid UTF-8", "{\"settings\":{\"n\":\"\xff\"},\"employees\":[],\"records\":[]}", false},
+      {"top-level list", "[]", false},
+      {"employee that is no object", R"({"settings":{},"employees":[1],"records":[]})", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(app);
+    fs::create_directories(app);
+    test::writeText(app / "attendance.json", c.legacy);
+    app::AttendanceAppDelegate fresh;
+    bool threw = false;
+    try {
+      fresh.preparedStorage("school");
+    } catch (const storage::QuorvelStorageFailure& failure) {
+      threw = true;
+      EXPECT_EQ(std::string(failure.what()), "حالة بيانات غير صالحة: الملف القديم غير صالح؛ لن يتم استبداله أو تجاهله") << c.name;
+    }
+    EXPECT_EQ(threw, !c.migrates) << c.name;
+    EXPECT_EQ(test::readText(app / "attendance.json"), c.legacy) << c.name;  // never changed
+    EXPECT_EQ(store().isInitialized(), c.migrates) << c.name;
+    const fs::path copies = app / "Backups" / "BeforeSQLite";
+    const size_t copyCount = fs::exists(copies) ? std::distance(fs::directory_iterator(copies), fs::directory_iterator()) : 0;
+    EXPECT_EQ(copyCount, c.migrates ? 1u : 0u) << c.name;
+    if (c.migrates) {
+      EXPECT_EQ(store().revision(), 1) << c.name;
+      // A second preparation finds state and leaves the legacy file alone.
+      fresh.preparedStorage("school");
+      EXPECT_EQ(std::distance(fs::directory_iterator(copies), fs::directory_iterator()), 1) << c.name;
+    }
+  }
+}
+
+TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  using namespace std::chrono;
+  sys_days day = year(2026) / January / 31;
+  system_clock::time_point clock = day + hours(23) + minutes(50);
+  delegate.now = [&] { return clock; };
+  delegate.snapshot();  // no state yet: nothing
+  EXPECT_FALSE(fs::exists(delegate.backupsDirectory()));
+
+  ASSERT_EQ(saveState(schoolState(2, 2))["ok"], true);
+  const fs::path backups = delegate.backupsDirectory();
+  EXPECT_TRUE(fs::exists(backups / "snapshot-2026-01-31-daily.sqlite"));
+  EXPECT_TRUE(fs::exists(backups / "Monthly/archive-2026-01.sqlite"));
+  EXPECT_TRUE(fs::exists(backups / "Yearly/archive-2026.sqlite"));
+
+  clock += minutes(20);  // 2026-02-01 00:10
+  delegate.snapshot();
+  EXPECT_TRUE(fs::exists(backups / "snapshot-2026-02-01-daily.sqlite"));
+  EXPECT_TRUE(fs::exists(backups / "Monthly/archive-2026-02.sqlite"));
+  EXPECT_TRUE(fs::exists(backups / "Monthly/archive-2026-01.sqlite"));
+  EXPECT_EQ(AttendanceSQLiteStore(backups / "snapshot-2026-02-01-daily.sqlite").revision(), 1);
+
+  delegate.snapshot(true);
+  size_t forced = 0;
+  for (const auto& entry : fs::directory_iterator(backups)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("snapshot-2026-02-01T00-10-00Z-") && name.ends_with(".sqlite")) ++forced;
+  }
+  EXPECT_EQ(forced, 1u);
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+}  // namespace
+}  // namespace quorvel::bridge
