@@ -1,8 +1,11 @@
 #include "platform/UnicodeText.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+
+#include <memory>
 
 namespace quorvel::platform {
 
@@ -46,6 +49,20 @@ std::optional<std::vector<std::string>> splitAtWhiteSpace(std::string_view utf8)
   if (!valid) return std::nullopt;
   if (!current.empty()) tokens.push_back(std::move(current));
   return tokens;
+}
+
+std::optional<size_t> graphemeCount(std::string_view utf8) {
+  if (!isValidUtf8(utf8)) return std::nullopt;
+  if (utf8.empty()) return 0;
+  const icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !clusters) return std::nullopt;
+  clusters->setText(text);
+  size_t count = 0;
+  for (int32_t boundary = clusters->next(); boundary != icu::BreakIterator::DONE; boundary = clusters->next()) ++count;
+  return count;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

@@ -15,6 +15,10 @@ bool isValidUtf8(std::string_view bytes);
 // not valid UTF-8.
 std::optional<std::vector<std::string>> splitAtWhiteSpace(std::string_view utf8);
 
+// The number of user-perceived characters (extended grapheme clusters) of UTF-8 text; nothing when the
+// bytes are not valid UTF-8.
+std::optional<size_t> graphemeCount(std::string_view utf8);
+
 // Compares two UTF-8 texts under Unicode default case folding.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
