@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using storage::AttendanceSQLiteStore;
 
-// A plausible school: `employees` staff and `records` attendance movements spread over them.
+// A plausible school: `employees` staff (each with a small photo) and `records` attendance movements
+// spread over them.
 json schoolState(int employees, int records, const std::string& note = "") {
   json state{{"settings", {{"schoolName", "مدرسة النور الابتدائية"}, {"note", note}}},
              {"employees", json::array()},
@@ -26,7 +27,8 @@ json schoolState(int employees, int records, const std::string& note = "") {
     state["employees"].push_back({{"id", "emp-" + std::to_string(e)},
                                   {"name", "موظف رقم " + std::to_string(e)},
                                   {"national", "10" + std::to_string(10000000 + e)},
-                                  {"job", "معلم"}});
+                                  {"job", "معلم"},
+                                  {"photo", "data:image/png;base64," + std::string(6'000, 'A')}});
   }
   for (int r = 0; r < records; ++r) {
     const int day = r / std::max(employees, 1);
@@ -140,7 +142,7 @@ TEST_F(StateTransferTest, WholeSaveThenPagedLoadOfTheStressStateWithFragments) {
   json expected = state;
   expected["sourceArchives"] = json::array();
   EXPECT_EQ(loaded, expected);
-  EXPECT_GT(fragmentCount, 0);  // 100 records with their notes exceed one whole page
+  EXPECT_GE(fragmentCount, 3);  // the 41 employees with their photos exceed one whole page
   ASSERT_EQ(finishReplies.size(), 3u);
   EXPECT_EQ(finishReplies[0].function, "receiveNativePagedComplete");
   EXPECT_EQ(finishReplies[1].function, "receiveNativeBackupStatus");
@@ -313,12 +315,16 @@ TEST_F(StateTransferTest, PatchAndPagedLoadExcludeEachOther) {
 }
 
 TEST_F(StateTransferTest, WholeSaveDuringAPagedLoadEndsItWithAChangedDatabaseError) {
-  ASSERT_EQ(saveState(schoolState(150, 0))["ok"], true);
+  auto withoutPhotos = [](json state) {
+    for (auto& employee : state["employees"]) employee.erase("photo");
+    return state;
+  };
+  ASSERT_EQ(saveState(withoutPhotos(schoolState(150, 0)))["ok"], true);
   delegate.startPagedLoad("school", true);
   const std::string token = take().at(0).payload["token"];
   post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "employees"}, {"offset", 0}});
   EXPECT_EQ(take().at(0).payload["rows"].size(), 100u);
-  ASSERT_EQ(saveState(schoolState(150, 0, "changed"))["ok"], true);
+  ASSERT_EQ(saveState(withoutPhotos(schoolState(150, 0, "changed")))["ok"], true);
   post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "employees"}, {"offset", 100}});
   EXPECT_EQ(take().at(0).payload["error"], "تعذّر التحقق من سلامة النسخة: تغيرت القاعدة أثناء القراءة");
   EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value());

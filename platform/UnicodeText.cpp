@@ -1,8 +1,11 @@
 #include "platform/UnicodeText.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+
+#include <memory>
 
 namespace quorvel::platform {
 
@@ -46,6 +49,39 @@ std::optional<std::vector<std::string>> splitAtWhiteSpace(std::string_view utf8)
   if (!valid) return std::nullopt;
   if (!current.empty()) tokens.push_back(std::move(current));
   return tokens;
+}
+
+std::optional<size_t> graphemeCount(std::string_view utf8) {
+  if (!isValidUtf8(utf8)) return std::nullopt;
+  if (utf8.empty()) return 0;
+  const icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !clusters) return std::nullopt;
+  clusters->setText(text);
+  size_t count = 0;
+  for (int32_t boundary = clusters->next(); boundary != icu::BreakIterator::DONE; boundary = clusters->next()) ++count;
+  return count;
+}
+
+std::string graphemePrefix(std::string_view utf8, size_t count) {
+  if (!isValidUtf8(utf8)) return std::string(utf8);
+  const icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !clusters) return std::string(utf8);
+  clusters->setText(text);
+  int32_t end = 0;
+  for (size_t taken = 0; taken < count; ++taken) {
+    const int32_t next = clusters->next();
+    if (next == icu::BreakIterator::DONE) break;
+    end = next;
+  }
+  std::string prefix;
+  text.tempSubString(0, end).toUTF8String(prefix);
+  return prefix;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

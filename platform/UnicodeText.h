@@ -15,6 +15,14 @@ bool isValidUtf8(std::string_view bytes);
 // not valid UTF-8.
 std::optional<std::vector<std::string>> splitAtWhiteSpace(std::string_view utf8);
 
+// The number of user-perceived characters (extended grapheme clusters) of UTF-8 text; nothing when the
+// bytes are not valid UTF-8.
+std::optional<size_t> graphemeCount(std::string_view utf8);
+
+// The first `count` user-perceived characters of UTF-8 text (all of it when it has fewer). Text that is
+// not valid UTF-8 comes back unchanged.
+std::string graphemePrefix(std::string_view utf8, size_t count);
+
 // Compares two UTF-8 texts under Unicode default case folding.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -1,0 +1,170 @@
+// Integrity check, online backup copy and the restore check.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "platform/FileWrite.h"
+#include "platform/WorkFolder.h"
+#include "storage/SQLiteStateStore.h"
+#include "storage/StoreConnection.h"
+
+namespace quorvel::storage {
+
+namespace {
+
+constexpr int kBackupPagesPerStep = 256;
+constexpr int kBackupBusyPauseMs = 50;
+// The 100th busy or locked step in a row ends the copy, so at most 99 pauses follow one another.
+constexpr int kBackupBusyLimit = 100;
+
+std::filesystem::path withSuffix(const std::filesystem::path& path, const char* suffix) {
+  return std::filesystem::path(path.string() + suffix);
+}
+
+// What a backup leaves behind on every way out: open connections closed (the backup object first), then
+// the temporary copy and its companions deleted.
+struct BackupScratch {
+  std::filesystem::path temporary;
+  platform::SQLiteDatabase source;
+  platform::SQLiteDatabase copy;
+
+  ~BackupScratch() {
+    copy.reset();
+    source.reset();
+    platform::removeFileQuietly(temporary);
+    platform::removeFileQuietly(withSuffix(temporary, "-wal"));
+    platform::removeFileQuietly(withSuffix(temporary, "-shm"));
+    platform::removeFileQuietly(withSuffix(temporary, "-journal"));
+  }
+};
+
+// Steps the online backup to its end. Returns true when the last step reported SQLITE_DONE.
+bool copyPages(sqlite3_backup* backup) {
+  int busyInARow = 0;
+  for (;;) {
+    const int result = sqlite3_backup_step(backup, kBackupPagesPerStep);
+    if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
+      if (++busyInARow >= kBackupBusyLimit) return false;
+      sqlite3_sleep(kBackupBusyPauseMs);
+      continue;
+    }
+    busyInARow = 0;
+    if (result == SQLITE_OK) continue;
+    return result == SQLITE_DONE;
+  }
+}
+
+std::int64_t countObjects(const Json& state, const char* key) {
+  const auto it = state.find(key);
+  if (it == state.end() || !it->is_array()) return 0;
+  for (const auto& element : *it) {
+    if (!element.is_object()) return 0;
+  }
+  return static_cast<std::int64_t>(it->size());
+}
+
+}  // namespace
+
+void AttendanceSQLiteStore::verifyIntegrity() const {
+  withConnection([](StoreConnection& connection) {
+    {
+      auto integrity = connection.prepare("PRAGMA integrity_check");
+      if (sqlite3_step(integrity.get()) != SQLITE_ROW || integrity.columnIsNull(0) || integrity.columnText(0) != "ok") {
+        throw QuorvelStorageFailure::verification("integrity_check");
+      }
+    }
+    auto foreignKeys = connection.prepare("PRAGMA foreign_key_check");
+    if (sqlite3_step(foreignKeys.get()) != SQLITE_DONE) throw QuorvelStorageFailure::verification("foreign_key_check");
+  });
+}
+
+void AttendanceSQLiteStore::backup(const std::filesystem::path& to) const {
+  if (!isInitialized()) throw QuorvelStorageFailure::invalidState("القاعدة خالية");
+
+  const auto folder = to.parent_path().empty() ? std::filesystem::path(".") : to.parent_path();
+  platform::createDirectories(folder, 0700);
+  platform::restrictFolderToOwner(folder);
+
+  BackupScratch scratch;
+  scratch.temporary = folder / ("." + platform::newUuidString() + ".sqlite");
+
+  int status = SQLITE_OK;
+  scratch.source = platform::SQLiteDatabase::open(url_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, status);
+  if (status != SQLITE_OK || !scratch.source) throw QuorvelStorageFailure::sqlite("تعذر فتح القاعدة للنسخ");
+
+  // The copy is owner-only from its first byte; SQLite gives its journal files the same permissions.
+  {
+    const int fd = ::open(scratch.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw QuorvelStorageFailure::sqlite("تعذر إنشاء النسخة الاحتياطية");
+    ::close(fd);
+  }
+  scratch.copy = platform::SQLiteDatabase::open(scratch.temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, status);
+  if (status != SQLITE_OK || !scratch.copy) throw QuorvelStorageFailure::sqlite("تعذر إنشاء النسخة الاحتياطية");
+
+  {
+    platform::SQLiteBackup online(sqlite3_backup_init(scratch.copy.get(), "main", scratch.source.get(), "main"));
+    if (!online) throw QuorvelStorageFailure::sqlite(scratch.copy.errorMessage());
+    const bool done = copyPages(online.get());
+    const int finished = online.finish();
+    if (!done || finished != SQLITE_OK) throw QuorvelStorageFailure::sqlite("نسخة SQLite غير مكتملة");
+  }
+
+  char* error = nullptr;
+  if (sqlite3_exec(scratch.copy.get(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error != nullptr ? std::string(error) : scratch.copy.errorMessage();
+    sqlite3_free(error);
+    throw QuorvelStorageFailure::sqlite(std::move(message));
+  }
+  scratch.copy.reset();
+  scratch.source.reset();
+
+  {
+    const AttendanceSQLiteStore copy(scratch.temporary);
+    copy.verifyIntegrity();
+    if (!copy.isInitialized()) throw QuorvelStorageFailure::verification("نسخة دون بيانات");
+  }
+  (void)::chmod(scratch.temporary.c_str(), 0600);
+
+  // A -wal left beside the destination by an earlier reader that crashed would be replayed onto the new
+  // copy when it is next opened; it belongs to the file being replaced, so it goes first.
+  platform::removeFileQuietly(withSuffix(to, "-wal"));
+  platform::removeFileQuietly(withSuffix(to, "-shm"));
+  if (std::rename(scratch.temporary.c_str(), to.c_str()) != 0) {
+    throw QuorvelStorageFailure::sqlite("تعذّر اعتماد النسخة الاحتياطية دون مساس بالنسخة السابقة");
+  }
+  platform::syncFolder(folder);
+}
+
+std::map<std::string, std::int64_t> AttendanceSQLiteStore::verifyBackupRestoration(const std::filesystem::path& from) {
+  const auto folder = platform::createWorkFolder(platform::temporaryDirectory(), "Quorvel-Restore-Check-");
+  struct RemoveFolder {
+    std::filesystem::path folder;
+    ~RemoveFolder() { platform::removeTree(folder); }
+  } cleanup{folder};
+
+  const auto snapshot = folder / "snapshot.sqlite";
+  platform::copyFileExclusive(from, snapshot, 0600);
+  if (::chmod(snapshot.c_str(), 0600) != 0) {
+    throw std::system_error(errno, std::generic_category(), "chmod " + snapshot.string());
+  }
+
+  const AttendanceSQLiteStore copy(snapshot);
+  copy.verifyIntegrity();
+  const auto first = copy.load();
+  if (!first) throw QuorvelStorageFailure::verification("النسخة خالية أو غير مكتملة");
+
+  const AttendanceSQLiteStore restored(folder / "restored.sqlite");
+  restored.save(*first);
+  restored.verifyIntegrity();
+  const auto second = restored.load();
+  if (!second || *second != *first) {
+    throw QuorvelStorageFailure::verification("لم تتطابق البيانات بعد الاستعادة التجريبية");
+  }
+  return {{"employees", countObjects(*first, "employees")}, {"records", countObjects(*first, "records")}};
+}
+
+}  // namespace quorvel::storage
