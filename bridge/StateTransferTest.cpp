@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/AttendanceAppDelegate.h"
+#include "bridge/LegacyMigration.h"
 #include "platform/JsonCodec.h"
 #include "tests/support/PageRecorder.h"
 #include "tests/support/TestSupport.h"
@@ -420,6 +421,28 @@ TEST_F(StateTransferTest, LegacyMigration) {
       EXPECT_EQ(std::distance(fs::directory_iterator(copies), fs::directory_iterator()), 1) << c.name;
     }
   }
+}
+
+// A proof that fails takes the migrated state back out of the database.
+TEST_F(StateTransferTest, MigrationThatFailsItsProofIsNotKept) {
+  const json legacy = schoolState(2, 1);
+  json different = legacy;
+  different["settings"]["note"] = "changed on the way";
+  AttendanceSQLiteStore live = delegate.preparedStorage("school");
+  live.save(different);
+  try {
+    proveMigration(live, legacy);
+    ADD_FAILURE() << "the proof should fail";
+  } catch (const storage::QuorvelStorageFailure& failure) {
+    EXPECT_EQ(std::string(failure.what()), "تعذّر التحقق من سلامة النسخة: المطابقة بعد ترحيل البيانات القديمة فشلت");
+  }
+  EXPECT_FALSE(live.isInitialized());
+  EXPECT_FALSE(live.load().has_value());
+  // The same proof passes for a matching state, and a legacy object without "sourceArchives" matches the
+  // stored form that has an empty list.
+  live.save(legacy);
+  EXPECT_NO_THROW(proveMigration(live, legacy));
+  EXPECT_TRUE(live.isInitialized());
 }
 
 TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {

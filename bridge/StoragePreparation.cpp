@@ -2,13 +2,14 @@
 #include <sys/stat.h>
 
 #include "app/AttendanceAppDelegate.h"
+#include "bridge/LegacyMigration.h"
 #include "platform/FileIO.h"
 #include "platform/FileWrite.h"
 #include "platform/JsonCodec.h"
 #include "platform/UnicodeText.h"
 #include "platform/WorkFolder.h"
 
-namespace quorvel::app {
+namespace quorvel::bridge {
 
 namespace {
 
@@ -50,9 +51,31 @@ Json inStoredForm(Json state) {
 
 }  // namespace
 
+void proveMigration(const storage::AttendanceSQLiteStore& store, const Json& legacy) {
+  try {
+    const auto reloaded = store.load();
+    if (!reloaded || *reloaded != inStoredForm(legacy)) throw QuorvelStorageFailure::verification(kMigrationMismatch);
+    store.verifyIntegrity();
+  } catch (...) {
+    try {
+      store.discardState();
+    } catch (const std::exception&) {
+      // The original failure is the one to report; the dataset gets blocked by the caller either way.
+    }
+    throw;
+  }
+}
+
+}  // namespace quorvel::bridge
+
+namespace quorvel::app {
+
+using platform::Json;
+using storage::QuorvelStorageFailure;
+
 bool AttendanceAppDelegate::validStoredDatabase(const std::string& text) {
   try {
-    return hasStateShape(platform::readJson(text, platform::JsonTopLevel::containersOnly));
+    return bridge::hasStateShape(platform::readJson(text, platform::JsonTopLevel::containersOnly));
   } catch (const platform::JsonError&) {
     return false;
   }
@@ -74,7 +97,7 @@ storage::AttendanceSQLiteStore AttendanceAppDelegate::preparedStorage(const std:
 void AttendanceAppDelegate::migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset) {
   const std::filesystem::path legacyFile = database(dataset);
   const std::string bytes = platform::readFile(legacyFile);
-  if (!platform::isValidUtf8(bytes) || !validStoredDatabase(bytes)) throw QuorvelStorageFailure::invalidState(kInvalidLegacy);
+  if (!platform::isValidUtf8(bytes) || !validStoredDatabase(bytes)) throw QuorvelStorageFailure::invalidState(bridge::kInvalidLegacy);
   const Json legacy = platform::readJson(bytes, platform::JsonTopLevel::containersOnly);
 
   const std::filesystem::path copies = backups(dataset) / "BeforeSQLite";
@@ -87,18 +110,7 @@ void AttendanceAppDelegate::migrateLegacyState(const storage::AttendanceSQLiteSt
   platform::copyFileExclusive(legacyFile, copies / ("original-" + stamp + "-" + platform::newUuidString() + ".json"), 0600);
 
   store.save(legacy);
-  try {
-    const auto reloaded = store.load();
-    if (!reloaded || *reloaded != inStoredForm(legacy)) throw QuorvelStorageFailure::verification(kMigrationMismatch);
-    store.verifyIntegrity();
-  } catch (...) {
-    try {
-      store.discardState();
-    } catch (const std::exception&) {
-      // The original failure is the one to report; the dataset gets blocked by the caller either way.
-    }
-    throw;
-  }
+  bridge::proveMigration(store, legacy);
 }
 
 }  // namespace quorvel::app

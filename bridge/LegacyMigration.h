@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/JsonCodec.h"
+#include "storage/SQLiteStateStore.h"
+
+namespace quorvel::bridge {
+
+// The proof that a migration committed exactly the legacy state: the database reads back equal to the
+// legacy object in the form the full save stores it (no "__quorvel_revision"; "sourceArchives" a list)
+// and passes its integrity check. A failed proof takes the migrated state back out of the database, so it
+// never serves as live data and the next start migrates again; the failure is then rethrown.
+void proveMigration(const storage::AttendanceSQLiteStore& store, const platform::Json& legacy);
+
+}  // namespace quorvel::bridge
