@@ -31,6 +31,18 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
+// Points the temporary folder at a private one for the life of the object, so that the restore checks of
+// tests running beside this one do not show up in it.
+struct PrivateTemporaryFolder {
+  TempDir folder;
+  std::string previous = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  PrivateTemporaryFolder() { ::setenv("TMPDIR", folder.path().c_str(), 1); }
+  ~PrivateTemporaryFolder() {
+    if (previous.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", previous.c_str(), 1);
+  }
+};
+
 std::vector<std::string> restoreCheckFolders() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(platform::temporaryDirectory())) {
@@ -67,6 +79,7 @@ TEST(StoreBackup, RefusesADatabaseWithoutState) {
 }
 
 TEST(StoreBackup, CopyIsCompleteOwnerOnlyAndAlone) {
+  PrivateTemporaryFolder tmp;
   TempDir dir;
   AttendanceSQLiteStore store(dir / "work.sqlite");
   Json state = smallState();
@@ -80,10 +93,10 @@ TEST(StoreBackup, CopyIsCompleteOwnerOnlyAndAlone) {
   EXPECT_EQ(*AttendanceSQLiteStore(destination).load(), state);
   EXPECT_EQ(AttendanceSQLiteStore(destination).revision(), 1);
 
-  const auto before = restoreCheckFolders();
+  EXPECT_TRUE(restoreCheckFolders().empty());
   const auto counts = AttendanceSQLiteStore::verifyBackupRestoration(destination);
   EXPECT_EQ(counts, (std::map<std::string, std::int64_t>{{"employees", 2}, {"records", 2}}));
-  EXPECT_EQ(restoreCheckFolders(), before);
+  EXPECT_TRUE(restoreCheckFolders().empty());
 
   // A second backup replaces the first.
   state["settings"]["school"] = "changed";
@@ -144,8 +157,8 @@ TEST(StoreBackup, BusySourceGivesUpAfterTheHundredthBusyStep) {
 }
 
 TEST(StoreRestoreCheck, RefusesWhatIsNoUsableCopy) {
+  PrivateTemporaryFolder tmp;
   TempDir dir;
-  const auto before = restoreCheckFolders();
   platform::writeFileAtomically(dir / "text.sqlite", "not a SQLite database");
   EXPECT_THROW(AttendanceSQLiteStore::verifyBackupRestoration(dir / "text.sqlite"), QuorvelStorageFailure);
   EXPECT_EQ(platform::readFile(dir / "text.sqlite"), "not a SQLite database");
@@ -153,7 +166,7 @@ TEST(StoreRestoreCheck, RefusesWhatIsNoUsableCopy) {
   EXPECT_STORAGE_FAILURE(AttendanceSQLiteStore::verifyBackupRestoration(empty.url()), verification, "النسخة خالية أو غير مكتملة");
   EXPECT_THROW(AttendanceSQLiteStore::verifyBackupRestoration(dir / "missing.sqlite"), std::system_error);
   EXPECT_THROW(AttendanceSQLiteStore::verifyBackupRestoration(dir.path()), std::system_error);
-  EXPECT_EQ(restoreCheckFolders(), before);
+  EXPECT_TRUE(restoreCheckFolders().empty());
 }
 
 TEST(StoreRestoreCheck, EmptyListsCountZero) {
