@@ -6,6 +6,7 @@
 #include "app/AttendanceAppDelegate.h"
 #include "cli/CommandLine.h"
 #include "cli/ResourceSelfTest.h"
+#include "cli/StorageSelfTest.h"
 #include "platform/Bundle.h"
 #include "platform/Process.h"
 #include "platform/gui/Application.h"
@@ -30,7 +31,13 @@ struct Mode {
 // fixed: "--upgrade-self-test", "--self-test", "--storage-self-test", "--pdf-self-test",
 // "--pdf-acceptance-suite", "--pdf-engine-check", "--pdf-worker". A mode joins the table when it is built.
 constexpr std::array kModes = {
+    Mode{"--upgrade-self-test",
+         [](const CommandLine& commandLine) {
+           const auto operands = commandLine.operands("--upgrade-self-test", 1);
+           runUpgradeSelfTest(operands ? std::optional(operandPath(operands->front())) : std::nullopt);
+         }},
     Mode{"--self-test", [](const CommandLine&) { runResourceSelfTest(webResourceFolder()); }},
+    Mode{"--storage-self-test", [](const CommandLine&) { runStorageSelfTest(); }},
 };
 
 }  // namespace
