@@ -22,17 +22,8 @@ unsigned permissions(const fs::path& path) {
 // Points the user's data folder at a fresh temporary folder for the length of a test.
 class ApplicationFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    if (old != nullptr) saved = old;
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved) ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
-  }
   test::TempDir dir;
-  std::optional<std::string> saved;
+  test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", (dir / "data").string()};
   AttendanceAppDelegate delegate;
 };
 

@@ -28,13 +28,15 @@ bool fitsPartLimit(const Json& changes) {
   }
 }
 
+// Removes a stage file with its "-wal" and "-shm" companions; failures (a missing file too) are ignored.
+void removeStageFile(const std::filesystem::path& stage) {
+  for (const char* suffix : {"", "-wal", "-shm"}) platform::removeFileQuietly(stage.string() + suffix);
+}
+
 }  // namespace
 
 void AttendanceAppDelegate::clearPendingPatch() {
-  if (pendingSQLitePatch) {
-    const std::string stage = pendingSQLitePatch->stageURL.string();
-    for (const std::string& file : {stage, stage + "-wal", stage + "-shm"}) platform::removeFileQuietly(file);
-  }
+  if (pendingSQLitePatch) removeStageFile(pendingSQLitePatch->stageURL);
   pendingSQLitePatch.reset();
 }
 
@@ -68,11 +70,7 @@ void AttendanceAppDelegate::handleBeginStatePatch(const bridge::ScriptMessage& m
     storage::AttendanceSQLiteStore stageStore(stage);
   } catch (const std::exception& error) {
     // A stage file the failed opening left behind belongs to no patch: remove it with its companions.
-    if (!stage.empty()) {
-      for (const std::string& file : {stage.string(), stage.string() + "-wal", stage.string() + "-shm"}) {
-        platform::removeFileQuietly(file);
-      }
-    }
+    if (!stage.empty()) removeStageFile(stage);
     return patchFailure(error.what(), *mode, *requestId);
   }
   pendingSQLitePatch = PendingSQLitePatch{*requestId, *mode, *revision, stage, 0, beforeRestore};

@@ -46,16 +46,9 @@ json schoolState(int employees, int records, const std::string& note = "") {
 class StateTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    if (old != nullptr) savedDataHome = old;
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     fs::create_directories(dir / "App.app/Contents/Resources/web");
     delegate.setResourceFolder(dir / "App.app/Contents/Resources");
     delegate.setPageSink(page);
-  }
-  void TearDown() override {
-    if (savedDataHome) ::setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
   }
 
   void post(const std::string& name, json body) {
@@ -124,7 +117,7 @@ class StateTransferTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  std::optional<std::string> savedDataHome;
+  test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", (dir / "data").string()};
   std::shared_ptr<test::PageRecorder> page = std::make_shared<test::PageRecorder>();
   app::AttendanceAppDelegate delegate;
   std::vector<test::PageRecorder::Reply> finishReplies;
@@ -446,7 +439,7 @@ TEST_F(StateTransferTest, MigrationThatFailsItsProofIsNotKept) {
 }
 
 TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {
-  ::setenv("TZ", "UTC", 1);
+  test::ScopedEnvironmentVariable zone("TZ", "UTC");
   ::tzset();
   using namespace std::chrono;
   sys_days day = year(2026) / January / 31;
@@ -475,8 +468,6 @@ TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {
     if (name.starts_with("snapshot-2026-02-01T00-10-00Z-") && name.ends_with(".sqlite")) ++forced;
   }
   EXPECT_EQ(forced, 1u);
-  ::unsetenv("TZ");
-  ::tzset();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,20 @@
 #include "platform/ChildProcess.h"
 
 namespace quorvel::test {
+
+// Sets (or, with no value, removes) an environment variable for the life of the object and restores the
+// earlier value afterwards.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
 
 // A fresh 0700 folder under $TMPDIR (or /tmp), removed with everything in it when dropped.
 class TempDir {
