@@ -85,6 +85,8 @@ std::size_t objectCount(const std::optional<Json>& state, const char* key) {
 
 }  // namespace
 
+Json storageStressState() { return stressState(stressRecords()); }
+
 void runStorageChecks(const fs::path& folder) {
   const AttendanceSQLiteStore work(folder / "work.sqlite");
   const Json base = baseState();

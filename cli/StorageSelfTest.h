@@ -3,7 +3,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/JsonCodec.h"
+
 namespace quorvel::cli {
+
+// The self-test's stress state: 41 synthetic employees and 21,320 records over 520 days, in build order.
+platform::Json storageStressState();
 
 // The checks of the storage self-test, run in `folder` (which must exist): save and reload, backup copy
 // and restore check, refusal of a corrupt copy, reopened copy, the 21,320-record stress set with its

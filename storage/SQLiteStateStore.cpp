@@ -67,48 +67,41 @@ std::string textMember(const Json& object, const char* key) {
 }
 
 // The result of the version gate's reads on one connection.
-enum class GateVerdict { pass, newerOrUnreadable, incompleteSchema, readFailed };
+enum class GateVerdict {
+  pass,
+  compileFailed,     // a statement of the gate could not be compiled
+  versionUnreadable, // "PRAGMA user_version" gave no row
+  versionOutOfRange, // below 0 or above 1
+  tablesUnreadable,  // the table query ended with an error
+  tablesMissing,     // version 1 without exactly the two state tables
+};
 
-// Reads the user version and, for version 1, which state tables exist. `readFailed` only when a
-// statement could not be compiled (the caller decides what that means).
+// Reads the user version and, for version 1, which state tables exist.
 GateVerdict readVersionGate(sqlite3* db, int& version) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK || raw == nullptr) {
-    platform::SQLiteStatement ignored(raw);
-    return GateVerdict::readFailed;
-  }
-  {
-    platform::SQLiteStatement statement(raw);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) return GateVerdict::newerOrUnreadable;
-    const sqlite3_int64 value = statement.columnInt64(0);
-    if (value < 0 || value > 1) return GateVerdict::newerOrUnreadable;
-    version = static_cast<int>(value);
-  }
+  const int compiled = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr);
+  platform::SQLiteStatement versionQuery(raw);
+  if (compiled != SQLITE_OK || !versionQuery) return GateVerdict::compileFailed;
+  if (sqlite3_step(versionQuery.get()) != SQLITE_ROW) return GateVerdict::versionUnreadable;
+  const sqlite3_int64 value = versionQuery.columnInt64(0);
+  versionQuery.reset();
+  if (value < 0 || value > 1) return GateVerdict::versionOutOfRange;
+  version = static_cast<int>(value);
   if (version != 1) return GateVerdict::pass;
 
   raw = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT name FROM sqlite_master WHERE type='table' AND name IN ('state_items','state_sections')",
-                         -1, &raw, nullptr) != SQLITE_OK ||
-      raw == nullptr) {
-    platform::SQLiteStatement ignored(raw);
-    return GateVerdict::readFailed;
-  }
-  platform::SQLiteStatement statement(raw);
+  const int tablesCompiled = sqlite3_prepare_v2(
+      db, "SELECT name FROM sqlite_master WHERE type='table' AND name IN ('state_items','state_sections')", -1, &raw, nullptr);
+  platform::SQLiteStatement tables(raw);
+  if (tablesCompiled != SQLITE_OK || !tables) return GateVerdict::compileFailed;
   std::set<std::string> names;
   int result;
-  while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
-    if (!statement.columnIsNull(0)) names.insert(statement.columnText(0));
+  while ((result = sqlite3_step(tables.get())) == SQLITE_ROW) {
+    if (!tables.columnIsNull(0)) names.insert(tables.columnText(0));
   }
-  if (result != SQLITE_DONE || names != std::set<std::string>{"state_items", "state_sections"}) {
-    return GateVerdict::incompleteSchema;
-  }
+  if (result != SQLITE_DONE) return GateVerdict::tablesUnreadable;
+  if (names != std::set<std::string>{"state_items", "state_sections"}) return GateVerdict::tablesMissing;
   return GateVerdict::pass;
-}
-
-void throwForVerdict(GateVerdict verdict) {
-  if (verdict == GateVerdict::newerOrUnreadable) throw QuorvelStorageFailure::verification(kNewerVersion);
-  if (verdict == GateVerdict::incompleteSchema) throw QuorvelStorageFailure::verification(kIncompleteSchema);
 }
 
 // Row keys of one kind within one save. The first element with a given own key keeps it; an element
@@ -171,14 +164,12 @@ void AttendanceSQLiteStore::probeVersionGate() const {
   int status = SQLITE_OK;
   auto database = platform::SQLiteDatabase::open(url_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, status);
   if (status != SQLITE_OK || !database) return;
+  // Only what the probe read for certain refuses the file here; a file it could not read (not a database,
+  // locked, a journal to recover) is left to the connection layer and the gate proper.
   int version = 0;
   const GateVerdict verdict = readVersionGate(database.get(), version);
-  // A file SQLite cannot read at all is left to the connection layer, which reports SQLite's own message.
-  if (verdict == GateVerdict::newerOrUnreadable) {
-    const int code = sqlite3_errcode(database.get());
-    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_CANTOPEN || code == SQLITE_IOERR) return;
-  }
-  throwForVerdict(verdict);
+  if (verdict == GateVerdict::versionOutOfRange) throw QuorvelStorageFailure::verification(kNewerVersion);
+  if (verdict == GateVerdict::tablesMissing) throw QuorvelStorageFailure::verification(kIncompleteSchema);
 }
 
 void AttendanceSQLiteStore::withConnection(const std::function<void(StoreConnection&)>& body) const {
@@ -188,9 +179,14 @@ void AttendanceSQLiteStore::withConnection(const std::function<void(StoreConnect
 
 void AttendanceSQLiteStore::createSchema(StoreConnection& connection) {
   int version = 0;
-  const GateVerdict verdict = readVersionGate(connection.handle(), version);
-  if (verdict == GateVerdict::readFailed) throw QuorvelStorageFailure::sqlite(connection.errorMessage());
-  throwForVerdict(verdict);
+  switch (readVersionGate(connection.handle(), version)) {
+    case GateVerdict::pass: break;
+    case GateVerdict::compileFailed: throw QuorvelStorageFailure::sqlite(connection.errorMessage());
+    case GateVerdict::versionUnreadable:
+    case GateVerdict::versionOutOfRange: throw QuorvelStorageFailure::verification(kNewerVersion);
+    case GateVerdict::tablesUnreadable:
+    case GateVerdict::tablesMissing: throw QuorvelStorageFailure::verification(kIncompleteSchema);
+  }
   connection.execute(kSchemaScript);
   if (version == 0) connection.execute("PRAGMA user_version=1");
 }

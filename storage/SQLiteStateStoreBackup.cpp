@@ -84,6 +84,11 @@ void AttendanceSQLiteStore::verifyIntegrity() const {
 
 void AttendanceSQLiteStore::backup(const std::filesystem::path& to) const {
   if (!isInitialized()) throw QuorvelStorageFailure::invalidState("القاعدة خالية");
+  // A copy renamed onto the live database would drop its journal and replace it under its readers.
+  std::error_code sameError;
+  if (std::filesystem::equivalent(to, url_, sameError)) {
+    throw QuorvelStorageFailure::invalidState("وجهة النسخة الاحتياطية هي القاعدة نفسها");
+  }
 
   const auto folder = to.parent_path().empty() ? std::filesystem::path(".") : to.parent_path();
   platform::createDirectories(folder, 0700);

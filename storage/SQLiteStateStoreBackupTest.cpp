@@ -78,6 +78,14 @@ TEST(StoreBackup, RefusesADatabaseWithoutState) {
   EXPECT_FALSE(fs::exists(dir / "Backups"));
 }
 
+TEST(StoreBackup, RefusesToCopyOntoItself) {
+  TempDir dir;
+  AttendanceSQLiteStore store(dir / "work.sqlite");
+  store.save(smallState());
+  EXPECT_STORAGE_FAILURE(store.backup(dir / "." / "work.sqlite"), invalidState, "وجهة النسخة الاحتياطية هي القاعدة نفسها");
+  EXPECT_EQ(*store.load(), smallState());
+}
+
 TEST(StoreBackup, CopyIsCompleteOwnerOnlyAndAlone) {
   PrivateTemporaryFolder tmp;
   TempDir dir;

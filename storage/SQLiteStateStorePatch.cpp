@@ -273,6 +273,12 @@ std::int64_t AttendanceSQLiteStore::applyStagedPatch(const std::filesystem::path
     throw QuorvelStorageFailure::invalidState("مرجع دفعة غير صالح");
   }
 
+  // ATTACH would create a missing file; a stage file that is not there is refused without leaving one.
+  std::error_code ignored;
+  if (!std::filesystem::exists(at, ignored)) {
+    throw QuorvelStorageFailure::sqlite("unable to open database: " + at.string());
+  }
+
   std::int64_t newRevision = 0;
   withConnection([&](StoreConnection& connection) {
     {

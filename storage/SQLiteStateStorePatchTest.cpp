@@ -220,6 +220,8 @@ TEST_F(ApplyFixture, RefusalsLeaveTheDatabaseUnchanged) {
   EXPECT_EQ(snapshot(), before);
 
   TempDir other;
+  EXPECT_THROW(store.applyStagedPatch(other / "missing.sqlite", 1, true), QuorvelStorageFailure);
+  EXPECT_FALSE(fs::exists(other / "missing.sqlite"));  // not created by the attempt
   AttendanceSQLiteStore bare(other / "bare.sqlite");  // no delta tables
   EXPECT_THROW(store.applyStagedPatch(bare.url(), 1, false), QuorvelStorageFailure);
   AttendanceSQLiteStore removesSettings(other / "rm.sqlite");

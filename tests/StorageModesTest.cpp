@@ -223,3 +223,19 @@ TEST(UpgradeSelfTestMode, MissingOperandFails) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(StorageModesOrder, EarliestFlagOfTheOrderRuns) {
+  // "--upgrade-self-test" comes first in the order, "--storage-self-test" after "--self-test".
+  const auto upgrade = test::runExecutable(test::builtExecutable(), {"--self-test", "--storage-self-test", "--upgrade-self-test"});
+  EXPECT_EQ(upgrade.exitStatus, 4);
+  EXPECT_EQ(upgrade.standardError, "LEGACY_SQLITE_UPGRADE_FAILED\n");
+  const auto resources = test::runExecutable(test::builtExecutable(), {"--storage-self-test", "--self-test"});
+  EXPECT_EQ(resources.exitStatus, 0);
+  EXPECT_EQ(resources.standardOutput, "SELF_TEST_OK\n");
+}
+
+}  // namespace
+}  // namespace quorvel
