@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "report/Report.h"
+#include "tests/support/TestSupport.h"
 
 namespace quorvel::report {
 namespace {
@@ -49,6 +51,21 @@ TEST(ReportRequestParser, HoldsItsLimits) {
   EXPECT_FALSE(ReportRequestParser::parse(nested(1'000'000)).has_value());
   EXPECT_TRUE(ReportRequestParser::parse(nested(32)).has_value());
   EXPECT_FALSE(ReportRequestParser::parse(nested(33)).has_value());
+}
+
+// The fuzzer's seed requests say by their names whether the model admits them; keep them honest.
+TEST(ReportRequestParser, SeedCorpusIsWhatItsNamesSay) {
+  const std::filesystem::path corpus = std::filesystem::path(QUORVEL_TEST_SOURCE_DIR) / "tests/fuzz/corpus/report";
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    const std::string name = entry.path().filename().string();
+    const bool valid = name.starts_with("valid-");
+    ASSERT_TRUE(valid || name.starts_with("invalid-")) << name;
+    const auto value = ReportRequestParser::parse(test::readText(entry.path()));
+    EXPECT_EQ(value.has_value() && Report::from(*value).has_value(), valid) << name;
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 10);
 }
 
 }  // namespace
