@@ -2,8 +2,8 @@
 // anything, and the export message handling builds one from every "nativeDocument" body. The largest
 // request is a daily report at the model's limit of 700 pages, each a full table of 32 rows.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "report/Report.h"
@@ -17,8 +17,8 @@ using quorvel::report::Report;
 using quorvel::report::ReportRequestParser;
 
 const std::vector<std::string> kDailyHeaders = {
-    "م", "اسم الموظف/ـة", "السجل المدني", "المسمى الوظيفي", "وقت الحضور", "وقت الانصراف",
-    "التأخير (س:د)", "الغياب", "وقت الاستئذان", "نوع الاستئذان"};
+    "م",      "اسم الموظف/ـة", "السجل المدني", "المسمى الوظيفي", "وقت الحضور", "وقت الانصراف", "التأخير (س:د)",
+    "الغياب", "وقت الاستئذان", "نوع الاستئذان"};
 
 json dailyPage(int page) {
   static const char* const names[] = {"سارة بنت عبدالله بن محمد القحطاني", "نورة بنت سعد بن فهد العتيبي",
@@ -35,19 +35,30 @@ json dailyPage(int page) {
   }
   json late = json::array();
   for (int i = 0; i < 6; ++i) late.push_back({{"name", names[i % 4]}, {"minutes", 5 + i}});
-  return {{"headers", kDailyHeaders}, {"rows", rows}, {"badges", badges}, {"lateEntries", late},
-          {"dailySubtitle", "الأحد 2026-01-04"}, {"showSignatures", true}};
+  return {{"headers", kDailyHeaders},
+          {"rows", rows},
+          {"badges", badges},
+          {"lateEntries", late},
+          {"dailySubtitle", "الأحد 2026-01-04"},
+          {"showSignatures", true}};
 }
 
 std::string dailyRequestText(int pages) {
   json list = json::array();
   for (int p = 0; p < pages; ++p) list.push_back(dailyPage(p));
-  const json request = {{"title", "تقرير الحضور والانصراف اليومي"}, {"subtitle", "الفترة من 2026-01-01 إلى 2026-12-31"},
-                        {"kind", "daily"}, {"orientation", "landscape"}, {"periodStart", "2026-01-01"},
-                        {"periodEnd", "2026-12-31"}, {"education", "الإدارة العامة للتعليم بمنطقة الرياض"},
-                        {"school", "المدرسة الابتدائية الأولى"}, {"attendanceOfficer", "وكيلة شؤون الطالبات"},
-                        {"principal", "مديرة المدرسة"}, {"exportRequestId", "B7E0C0DE-0000-4000-8000-000000000001"},
-                        {"dataset", "main"}, {"pages", list}};
+  const json request = {{"title", "تقرير الحضور والانصراف اليومي"},
+                        {"subtitle", "الفترة من 2026-01-01 إلى 2026-12-31"},
+                        {"kind", "daily"},
+                        {"orientation", "landscape"},
+                        {"periodStart", "2026-01-01"},
+                        {"periodEnd", "2026-12-31"},
+                        {"education", "الإدارة العامة للتعليم بمنطقة الرياض"},
+                        {"school", "المدرسة الابتدائية الأولى"},
+                        {"attendanceOfficer", "وكيلة شؤون الطالبات"},
+                        {"principal", "مديرة المدرسة"},
+                        {"exportRequestId", "B7E0C0DE-0000-4000-8000-000000000001"},
+                        {"dataset", "main"},
+                        {"pages", list}};
   return request.dump();
 }
 

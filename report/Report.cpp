@@ -1,11 +1,10 @@
 #include "report/Report.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "report/ReportText.h"
 
@@ -68,13 +67,18 @@ std::string valueText(const Json& object, const char* key, std::string_view fall
   const Json* value = member(object, key);
   if (value == nullptr) return std::string(fallback);
   switch (value->type()) {
-    case Json::value_t::string: return value->get_ref<const std::string&>();
-    case Json::value_t::boolean: return value->get<bool>() ? "1" : "0";
-    case Json::value_t::null: return "<null>";
+    case Json::value_t::string:
+      return value->get_ref<const std::string&>();
+    case Json::value_t::boolean:
+      return value->get<bool>() ? "1" : "0";
+    case Json::value_t::null:
+      return "<null>";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return numberText(*value);
-    default: return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+    case Json::value_t::number_float:
+      return numberText(*value);
+    default:
+      return value->dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 }
 
@@ -170,8 +174,8 @@ std::vector<Record> objectList(const Json& object, const char* key,
 }
 
 bool isLineTerminatorAtEnd(std::string_view rest) {
-  return rest == "\n" || rest == "\v" || rest == "\f" || rest == "\r" || rest == "\r\n" ||
-         rest == "\xC2\x85" || rest == "\xE2\x80\xA8" || rest == "\xE2\x80\xA9";
+  return rest == "\n" || rest == "\v" || rest == "\f" || rest == "\r" || rest == "\r\n" || rest == "\xC2\x85" ||
+         rest == "\xE2\x80\xA8" || rest == "\xE2\x80\xA9";
 }
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -303,7 +307,8 @@ std::optional<Report> Report::from(const Json& object) {
   report.title_ = title->get<std::string>();
   report.subtitle_ = subtitle->get<std::string>();
   report.orientation_ = orientation->get<std::string>();
-  for (auto [key, field] : {std::pair{"periodStart", &report.periodStart_}, std::pair{"periodEnd", &report.periodEnd_}}) {
+  for (auto [key, field] :
+       {std::pair{"periodStart", &report.periodStart_}, std::pair{"periodEnd", &report.periodEnd_}}) {
     std::string date = stringOrDefault(object, key);
     *field = matchesDatePattern(date) ? std::move(date) : std::string();
   }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,7 +54,7 @@ class ReportSection {
  public:
   explicit ReportSection(const nlohmann::json& object);
 
-  const std::string& title() const { return title_; }  // string-or-default, first 110 characters
+  const std::string& title() const { return title_; }                   // string-or-default, first 110 characters
   const std::vector<std::string>& headers() const { return headers_; }  // each cut to 60 characters
   const std::vector<std::vector<std::string>>& rows() const { return rows_; }  // each cell cut to 300
 
@@ -159,7 +158,7 @@ class ReportPage {
  public:
   explicit ReportPage(const nlohmann::json& object);
 
-  const std::vector<std::string>& headers() const { return headers_; }  // list of strings, not cut
+  const std::vector<std::string>& headers() const { return headers_; }         // list of strings, not cut
   const std::vector<std::vector<std::string>>& rows() const { return rows_; }  // not cut
   const std::vector<ReportBadge>& identity() const { return identity_; }
   const std::vector<ReportSection>& sections() const { return sections_; }

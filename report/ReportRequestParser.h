@@ -1,8 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 
@@ -18,9 +17,9 @@ namespace quorvel::report {
 class ReportRequestParser {
  public:
   struct Limits {
-    std::size_t maxBytes = 64u << 20;    // bytes of JSON text
-    std::size_t maxDepth = 32;           // nested arrays and objects; the request itself needs 5
-    std::size_t maxValues = 4'000'000;   // values of every kind, keys not counted
+    std::size_t maxBytes = 64u << 20;   // bytes of JSON text
+    std::size_t maxDepth = 32;          // nested arrays and objects; a request needs 7 (bars)
+    std::size_t maxValues = 4'000'000;  // values of every kind, keys not counted
   };
 
   // The value of the text, or nothing when the text is not exactly one JSON value (RFC 8259, UTF-8; nothing

@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(report->orientation() == "portrait" || report->orientation() == "landscape", "orientation");
   require(report->periodStart().empty() || Report::matchesDatePattern(report->periodStart()), "period start");
   require(report->periodEnd().empty() || Report::matchesDatePattern(report->periodEnd()), "period end");
-  for (const std::string* name : {&report->education(), &report->school(), &report->attendanceOfficer(),
-                                  &report->principal()}) {
+  for (const std::string* name :
+       {&report->education(), &report->school(), &report->attendanceOfficer(), &report->principal()}) {
     require(characterCount(*name) <= Report::kNameLength, "name texts cut");
   }
   for (const ReportPage& page : report->pages()) checkPage(page, report->kind());
