@@ -71,6 +71,18 @@ std::optional<Rect> PdfReader::find(int page, std::string_view text) const {
   return Rect{found.x(), height - found.bottom(), found.width(), found.height()};
 }
 
+std::vector<PdfReader::Word> PdfReader::words(int page) const {
+  const auto p = document_->page(page);
+  const double height = p->page_rect(poppler::media_box).height();
+  std::vector<Word> words;
+  for (const poppler::text_box& box : p->text_list(poppler::page::text_list_include_font)) {
+    const poppler::rectf r = box.bbox();
+    words.push_back({toUtf8(box.text()), Rect{r.x(), height - r.bottom(), r.width(), r.height()},
+                     box.get_font_size(), box.get_font_name()});
+  }
+  return words;
+}
+
 PageRaster::PageRaster(const std::filesystem::path& file, int page, double pixelsPerPoint) : scale_(pixelsPerPoint) {
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(std::filesystem::absolute(file).c_str(), nullptr, &error);
@@ -121,11 +133,32 @@ PageRaster::Pixel PageRaster::at(Point point) const {
                static_cast<int>(std::floor((pageHeight_ - point.y) * scale_)));
 }
 
+PageRaster::PixelRange PageRaster::pixelsOf(const Rect& area) const {
+  return {std::max(0, static_cast<int>(std::floor(area.minX() * scale_))),
+          std::min(width_, static_cast<int>(std::ceil(area.maxX() * scale_))),
+          std::max(0, static_cast<int>(std::floor((pageHeight_ - area.maxY()) * scale_))),
+          std::min(height_, static_cast<int>(std::ceil((pageHeight_ - area.minY()) * scale_)))};
+}
+
+std::optional<Rect> PageRaster::inkedBounds(const Rect& area, int threshold) const {
+  const auto [left, right, top, bottom] = pixelsOf(area);
+  int minX = right, maxX = left - 1, minY = bottom, maxY = top - 1;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const Pixel p = pixel(x, y);
+      if (p.red > threshold || p.green > threshold || p.blue > threshold) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  }
+  if (maxX < minX) return std::nullopt;
+  return Rect{minX / scale_, pageHeight_ - (maxY + 1) / scale_, (maxX + 1 - minX) / scale_, (maxY + 1 - minY) / scale_};
+}
+
 int PageRaster::countDarkerThan(const Rect& area, int threshold) const {
-  const int left = std::max(0, static_cast<int>(std::floor(area.minX() * scale_)));
-  const int right = std::min(width_, static_cast<int>(std::ceil(area.maxX() * scale_)));
-  const int top = std::max(0, static_cast<int>(std::floor((pageHeight_ - area.maxY()) * scale_)));
-  const int bottom = std::min(height_, static_cast<int>(std::ceil((pageHeight_ - area.minY()) * scale_)));
+  const auto [left, right, top, bottom] = pixelsOf(area);
   int count = 0;
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {

@@ -39,6 +39,15 @@ class PdfReader {
   // Where the text stands on the page (its first occurrence), or nothing.
   std::optional<Rect> find(int page, std::string_view text) const;
 
+  // The words of the page's text layer with their boxes and font sizes (points).
+  struct Word {
+    std::string text;
+    Rect box;
+    double fontSize = 0;
+    std::string fontName;
+  };
+  std::vector<Word> words(int page) const;
+
  private:
   struct Document;
   std::unique_ptr<Document> document_;
@@ -62,11 +71,17 @@ class PageRaster {
   int countDarkerThan(const Rect& area, int threshold) const;
   // Pixels inside the rectangle that are not (near) white.
   int countInked(const Rect& area) const { return countDarkerThan(area, 235); }
+  // The bounds (page drawing space) of the pixels inside the area darker than the threshold, or nothing.
+  std::optional<Rect> inkedBounds(const Rect& area, int threshold = 235) const;
   // Writes the bitmap as a PNG file (for looking at it).
   void writePng(const std::filesystem::path& file) const;
 
  private:
   Pixel pixel(int x, int y) const;
+  struct PixelRange {
+    int left, right, top, bottom;  // half open, rows counted from the top
+  };
+  PixelRange pixelsOf(const Rect& area) const;
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;
