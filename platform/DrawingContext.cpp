@@ -1,0 +1,208 @@
+#include "platform/DrawingContext.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/GraphicsOwners.h"
+#include "platform/RasterImage.h"
+#include "platform/TextFaceImpl.h"
+#include "platform/TextLine.h"
+
+namespace quorvel::platform {
+
+namespace {
+
+// Control-point distance of a cubic Bézier that approximates a quarter circle of radius 1.
+constexpr double kQuarterCircle = 0.5522847498307936;
+
+struct ClusterMap {
+  std::vector<cairo_text_cluster_t> clusters;
+  bool valid = true;
+};
+
+// The cluster map cairo needs to attach a run's text to its glyphs: clusters in text order, each with its
+// byte count and glyph count; for a right-to-left run the glyphs (in visual order) are consumed from the
+// end of the array.
+ClusterMap clusterMap(const GlyphRun& run) {
+  ClusterMap map;
+  const std::size_t count = run.glyphs.size();
+  std::vector<uint32_t> starts;
+  std::vector<int> glyphCounts;
+  for (std::size_t k = 0; k < count; ++k) {
+    const PlacedGlyph& glyph = run.glyphs[run.rightToLeft ? count - 1 - k : k];
+    if (!starts.empty() && glyph.cluster == starts.back()) {
+      ++glyphCounts.back();
+      continue;
+    }
+    if (!starts.empty() && glyph.cluster < starts.back()) map.valid = false;
+    starts.push_back(glyph.cluster);
+    glyphCounts.push_back(1);
+  }
+  if (starts.empty() || starts.front() < run.textBegin || starts.back() >= run.textEnd) {
+    map.valid = false;
+    return map;
+  }
+  starts.front() = static_cast<uint32_t>(run.textBegin);  // bytes before the first cluster join it
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : run.textEnd;
+    map.clusters.push_back({static_cast<int>(end - starts[k]), glyphCounts[k]});
+  }
+  return map;
+}
+
+}  // namespace
+
+DrawingContext::DrawingContext(cairo_t* context, double pageHeight)
+    : context_(cairo_reference(context)), pageHeight_(pageHeight) {}
+
+DrawingContext::~DrawingContext() { cairo_destroy(context_); }
+
+void DrawingContext::save() { cairo_save(context_); }
+void DrawingContext::restore() { cairo_restore(context_); }
+
+void DrawingContext::moveTo(Point p) {
+  const auto q = toCairo(p);
+  cairo_move_to(context_, q.x, q.y);
+}
+
+void DrawingContext::lineTo(Point p) {
+  const auto q = toCairo(p);
+  cairo_line_to(context_, q.x, q.y);
+}
+
+void DrawingContext::curveTo(Point control1, Point control2, Point end) {
+  const auto a = toCairo(control1), b = toCairo(control2), c = toCairo(end);
+  cairo_curve_to(context_, a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+void DrawingContext::closePath() { cairo_close_path(context_); }
+
+void DrawingContext::addRect(const Rect& rect) {
+  moveTo({rect.minX(), rect.minY()});
+  lineTo({rect.maxX(), rect.minY()});
+  lineTo({rect.maxX(), rect.maxY()});
+  lineTo({rect.minX(), rect.maxY()});
+  closePath();
+}
+
+void DrawingContext::addRoundedRect(const Rect& rect, double radius) {
+  if (radius <= 0) {
+    addRect(rect);
+    return;
+  }
+  const double r = radius, k = radius * kQuarterCircle;
+  const double left = rect.minX(), right = rect.maxX(), bottom = rect.minY(), top = rect.maxY();
+  moveTo({left + r, bottom});
+  lineTo({right - r, bottom});
+  curveTo({right - r + k, bottom}, {right, bottom + r - k}, {right, bottom + r});
+  lineTo({right, top - r});
+  curveTo({right, top - r + k}, {right - r + k, top}, {right - r, top});
+  lineTo({left + r, top});
+  curveTo({left + r - k, top}, {left, top - r + k}, {left, top - r});
+  lineTo({left, bottom + r});
+  curveTo({left, bottom + r - k}, {left + r - k, bottom}, {left + r, bottom});
+  closePath();
+}
+
+void DrawingContext::addCircle(Point c, double r) {
+  const double k = r * kQuarterCircle;
+  moveTo({c.x + r, c.y});
+  curveTo({c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r});
+  curveTo({c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y});
+  curveTo({c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r});
+  curveTo({c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y});
+  closePath();
+}
+
+void DrawingContext::fill(const Rgba& color) {
+  cairo_set_source_rgba(context_, color.red, color.green, color.blue, color.alpha);
+  cairo_set_fill_rule(context_, CAIRO_FILL_RULE_WINDING);
+  cairo_fill(context_);
+}
+
+void DrawingContext::stroke(const Rgba& color, double lineWidth, LineCap cap, LineJoin join) {
+  cairo_set_source_rgba(context_, color.red, color.green, color.blue, color.alpha);
+  cairo_set_line_width(context_, lineWidth);
+  cairo_set_line_cap(context_, cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(context_, join == LineJoin::round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+  cairo_stroke(context_);
+}
+
+void DrawingContext::clip() {
+  cairo_set_fill_rule(context_, CAIRO_FILL_RULE_WINDING);
+  cairo_clip(context_);
+}
+
+void DrawingContext::fillRect(const Rect& rect, const Rgba& color) {
+  addRect(rect);
+  fill(color);
+}
+
+void DrawingContext::clipToRect(const Rect& rect) {
+  addRect(rect);
+  clip();
+}
+
+// With F the flip y → H − y, a change M of the page drawing space is F·M·F in cairo's user space.
+void DrawingContext::translate(double dx, double dy) { cairo_translate(context_, dx, -dy); }
+
+void DrawingContext::scale(double sx, double sy) {
+  cairo_translate(context_, 0, pageHeight_ * (1 - sy));
+  cairo_scale(context_, sx, sy);
+}
+
+void DrawingContext::drawTextLine(const TextLine& line, Point origin) {
+  const CairoFontOptionsPtr options(cairo_font_options_create());
+  cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+  std::vector<cairo_glyph_t> glyphs;
+  for (const GlyphRun& run : line.runs()) {
+    if (run.glyphs.empty()) continue;
+    const TextFace::Impl& face = run.font.face->impl();
+    cairo_font_options_set_variations(options.get(), face.variations.empty() ? nullptr : face.variations.c_str());
+    cairo_set_font_face(context_, face.cairoFace.get());
+    cairo_set_font_size(context_, run.font.size);
+    cairo_set_font_options(context_, options.get());
+    cairo_set_source_rgba(context_, run.color.red, run.color.green, run.color.blue, run.color.alpha);
+
+    glyphs.clear();
+    for (const PlacedGlyph& glyph : run.glyphs) {
+      const auto at = toCairo({origin.x + glyph.x, origin.y + glyph.y});
+      glyphs.push_back({glyph.glyph, at.x, at.y});
+    }
+    const ClusterMap map = clusterMap(run);
+    if (map.valid) {
+      const std::string& text = line.text();
+      cairo_show_text_glyphs(context_, text.data() + run.textBegin, static_cast<int>(run.textEnd - run.textBegin),
+                             glyphs.data(), static_cast<int>(glyphs.size()), map.clusters.data(),
+                             static_cast<int>(map.clusters.size()),
+                             run.rightToLeft ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD : cairo_text_cluster_flags_t(0));
+    } else {
+      cairo_show_glyphs(context_, glyphs.data(), static_cast<int>(glyphs.size()));
+    }
+  }
+  checkStatus();
+}
+
+void DrawingContext::drawImage(const RasterImage& image, const Rect& rect, bool highQuality) {
+  if (image.width() <= 0 || image.height() <= 0 || rect.width <= 0 || rect.height <= 0) return;
+  const auto topLeft = toCairo({rect.minX(), rect.maxY()});
+  cairo_save(context_);
+  cairo_translate(context_, topLeft.x, topLeft.y);
+  cairo_scale(context_, rect.width / image.width(), rect.height / image.height());
+  cairo_set_source_surface(context_, image.native(), 0, 0);
+  cairo_pattern_t* pattern = cairo_get_source(context_);
+  cairo_pattern_set_filter(pattern, highQuality ? CAIRO_FILTER_BEST : CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_rectangle(context_, 0, 0, image.width(), image.height());
+  cairo_fill(context_);
+  cairo_restore(context_);
+  checkStatus();
+}
+
+void DrawingContext::checkStatus() const {
+  const cairo_status_t status = cairo_status(context_);
+  if (status != CAIRO_STATUS_SUCCESS) throw DrawingError(std::string("cairo: ") + cairo_status_to_string(status));
+}
+
+}  // namespace quorvel::platform
