@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <nlohmann/json.hpp>
 
 #include "report/ReportText.h"
@@ -168,7 +169,11 @@ std::vector<Record> objectList(const Json& object, const char* key,
   list.reserve(std::min(keep, value->size()));
   for (const Json& element : *value) {
     if (list.size() == keep) break;
-    list.emplace_back(element);
+    if constexpr (std::is_same_v<Record, ReportBadge>) {
+      list.push_back(reportBadgeFrom(element));
+    } else {
+      list.emplace_back(element);
+    }
   }
   return list;
 }
@@ -192,12 +197,10 @@ bool rowsMatchHeaders(const std::vector<std::vector<std::string>>& rows, std::si
 
 }  // namespace
 
-ReportBadge::ReportBadge(const Json& object)
-    : title_(valueText(object, "title")),
-      value_(valueText(object, "value")),
-      note_(valueText(object, "note")),
-      tone_(valueText(object, "tone", "blue")),
-      icon_(valueText(object, "icon")) {}
+ReportBadge reportBadgeFrom(const Json& object) {
+  return ReportBadge{valueText(object, "title"), valueText(object, "value"), valueText(object, "note"),
+                     valueText(object, "tone", "blue"), valueText(object, "icon")};
+}
 
 ReportSection::ReportSection(const Json& object)
     : title_(firstCharacters(stringOrDefault(object, "title"), kSectionTitleLength)),

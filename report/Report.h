@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/ReportBadge.h"
+
 // The report request model: one JSON object that describes one PDF report, read into immutable values.
 //
 // The model is lenient about content and strict about structure. A missing or unusable value takes its
@@ -29,25 +31,10 @@
 //   form; one element of another form empties the whole list.
 namespace quorvel::report {
 
-// A summary card; the same record serves as an identity cell and as a graph card.
-class ReportBadge {
- public:
-  // Always gives its record; a value that is not an object reads as an empty object.
-  explicit ReportBadge(const nlohmann::json& object);
-
-  const std::string& title() const { return title_; }  // value text of "title", default empty
-  const std::string& value() const { return value_; }  // value text of "value", default empty
-  const std::string& note() const { return note_; }    // value text of "note", default empty
-  const std::string& tone() const { return tone_; }    // value text of "tone", default "blue"
-  const std::string& icon() const { return icon_; }    // value text of "icon", default empty
-
- private:
-  std::string title_;
-  std::string value_;
-  std::string note_;
-  std::string tone_;
-  std::string icon_;
-};
+// A summary card, identity cell or graph card (report/ReportBadge.h), read from a JSON object: each field is
+// the value text of its key, the empty text when the key is missing, and "blue" for a missing "tone". A value
+// that is not an object reads as an empty object.
+ReportBadge reportBadgeFrom(const nlohmann::json& object);
 
 // A small titled table inside a page.
 class ReportSection {

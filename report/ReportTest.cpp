@@ -267,17 +267,17 @@ TEST(Report, ReadsValueTextsWhateverTheirType) {
       {Json::object({{"k", 1}}), "{\"k\":1}"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReportBadge(Json{{"value", c.value}}).value(), c.text) << c.value.dump();
+    EXPECT_EQ(reportBadgeFrom(Json{{"value", c.value}}).value, c.text) << c.value.dump();
   }
 }
 
 TEST(Report, BuildsCardsAndGroupsWithTheirDefaults) {
-  const ReportBadge empty{Json::object()};
-  EXPECT_EQ(empty.title(), "");
-  EXPECT_EQ(empty.tone(), "blue");
-  EXPECT_EQ(ReportBadge(Json{{"tone", nullptr}}).tone(), "<null>");
-  EXPECT_EQ(ReportBadge(Json{{"icon", "late"}, {"note", 3}}).icon(), "late");
-  EXPECT_EQ(ReportBadge(Json::array()).tone(), "blue");  // not an object: every default
+  const ReportBadge empty = reportBadgeFrom(Json::object());
+  EXPECT_EQ(empty.title, "");
+  EXPECT_EQ(empty.tone, "blue");
+  EXPECT_EQ(reportBadgeFrom(Json{{"tone", nullptr}}).tone, "<null>");
+  EXPECT_EQ(reportBadgeFrom(Json{{"icon", "late"}, {"note", 3}}).icon, "late");
+  EXPECT_EQ(reportBadgeFrom(Json::array()).tone, "blue");  // not an object: every default
 
   const ReportGroup group{Json::object()};
   EXPECT_EQ(group.tone(), "blue");
