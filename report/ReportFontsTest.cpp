@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "platform/ChildProcess.h"
+
 #include "report/NativeReportPDF.h"
 #include "report/RendererTestSupport.h"
 
@@ -111,6 +115,42 @@ TEST_F(ReportFonts, MediumCardFontIsWeight550CachedPerSize) {
   const auto regular = pdf::cardFont(8.5, false);
   EXPECT_EQ(regular.face, pdf::font(8.5, false).face);
   EXPECT_EQ(pdf::cardFontCache().count("8.5-550"), 0u);
+}
+
+}  // namespace
+}  // namespace quorvel::report
+
+namespace quorvel::report {
+namespace {
+
+// pdffonts lists every font of the page: the regular Cairo subsets, and the subsets cairo makes from the
+// instanced (weight 750 and 550) outlines, which it names "CairoFont-<font>-<subset>". Nothing else: no
+// system font is ever involved.
+TEST(ReportFontsInPdf, OnlyTheCairoFontIsEmbedded) {
+  pdf::setResourceFolder(std::nullopt);
+  test_support::useShippedCairo();
+  test_support::OnePagePdf page;
+  pdf::text(page.context(), "تقرير الحضور Report 2025", {40, 760, 500, 30}, 14, true);
+  pdf::text(page.context(), "الحضور والانصراف", {40, 720, 500, 30}, 12);
+  pdf::summaryText(page.context(), "أيام الحضور", {40, 680, 200, 20}, 9, 8, true, pdf::cardInk);
+  pdf::tableText(page.context(), "غياب بعذر", {40, 640, 200, 20}, 7.25, true);
+  const auto result = platform::runChild({"/usr/bin/pdffonts", page.finish().string()});
+  ASSERT_TRUE(result.succeeded()) << result.standardError;
+  const auto lines = platform::outputLines(result.standardOutput);
+  ASSERT_GE(lines.size(), 4u);  // header, rule, and at least two fonts
+  int fonts = 0;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    std::istringstream fields(lines[i]);
+    std::string name;
+    fields >> name;
+    const auto plus = name.find('+');
+    ASSERT_EQ(plus, 6u) << lines[i];  // a subset tag: every font is an embedded subset
+    const std::string base = name.substr(plus + 1);
+    EXPECT_TRUE(base.rfind("Cairo-", 0) == 0 || base.rfind("CairoFont-", 0) == 0) << lines[i];
+    EXPECT_NE(lines[i].find(" yes yes yes "), std::string::npos) << lines[i];  // embedded, subset, ToUnicode
+    ++fonts;
+  }
+  EXPECT_GE(fonts, 2);
 }
 
 }  // namespace
