@@ -5,6 +5,8 @@
 
 #include "app/AttendanceAppDelegate.h"
 #include "cli/CommandLine.h"
+#include "cli/EngineProbe.h"
+#include "cli/PdfWorker.h"
 #include "cli/ResourceSelfTest.h"
 #include "platform/Bundle.h"
 #include "platform/Process.h"
@@ -31,6 +33,8 @@ struct Mode {
 // "--pdf-acceptance-suite", "--pdf-engine-check", "--pdf-worker". A mode joins the table when it is built.
 constexpr std::array kModes = {
     Mode{"--self-test", [](const CommandLine&) { runResourceSelfTest(webResourceFolder()); }},
+    Mode{"--pdf-engine-check", runEngineProbe},
+    Mode{"--pdf-worker", runPdfWorker},
 };
 
 }  // namespace

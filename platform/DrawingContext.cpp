@@ -133,6 +133,21 @@ void DrawingContext::clip() {
   cairo_clip(context_);
 }
 
+void DrawingContext::paintLinearGradient(std::span<const GradientStop> stops, Point start, Point end) {
+  const PointPair from = toCairo(start);
+  const PointPair to = toCairo(end);
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(from.x, from.y, to.x, to.y);
+  for (const GradientStop& stop : stops) {
+    cairo_pattern_add_color_stop_rgba(gradient, stop.offset, stop.color.red, stop.color.green, stop.color.blue,
+                                      stop.color.alpha);
+  }
+  cairo_pattern_set_extend(gradient, CAIRO_EXTEND_NONE);
+  cairo_set_source(context_, gradient);
+  cairo_pattern_destroy(gradient);
+  cairo_paint(context_);
+  checkStatus();
+}
+
 void DrawingContext::fillRect(const Rect& rect, const Rgba& color) {
   addRect(rect);
   fill(color);

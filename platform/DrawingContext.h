@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "platform/Geometry.h"
@@ -19,6 +20,12 @@ class DrawingError : public std::runtime_error {
 };
 
 enum class LineCap { butt, round };
+
+// One colour stop of a gradient; offset 0…1 along the gradient's axis.
+struct GradientStop {
+  double offset = 0;
+  Rgba color;
+};
 enum class LineJoin { miter, round };
 
 // The drawing context of one page, in the page drawing space of the reports: points, origin at the
@@ -60,6 +67,10 @@ class DrawingContext {
 
   void fillRect(const Rect& rect, const Rgba& color);
   void clipToRect(const Rect& rect);
+
+  // Paints a linear gradient along the axis from start to end over the current clip, with no extension
+  // beyond the axis ends (nothing is painted there). Call it inside a clip of the area to shade.
+  void paintLinearGradient(std::span<const GradientStop> stops, Point start, Point end);
 
   // Changes of the user space, expressed in the page drawing space (so scale(1, -1) turns y downward).
   void translate(double dx, double dy);

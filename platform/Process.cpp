@@ -1,5 +1,8 @@
 #include "platform/Process.h"
 
+#include <glib.h>
+#include <poppler-global.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +27,11 @@ void writeStatusLine(Stream stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), file);
   std::fputc('\n', file);
   std::fflush(file);
+}
+
+void silenceLibraryDiagnostics() {
+  g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
 }
 
 void exitProcess(int status) {

@@ -17,6 +17,10 @@ enum class Stream { output, error };
 // so a status line is never lost to a later exit or a crash.
 void writeStatusLine(Stream stream, std::string_view text);
 
+// Keeps the libraries' own warnings (GLib, gdk-pixbuf, poppler) off standard error for the rest of the
+// process, so a command-line mode's streams carry only its protocol lines.
+void silenceLibraryDiagnostics();
+
 // Ends the process with the status after flushing both streams. Destructors of objects on the stack do
 // not run: callers clean up what they own before calling this.
 [[noreturn]] void exitProcess(int status);

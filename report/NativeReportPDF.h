@@ -5,6 +5,8 @@
 // the page and y growing upward; the top of a box is its larger y. Operations run on the one thread that
 // renders a report; nothing here is synchronised.
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "platform/RasterImage.h"
 #include "report/Color.h"
 #include "report/NativePDFError.h"
+#include "report/Report.h"
 #include "report/ReportBadge.h"
 
 namespace quorvel::report::NativeReportPDF {
@@ -161,5 +164,56 @@ void drawInsetIcon(DrawingContext& context, const Rect& panel, std::string_view 
 std::string summaryIconKey(std::string_view title);
 // Strokes the line icon of the key (any unknown key: the clipboard) into the square.
 void drawSummaryIcon(DrawingContext& context, std::string_view key, const Rect& rect, const Color& color);
+
+// ---- Render entry and output checks (ReportRender.cpp) ---------------------------------------------------
+
+// Page sizes in points: portrait A4 and landscape A4.
+struct PageSize {
+  double width = 0;
+  double height = 0;
+};
+inline constexpr PageSize kPortraitA4{595.28, 841.89};
+inline constexpr PageSize kLandscapeA4{841.89, 595.28};
+
+// The approval images of one render by key ("attendance", "stamp", "manager"); an absent key draws nothing.
+using ApprovalImages = std::map<std::string, platform::RasterImage, std::less<>>;
+
+// The longest file name the file system takes, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The final file name of a report rendered at `now` (UTC) with a UUID text (its first six characters are
+// used): safe title, "_" start "_" end when both period ends are set, "-", the time stamp
+// yyyy-mm-ddThh-mm-ssZ, "-", six hexadecimal digits, ".pdf". In the title "/" and ":" become "-", and so
+// does every control character (C0, DEL, C1; NUL included) of the title and of the period part. The title
+// part alone is shortened, on a character boundary, so that the whole name takes at most 255 bytes.
+std::string reportFileName(const Report& report, std::time_t now, std::string_view uuid);
+
+// Renders every page of the report into one PDF in `folder` and returns the finished file's path. The
+// pages are drawn into ".partial-<UUID>.pdf", checked when closed (opens with poppler, one page per report
+// page, more than 5000 bytes, every media box within 1.1 pt of the page size) and only then moved to the
+// report file name, never over an existing file. On every failure no file of the call is left in the folder.
+//
+// Throws NativePDFError: missingCairo (font guard, font file or family), missingLogo (absent, unreadable,
+// or below 240 pixels per inch at 37 pt high), invalidDocument (a page that needs the analytics chart or
+// the rankings dashboard, which this renderer cannot draw yet), cannotOpenPDF, unreadableTableText (after
+// "PDF_TABLE_PAGE_FAILED kind=… page=… rows=…" on standard error), layoutOverflow (any other failure of a
+// page), invalidOutput (the output checks, or a drawing failure cairo reports when the file is finished);
+// std::system_error for a write failure of the file (ENOSPC …) and for the final move (EEXIST …).
+std::filesystem::path render(const Report& report, const std::filesystem::path& fontURL,
+                             const std::optional<std::filesystem::path>& logoURL, const std::filesystem::path& folder);
+
+// ---- Page composition (PageComposer.cpp) ----------------------------------------------------------------------
+
+// True when the page's body is the analytics chart (analytics bars) or the rankings dashboard (groups or
+// graphs), which this renderer does not draw yet.
+bool needsChartOrDashboard(const ReportPage& page);
+
+// Draws one page into the context's open page: frame, header with logo, title and subtitle, the body,
+// the signature block when the page asks for it, and the page number line "<n> من <total>". Neither begins
+// nor ends the page. Throws the first error of any step unchanged; a page whose body is the analytics chart
+// or the rankings dashboard throws NativePDFError::invalidDocument before anything is drawn.
+void renderPage(DrawingContext& context, const platform::RasterImage& logo, const ReportPage& page,
+                const Report& report, PageSize size, std::int64_t pageNumber, std::int64_t total,
+                const ApprovalImages& approvals);
 
 }  // namespace quorvel::report::NativeReportPDF

@@ -72,6 +72,17 @@ std::size_t characterPrefixLength(std::string_view text, std::size_t count) {
   return end;
 }
 
+std::size_t characterPrefixWithinBytes(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  std::size_t end = 0;
+  forEachBoundary(text.substr(0, std::min<std::size_t>(text.size(), INT32_MAX)), [&](std::size_t boundary) {
+    if (boundary > maxBytes) return false;
+    end = boundary;
+    return true;
+  });
+  return end;
+}
+
 std::string firstCharacters(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, characterPrefixLength(text, count)));
 }

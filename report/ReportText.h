@@ -14,6 +14,10 @@ namespace quorvel::report {
 // `count` characters or fewer. The result always lies on a character boundary.
 std::size_t characterPrefixLength(std::string_view text, std::size_t count);
 
+// The longest prefix of whole characters that takes at most `maxBytes` bytes: its length in bytes, always
+// on a character boundary (0 when even the first character is longer).
+std::size_t characterPrefixWithinBytes(std::string_view text, std::size_t maxBytes);
+
 // The first `count` characters of the text (the text itself when it is not longer).
 std::string firstCharacters(std::string_view text, std::size_t count);
 
