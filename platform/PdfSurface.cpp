@@ -57,7 +57,12 @@ void PdfSurface::nextPage(double width, double height) {
   cairo_show_page(context_->native());
   cairo_pdf_surface_set_size(surface_, width, height);
   context_->setPageHeight(height);
+  checkWrites();
   context_->checkStatus();
+}
+
+void PdfSurface::checkWrites() const {
+  if (writer_->error != 0) throwSystemError("writing the PDF " + writer_->file.string(), writer_->error);
 }
 
 void PdfSurface::finish() {

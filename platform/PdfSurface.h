@@ -30,8 +30,11 @@ class PdfSurface {
 
   DrawingContext& context() { return *context_; }
 
-  // Ends the current page; the next one gets the size given.
+  // Ends the current page; the next one gets the size given. cairo writes finished pages out as it goes, so
+  // a failed write can surface here: std::system_error with its errno.
   void nextPage(double width, double height);
+  // Throws std::system_error when a write to the file has failed so far (cairo reports only that it failed).
+  void checkWrites() const;
   // Ends the last page, writes the file out and closes it. Throws std::system_error for a failed write or
   // close, DrawingError for any other cairo failure.
   void finish();

@@ -122,6 +122,7 @@ void drawPages(platform::PdfSurface& surface, const Report& report, const platfo
     try {
       renderPage(surface.context(), logo, page, report, size, static_cast<std::int64_t>(i) + 1, total, approvals);
     } catch (const NativePDFError& error) {
+      surface.checkWrites();
       if (error.kind() == NativePDFError::Case::unreadableTableText) {
         writeTablePageMarker(report, i + 1, page.rows().size());
         throw;
@@ -129,6 +130,8 @@ void drawPages(platform::PdfSurface& surface, const Report& report, const platfo
       throw NativePDFError::layoutOverflow(report.kind(), static_cast<std::int64_t>(i) + 1, rowCountOf(page),
                                            static_cast<std::int64_t>(page.badges().size()));
     } catch (const std::exception&) {
+      // A drawing failure that is in truth a failed write (a full disk) is reported as that write error.
+      surface.checkWrites();
       throw NativePDFError::layoutOverflow(report.kind(), static_cast<std::int64_t>(i) + 1, rowCountOf(page),
                                            static_cast<std::int64_t>(page.badges().size()));
     }
