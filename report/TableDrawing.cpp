@@ -19,6 +19,7 @@ constexpr double kGridWidth = 0.5;
 constexpr double kCellSize = 7.25;
 constexpr double kDayCellSize = 7.5;
 constexpr double kClockPartFloor = 10.5;
+constexpr double kGroupCaptionDepth = 16;  // the group caption of the two-level header stands in the top 16 pt
 
 constexpr std::string_view kAbsenceTotal = "مجموع الغياب";
 constexpr std::string_view kPermissionTotal = "مجموع الاستئذانات";
@@ -88,7 +89,7 @@ void drawCaption(DrawingContext& context, const std::vector<std::string>& header
   if (look.twoLevelHeader && (i == 6 || i == 7)) {
     if (i == 6) {
       // Column 7 lies to the left of column 6; the group caption spans both.
-      tableText(context, "الاستئذان", {left - widths[7] + 1, top - 16, w + widths[7] - 2, 15}, 8.6, true, ink);
+      tableText(context, "الاستئذان", {left - widths[7] + 1, top - kGroupCaptionDepth, w + widths[7] - 2, 15}, 8.6, true, ink);
     }
     tableText(context, i == 6 ? "النوع" : "من \u2013 إلى", {left + 1, top - headerHeight + 1, w - 2, 15}, 8.2, true,
               ink);
@@ -146,8 +147,8 @@ void drawBodyCell(DrawingContext& context, const TableLook& look, const TableRow
   tableText(context, cell, box, day ? kDayCellSize : kCellSize, bold, color);
 }
 
-void drawGrid(DrawingContext& context, const std::vector<double>& widths, const TableRowPlan& plan, double x,
-              double top, double width, double height) {
+void drawGrid(DrawingContext& context, const std::vector<double>& widths, const TableRowPlan& plan,
+              const TableLook& look, double x, double top, double width, double height) {
   const platform::Rgba line = border.rgba();
   for (double y : plan.rowLines) {
     context.moveTo({x, y});
@@ -157,7 +158,10 @@ void drawGrid(DrawingContext& context, const std::vector<double>& widths, const 
   double cursor = x + width;
   for (std::size_t i = 0; i + 1 < widths.size(); ++i) {
     cursor -= widths[i];
-    context.moveTo({cursor, top});
+    // Under the two-level header the line between columns 6 and 7 starts below their group caption, which
+    // it would otherwise strike through.
+    const bool underGroup = look.twoLevelHeader && i == 6;
+    context.moveTo({cursor, underGroup ? top - kGroupCaptionDepth : top});
     context.lineTo({cursor, top - height});
     context.stroke(line, kGridWidth);
   }
@@ -212,7 +216,7 @@ double drawTable(DrawingContext& context, const std::vector<std::string>& header
       }
     }
   }
-  drawGrid(context, widths, plan, x, top, width, height);
+  drawGrid(context, widths, plan, look, x, top, width, height);
   return top - height;
 }
 
