@@ -124,6 +124,54 @@ void image(const platform::RasterImage& picture, DrawingContext& context, const 
 double tableText(DrawingContext& context, std::string_view text, const Rect& rect, double bodySize, bool bold = false,
                  const Color& color = ink, bool measureOnly = false);
 
+// ---- Tables (TableDrawing.cpp) ------------------------------------------------------------------------
+
+// Draws one table, laid out right to left (the first header and the first cell of every row at the right
+// edge): a rounded outline, the pale header row with its captions, the body rows with every second row
+// shaded, and the grid. Column widths come from the column plan, row heights from the row plan
+// (report/TableRowPlan.h); every row holds one cell per header. Returns the y of the table's lower edge;
+// top itself, with nothing drawn, when there are no headers.
+//
+// Nothing of the text is clipped: a caption or cell that cannot be set first writes
+// "PDF_TABLE_CELL_FAILED row=<row from 1> column=<column from 1> header=false" (for a caption "row=0 ...
+// header=true") and a line feed to standard error, then throws its error (NativePDFError::
+// unreadableTableText, or missingCairo from the fonts). Throws NativePDFError::invalidDocument, with
+// nothing drawn and nothing written, when the rows cannot be set between top and bottom. On a failure the
+// table is left unfinished; the caller abandons the page.
+double drawTable(DrawingContext& context, const std::vector<std::string>& headers,
+                 const std::vector<std::vector<std::string>>& rows, double x, double top, double width, double bottom,
+                 bool fillHeight = false, bool fitIndividualRows = false, bool measureDailyRows = false);
+
+// Colours of the table body (sRGB).
+inline constexpr Color tableRowShade = Color::sRGB(0.962, 0.98, 0.99);
+inline constexpr Color absentMarkColor = Color::sRGB(0.72, 0.09, 0.16);
+inline constexpr Color presentMarkColor = Color::sRGB(0.05, 0.38, 0.23);
+inline constexpr Color permissionTotalColor = Color::sRGB(0.52, 0.07, 0.12);
+inline constexpr Color absenceTextColor = Color::sRGB(0.7, 0.12, 0.19);
+
+// ---- Identity band, late details and approval images (PageDecorations.cpp) ------------------------
+
+// The identity band of an individual report's page: a dark-teal rounded band 45 pt high hanging from top,
+// one label-and-value cell per entry, the first cell at the right end. Returns top − 45, or top with
+// nothing drawn for no entries. Its texts are plain labels (they shrink and are clipped, never fail).
+double drawIdentityCard(DrawingContext& context, std::span<const ReportBadge> identity, double x, double width,
+                        double top);
+
+// The late-details panel: a purple panel from top down, across the page width less the margin on each
+// side, listing the entries two to a row, right column first. Throws NativePDFError::invalidDocument, with
+// nothing drawn, when the panel's bottom would lie below y 92.
+void drawDailyLateDetails(DrawingContext& context, std::span<const ReportLateEntry> entries, double width, double top,
+                          double margin);
+
+// A late time as the panel writes it: "<hours> ساعة و<minutes> دقيقة (<total> د)", plain decimal digits.
+std::string lateTimeText(std::int64_t minutes);
+
+// An optional signature or stamp scaled (up or down) to fit maxWidth × maxHeight, centred on centerX and
+// vertically within baseY … baseY + maxHeight, with high interpolation quality. Nothing for no image or an
+// image without pixels. Does not throw.
+void drawApprovalImage(DrawingContext& context, const platform::RasterImage* image, double centerX, double baseY,
+                       double maxWidth, double maxHeight);
+
 // ---- Cards (SummaryCards.cpp) --------------------------------------------------------------------------
 
 inline constexpr Color cardInk = Color::sRGB(0.15, 0.19, 0.18);

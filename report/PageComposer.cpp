@@ -5,6 +5,7 @@
 #include <array>
 
 #include "report/NativeReportPDF.h"
+#include "report/TableBodyLayout.h"
 
 namespace quorvel::report::NativeReportPDF {
 
@@ -72,17 +73,12 @@ void drawFrame(DrawingContext& context, const platform::RasterImage& logo, const
                  {23, H - 129, W - 46, 19});
 }
 
-// FIXME: stands in for the approval-image service of the table branch until it is merged: the image
-// scaled to fit the box, aspect kept, centred on centreX and in the band from baseY to baseY + maxHeight.
+// An absent key draws nothing.
 void drawApprovalPicture(DrawingContext& context, const ApprovalImages& approvals, std::string_view key,
                          double centreX, double baseY, double maxWidth, double maxHeight) {
   const auto found = approvals.find(key);
-  if (found == approvals.end() || found->second.width() <= 0 || found->second.height() <= 0) return;
-  const platform::RasterImage& picture = found->second;
-  const double scale = std::min(maxWidth / picture.width(), maxHeight / picture.height());
-  const double width = picture.width() * scale;
-  const double height = picture.height() * scale;
-  image(picture, context, {centreX - width / 2, baseY + (maxHeight - height) / 2, width, height});
+  drawApprovalImage(context, found == approvals.end() ? nullptr : &found->second, centreX, baseY, maxWidth,
+                    maxHeight);
 }
 
 // Step 9: officer's column on the right, principal's on the left, the stamp in the middle.
@@ -101,10 +97,6 @@ void drawSignatureBlock(DrawingContext& context, const Report& report, const App
   drawApprovalPicture(context, approvals, "stamp", W / 2, 33, 91, 43);
 }
 
-// FIXME: the table and sections body (identity band, tables, card rows, late details) comes from the
-// table branch; until it is merged the body is left empty.
-void drawTableBody(DrawingContext&, const ReportPage&, const Report&, PageSize) {}
-
 }  // namespace
 
 bool needsChartOrDashboard(const ReportPage& page) {
@@ -121,7 +113,7 @@ void renderPage(DrawingContext& context, const platform::RasterImage& logo, cons
   const double W = size.width;
   const double H = size.height;
   drawFrame(context, logo, page, report, W, H);
-  drawTableBody(context, page, report, size);
+  drawTableBody(context, page, report.kind(), W, H);
   if (page.showSignatures()) drawSignatureBlock(context, report, approvals, W);
   text(context, std::to_string(pageNumber) + " من " + std::to_string(total), {24, 17, 115, 12.2}, 8.4, true, white,
        TextAlignment::left);
