@@ -142,6 +142,12 @@ std::shared_ptr<const TextFace> makeFace(const std::shared_ptr<FreeTypeLibrary>&
   hb_ft_font_set_load_flags(impl->shaper.get(), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
   hb_ft_font_changed(impl->shaper.get());
 
+  // The no-break space: a glyph without outline that real text seldom uses, so its own text mapping in
+  // the PDF is rarely contested.
+  if (const FT_UInt carrier = FT_Get_Char_Index(face, 0x00A0); carrier != 0 && !impl->glyphBox(carrier)) {
+    impl->textCarrierGlyph = carrier;
+  }
+
   impl->cairoFace = makeCairoFace(library, bytes, index, weight);
   if (weight && impl->weight) {
     char setting[48];

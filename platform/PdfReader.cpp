@@ -61,7 +61,9 @@ std::string PdfReader::textIn(int page, const Rect& area) const {
   return toUtf8(p->text(rect, poppler::page::physical_layout));
 }
 
-bool PdfReader::contains(int page, std::string_view text) const { return find(page, text).has_value(); }
+bool PdfReader::contains(int page, std::string_view text) const {
+  return pageText(page).find(text) != std::string::npos;
+}
 
 std::optional<Rect> PdfReader::find(int page, std::string_view text) const {
   const auto p = document_->page(page);

@@ -48,6 +48,9 @@ struct TextFace::Impl {
   double unitsPerEm = 1000;
   double ascender = 0;   // font units, up from the baseline
   double descender = 0;  // font units, down from the baseline (positive)
+  // A glyph without outline that carries, in the PDF text layer, the letters of a right-to-left ligature
+  // after its first one (0: the font has none). See DrawingContext::drawTextLine.
+  uint32_t textCarrierGlyph = 0;
 
   // The unhinted outline control box of a glyph, or nothing for a glyph without outline (a space).
   std::optional<GlyphBox> glyphBox(uint32_t glyph) const;

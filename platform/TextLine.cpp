@@ -177,6 +177,7 @@ TextLine TextLine::layout(std::string_view text, std::span<const TextSpan> spans
       run.glyphs.push_back(glyph);
       pen += positions[i].x_advance * scale;
     }
+    run.advanceEnd = pen;
     line.runs_.push_back(std::move(run));
   }
   line.width_ = pen;
