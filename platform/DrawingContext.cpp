@@ -211,7 +211,6 @@ void DrawingContext::drawTextLine(const TextLine& line, Point origin) {
   for (const GlyphRun& run : line.runs()) {
     if (run.glyphs.empty()) continue;
     const TextFace::Impl& face = run.font.face->impl();
-    cairo_font_options_set_variations(options.get(), face.variations.empty() ? nullptr : face.variations.c_str());
     cairo_set_font_face(context_, face.cairoFace.get());
     cairo_set_font_size(context_, run.font.size);
     cairo_set_font_options(context_, options.get());

@@ -39,9 +39,9 @@ struct TextFace::Impl {
   FreeTypeFacePtr measureFace;
   HarfBuzzFontPtr shaper;  // hb-ft over measureFace, unhinted
   // The drawing face: cairo's own FreeType face over the same bytes at the same instance (cairo changes
-  // its face's size as it draws, which must not reach the measuring face).
+  // its face's size as it draws, which must not reach the measuring face). cairo takes the variation
+  // coordinates from the face itself; no variation font option is set (cairo 1.16 leaks those).
   CairoFontFacePtr cairoFace;
-  std::string variations;  // cairo's variation setting, e.g. "wght=750"; empty for a fixed instance
   std::string family;
   std::string style;
   std::optional<double> weight;
