@@ -178,6 +178,42 @@ TEST_F(PdfWorker, RefusesBadInputWithItsLinesAndStatus) {
   }
 }
 
+// Failures of a page's drawing: a table body that does not fit its page names the page; table text that
+// cannot be set without clipping names the cell and the page in the renderer's own lines first.
+TEST_F(PdfWorker, PageFailuresNameTheirPage) {
+  // Twelve rows with two-part permission times and four cards do not fit a landscape daily page.
+  json overflow = dailyRequest(3, "landscape");
+  json crowded = {{"headers", {"م", "الاسم", "وقت الحضور", "وقت الانصراف", "التأخير (س:د)", "الغياب", "وقت الاستئذان"}},
+                  {"rows", json::array()},
+                  {"badges", json::array()}};
+  for (int i = 1; i <= 12; ++i) {
+    crowded["rows"].push_back({std::to_string(i), "موظف", "07:02", "13:30", "00:02", "", "09:00 – 09:30 ، 11:00 – 11:15"});
+  }
+  for (const char* title : {"الحضور", "الغياب", "التأخير", "الاستئذان"}) {
+    crowded["badges"].push_back({{"title", title}, {"value", "3"}});
+  }
+  overflow["pages"][2] = crowded;
+  auto result = work(overflow.dump());
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_EQ(result.standardError,
+            "PDF_ERROR_CODE:layout\nPDF_ERROR_PAGE:3\nPDF_WORKER_ERROR: تخطيط PDF يتجاوز المساحة المتاحة (daily، صفحة 3، "
+            "صفوف 12، بطاقات 4)\n");
+  EXPECT_TRUE(entriesOf(out_).empty());
+
+  json unreadable = dailyRequest(2);
+  unreadable["pages"][1]["rows"][1][2] = std::string(400, 'W');  // one word far wider than its column
+  result = work(unreadable.dump());
+  EXPECT_EQ(result.exitStatus, 3);
+  const auto lines = platform::outputLines(result.standardError);
+  ASSERT_EQ(lines.size(), 4u) << result.standardError;
+  EXPECT_TRUE(lines[0].starts_with("PDF_TABLE_CELL_FAILED row=")) << lines[0];
+  EXPECT_EQ(lines[1], "PDF_TABLE_PAGE_FAILED kind=daily page=2 rows=2");
+  EXPECT_EQ(lines[2], "PDF_ERROR_CODE:layout");
+  EXPECT_EQ(lines[3], "PDF_WORKER_ERROR: توجد خلية لا يتسع لها تخطيط التقرير دون قص النص؛ أُوقف التصدير ولم يُحفظ ملف "
+                      "ناقص. البيانات الأصلية محفوظة.");
+  EXPECT_TRUE(entriesOf(out_).empty());
+}
+
 TEST_F(PdfWorker, OperandRules) {
   test::writeText(request_, dailyRequest().dump());
   // Three operands: refused before any file is touched.
