@@ -2,6 +2,7 @@
 // process on real request files, its lines and exit statuses compared exactly, its PDFs read back with
 // poppler and pdffonts.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -273,6 +274,20 @@ TEST_F(PdfWorker, FullDiskIsADiskFailureAndLeavesNoFile) {
   EXPECT_EQ(result.exitStatus, 3);
   EXPECT_TRUE(result.standardError.starts_with("PDF_ERROR_CODE:disk\nPDF_WORKER_ERROR: ")) << result.standardError;
   EXPECT_TRUE(left.empty());
+}
+
+// The export pipeline stops a worker at its time limit with SIGTERM to its process group: the partial file
+// goes with it.
+TEST_F(PdfWorker, WorkerStoppedAtItsTimeLimitLeavesNoPartialFile) {
+  test::writeText(request_, dailyRequest(700).dump());
+  platform::ChildOptions options;
+  options.limits.limit = std::chrono::milliseconds(4000);
+  const auto result = test::runExecutable(
+      test::builtExecutable(), {"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(), out_.string()},
+      options);
+  ASSERT_TRUE(result.timedOut) << "the render ended within the limit; the test needs a longer request";
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_TRUE(entriesOf(out_).empty());
 }
 
 // ---- Engine probe -----------------------------------------------------------------------------------------
