@@ -87,15 +87,21 @@ constexpr std::size_t kRenderPages = 12;
 
 namespace fs = std::filesystem;
 
-// Made once per process; only its entries are removed between inputs.
+// Made once per process and removed when the fuzzer exits; only its entries are removed between inputs.
+fs::path scratch;
+
 const fs::path& scratchFolder() {
-  static const fs::path folder = [] {
+  if (scratch.empty()) {
     std::string pattern = (fs::temp_directory_path() / "quorvel-fuzz-render-XXXXXX").string();
     require(::mkdtemp(pattern.data()) != nullptr, "scratch folder made");
     fs::create_directory(fs::path(pattern) / "out");
-    return fs::path(pattern);
-  }();
-  return folder;
+    scratch = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(scratch, ignored);
+    });
+  }
+  return scratch;
 }
 
 std::size_t entryCount(const fs::path& folder) {
