@@ -358,3 +358,27 @@ TEST_F(TableDrawing, RowsThatDoNotFitAreRefusedSilentlyWithNothingDrawn) {
 
 }  // namespace
 }  // namespace quorvel::report
+
+namespace quorvel::report {
+namespace {
+
+TEST_F(TableDrawing, ClockCellsFitRowsThatGetNoBonus) {
+  // The table exactly fills its room, so the rows keep their measured heights and the stacked times meet
+  // the box's limit exactly.
+  Rows rows = dailyRows(8);
+  for (auto& row : rows) row[8] = "08:00 - 09:00 \u060C 10:30 - 11:05 \u060C 12:00 - 12:30";
+  platform::ImageCanvas canvas(10, 10);
+  const auto widths = columnWidths(kDailyHeaders, kWidth, true);
+  const auto roomy = planTableRows(canvas.context(), kDailyHeaders, rows, widths, kWidth, kTop, 0, false, false, true);
+  double measured = 0;
+  for (double h : roomy.rowHeights) measured += h - (19.2 - 12.4);
+  for (double slack : {0.0, 1e-12, 3e-13}) {
+    test_support::OnePagePdf page;
+    const double bottom = kTop - 28 - 5 - measured - slack;
+    EXPECT_NO_THROW(pdf::drawTable(page.context(), kDailyHeaders, rows, kX, kTop, kWidth, bottom, false, false, true))
+        << slack;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::report
