@@ -71,12 +71,15 @@ BENCHMARK(BM_DailyTable32Rows)->Unit(benchmark::kMillisecond);
 void BM_DailyTable32RowsPlanOnly(benchmark::State& state) {
   useShippedFont();
   const Rows rows = dailyRows();
-  quorvel::platform::ImageCanvas canvas(10, 10);
+  const fs::path file = fs::temp_directory_path() / ("quorvel-plan-bench-" + std::to_string(::getpid()) + ".pdf");
+  quorvel::platform::PdfSurface surface(file);  // only measured with
   const auto widths = quorvel::report::columnWidths(kDailyHeaders, kA4Width - 40, true);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quorvel::report::planTableRows(canvas.context(), kDailyHeaders, rows, widths,
+    benchmark::DoNotOptimize(quorvel::report::planTableRows(surface.context(), kDailyHeaders, rows, widths,
                                                             kA4Width - 40, kA4Height - 144, 160, true, false, true));
   }
+  surface.finish();
+  fs::remove(file);
 }
 BENCHMARK(BM_DailyTable32RowsPlanOnly)->Unit(benchmark::kMillisecond);
 

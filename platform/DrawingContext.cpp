@@ -1,5 +1,7 @@
 #include "platform/DrawingContext.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,39 +17,89 @@ namespace {
 // Control-point distance of a cubic Bézier that approximates a quarter circle of radius 1.
 constexpr double kQuarterCircle = 0.5522847498307936;
 
-struct ClusterMap {
+bool isUtf8Lead(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+// The glyphs of one run as cairo draws them (visual order) with the cluster map that attaches the run's
+// text to them: clusters in text order, each with its byte and glyph count; for a right-to-left run the
+// glyphs are consumed from the end of the array.
+//
+// A right-to-left ligature (one glyph for several letters) is given its letters one by one: the glyph
+// itself stands for the last letter, and each earlier letter gets an outline-less carrier glyph placed
+// inside the ligature's advance, further right the earlier the letter. Text extractors that order the
+// letters of a right-to-left word by position (poppler's, for one) then read the ligature in logical
+// order; one mapping of all letters to the one glyph comes out reversed there.
+struct RunGlyphs {
+  std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   bool valid = true;
 };
 
-// The cluster map cairo needs to attach a run's text to its glyphs: clusters in text order, each with its
-// byte count and glyph count; for a right-to-left run the glyphs (in visual order) are consumed from the
-// end of the array.
-ClusterMap clusterMap(const GlyphRun& run) {
-  ClusterMap map;
+RunGlyphs runGlyphs(const GlyphRun& run, const std::string& text, uint32_t carrier,
+                    const std::function<cairo_glyph_t(const PlacedGlyph&, double dx)>& place) {
+  RunGlyphs out;
   const std::size_t count = run.glyphs.size();
-  std::vector<uint32_t> starts;
-  std::vector<int> glyphCounts;
+  // Groups of glyphs sharing a cluster, in text order; each holds glyph indices in visual order.
+  struct Group {
+    std::size_t begin;
+    std::vector<std::size_t> glyphs;
+  };
+  std::vector<Group> groups;
   for (std::size_t k = 0; k < count; ++k) {
-    const PlacedGlyph& glyph = run.glyphs[run.rightToLeft ? count - 1 - k : k];
-    if (!starts.empty() && glyph.cluster == starts.back()) {
-      ++glyphCounts.back();
+    const std::size_t index = run.rightToLeft ? count - 1 - k : k;
+    const uint32_t cluster = run.glyphs[index].cluster;
+    if (!groups.empty() && cluster == groups.back().begin) {
+      if (run.rightToLeft) {
+        groups.back().glyphs.insert(groups.back().glyphs.begin(), index);
+      } else {
+        groups.back().glyphs.push_back(index);
+      }
       continue;
     }
-    if (!starts.empty() && glyph.cluster < starts.back()) map.valid = false;
-    starts.push_back(glyph.cluster);
-    glyphCounts.push_back(1);
+    if (!groups.empty() && cluster < groups.back().begin) out.valid = false;
+    groups.push_back({cluster, {index}});
   }
-  if (starts.empty() || starts.front() < run.textBegin || starts.back() >= run.textEnd) {
-    map.valid = false;
-    return map;
+  if (groups.empty() || groups.front().begin < run.textBegin || groups.back().begin >= run.textEnd) {
+    out.valid = false;
   }
-  starts.front() = static_cast<uint32_t>(run.textBegin);  // bytes before the first cluster join it
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : run.textEnd;
-    map.clusters.push_back({static_cast<int>(end - starts[k]), glyphCounts[k]});
+  if (!out.valid) return out;
+  groups.front().begin = run.textBegin;  // bytes before the first cluster join it
+
+  // Built in text order; a right-to-left run is turned into visual order at the end.
+  std::vector<cairo_glyph_t> ordered;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::size_t begin = groups[g].begin;
+    const std::size_t end = g + 1 < groups.size() ? groups[g + 1].begin : run.textEnd;
+    std::vector<std::size_t> letters;  // byte offsets of the code points
+    for (std::size_t at = begin; at < end; ++at) {
+      if (isUtf8Lead(text[at])) letters.push_back(at);
+    }
+    const bool ligature = run.rightToLeft && carrier != 0 && groups[g].glyphs.size() == 1 && letters.size() == 2;
+    if (!ligature) {
+      const auto& indices = groups[g].glyphs;
+      if (run.rightToLeft) {
+        for (auto i = indices.rbegin(); i != indices.rend(); ++i) ordered.push_back(place(run.glyphs[*i], 0));
+      } else {
+        for (std::size_t i : indices) ordered.push_back(place(run.glyphs[i], 0));
+      }
+      out.clusters.push_back({static_cast<int>(end - begin), static_cast<int>(indices.size())});
+      continue;
+    }
+    // The carrier sits across the ligature's right edge so that, read by position, it follows the
+    // ligature without a gap and without overlapping it (poppler starts a new word for either).
+    const PlacedGlyph& glyph = run.glyphs[groups[g].glyphs.front()];
+    const std::size_t visualNext = groups[g].glyphs.front() + 1;
+    const double advance = (visualNext < count ? run.glyphs[visualNext].x : run.advanceEnd) - glyph.x;
+    const double em = run.font.size;
+    PlacedGlyph carried = glyph;
+    carried.glyph = carrier;
+    ordered.push_back(place(carried, advance - 0.15 * em));
+    out.clusters.push_back({static_cast<int>(letters[1] - letters[0]), 1});
+    ordered.push_back(place(glyph, 0));
+    out.clusters.push_back({static_cast<int>(end - letters[1]), 1});
   }
-  return map;
+  if (run.rightToLeft) std::reverse(ordered.begin(), ordered.end());
+  out.glyphs = std::move(ordered);
+  return out;
 }
 
 }  // namespace
@@ -159,25 +211,25 @@ void DrawingContext::drawTextLine(const TextLine& line, Point origin) {
   for (const GlyphRun& run : line.runs()) {
     if (run.glyphs.empty()) continue;
     const TextFace::Impl& face = run.font.face->impl();
-    cairo_font_options_set_variations(options.get(), face.variations.empty() ? nullptr : face.variations.c_str());
     cairo_set_font_face(context_, face.cairoFace.get());
     cairo_set_font_size(context_, run.font.size);
     cairo_set_font_options(context_, options.get());
     cairo_set_source_rgba(context_, run.color.red, run.color.green, run.color.blue, run.color.alpha);
 
-    glyphs.clear();
-    for (const PlacedGlyph& glyph : run.glyphs) {
-      const auto at = toCairo({origin.x + glyph.x, origin.y + glyph.y});
-      glyphs.push_back({glyph.glyph, at.x, at.y});
-    }
-    const ClusterMap map = clusterMap(run);
-    if (map.valid) {
-      const std::string& text = line.text();
+    const auto place = [&](const PlacedGlyph& glyph, double dx) {
+      const auto at = toCairo({origin.x + glyph.x + dx, origin.y + glyph.y});
+      return cairo_glyph_t{glyph.glyph, at.x, at.y};
+    };
+    const std::string& text = line.text();
+    const RunGlyphs mapped = runGlyphs(run, text, face.textCarrierGlyph, place);
+    if (mapped.valid) {
       cairo_show_text_glyphs(context_, text.data() + run.textBegin, static_cast<int>(run.textEnd - run.textBegin),
-                             glyphs.data(), static_cast<int>(glyphs.size()), map.clusters.data(),
-                             static_cast<int>(map.clusters.size()),
+                             mapped.glyphs.data(), static_cast<int>(mapped.glyphs.size()), mapped.clusters.data(),
+                             static_cast<int>(mapped.clusters.size()),
                              run.rightToLeft ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD : cairo_text_cluster_flags_t(0));
     } else {
+      glyphs.clear();
+      for (const PlacedGlyph& glyph : run.glyphs) glyphs.push_back(place(glyph, 0));
       cairo_show_glyphs(context_, glyphs.data(), static_cast<int>(glyphs.size()));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-page.h>
 #include <poppler.h>
 
@@ -24,6 +25,16 @@ struct PdfReader::Document {
 
 namespace {
 
+// poppler reports damaged files on standard error by default; the callers turn a failure into their own
+// error, and standard error of the PDF worker carries status lines that must not be mixed with poppler's.
+void silencePoppler() {
+  static const bool silenced = [] {
+    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    return true;
+  }();
+  (void)silenced;
+}
+
 std::string toUtf8(const poppler::ustring& text) {
   const poppler::byte_array bytes = text.to_utf8();
   return std::string(bytes.begin(), bytes.end());
@@ -36,6 +47,7 @@ poppler::ustring fromUtf8(std::string_view text) {
 }  // namespace
 
 PdfReader::PdfReader(const std::filesystem::path& file) : document_(std::make_unique<Document>()) {
+  silencePoppler();
   document_->document.reset(poppler::document::load_from_file(file.string()));
   if (!document_->document || document_->document->is_locked()) throw PdfReadError("cannot open " + file.string());
 }
@@ -61,7 +73,9 @@ std::string PdfReader::textIn(int page, const Rect& area) const {
   return toUtf8(p->text(rect, poppler::page::physical_layout));
 }
 
-bool PdfReader::contains(int page, std::string_view text) const { return find(page, text).has_value(); }
+bool PdfReader::contains(int page, std::string_view text) const {
+  return pageText(page).find(text) != std::string::npos;
+}
 
 std::optional<Rect> PdfReader::find(int page, std::string_view text) const {
   const auto p = document_->page(page);
@@ -84,6 +98,7 @@ std::vector<PdfReader::Word> PdfReader::words(int page) const {
 }
 
 PageRaster::PageRaster(const std::filesystem::path& file, int page, double pixelsPerPoint) : scale_(pixelsPerPoint) {
+  silencePoppler();
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(std::filesystem::absolute(file).c_str(), nullptr, &error);
   if (uri == nullptr) {

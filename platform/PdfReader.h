@@ -34,9 +34,12 @@ class PdfReader {
   std::string pageText(int page) const;
   // The text of the part of the page inside the rectangle.
   std::string textIn(int page, const Rect& area) const;
-  // Case-sensitive search for the text on the page.
+  // True when the page's text layer, read in logical order, holds the text (case-sensitive; within one
+  // line). This is what a reader copies out of the page.
   bool contains(int page, std::string_view text) const;
-  // Where the text stands on the page (its first occurrence), or nothing.
+  // poppler's own case-sensitive search: where the text stands on the page (its first occurrence), or
+  // nothing. poppler 22.12 does not find words with hamza letters (أ إ ؤ ئ) this way although its text
+  // layer holds them; use contains() for those.
   std::optional<Rect> find(int page, std::string_view text) const;
 
   // The words of the page's text layer with their boxes and font sizes (points).

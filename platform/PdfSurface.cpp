@@ -53,7 +53,13 @@ PdfSurface::~PdfSurface() {
   cairo_surface_destroy(surface_);
 }
 
+DrawingContext& PdfSurface::context() {
+  if (!context_) throw DrawingError("the PDF is finished");
+  return *context_;
+}
+
 void PdfSurface::nextPage(double width, double height) {
+  if (!context_) throw DrawingError("the PDF is finished");
   cairo_show_page(context_->native());
   cairo_pdf_surface_set_size(surface_, width, height);
   context_->setPageHeight(height);
@@ -70,20 +76,6 @@ void PdfSurface::finish() {
   if (status != CAIRO_STATUS_SUCCESS) throw DrawingError(std::string("cairo: ") + cairo_status_to_string(status));
   if (::fsync(writer_->fd.get()) != 0 && errno != EINVAL) throwLastSystemError("writing the PDF " + writer_->file.string());
   if (::close(writer_->fd.release()) != 0) throwLastSystemError("closing the PDF " + writer_->file.string());
-}
-
-ImageCanvas::ImageCanvas(double width, double height, double pixelsPerPoint) {
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width * pixelsPerPoint + 0.5),
-                                        static_cast<int>(height * pixelsPerPoint + 0.5));
-  const CairoContextPtr cairo(cairo_create(surface_));
-  cairo_scale(cairo.get(), pixelsPerPoint, pixelsPerPoint);
-  context_ = std::make_unique<DrawingContext>(cairo.get(), height);
-  context_->checkStatus();
-}
-
-ImageCanvas::~ImageCanvas() {
-  context_.reset();
-  cairo_surface_destroy(surface_);
 }
 
 }  // namespace quorvel::platform

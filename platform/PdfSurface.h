@@ -28,7 +28,8 @@ class PdfSurface {
   PdfSurface(const PdfSurface&) = delete;
   PdfSurface& operator=(const PdfSurface&) = delete;
 
-  DrawingContext& context() { return *context_; }
+  // The page's drawing context; throws DrawingError once the surface is finished.
+  DrawingContext& context();
 
   // Ends the current page; the next one gets the size given.
   void nextPage(double width, double height);
@@ -42,21 +43,6 @@ class PdfSurface {
   cairo_surface_t* surface_ = nullptr;
   std::unique_ptr<DrawingContext> context_;
   bool finished_ = false;
-};
-
-// An ARGB bitmap to draw into (tests and benchmarks), pixelsPerPoint pixels per point.
-class ImageCanvas {
- public:
-  ImageCanvas(double width, double height, double pixelsPerPoint = 1);
-  ~ImageCanvas();
-  ImageCanvas(const ImageCanvas&) = delete;
-  ImageCanvas& operator=(const ImageCanvas&) = delete;
-
-  DrawingContext& context() { return *context_; }
-
- private:
-  cairo_surface_t* surface_ = nullptr;
-  std::unique_ptr<DrawingContext> context_;
 };
 
 }  // namespace quorvel::platform

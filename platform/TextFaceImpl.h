@@ -39,15 +39,18 @@ struct TextFace::Impl {
   FreeTypeFacePtr measureFace;
   HarfBuzzFontPtr shaper;  // hb-ft over measureFace, unhinted
   // The drawing face: cairo's own FreeType face over the same bytes at the same instance (cairo changes
-  // its face's size as it draws, which must not reach the measuring face).
+  // its face's size as it draws, which must not reach the measuring face). cairo takes the variation
+  // coordinates from the face itself; no variation font option is set (cairo 1.16 leaks those).
   CairoFontFacePtr cairoFace;
-  std::string variations;  // cairo's variation setting, e.g. "wght=750"; empty for a fixed instance
   std::string family;
   std::string style;
   std::optional<double> weight;
   double unitsPerEm = 1000;
   double ascender = 0;   // font units, up from the baseline
   double descender = 0;  // font units, down from the baseline (positive)
+  // A glyph without outline that carries, in the PDF text layer, the letters of a right-to-left ligature
+  // after its first one (0: the font has none). See DrawingContext::drawTextLine.
+  uint32_t textCarrierGlyph = 0;
 
   // The unhinted outline control box of a glyph, or nothing for a glyph without outline (a space).
   std::optional<GlyphBox> glyphBox(uint32_t glyph) const;

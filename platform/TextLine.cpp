@@ -84,7 +84,7 @@ std::size_t spanOf(std::span<const TextSpan> spans, std::size_t byte) {
 // that level or higher.
 void reorderVisually(std::vector<LogicalRun>& runs) {
   if (runs.empty()) return;
-  FriBidiLevel highest = 0, lowestOdd = 255;
+  FriBidiLevel highest = 0, lowestOdd = FRIBIDI_BIDI_MAX_RESOLVED_LEVELS;
   for (const auto& run : runs) {
     highest = std::max(highest, run.level);
     if (run.level % 2 == 1) lowestOdd = std::min(lowestOdd, run.level);
@@ -177,6 +177,7 @@ TextLine TextLine::layout(std::string_view text, std::span<const TextSpan> spans
       run.glyphs.push_back(glyph);
       pen += positions[i].x_advance * scale;
     }
+    run.advanceEnd = pen;
     line.runs_.push_back(std::move(run));
   }
   line.width_ = pen;

@@ -44,6 +44,7 @@ struct GlyphRun {
   std::size_t textBegin = 0;  // the run's UTF-8 byte range in the line's text
   std::size_t textEnd = 0;
   std::vector<PlacedGlyph> glyphs;
+  double advanceEnd = 0;  // the pen position after the run's last glyph, relative to the line's origin
 };
 
 // One line of text laid out once: split into directional runs (FriBidi), shaped (HarfBuzz, unhinted) and

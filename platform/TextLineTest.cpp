@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/ChildProcess.h"
 #include "platform/DrawingContext.h"
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
@@ -94,6 +97,11 @@ TEST(TextLine, DrawnTextIsSelectableAndSearchableInThePdf) {
     pdf.context().drawTextLine(line, {100, 700});
     const TextLine second = TextLine::layout("Cairo اختبار (مرحلة)", regular(11), BaseDirection::rightToLeft);
     pdf.context().drawTextLine(second, {100, 650});
+    for (double weight : {400.0, 750.0}) {
+      const TextLine ligatures = TextLine::layout("لا توجد حالات الاستئذان إجمالي المعلمين",
+                                                  {cairoFont()->weightedFace(weight), 10}, BaseDirection::rightToLeft);
+      pdf.context().drawTextLine(ligatures, {100, weight == 400 ? 600.0 : 580.0});
+    }
     pdf.finish();
   }
   const PdfReader reader(file);
@@ -105,11 +113,17 @@ TEST(TextLine, DrawnTextIsSelectableAndSearchableInThePdf) {
   EXPECT_TRUE(reader.contains(0, "اختبار"));
   EXPECT_TRUE(reader.contains(0, "Cairo"));
   EXPECT_FALSE(reader.contains(0, "cairo"));  // case-sensitive
-  // poppler reads the lines back in logical order (it sets the text of a lam-alef ligature in reverse
-  // and breaks some words at non-joining letters, so the checks use words without those).
+  // poppler reads the lines back in logical order, ligatures (lam-alef, "ين", "لي" …) included.
   const std::string text = reader.pageText(0);
   EXPECT_NE(text.find("الحضور اليومي"), std::string::npos) << text;
   EXPECT_LT(text.find("الحضور"), text.find("اليومي")) << text;
+  const auto lines = outputLines(text);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("لا توجد حالات الاستئذان إجمالي المعلمين") != std::string::npos; }),
+            2)
+      << text;
+  EXPECT_TRUE(reader.find(0, "حالات"));
+  EXPECT_TRUE(reader.find(0, "المعلمين"));
   const auto where = reader.find(0, "الحضور");
   ASSERT_TRUE(where);
   EXPECT_GT(where->minX(), 100);

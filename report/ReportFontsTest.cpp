@@ -27,6 +27,7 @@ class ReportFonts : public ::testing::Test {
 };
 
 TEST_F(ReportFonts, EveryTextOperationNeedsTheEmbeddedFont) {
+  pdf::cardFont(9.5, true);  // cached while a font was set
   pdf::setEmbeddedCairo(nullptr);
   const auto expectMissingCairo = [](auto&& call) {
     try {
@@ -92,6 +93,23 @@ TEST_F(ReportFonts, FaceModeFileSelectsTheStaticFace) {
     } else {
       EXPECT_EQ(heavy.face->weight(), 750) << c.content;
     }
+  }
+}
+
+TEST_F(ReportFonts, HeavyTextIsVisiblyHeavierInBothFaceModes) {
+  for (const bool staticMode : {false, true}) {
+    writeFaceMode(staticMode ? "static" : "variable");
+    test_support::useShippedCairo();
+    test_support::OnePagePdf page;
+    const std::string text = "إجمالي أيام الحضور والغياب";
+    pdf::text(page.context(), text, {40, 700, 500, 40}, 18, false);
+    pdf::text(page.context(), text, {40, 600, 500, 40}, 18, true);
+    page.keepSample(staticMode ? "weights-static" : "weights-variable");
+    const auto raster = page.raster(3);
+    const int regularInk = raster.countDarkerThan({40, 700, 500, 40}, 128);
+    const int heavyInk = raster.countDarkerThan({40, 600, 500, 40}, 128);
+    EXPECT_GT(regularInk, 500);
+    EXPECT_GT(heavyInk, regularInk * 13 / 10) << (staticMode ? "static" : "variable");
   }
 }
 
