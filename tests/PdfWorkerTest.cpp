@@ -325,6 +325,16 @@ TEST_F(EngineProbe, AnswersReadyAndRemovesItsFolder) {
   EXPECT_FALSE(fs::exists(again));
 }
 
+TEST_F(EngineProbe, ComesBeforeTheWorkerInTheDispatchOrder) {
+  // "--pdf-engine-check" in the worker's first operand position still counts as the probe's flag.
+  const fs::path folder = probeFolder();
+  const auto result = run({"--pdf-worker", "--pdf-engine-check", shippedFont().string(), shippedLogo().string(),
+                           folder.string()},
+                          {{"TMPDIR", temp_.path().string()}});
+  EXPECT_EQ(result.standardOutput, "PDF_ENGINE_READY\n");
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
 TEST_F(EngineProbe, FoldersItMayNotUseAreLeftUntouched) {
   struct Case {
     std::string name;
