@@ -5,6 +5,8 @@
 
 #include "app/AttendanceAppDelegate.h"
 #include "cli/CommandLine.h"
+#include "cli/EngineProbe.h"
+#include "cli/PdfWorker.h"
 #include "cli/ResourceSelfTest.h"
 #include "cli/StorageSelfTest.h"
 #include "platform/Bundle.h"
@@ -38,6 +40,8 @@ constexpr std::array kModes = {
          }},
     Mode{"--self-test", [](const CommandLine&) { runResourceSelfTest(webResourceFolder()); }},
     Mode{"--storage-self-test", [](const CommandLine&) { runStorageSelfTest(); }},
+    Mode{"--pdf-engine-check", runEngineProbe},
+    Mode{"--pdf-worker", runPdfWorker},
 };
 
 }  // namespace

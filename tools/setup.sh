@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build g++ clang pkg-config
   libsqlite3-dev sqlite3
-  libgtk-4-dev libglib2.0-dev libwebkitgtk-6.0-dev
+  libgtk-4-dev libglib2.0-dev libgdk-pixbuf-2.0-dev libwebkitgtk-6.0-dev
   libcairo2-dev libharfbuzz-dev libfribidi-dev libfreetype-dev
   libpoppler-cpp-dev libpoppler-glib-dev poppler-utils
   libicu-dev nlohmann-json3-dev

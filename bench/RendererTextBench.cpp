@@ -1,0 +1,98 @@
+// The text primitives dominate a report's drawing: every table cell is measured and then drawn, every card
+// fits its lines. These measure one cell and one card row as a page pays for them, in a real PDF surface.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/FileIO.h"
+#include "platform/PdfSurface.h"
+#include "report/NativeReportPDF.h"
+
+namespace {
+
+namespace pdf = quorvel::report::NativeReportPDF;
+namespace fs = std::filesystem;
+
+void useShippedFont() {
+  static const std::string bytes = quorvel::platform::readFile(fs::path(QUORVEL_TEST_BUNDLE) /
+                                                               "Contents/Resources/web/assets/fonts/Cairo-Variable.ttf");
+  if (!pdf::embeddedCairo()) pdf::setEmbeddedCairo(quorvel::platform::EmbeddedFont::fromBytes(bytes));
+}
+
+// A PDF on a scratch file that starts a new page every so many drawings, so memory stays flat.
+class ScratchPdf {
+ public:
+  ScratchPdf() : file_(fs::temp_directory_path() / ("quorvel-bench-" + std::to_string(::getpid()) + ".pdf")),
+                 surface_(file_) {}
+  ~ScratchPdf() {
+    try {
+      surface_.finish();
+    } catch (...) {
+    }
+    fs::remove(file_);
+  }
+  quorvel::platform::DrawingContext& context() {
+    if (++drawings_ % 20 == 0) surface_.nextPage(quorvel::platform::kA4Width, quorvel::platform::kA4Height);
+    return surface_.context();
+  }
+
+ private:
+  fs::path file_;
+  quorvel::platform::PdfSurface surface_;
+  long drawings_ = 0;
+};
+
+const char* const kCells[] = {"محمد عبدالله سعيد الشهري", "معلم لغة عربية", "07:12", "حضور متأخر بعذر طبي معتمد"};
+
+void BM_TableTextMeasure(benchmark::State& state) {
+  useShippedFont();
+  ScratchPdf scratch;
+  auto& context = scratch.context();
+  const pdf::Rect cell{100, 400, 110, 40};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pdf::tableText(context, kCells[i++ % 4], cell, 7.25, false, pdf::ink, true));
+  }
+}
+BENCHMARK(BM_TableTextMeasure)->Unit(benchmark::kMicrosecond);
+
+void BM_TableTextMeasureAndDraw(benchmark::State& state) {
+  useShippedFont();
+  ScratchPdf scratch;
+  const pdf::Rect cell{100, 400, 110, 40};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto& context = scratch.context();
+    const char* text = kCells[i++ % 4];
+    benchmark::DoNotOptimize(pdf::tableText(context, text, cell, 7.25, false, pdf::ink, true));
+    benchmark::DoNotOptimize(pdf::tableText(context, text, cell, 7.25));
+  }
+}
+BENCHMARK(BM_TableTextMeasureAndDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_CardRow(benchmark::State& state) {
+  useShippedFont();
+  ScratchPdf scratch;
+  const std::vector<quorvel::report::ReportBadge> badges = {
+      {"أيام الحضور", "22", "", "green", ""},
+      {"أيام الغياب", "3", "بعذر طبي", "red", ""},
+      {"مدة التأخير", "4 ساعات", "", "gold", ""},
+      {"حضور عن بعد", "5", "", "teal", ""},
+  };
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pdf::drawBadges(scratch.context(), badges, 20, 555, 700, 50));
+  }
+}
+BENCHMARK(BM_CardRow)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainLabelThatShrinks(benchmark::State& state) {
+  useShippedFont();
+  ScratchPdf scratch;
+  for (auto _ : state) {
+    pdf::text(scratch.context(), "الانصراف المبكر للموظفين خلال الفترة", {100, 600, 60, 12}, 10);
+  }
+}
+BENCHMARK(BM_PlainLabelThatShrinks)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

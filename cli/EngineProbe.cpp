@@ -1,0 +1,130 @@
+#include "cli/EngineProbe.h"
+
+#include <dirent.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "cli/CommandLine.h"
+#include "platform/FileIO.h"
+#include "platform/PdfReader.h"
+#include "platform/Process.h"
+#include "platform/UnicodeText.h"
+#include "report/CairoResourceGuard.h"
+#include "report/NativeReportPDF.h"
+#include "report/Report.h"
+
+namespace quorvel::cli {
+
+namespace fs = std::filesystem;
+using platform::Stream;
+
+namespace {
+
+constexpr int kUnavailable = 4;
+
+[[noreturn]] void unavailable() {
+  platform::writeStatusLine(Stream::error, "PDF_ENGINE_UNAVAILABLE");
+  platform::exitProcess(kUnavailable);
+}
+
+// A path without "." and ".." components and without a trailing separator.
+fs::path standardised(const fs::path& path) {
+  fs::path normal = path.lexically_normal();
+  if (normal.filename().empty() && normal.has_parent_path() && normal != normal.root_path()) {
+    normal = normal.parent_path();
+  }
+  return normal;
+}
+
+bool isEmptyListableFolder(const fs::path& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return false;
+  bool empty = true;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return empty;
+}
+
+// The one-page request the probe renders: built in memory, never read from a file.
+nlohmann::json fixedRequest() {
+  return {{"title", "اختبار جاهزية PDF"},
+          {"subtitle", "اختبار تقني"},
+          {"kind", "daily"},
+          {"orientation", "landscape"},
+          {"pages", nlohmann::json::array({{{"headers", {"م", "بيان"}},
+                                            {"rows", nlohmann::json::array({{"1", "اختبار اصطناعي"}})},
+                                            {"showSignatures", false}}})}};
+}
+
+// The produced file must lie directly in the folder, end in ".pdf" (any letter case), open as a PDF of
+// exactly `pages` pages, and every page must be A4 in either orientation (within 0.6 pt).
+bool isValidReportFile(const fs::path& file, const fs::path& folder, int pages) {
+  if (standardised(file).parent_path() != standardised(folder)) return false;
+  std::error_code folderError;
+  std::error_code fileError;
+  const fs::path realFolder = fs::canonical(folder, folderError);
+  const fs::path realFile = fs::canonical(file, fileError);
+  if (folderError || fileError || realFile.parent_path() != realFolder) return false;
+  if (!platform::equalsIgnoringCase(file.extension().string(), ".pdf") || pages <= 0) return false;
+  try {
+    const platform::PdfReader document(file);
+    if (document.pageCount() != pages) return false;
+    for (int page = 0; page < pages; ++page) {
+      const platform::Rect box = document.mediaBox(page);
+      const double shorter = std::min(box.width, box.height);
+      const double longer = std::max(box.width, box.height);
+      if (std::fabs(shorter - 595.28) >= 0.6 || std::fabs(longer - 841.89) >= 0.6) return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isUsableProbeFolder(const fs::path& folder) {
+  const fs::path probe = standardised(folder);
+  if (!probe.filename().string().starts_with(kProbeFolderPrefix)) return false;
+  if (probe.parent_path() != standardised(operandPath(platform::temporaryFolder().string()))) return false;
+  return isEmptyListableFolder(probe);
+}
+
+void runEngineProbe(const CommandLine& commandLine) {
+  platform::silenceLibraryDiagnostics();
+  platform::installTerminationCleanup();
+  const auto operands = commandLine.operands("--pdf-engine-check", 3);
+  if (!operands) unavailable();
+  const fs::path fontFile = operandPath((*operands)[0]);
+  const fs::path logoFile = operandPath((*operands)[1]);
+  if (!report::CairoResourceGuard::isValid(fontFile)) unavailable();
+  const fs::path probeFolder = operandPath((*operands)[2]);
+  if (!isUsableProbeFolder(probeFolder)) unavailable();
+
+  // From here on the folder is the probe's: it goes, with everything in it, whichever way the probe ends.
+  bool ready = false;
+  try {
+    const std::optional<report::Report> request = report::Report::from(fixedRequest());
+    if (request) {
+      const fs::path file = report::NativeReportPDF::render(*request, fontFile, logoFile, probeFolder);
+      ready = isValidReportFile(file, probeFolder, 1);
+    }
+  } catch (const std::exception&) {
+    ready = false;
+  }
+  if (ready) platform::writeStatusLine(Stream::output, "PDF_ENGINE_READY");
+  std::error_code ignored;
+  fs::remove_all(probeFolder, ignored);
+  if (!ready) unavailable();
+  platform::exitProcess(0);
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,98 @@
+#include "cli/PdfWorker.h"
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <system_error>
+
+#include "cli/CommandLine.h"
+#include "platform/FileIO.h"
+#include "platform/Process.h"
+#include "report/CairoResourceGuard.h"
+#include "report/NativePDFError.h"
+#include "report/NativeReportPDF.h"
+#include "report/Report.h"
+#include "report/ReportRequestParser.h"
+
+namespace quorvel::cli {
+
+namespace fs = std::filesystem;
+using platform::Stream;
+
+namespace {
+
+constexpr int kFailed = 3;
+constexpr int kBadArguments = 4;
+
+// A request file whose bytes are no JSON object or array.
+struct UnreadableRequest : std::runtime_error {
+  UnreadableRequest() : std::runtime_error("the request file holds no JSON object or array") {}
+};
+
+report::Report readReport(const fs::path& requestFile) {
+  const std::string bytes = platform::readFile(requestFile);
+  const std::optional<nlohmann::json> value = report::ReportRequestParser::parse(bytes);
+  if (!value || !(value->is_object() || value->is_array())) throw UnreadableRequest();
+  if (!value->is_object()) throw report::NativePDFError::invalidDocument();
+  std::optional<report::Report> made = report::Report::from(*value);
+  if (!made) throw report::NativePDFError::invalidDocument();
+  return std::move(*made);
+}
+
+[[noreturn]] void fail(std::string_view code, std::string_view description) {
+  platform::writeStatusLine(Stream::error, "PDF_ERROR_CODE:" + std::string(code));
+  platform::writeStatusLine(Stream::error, "PDF_WORKER_ERROR: " + std::string(description));
+  platform::exitProcess(kFailed);
+}
+
+}  // namespace
+
+std::string exportCodeOfSystemError(int error) {
+  if (error == ENOSPC) return "disk";
+  if (error == EPERM || error == EACCES) return "permission";
+  return "output";
+}
+
+void runPdfWorker(const CommandLine& commandLine) {
+  platform::silenceLibraryDiagnostics();
+  platform::installTerminationCleanup();
+  const auto operands = commandLine.operands("--pdf-worker", 4);
+  if (!operands) {
+    platform::writeStatusLine(Stream::error, "PDF_WORKER_BAD_ARGUMENTS");
+    platform::exitProcess(kBadArguments);
+  }
+  const fs::path requestFile = operandPath((*operands)[0]);
+  const fs::path fontFile = operandPath((*operands)[1]);
+  const fs::path logoFile = operandPath((*operands)[2]);
+  const fs::path outputFolder = operandPath((*operands)[3]);
+
+  if (!report::CairoResourceGuard::isValid(fontFile)) {
+    platform::writeStatusLine(Stream::error, "PDF_WORKER_BAD_CAIRO: mismatched or missing embedded font");
+    platform::exitProcess(kFailed);
+  }
+
+  fs::path finished;
+  try {
+    const report::Report request = readReport(requestFile);
+    finished = report::NativeReportPDF::render(request, fontFile, logoFile, outputFolder);
+  } catch (const report::NativePDFError& error) {
+    platform::writeStatusLine(Stream::error, std::string("PDF_ERROR_CODE:") + error.exportCode());
+    if (error.kind() == report::NativePDFError::Case::layoutOverflow) {
+      platform::writeStatusLine(Stream::error, "PDF_ERROR_PAGE:" + std::to_string(error.page()));
+    }
+    platform::writeStatusLine(Stream::error, "PDF_WORKER_ERROR: " + error.errorDescription());
+    platform::exitProcess(kFailed);
+  } catch (const std::system_error& error) {
+    const bool errnoValued =
+        error.code().category() == std::generic_category() || error.code().category() == std::system_category();
+    fail(errnoValued ? exportCodeOfSystemError(error.code().value()) : "output", error.what());
+  } catch (const std::bad_alloc&) {
+    fail("output", "out of memory");
+  } catch (const std::exception& error) {
+    fail("output", error.what());
+  }
+  platform::writeStatusLine(Stream::output, "PDF_OK:" + finished.string());
+  platform::exitProcess(0);
+}
+
+}  // namespace quorvel::cli

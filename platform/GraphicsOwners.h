@@ -1,0 +1,45 @@
+#pragma once
+
+// Owning handles for the C objects of the text and drawing layers. Only platform/ sources include this
+// header: it pulls in cairo, FreeType and HarfBuzz.
+
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <memory>
+
+namespace quorvel::platform {
+
+struct CairoContextRelease {
+  void operator()(cairo_t* context) const { cairo_destroy(context); }
+};
+struct CairoSurfaceRelease {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct CairoFontFaceRelease {
+  void operator()(cairo_font_face_t* face) const { cairo_font_face_destroy(face); }
+};
+struct CairoFontOptionsRelease {
+  void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
+};
+struct FreeTypeFaceRelease {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+struct HarfBuzzFontRelease {
+  void operator()(hb_font_t* font) const { hb_font_destroy(font); }
+};
+struct HarfBuzzBufferRelease {
+  void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+
+using CairoContextPtr = std::unique_ptr<cairo_t, CairoContextRelease>;
+using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceRelease>;
+using CairoFontFacePtr = std::unique_ptr<cairo_font_face_t, CairoFontFaceRelease>;
+using CairoFontOptionsPtr = std::unique_ptr<cairo_font_options_t, CairoFontOptionsRelease>;
+using FreeTypeFacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FreeTypeFaceRelease>;
+using HarfBuzzFontPtr = std::unique_ptr<hb_font_t, HarfBuzzFontRelease>;
+using HarfBuzzBufferPtr = std::unique_ptr<hb_buffer_t, HarfBuzzBufferRelease>;
+
+}  // namespace quorvel::platform

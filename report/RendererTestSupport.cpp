@@ -1,0 +1,35 @@
+#include "report/RendererTestSupport.h"
+
+#include <cstdlib>
+
+#include "report/NativeReportPDF.h"
+
+namespace quorvel::report::test_support {
+
+const std::string& shippedCairoBytes() {
+  static const std::string bytes = test::readText(test::builtWebFolder() / "assets/fonts/Cairo-Variable.ttf");
+  return bytes;
+}
+
+void useShippedCairo() { NativeReportPDF::setEmbeddedCairo(platform::EmbeddedFont::fromBytes(shippedCairoBytes())); }
+
+OnePagePdf::OnePagePdf(const std::string& name)
+    : file_(dir_ / name), surface_(std::make_unique<platform::PdfSurface>(file_)) {}
+
+const std::filesystem::path& OnePagePdf::finish() {
+  if (!finished_) {
+    finished_ = true;
+    surface_->finish();
+  }
+  return file_;
+}
+
+void OnePagePdf::keepSample(const std::string& name) {
+  const char* folder = std::getenv("QUORVEL_TEST_SAMPLES");
+  if (folder == nullptr || *folder == '\0') return;
+  raster(3).writePng(std::filesystem::path(folder) / (name + ".png"));
+  std::filesystem::copy_file(finish(), std::filesystem::path(folder) / (name + ".pdf"),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace quorvel::report::test_support

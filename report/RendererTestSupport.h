@@ -1,0 +1,41 @@
+#pragma once
+
+// Shared fixtures of the renderer tests: the shipped Cairo font as the embedded font, and one-page PDFs
+// drawn for real and read back with poppler.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/PdfReader.h"
+#include "platform/PdfSurface.h"
+#include "tests/support/TestSupport.h"
+
+namespace quorvel::report::test_support {
+
+// The bytes of the Cairo font the bundle ships.
+const std::string& shippedCairoBytes();
+// Makes the shipped font the renderer's embedded font (a fresh font each call; the font cache is emptied).
+void useShippedCairo();
+
+// A one-page A4 PDF in a temporary folder: draw into context(), then finish() and read it back.
+class OnePagePdf {
+ public:
+  explicit OnePagePdf(const std::string& name = "page.pdf");
+  platform::DrawingContext& context() { return surface_->context(); }
+  // Finishes the file (once) and returns its path.
+  const std::filesystem::path& finish();
+  platform::PdfReader reader() { return platform::PdfReader(finish()); }
+  platform::PageRaster raster(double pixelsPerPoint = 4) { return platform::PageRaster(finish(), 0, pixelsPerPoint); }
+  // Keeps a PNG of the page in $QUORVEL_TEST_SAMPLES (when set) for looking at it.
+  void keepSample(const std::string& name);
+
+ private:
+  test::TempDir dir_;
+  std::filesystem::path file_;
+  std::unique_ptr<platform::PdfSurface> surface_;
+  bool finished_ = false;
+};
+
+}  // namespace quorvel::report::test_support

@@ -1,0 +1,238 @@
+// The render entry: one validated report into one checked PDF file, moved into place only when whole.
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "platform/FileIO.h"
+#include "platform/PdfReader.h"
+#include "platform/PdfSurface.h"
+#include "platform/Process.h"
+#include "platform/UnicodeText.h"
+#include "report/CairoResourceGuard.h"
+#include "report/NativeReportPDF.h"
+#include "report/ReportText.h"
+
+namespace quorvel::report::NativeReportPDF {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFamily = "Cairo";
+// The logo is drawn 37 pt high; it must bring at least 240 pixels per inch to that height.
+constexpr double kLogoPoints = 37;
+constexpr double kLogoMinimumPixelsPerInch = 240;
+constexpr std::uintmax_t kMinimumPdfBytes = 5000;
+constexpr double kMediaBoxTolerance = 1.1;  // points
+constexpr std::array<std::string_view, 3> kApprovalKeys = {"attendance", "stamp", "manager"};
+
+// Replaces every control character (C0 including NUL, DEL, and the two-byte C1 controls) by "-"; other
+// bytes, malformed UTF-8 included, stay as they are.
+std::string withoutControlCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += '-';
+    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += '-';
+      ++i;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+std::string timeStamp(std::time_t now) {
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H-%M-%SZ", &utc);
+  return stamp;
+}
+
+// Steps 1 to 5: the font file becomes the process-wide embedded font, and the regular face must be had.
+void loadCairo(const fs::path& fontURL) {
+  if (!CairoResourceGuard::isValid(fontURL)) throw NativePDFError::missingCairo();
+  std::shared_ptr<platform::EmbeddedFont> embedded;
+  try {
+    embedded = platform::EmbeddedFont::fromBytes(platform::readFile(fontURL));
+  } catch (const std::exception&) {
+    throw NativePDFError::missingCairo();
+  }
+  if (!platform::equalsIgnoringCase(embedded->familyName(), kFamily)) throw NativePDFError::missingCairo();
+  setEmbeddedCairo(std::move(embedded));
+  font(12, false);
+}
+
+platform::RasterImage loadLogo(const std::optional<fs::path>& logoURL) {
+  if (!logoURL) throw NativePDFError::missingLogo();
+  std::optional<platform::RasterImage> logo;
+  try {
+    logo = platform::RasterImage::read(*logoURL);
+  } catch (const std::exception&) {
+    throw NativePDFError::missingLogo();
+  }
+  if (static_cast<double>(logo->height()) * 72 / kLogoPoints < kLogoMinimumPixelsPerInch) {
+    throw NativePDFError::missingLogo();
+  }
+  return *logo;
+}
+
+// The output folder without a trailing separator, so that its parent is the folder that holds it.
+fs::path folderItself(const fs::path& folder) { return folder.filename().empty() ? folder.parent_path() : folder; }
+
+ApprovalImages loadApprovals(const fs::path& folder) {
+  const fs::path approvals = folderItself(folder).parent_path() / "Approvals";
+  ApprovalImages images;
+  for (const std::string_view key : kApprovalKeys) {
+    try {
+      images.emplace(std::string(key), platform::RasterImage::read(approvals / (std::string(key) + ".png")));
+    } catch (const std::exception&) {
+      // A missing or unreadable approval image is left out; its place on the page stays empty.
+    }
+  }
+  return images;
+}
+
+std::int64_t rowCountOf(const ReportPage& page) {
+  auto rows = static_cast<std::int64_t>(page.rows().size());
+  for (const ReportSection& section : page.sections()) rows += static_cast<std::int64_t>(section.rows().size());
+  return rows;
+}
+
+void writeTablePageMarker(const Report& report, std::size_t pageNumber, std::size_t rows) {
+  const std::string line = "PDF_TABLE_PAGE_FAILED kind=" + report.kind() + " page=" + std::to_string(pageNumber) +
+                           " rows=" + std::to_string(rows) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// Step 13: every page in order; the first failing page ends the render.
+void drawPages(platform::PdfSurface& surface, const Report& report, const platform::RasterImage& logo, PageSize size,
+               const ApprovalImages& approvals) {
+  const auto total = static_cast<std::int64_t>(report.pages().size());
+  for (std::size_t i = 0; i < report.pages().size(); ++i) {
+    const ReportPage& page = report.pages()[i];
+    if (i > 0) surface.nextPage(size.width, size.height);
+    try {
+      renderPage(surface.context(), logo, page, report, size, static_cast<std::int64_t>(i) + 1, total, approvals);
+    } catch (const NativePDFError& error) {
+      surface.checkWrites();
+      if (error.kind() == NativePDFError::Case::unreadableTableText) {
+        writeTablePageMarker(report, i + 1, page.rows().size());
+        throw;
+      }
+      throw NativePDFError::layoutOverflow(report.kind(), static_cast<std::int64_t>(i) + 1, rowCountOf(page),
+                                           static_cast<std::int64_t>(page.badges().size()));
+    } catch (const std::exception&) {
+      // A drawing failure that is in truth a failed write (a full disk) is reported as that write error.
+      surface.checkWrites();
+      throw NativePDFError::layoutOverflow(report.kind(), static_cast<std::int64_t>(i) + 1, rowCountOf(page),
+                                           static_cast<std::int64_t>(page.badges().size()));
+    }
+  }
+}
+
+// Step 15: the closed file must open, hold one page per report page, be larger than 5000 bytes, and every
+// page must have the report's page size.
+void checkOutput(const fs::path& file, const Report& report, PageSize size) {
+  try {
+    const platform::PdfReader document(file);
+    if (document.pageCount() != static_cast<int>(report.pages().size())) throw NativePDFError::invalidOutput();
+    const auto bytes = platform::regularFileSize(file);
+    if (!bytes || *bytes <= kMinimumPdfBytes) throw NativePDFError::invalidOutput();
+    for (int page = 0; page < document.pageCount(); ++page) {
+      const platform::Rect box = document.mediaBox(page);
+      if (std::fabs(box.width - size.width) >= kMediaBoxTolerance ||
+          std::fabs(box.height - size.height) >= kMediaBoxTolerance) {
+        throw NativePDFError::invalidOutput();
+      }
+    }
+  } catch (const NativePDFError&) {
+    throw;
+  } catch (const std::exception&) {
+    throw NativePDFError::invalidOutput();
+  }
+}
+
+// Removes the partial file when the render leaves its scope without having moved it.
+// A process stopped by its parent's time limit removes it too (where the mode installed that clean-up).
+class PartialFile {
+ public:
+  explicit PartialFile(fs::path path) : path_(std::move(path)) { platform::setFileToRemoveOnTermination(path_); }
+  ~PartialFile() {
+    platform::removeFileQuietly(path_);
+    platform::setFileToRemoveOnTermination({});
+  }
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace
+
+std::string reportFileName(const Report& report, std::time_t now, std::string_view uuid) {
+  std::string title = report.title();
+  for (char& c : title) {
+    if (c == '/' || c == ':') c = '-';
+  }
+  title = withoutControlCharacters(title);
+
+  std::string rest;
+  if (!report.periodStart().empty() && !report.periodEnd().empty()) {
+    rest += withoutControlCharacters("_" + report.periodStart() + "_" + report.periodEnd());
+  }
+  rest += "-" + timeStamp(now) + "-" + std::string(uuid.substr(0, 6)) + ".pdf";
+
+  // The model admits titles of up to 199 characters, which can take far more than 255 bytes; only the
+  // title part gives way, and never inside a character.
+  const std::size_t budget = rest.size() < kMaxFileNameBytes ? kMaxFileNameBytes - rest.size() : 0;
+  title.resize(characterPrefixWithinBytes(title, budget));
+  return title + rest;
+}
+
+fs::path render(const Report& report, const fs::path& fontURL, const std::optional<fs::path>& logoURL,
+                const fs::path& folder) {
+  loadCairo(fontURL);
+  const platform::RasterImage logo = loadLogo(logoURL);
+  const ApprovalImages approvals = loadApprovals(folder);
+  const PageSize size = report.orientation() == "portrait" ? kPortraitA4 : kLandscapeA4;
+
+  // The analytics chart and the rankings dashboard are not drawn by this renderer: such a request is
+  // refused before any file is made, never answered with a blank page.
+  for (const ReportPage& page : report.pages()) {
+    if (needsChartOrDashboard(page)) throw NativePDFError::invalidDocument();
+  }
+
+  const fs::path finalLocation = folder / reportFileName(report, std::time(nullptr), platform::newUuidText());
+  const PartialFile partial(folder / (".partial-" + platform::newUuidText() + ".pdf"));
+  {
+    std::unique_ptr<platform::PdfSurface> surface;
+    try {
+      surface = std::make_unique<platform::PdfSurface>(partial.path(), size.width, size.height);
+    } catch (const std::exception&) {
+      throw NativePDFError::cannotOpenPDF();
+    }
+    drawPages(*surface, report, logo, size, approvals);
+    try {
+      // cairo reports a failed write (a full disk) only here: the errno passes on as a system error.
+      surface->finish();
+    } catch (const platform::DrawingError&) {
+      throw NativePDFError::invalidOutput();
+    }
+  }
+  checkOutput(partial.path(), report, size);
+  platform::moveWithoutReplacing(partial.path(), finalLocation);
+  return finalLocation;
+}
+
+}  // namespace quorvel::report::NativeReportPDF

@@ -1,0 +1,51 @@
+#include "report/ReportText.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel::report {
+namespace {
+
+TEST(ReportText, CountsUserPerceivedCharacters) {
+  const struct {
+    const char* text;
+    std::size_t characters;
+  } cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"\r\n", 1},                                  // CR LF is one character
+      {"\n\r", 2},
+      {"\xD8\xB9\xD9\x8E\xD9\x91", 1},              // a letter with two vowel marks
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", 1},  // two emoji joined by ZWJ
+      {"\xF0\x9F\x87\xB8\xF0\x9F\x87\xA6", 1},      // a flag: two regional indicators
+      {"a\xCC\x81", 1},                             // a + combining acute
+      {"\xFF\xFE", 2},                              // ill-formed bytes count one each
+  };
+  for (const auto& c : cases) EXPECT_EQ(characterCount(c.text), c.characters) << c.text;
+}
+
+TEST(ReportText, CutsOnlyBetweenCharacters) {
+  const std::string letter = "\xD8\xB9\xD9\x8E";  // ع with a fatha
+  std::string text;
+  for (int i = 0; i < 5; ++i) text += letter;
+  EXPECT_EQ(firstCharacters(text, 3), letter + letter + letter);
+  EXPECT_EQ(firstCharacters(text, 5), text);
+  EXPECT_EQ(firstCharacters(text, 50), text);
+  EXPECT_EQ(firstCharacters(text, 0), "");
+  EXPECT_EQ(firstCharacters("ab\r\ncd", 3), "ab\r\n");
+
+  EXPECT_TRUE(hasFewerCharactersThan(text, 6));
+  EXPECT_FALSE(hasFewerCharactersThan(text, 5));
+  EXPECT_TRUE(hasFewerCharactersThan("", 1));
+  EXPECT_FALSE(hasFewerCharactersThan("", 0));
+}
+
+TEST(ReportText, CanonicalFormComposes) {
+  // ي (U+064A) + hamza above (U+0654) composes to ئ (U+0626); a + combining acute to á.
+  EXPECT_EQ(canonicalForm("\xD9\x8A\xD9\x94"), "\xD8\xA6");
+  EXPECT_EQ(canonicalForm("a\xCC\x81"), "\xC3\xA1");
+  EXPECT_EQ(canonicalForm("وقت الاستئذان"), "وقت الاستئذان");
+  EXPECT_EQ(canonicalForm(""), "");
+}
+
+}  // namespace
+}  // namespace quorvel::report
