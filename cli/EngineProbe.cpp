@@ -8,6 +8,7 @@
 
 #include "cli/CommandLine.h"
 #include "platform/FileIO.h"
+#include "platform/WorkFolder.h"
 #include "platform/PdfReader.h"
 #include "platform/Process.h"
 #include "platform/UnicodeText.h"
@@ -94,7 +95,7 @@ bool isValidReportFile(const fs::path& file, const fs::path& folder, int pages) 
 bool isUsableProbeFolder(const fs::path& folder) {
   const fs::path probe = standardised(folder);
   if (!probe.filename().string().starts_with(kProbeFolderPrefix)) return false;
-  if (probe.parent_path() != standardised(operandPath(platform::temporaryFolder().string()))) return false;
+  if (probe.parent_path() != standardised(operandPath(platform::temporaryDirectory().string()))) return false;
   return isEmptyListableFolder(probe);
 }
 

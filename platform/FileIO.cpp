@@ -45,25 +45,10 @@ void moveWithoutReplacing(const std::filesystem::path& from, const std::filesyst
   }
 }
 
-void removeFileQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
-
 std::optional<std::uintmax_t> regularFileSize(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return static_cast<std::uintmax_t>(info.st_size);
-}
-
-std::filesystem::path temporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? std::filesystem::path(folder) : std::filesystem::path("/tmp");
-}
-
-std::string newUuidText() {
-  gchar* random = g_uuid_string_random();
-  std::string text(random);
-  g_free(random);
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::filesystem::path executablePath() {

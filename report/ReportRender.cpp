@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/FileIO.h"
+#include "platform/WorkFolder.h"
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
 #include "platform/Process.h"
@@ -213,8 +214,8 @@ fs::path render(const Report& report, const fs::path& fontURL, const std::option
     if (needsChartOrDashboard(page)) throw NativePDFError::invalidDocument();
   }
 
-  const fs::path finalLocation = folder / reportFileName(report, std::time(nullptr), platform::newUuidText());
-  const PartialFile partial(folder / (".partial-" + platform::newUuidText() + ".pdf"));
+  const fs::path finalLocation = folder / reportFileName(report, std::time(nullptr), platform::newUuidString());
+  const PartialFile partial(folder / (".partial-" + platform::newUuidString() + ".pdf"));
   {
     std::unique_ptr<platform::PdfSurface> surface;
     try {
