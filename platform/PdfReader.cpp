@@ -2,12 +2,14 @@
 
 #include <cairo.h>
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-page.h>
 #include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/GraphicsOwners.h"
 
@@ -33,9 +35,17 @@ poppler::ustring fromUtf8(std::string_view text) {
   return poppler::ustring::from_utf8(text.data(), static_cast<int>(text.size()));
 }
 
+// poppler-cpp reports syntax warnings of damaged files on standard error by default; the command-line
+// modes promise a quiet standard error, and every failure reaches the caller as an exception anyway.
+void silencePopplerDiagnostics() {
+  static std::once_flag once;
+  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+}
+
 }  // namespace
 
 PdfReader::PdfReader(const std::filesystem::path& file) : document_(std::make_unique<Document>()) {
+  silencePopplerDiagnostics();
   document_->document.reset(poppler::document::load_from_file(file.string()));
   if (!document_->document || document_->document->is_locked()) throw PdfReadError("cannot open " + file.string());
 }
