@@ -67,7 +67,12 @@ void runPDFWorker(const PDFWorkerJob& job, const std::function<void(PDFWorkerOut
     outcome.error = std::current_exception();
     PDFPreviewFiles::discard(job.stagingFolder);
   }
-  deliver(std::move(outcome));
+  try {
+    deliver(std::move(outcome));
+  } catch (...) {
+    platform::removeFileQuietly(job.requestFile);
+    throw;
+  }
   platform::removeFileQuietly(job.requestFile);
 }
 

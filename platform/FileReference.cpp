@@ -33,7 +33,14 @@ std::optional<std::filesystem::path> FileReference::currentPath() const {
   char buffer[PATH_MAX];
   const ssize_t length = ::readlink(descriptor_->magicLink().c_str(), buffer, sizeof buffer);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer || buffer[0] != '/') return std::nullopt;
-  return std::filesystem::path(std::string(buffer, static_cast<size_t>(length)));
+  // The kernel keeps the name the file was reached by; when that name was removed while another link
+  // keeps the file, it reports "<old path> (deleted)". Only a path that leads to this very file counts.
+  std::filesystem::path path(std::string(buffer, static_cast<size_t>(length)));
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) != 0 || there.st_dev != info.st_dev || there.st_ino != info.st_ino) {
+    return std::nullopt;
+  }
+  return path;
 }
 
 std::string FileReference::readContents() const { return readFile(descriptor_->magicLink()); }

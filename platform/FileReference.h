@@ -18,7 +18,8 @@ class FileReference {
   // std::system_error when it cannot be opened.
   static FileReference to(const std::filesystem::path& file);
 
-  // Where the file is now, or nothing when it is gone.
+  // Where the file is now, or nothing when it is gone (or only reachable by another hard link than the
+  // one it was referred to by, whose name the kernel does not know).
   std::optional<std::filesystem::path> currentPath() const;
 
   // Reads the whole contents of the referenced file itself, whatever its path now. Throws std::system_error.
