@@ -211,6 +211,7 @@ class EngineProbe : public testing::Test {
 TEST_F(EngineProbe, PassesOnlyWithStatusZeroAndTheExactReadyLine) {
   EXPECT_TRUE(passes("check-probe\nout PDF_ENGINE_READY"));
   EXPECT_TRUE(passes("check-probe\nout warming up\nout PDF_ENGINE_READY\ntouch leftover.pdf"));
+  EXPECT_TRUE(passes("check-probe\nflood 2097152\nout PDF_ENGINE_READY")) << "output beyond the pipe buffer";
   EXPECT_FALSE(passes("out PDF_ENGINE_READY\nexit 4"));
   EXPECT_FALSE(passes("out PDF_ENGINE_READY \n"));
   EXPECT_FALSE(passes("err PDF_ENGINE_READY"));

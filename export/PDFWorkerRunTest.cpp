@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "export/ExportTestSupport.h"
@@ -199,6 +201,42 @@ TEST_F(WorkerRun, ResourcesThatCannotBeResolvedEndTheRunBeforeAnyLaunch) {
   const PDFWorkerOutcome outcome = run(tampered);
   EXPECT_NE(errorAs<PDFWorkerResourceFailure>(outcome), nullptr);
   EXPECT_FALSE(fs::exists(output / "launched"));
+}
+
+// The application's own worker mode, once the executable has it: a real report rendered from a moved copy of
+// the built bundle and accepted only with the report's page count.
+TEST(WorkerRunOfTheBuiltBundle, RendersARealReportFromAMovedCopy) {
+  const std::string entry = readText(fs::path(QUORVEL_TEST_SOURCE_DIR) / "cli/AttendanceMain.cpp");
+  if (!std::regex_search(entry, std::regex(R"(\{\s*"--pdf-worker"\s*,)"))) {
+    GTEST_SKIP() << "the executable has no worker mode yet";
+  }
+  const TempDir root;
+  const fs::path copy = quorvel::test::copyBundle(root.path());
+  const fs::path web = quorvel::test::webFolderIn(copy);
+  const PDFWorkerResources resources(quorvel::test::executableIn(copy), web / "assets/fonts/Cairo-Variable.ttf",
+                                     web / "assets/ministry-mark.png");
+  fs::rename(copy, root / "Moved.app");
+
+  const nlohmann::json page = {{"headers", {"م", "الاسم", "الحالة"}}, {"rows", {{"1", "موظف 1", "حاضر"}}}};
+  const nlohmann::json request = {{"title", "تقرير يومي"}, {"subtitle", "اختبار"}, {"kind", "daily"},
+                                  {"orientation", "landscape"}, {"pages", {page, page}}};
+  for (const int pages : {2, 3}) {
+    SCOPED_TRACE(pages);
+    const fs::path staging = PDFPreviewFiles::create(root.path());
+    writeText(staging / ".pdf-request.json", request.dump());
+    PDFWorkerOutcome outcome;
+    runPDFWorker({staging / ".pdf-request.json", resources, staging, staging, pages},
+                 [&](PDFWorkerOutcome delivered) { outcome = std::move(delivered); });
+    EXPECT_FALSE(fs::exists(staging / ".pdf-request.json"));
+    if (pages == 2) {
+      ASSERT_TRUE(outcome.succeeded()) << PDFExportGuidance::message(outcome.error);
+      EXPECT_EQ(outcome.pdf.parent_path(), staging);
+      EXPECT_NEAR(platform::PdfReader(outcome.pdf).mediaBox(1).width, 841.89, 0.01);
+    } else {
+      EXPECT_TRUE(isInvalidOutput(outcome)) << "a PDF of two pages for a three-page report";
+      EXPECT_FALSE(fs::exists(staging));
+    }
+  }
 }
 
 }  // namespace
