@@ -101,9 +101,10 @@ void PDFWorkerResources::checkEngine(const platform::ChildTimeLimits& limits) co
   const ProbeFolder folder;
   platform::ChildOptions options;
   options.limits = limits;
-  const platform::ChildResult result = platform::runChild(
-      {files.executable.string(), "--pdf-engine-check", files.font.string(), files.logo.string(), folder.path().string()},
-      options);
+  const platform::ChildResult result =
+      platform::runChild({files.executable.string(), "--pdf-engine-check", files.font.string(), files.logo.string(),
+                          folder.path().string()},
+                         options);
   if (result.timedOut || !result.succeeded()) throw PDFWorkerResourceFailure::unavailable();
   if (!platform::isValidUtf8(result.standardOutput)) throw PDFWorkerResourceFailure::unavailable();
   for (const std::string& line : platform::outputLines(result.standardOutput)) {
