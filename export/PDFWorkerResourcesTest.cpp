@@ -168,6 +168,9 @@ TEST(PDFWorkerResources, CaptureRefusesFilesOfTheWrongKindAndReportsMissingOnes)
     EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
   }
   EXPECT_TRUE(refusedAsUnavailable([&] { PDFWorkerResources(bundle.executable(), bundle.font(), root.path()); }));
+  ASSERT_EQ(::mkfifo((root / "pipe.png").c_str(), 0600), 0);
+  EXPECT_TRUE(refusedAsUnavailable([&] { PDFWorkerResources(bundle.executable(), bundle.font(), root / "pipe.png"); }))
+      << "a pipe is refused, never read";
   EXPECT_TRUE(refusedAsUnavailable([&] { PDFWorkerResources(bundle.logo(), bundle.font(), bundle.logo()); }))
       << "an executable without the execute permission";
 
