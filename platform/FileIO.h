@@ -11,11 +11,6 @@ namespace quorvel::platform {
 // including when the path is a folder.
 std::string readFile(const std::filesystem::path& path);
 
-// Moves a file to a new name in the same file system without ever replacing an existing file
-// (renameat2 with RENAME_NOREPLACE). Throws std::system_error with the errno: EEXIST when the target
-// exists, ENAMETOOLONG for a name longer than the file system allows, and so on.
-void moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
-
 // The size in bytes of a regular file, or nothing when it cannot be read or is no regular file.
 std::optional<std::uintmax_t> regularFileSize(const std::filesystem::path& path);
 

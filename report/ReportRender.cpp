@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/FileIO.h"
+#include "platform/FileOperations.h"
 #include "platform/WorkFolder.h"
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/FileIO.h"
+#include "platform/FileOperations.h"
 #include "platform/UnicodeText.h"
 #include "report/NativeReportPDF.h"
 #include "report/RendererTestSupport.h"
