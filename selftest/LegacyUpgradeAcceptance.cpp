@@ -1,5 +1,7 @@
 #include "selftest/LegacyUpgradeAcceptance.h"
 
+#include "report/NativePDFError.h"
+
 #include <sys/stat.h>
 
 #include "platform/Digest.h"
@@ -21,13 +23,10 @@ namespace fs = std::filesystem;
 // Fixture files are read whole; each must stay below this size (1,999,999 bytes pass).
 constexpr std::uintmax_t kFixtureSizeLimit = 2000000;
 
-[[noreturn]] void refuseFixture(const std::string& detail) {
-  throw UpgradeAcceptanceFailure(UpgradeAcceptanceFailure::Case::invalidDocument, detail);
-}
+// The detail names the failed check for a reader of the code; the error itself carries only its case.
+[[noreturn]] void refuseFixture(const std::string& /*detail*/) { throw report::NativePDFError::invalidDocument(); }
 
-[[noreturn]] void refuseOutput(const std::string& detail) {
-  throw UpgradeAcceptanceFailure(UpgradeAcceptanceFailure::Case::invalidOutput, detail);
-}
+[[noreturn]] void refuseOutput(const std::string& /*detail*/) { throw report::NativePDFError::invalidOutput(); }
 
 struct FixtureFile {
   std::string bytes;

@@ -1,5 +1,7 @@
 #include "selftest/ReleaseStorageCycle.h"
 
+#include "export/PDFWorkerResources.h"
+
 #include "platform/JsonCodec.h"
 #include "platform/Process.h"
 #include "storage/SQLiteStateStore.h"
@@ -12,7 +14,7 @@ using platform::Json;
 using storage::AttendanceSQLiteStore;
 
 void check(bool condition) {
-  if (!condition) throw ReleaseCycleCheckFailure();
+  if (!condition) throw pdfexport::PDFWorkerResourceFailure::unavailable();
 }
 
 // The key's value when it is an array whose every element is an object; else the check fails.
@@ -46,10 +48,6 @@ Json cycleState() {
 }
 
 }  // namespace
-
-ReleaseCycleCheckFailure::ReleaseCycleCheckFailure()
-    : std::runtime_error(
-          "تعذر الوصول إلى ملفات النسخة المشغّلة. يُرجى إغلاق التطبيق وفتح النسخة المثبتة مجددًا، ثم إعادة التصدير.") {}
 
 void ReleaseStorageCycle::run(const std::filesystem::path& folder) {
   const auto database = folder / "release-cycle.sqlite";

@@ -1,4 +1,5 @@
 #include "selftest/ReleaseStorageCycle.h"
+#include "export/PDFWorkerResources.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(ReleaseStorageCycle, PassesInAFreshFolderAndLeavesItsTwoFiles) {
 }
 
 TEST(ReleaseStorageCycle, AFailedCheckIsTheWorkerResourceFailure) {
-  EXPECT_STREQ(ReleaseCycleCheckFailure().what(),
+  EXPECT_STREQ(pdfexport::PDFWorkerResourceFailure::unavailable().what(),
                "تعذر الوصول إلى ملفات النسخة المشغّلة. يُرجى إغلاق التطبيق وفتح النسخة المثبتة مجددًا، ثم إعادة التصدير.");
   // A database that cannot hold the cycle's edit: every save is refused, and the store's own error passes.
   test::TempDir dir;
