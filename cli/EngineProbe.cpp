@@ -2,11 +2,11 @@
 
 #include <dirent.h>
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "cli/CommandLine.h"
+#include "export/PDFPreviewFiles.h"
 #include "platform/FileIO.h"
 #include "platform/WorkFolder.h"
 #include "platform/PdfReader.h"
@@ -65,31 +65,6 @@ nlohmann::json fixedRequest() {
                                             {"showSignatures", false}}})}};
 }
 
-// The produced file must lie directly in the folder, end in ".pdf" (any letter case), open as a PDF of
-// exactly `pages` pages, and every page must be A4 in either orientation (within 0.6 pt).
-bool isValidReportFile(const fs::path& file, const fs::path& folder, int pages) {
-  if (standardised(file).parent_path() != standardised(folder)) return false;
-  std::error_code folderError;
-  std::error_code fileError;
-  const fs::path realFolder = fs::canonical(folder, folderError);
-  const fs::path realFile = fs::canonical(file, fileError);
-  if (folderError || fileError || realFile.parent_path() != realFolder) return false;
-  if (!platform::equalsIgnoringCase(file.extension().string(), ".pdf") || pages <= 0) return false;
-  try {
-    const platform::PdfReader document(file);
-    if (document.pageCount() != pages) return false;
-    for (int page = 0; page < pages; ++page) {
-      const platform::Rect box = document.mediaBox(page);
-      const double shorter = std::min(box.width, box.height);
-      const double longer = std::max(box.width, box.height);
-      if (std::fabs(shorter - 595.28) >= 0.6 || std::fabs(longer - 841.89) >= 0.6) return false;
-    }
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool isUsableProbeFolder(const fs::path& folder) {
@@ -116,7 +91,7 @@ void runEngineProbe(const CommandLine& commandLine) {
     const std::optional<report::Report> request = report::Report::from(fixedRequest());
     if (request) {
       const fs::path file = report::NativeReportPDF::render(*request, fontFile, logoFile, probeFolder);
-      ready = isValidReportFile(file, probeFolder, 1);
+      ready = pdfexport::PDFPreviewFiles::validate(file, probeFolder, 1) != nullptr;  // throws when refused
     }
   } catch (const std::exception&) {
     ready = false;
