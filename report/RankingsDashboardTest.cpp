@@ -422,7 +422,6 @@ TEST_F(RankingsDashboard, NamesTooWideAtBothSizesAreRefusedBeforeAnythingIsDrawn
 TEST_F(RankingsDashboard, CellsThatDoNotFitNameTheirGroupAndRow) {
   std::string tall = "ب";
   for (int i = 0; i < 12; ++i) tall += "\u0651\u064E";  // stacked shadda and fatha marks
-  const Layout layout;
   {
     test_support::OnePagePdf sheet;
     const auto error = failure([&] {
