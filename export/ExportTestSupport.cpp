@@ -15,15 +15,15 @@ namespace fs = std::filesystem;
 void writePdf(const fs::path& file, const PdfSpec& spec) {
   // The text is set in the shipped Cairo font through the application's own text layer, so that no
   // fontconfig or system font is involved.
-  static const std::shared_ptr<platform::EmbeddedFont> font =
-      platform::EmbeddedFont::fromBytes(quorvel::test::readText(quorvel::test::builtWebFolder() / "assets/fonts/Cairo-Variable.ttf"));
+  static const std::shared_ptr<platform::EmbeddedFont> font = platform::EmbeddedFont::fromBytes(
+      quorvel::test::readText(quorvel::test::builtWebFolder() / "assets/fonts/Cairo-Variable.ttf"));
   platform::PdfSurface surface(file, spec.width, spec.height);
   for (int page = 0; page < spec.pages; ++page) {
     if (page > 0) {
       const bool later = spec.laterWidth > 0;
       surface.nextPage(later ? spec.laterWidth : spec.width, later ? spec.laterHeight : spec.height);
     }
-    // Something on every page: cairo drops a page on which nothing was drawn.
+    // Something on every page: cairo drops a last page on which nothing was drawn.
     surface.context().fillRect(platform::Rect{60, 60, 80, 80}, platform::Rgba{0, 0, 0, 1});
     if (page == spec.pages - 1 && !spec.text.empty()) {
       const auto line = platform::TextLine::layout(spec.text, platform::TextFont{font->weightedFace(400), 8},
@@ -57,8 +57,10 @@ ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
-  if (hadValue_) ::setenv(name_.c_str(), oldValue_.c_str(), 1);
-  else ::unsetenv(name_.c_str());
+  if (hadValue_)
+    ::setenv(name_.c_str(), oldValue_.c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
 }
 
 }  // namespace quorvel::pdfexport::test
