@@ -57,8 +57,7 @@ void drawTablesAndCells(platform::DrawingContext& context) {
                  10);
   pdf::tableText(context, "إجازة اليوم الوطني", Rect{0, 0, 140, 11.4}, 7.25);
   pdf::tableText(context, "التأخير (س:د)", Rect{0, 0, 40, 26.6}, 8.4, true);
-  pdf::drawTable(context,
-                 {"تاريخ الاعتماد", "ملف المصدر", "إضافة", "تحديث", "مكرر", "تعارض", "غير صالح", "غير مطابق"},
+  pdf::drawTable(context, {"تاريخ الاعتماد", "ملف المصدر", "إضافة", "تحديث", "مكرر", "تعارض", "غير صالح", "غير مطابق"},
                  {{"28/10/2026", "بيانات كورفل التدريبية.xlsx", "550", "25", "6", "1", "0", "0"}}, 0, 80, kPageWidth,
                  10);
 
@@ -99,7 +98,8 @@ void checkText(const fs::path& file) {
   // The characters the reader places on the page: those of its words, without the spaces and line ends
   // that a text extraction adds between them.
   std::size_t characters = 0;
-  for (const platform::PdfReader::Word& word : document->words(0)) characters += platform::unicodeScalars(word.text).size();
+  for (const platform::PdfReader::Word& word : document->words(0))
+    characters += platform::unicodeScalars(word.text).size();
   const bool extracted = text.find(kMarker) != std::string::npos;
   const bool searchable = documentFinds(*document, kMarker);
   if (characters > 11 && arabicLetters >= 6 && extracted && searchable) return;
@@ -111,12 +111,11 @@ void checkText(const fs::path& file) {
     if (!preview.empty()) preview += ",";
     preview += hex;
   }
-  platform::writeStatusLine(Stream::output, "PDF_TEXT_SELECTABILITY_FAILED: sample=synthetic-card characters=" +
-                                                std::to_string(characters) +
-                                                " arabic_letters=" + std::to_string(arabicLetters) +
-                                                " marker_extracted=" + (extracted ? "true" : "false") +
-                                                " marker_searchable=" + (searchable ? "true" : "false") +
-                                                " unicode_preview=" + preview);
+  platform::writeStatusLine(
+      Stream::output, "PDF_TEXT_SELECTABILITY_FAILED: sample=synthetic-card characters=" + std::to_string(characters) +
+                          " arabic_letters=" + std::to_string(arabicLetters) +
+                          " marker_extracted=" + (extracted ? "true" : "false") +
+                          " marker_searchable=" + (searchable ? "true" : "false") + " unicode_preview=" + preview);
   throw NativePDFError::missingSelectableText();
 }
 

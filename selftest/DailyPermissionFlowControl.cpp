@@ -21,9 +21,9 @@ namespace {
 constexpr double kWidth = 841.89;
 constexpr double kHeight = 595.28;
 
-const std::vector<std::string> kHeaders = {"م",        "اسم الموظفـ/ـة", "السجل المدني", "المسمى الوظيفي",
-                                           "الحضور",   "الانصراف",       "التأخير (س:د)", "الاستئذان",
-                                           "الاستئذان من – إلى", "الحالة"};
+const std::vector<std::string> kHeaders = {
+    "م",        "اسم الموظفـ/ـة", "السجل المدني", "المسمى الوظيفي",     "الحضور",
+    "الانصراف", "التأخير (س:د)",  "الاستئذان",    "الاستئذان من – إلى", "الحالة"};
 
 // A clock interval as an isolated left-to-right run: U+2066 start U+2013 end U+2069.
 std::string interval(const char* start, const char* end) {
@@ -49,8 +49,8 @@ const std::string kTwoIntervals = joined({interval("08:10", "08:20"), interval("
 Rows dailyRows() {
   Rows rows;
   for (int n = 1; n <= 23; ++n) {
-    rows.push_back({std::to_string(n), "سجل اصطناعي", "9000000000", "مسمى اختباري", "06:40", "13:30", "—", "—", "—",
-                    "حضور"});
+    rows.push_back(
+        {std::to_string(n), "سجل اصطناعي", "9000000000", "مسمى اختباري", "06:40", "13:30", "—", "—", "—", "حضور"});
   }
   rows[16][7] = "شخصي";
   rows[16][8] = kThreeIntervals;
@@ -123,8 +123,8 @@ void dailyPermissionFlowSelfTest(const fs::path& folder) {
     throw NativePDFError::invalidOutput();
   }
   platform::writeStatusLine(Stream::output, "DAILY_ALL_COLUMNS_MEASURE_OK");
-  for (const char* time : {"09:00", "09:15", "11:00", "11:20", "12:00", "12:10", "10:45", "08:10", "08:20", "12:30",
-                           "12:40"}) {
+  for (const char* time :
+       {"09:00", "09:15", "11:00", "11:20", "12:00", "12:10", "10:45", "08:10", "08:20", "12:30", "12:40"}) {
     if (!documentFinds(*document, time)) throw NativePDFError::missingSelectableText();
   }
   platform::writeStatusLine(Stream::output, "DAILY_PERMISSION_FLOW_OK");

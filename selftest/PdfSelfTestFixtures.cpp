@@ -49,16 +49,15 @@ std::vector<Texts> rowsFrom(int first, int last, Rule rule) {
 const Json kFullDisciplineCard = card("انضباط كامل", "12", "85.7%", "green");
 const Json kLeaveCard = card("تفصيل الدوام والإجازة", "حضوري 19 • عن بُعد 1", "إجازات 2: إجازة مطولة، سنوية", "green");
 
-const Texts kRegisterHeader = {"م",      "اسم الموظفـ/ـة", "السجل المدني", "حضور",  "انصراف",
+const Texts kRegisterHeader = {"م",       "اسم الموظفـ/ـة", "السجل المدني", "حضور",  "انصراف",
                                "التأخير", "الاستئذان",      "الغياب",       "الحالة"};
-const Texts kStaffSummaryHeader = {"م",       "اسم الموظفـ/ـة", "المسمى الوظيفي", "الحالة",   "الحضور",
+const Texts kStaffSummaryHeader = {"م",        "اسم الموظفـ/ـة", "المسمى الوظيفي", "الحالة", "الحضور",
                                    "الانصراف", "التأخير (د)",    "الاستئذان",      "ملاحظات"};
 const Texts kDayRosterHeader = {"م",        "اسم الموظفـ/ـة", "السجل المدني", "المسمى الوظيفي",     "الحضور",
                                 "الانصراف", "التأخير (س:د)",  "الاستئذان",    "الاستئذان من – إلى", "الحالة"};
 const Texts kAbsenceReviewHeader = {"م",  "الموظفـ/ـة", "01", "02", "03",     "04",
                                     "05", "06",         "07", "08", "الغياب", "للمراجعة"};
-const Texts kIndividualHeader = {"م",        "اليوم",         "التاريخ",   "الحضور",
-                                 "الانصراف", "التأخير (س:د)", "الاستئذان", "الحالة"};
+const Texts kIndividualHeader = {"م", "اليوم", "التاريخ", "الحضور", "الانصراف", "التأخير (س:د)", "الاستئذان", "الحالة"};
 const Texts kMonthlyHeader = {"م",
                               "اسم الموظفـ/ـة",
                               "الحضور الفعلي",
@@ -83,11 +82,16 @@ Texts staffSummaryRow(int n) {
 
 Texts dayRosterRow(int n) {
   const bool even = n % 2 == 0;
-  return {number(n),          "سجل اختبار ذات اسم رباعي طويل",
-          "0000000000",       "مسمى وظيفي تجريبي",
-          "06:53",            "13:30",
-          "00:08",            even ? "شخصي" : "—",
-          even ? "10:00 – 11:30" : "—", "حضور"};
+  return {number(n),
+          "سجل اختبار ذات اسم رباعي طويل",
+          "0000000000",
+          "مسمى وظيفي تجريبي",
+          "06:53",
+          "13:30",
+          "00:08",
+          even ? "شخصي" : "—",
+          even ? "10:00 – 11:30" : "—",
+          "حضور"};
 }
 
 Texts absenceReviewRow(int n) {
@@ -102,8 +106,8 @@ Texts absenceMonthRow(int n) {
 }
 
 Texts individualDayRow(int d) {
-  return {number(d), "الثلاثاء", formatted("%02d/10/2026", d), "06:45", "13:30", "00:00", "—",
-          d == 16 ? "إجازة اليوم الوطني" : "حضور"};
+  return {number(d), "الثلاثاء", formatted("%02d/10/2026", d),           "06:45", "13:30",
+          "00:00",   "—",        d == 16 ? "إجازة اليوم الوطني" : "حضور"};
 }
 
 Texts monthlyRow(int n) {
@@ -186,17 +190,18 @@ Json emptyTopEightGroup() {
 }
 
 Json analyticsBar(const std::string& name, int present, int absent, int permission, int workdays, bool available) {
-  return {{"name", name},         {"present", present},   {"absent", absent},
-          {"permission", permission}, {"workdays", workdays}, {"available", available}};
+  return {{"name", name},         {"present", present},    {"absent", absent}, {"permission", permission},
+          {"workdays", workdays}, {"available", available}};
 }
 
 const Texts kLateHeader = {"اسم الموظفـ/ـة", "المسمى", "التاريخ", "الحضور", "بداية الطابور", "الدقائق", "التأخير"};
-const Texts kRemoteLeaveHeader = {"اسم الموظفـ/ـة", "الحضور الفعلي", "حضور عن بُعد معتمد",
+const Texts kRemoteLeaveHeader = {"اسم الموظفـ/ـة",  "الحضور الفعلي", "حضور عن بُعد معتمد",
                                   "بانتظار الإثبات", "إجازات",        "نوع الإجازات"};
 const Texts kImportAuditHeader = {"تاريخ الاعتماد", "ملف المصدر", "إضافة",    "تحديث",
                                   "مكرر",           "تعارض",      "غير صالح", "غير مطابق"};
-const Texts kPermissionHeader = {"م",          "اسم الموظفـ/ـة", "المسمى الوظيفي", "شخصي",        "رسمي",
-                                 "استئذان شخصي", "استئذان رسمي",   "مدة الشخصية",    "مدة الرسمية", "مجموع الاستئذانات"};
+const Texts kPermissionHeader = {"م",           "اسم الموظفـ/ـة",   "المسمى الوظيفي", "شخصي",
+                                 "رسمي",        "استئذان شخصي",     "استئذان رسمي",   "مدة الشخصية",
+                                 "مدة الرسمية", "مجموع الاستئذانات"};
 const Texts kMonthRateHeader = {"الشهر", "الحضور"};
 const Texts kPeriodCountHeader = {"الفترة", "الحضور", "الغياب"};
 
@@ -209,12 +214,12 @@ Texts remoteLeaveRow(int n) { return {"سجل تجريبي " + number(n), "18", 
 Texts importAuditRow(int) { return {"28/10/2026", "بيانات كورفل التدريبية.xlsx", "550", "25", "6", "1", "0", "0"}; }
 
 Texts permissionRow(int n) {
-  return {number(n), "سجل اختبار غير حقيقي " + number(n), "مسمى اختبار", "3", "2", "05، 06، 07", "10، 11",
-          "01:30",   "2/يوم",                              "5"};
+  return {
+      number(n), "سجل اختبار غير حقيقي " + number(n), "مسمى اختبار", "3", "2", "05، 06، 07", "10، 11", "01:30", "2/يوم",
+      "5"};
 }
 
-Json analyticsPage(const Texts& headers, const std::vector<Texts>& rows, const char* unit, Json bars,
-                   bool signatures) {
+Json analyticsPage(const Texts& headers, const std::vector<Texts>& rows, const char* unit, Json bars, bool signatures) {
   Json page = table(headers, rows);
   if (signatures) page["showSignatures"] = true;
   page["badges"] = copies(kFullDisciplineCard, 4);

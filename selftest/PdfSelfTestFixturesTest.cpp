@@ -1,8 +1,7 @@
-#include "selftest/PdfSelfTestFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include "report/Report.h"
+#include "selftest/PdfSelfTestFixtures.h"
 
 namespace quorvel::selftest {
 namespace {
@@ -18,14 +17,29 @@ const Json& page(int fixture, int index = 0) { return fixtures()[static_cast<std
 
 TEST(PdfSelfTestFixtures, KindsOrientationsAndPagesInListOrder) {
   const std::vector<std::tuple<std::string, std::string, std::size_t>> expected = {
-      {"daily-summary", "landscape", 1},  {"daily-summary", "landscape", 1},  {"absence-matrix", "landscape", 1},
-      {"absence-matrix", "landscape", 1}, {"daily", "landscape", 2},          {"daily-combined", "landscape", 1},
-      {"individual", "portrait", 1},      {"individual", "portrait", 1},      {"individual", "portrait", 1},
-      {"monthly", "landscape", 1},        {"monthly", "landscape", 2},        {"monthly", "landscape", 1},
-      {"rankings", "landscape", 1},       {"rankings-empty", "landscape", 1}, {"search", "landscape", 1},
-      {"late", "landscape", 1},           {"remote-leave", "landscape", 1},   {"import-audit", "landscape", 1},
-      {"analytics", "landscape", 1},      {"analytics", "landscape", 1},      {"analytics", "landscape", 1},
-      {"permission-monthly", "landscape", 1}, {"permission-monthly", "landscape", 2}};
+      {"daily-summary", "landscape", 1},
+      {"daily-summary", "landscape", 1},
+      {"absence-matrix", "landscape", 1},
+      {"absence-matrix", "landscape", 1},
+      {"daily", "landscape", 2},
+      {"daily-combined", "landscape", 1},
+      {"individual", "portrait", 1},
+      {"individual", "portrait", 1},
+      {"individual", "portrait", 1},
+      {"monthly", "landscape", 1},
+      {"monthly", "landscape", 2},
+      {"monthly", "landscape", 1},
+      {"rankings", "landscape", 1},
+      {"rankings-empty", "landscape", 1},
+      {"search", "landscape", 1},
+      {"late", "landscape", 1},
+      {"remote-leave", "landscape", 1},
+      {"import-audit", "landscape", 1},
+      {"analytics", "landscape", 1},
+      {"analytics", "landscape", 1},
+      {"analytics", "landscape", 1},
+      {"permission-monthly", "landscape", 1},
+      {"permission-monthly", "landscape", 2}};
   ASSERT_EQ(fixtures().size(), expected.size());
   std::size_t pages = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -53,10 +67,9 @@ TEST(PdfSelfTestFixtures, EveryRequestIsAcceptedByTheReportModelWithRowsAsWideAs
       }
     }
   }
-  const std::vector<std::pair<int, std::size_t>> widths = {{1, 9},  {2, 10}, {3, 12}, {4, 27}, {5, 9},  {6, 9},
-                                                           {7, 8},  {8, 8},  {9, 8},  {10, 6}, {11, 9}, {12, 9},
-                                                           {15, 9}, {16, 7}, {17, 6}, {18, 8}, {19, 2}, {20, 3},
-                                                           {22, 10}, {23, 10}};
+  const std::vector<std::pair<int, std::size_t>> widths = {
+      {1, 9},  {2, 10}, {3, 12}, {4, 27}, {5, 9},  {6, 9},  {7, 8},  {8, 8},  {9, 8},   {10, 6},
+      {11, 9}, {12, 9}, {15, 9}, {16, 7}, {17, 6}, {18, 8}, {19, 2}, {20, 3}, {22, 10}, {23, 10}};
   for (const auto& [fixture, columns] : widths) EXPECT_EQ(page(fixture)["headers"].size(), columns) << fixture;
 }
 
@@ -71,8 +84,8 @@ TEST(PdfSelfTestFixtures, RowRulesGiveTheirValues) {
   const Json& month = page(4)["rows"];
   ASSERT_EQ(month.size(), 21u);
   EXPECT_EQ(month[0][2], "1010000001");
-  for (const auto& [n, absent] : std::vector<std::pair<int, std::vector<int>>>{
-           {1, {6, 13, 20}}, {5, {2, 9, 16, 23}}, {7, {7, 14, 21}}}) {
+  for (const auto& [n, absent] :
+       std::vector<std::pair<int, std::vector<int>>>{{1, {6, 13, 20}}, {5, {2, 9, 16, 23}}, {7, {7, 14, 21}}}) {
     for (int d = 1; d <= 23; ++d) {
       const bool isAbsent = std::find(absent.begin(), absent.end(), d) != absent.end();
       EXPECT_EQ(month[n - 1][2 + d], isAbsent ? "غ" : "ح") << n << "/" << d;

@@ -1,5 +1,3 @@
-#include "selftest/RendererControls.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,6 +7,7 @@
 #include "report/NativeReportPDF.h"
 #include "report/RendererTestSupport.h"
 #include "selftest/ControlSupport.h"
+#include "selftest/RendererControls.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::selftest {
@@ -116,7 +115,7 @@ TEST(RefusalProbe, PassesOnlyOnTheRefusalItExpects) {
 
 TEST(PixelRule, DarkMeansEveryColourByteAtMost204) {
   const std::vector<std::pair<std::array<std::uint8_t, 4>, bool>> cases = {
-      {{204, 204, 204, 255}, true}, {{205, 204, 204, 255}, false}, {{204, 205, 204, 255}, false},
+      {{204, 204, 204, 255}, true},  {{205, 204, 204, 255}, false}, {{204, 205, 204, 255}, false},
       {{204, 204, 205, 255}, false}, {{0, 0, 0, 0}, true},          {{204, 204, 204, 0}, true}};
   for (const auto& [pixel, dark] : cases) EXPECT_EQ(isDarkPixel(pixel.data()), dark);
 }

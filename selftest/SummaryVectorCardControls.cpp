@@ -77,15 +77,16 @@ void verifyVectorIcons(const fs::path& folder) {
   } catch (const platform::PdfReadError&) {
     throw NativePDFError::missingSelectableText();
   }
-  if (bitmap->bytes().empty() || bitmap->width() < 1788 || bitmap->height() < 192) throw NativePDFError::invalidOutput();
+  if (bitmap->bytes().empty() || bitmap->width() < 1788 || bitmap->height() < 192)
+    throw NativePDFError::invalidOutput();
 
   for (int i = 0; i < 4; ++i) {
     const double centre = 150.5 * i + 144.5 - 13;
     const int dark = countDarkPixels(*bitmap, pixelIndex(kScale * (centre - 8)), pixelIndex(kScale * (centre + 8)),
                                      pixelIndex(kScale * 25), pixelIndex(kScale * (25 + 14)));
     if (dark <= 12) {
-      platform::writeStatusLine(Stream::output, "SUMMARY_VECTOR_ICON_FAILED index=" + std::to_string(i) +
-                                                    " pixels=" + std::to_string(dark));
+      platform::writeStatusLine(
+          Stream::output, "SUMMARY_VECTOR_ICON_FAILED index=" + std::to_string(i) + " pixels=" + std::to_string(dark));
       throw NativePDFError::missingCardText();
     }
   }
@@ -106,8 +107,8 @@ void verifyVectorIcons(const fs::path& folder) {
   platform::writeStatusLine(Stream::output, "INSET_PANEL_NO_BLACK_EDGE_OK");
 }
 
-void cardProbe(platform::DrawingContext& context, std::string_view text, const Rect& rect, double size,
-               double minimum, bool bold, bool tableFace = false) {
+void cardProbe(platform::DrawingContext& context, std::string_view text, const Rect& rect, double size, double minimum,
+               bool bold, bool tableFace = false) {
   pdf::summaryText(context, text, rect, size, minimum, bold, pdf::ink, std::nullopt, false, tableFace);
 }
 
@@ -136,10 +137,12 @@ void verifyCenteredProbes(const fs::path& folder) {
     cardProbe(context, diacritics, Rect{100, 45, 130, 11.514}, 7.25, 7.25, false, true);
     cardProbe(context, "12", Rect{150, 65, 55, 11.514}, 7.25, 7.25, true, true);
     // Both are tried before either is judged.
-    const bool wideRefused =
-        wasRefused([&] { cardProbe(context, std::string(80, 'W'), Rect{5, 3, 10, 12}, 7.25, 6.5, false, true); });
-    const bool flatRefused =
-        wasRefused([&] { cardProbe(context, "QAPERM36", Rect{5, 3, 100, 1}, 7.25, 6.5, false, true); });
+    const bool wideRefused = wasRefused([&] {
+      cardProbe(context, std::string(80, 'W'), Rect{5, 3, 10, 12}, 7.25, 6.5, false, true);
+    });
+    const bool flatRefused = wasRefused([&] {
+      cardProbe(context, "QAPERM36", Rect{5, 3, 100, 1}, 7.25, 6.5, false, true);
+    });
     if (!wideRefused || !flatRefused) throw NativePDFError::invalidOutput();
     finishTestPdf(*surface);
   }

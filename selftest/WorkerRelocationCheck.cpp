@@ -110,10 +110,9 @@ void verifyMovedWorker(const fs::path& workFolder, const fs::path& bundle, const
   // a pipe buffer never holds it up until the time limit.
   platform::ChildOptions options;
   options.limits = workerLimits;
-  const platform::ChildResult result = platform::runChild(
-      {files.executable.string(), "--pdf-worker", request.string(), files.font.string(), files.logo.string(),
-       output.string()},
-      options);
+  const platform::ChildResult result = platform::runChild({files.executable.string(), "--pdf-worker", request.string(),
+                                                           files.font.string(), files.logo.string(), output.string()},
+                                                          options);
   if (result.timedOut || !result.succeeded()) throw PDFWorkerResourceFailure::unavailable();
   const std::string standardOutput = platform::isValidUtf8(result.standardOutput) ? result.standardOutput : "";
   std::optional<std::string> produced;

@@ -71,15 +71,27 @@ std::vector<std::string> expectedSuccessLines() {
     lines.push_back("ALL_REPORT_FOOTERS_CLEAR_OK");
     if (fixture.kind == "individual") lines.push_back("INDIVIDUAL_FOOTER_CLEAR_OK");
   }
-  for (const char* line :
-       {"PDF_IMPORT_AUDIT_COLUMNS_OK", "PDF_COMPACT_ARABIC_CELL_OK", "PDF_ABSENCE_REVIEW_LAYOUT_OK",
-        "PDF_NO_SILENT_TABLE_CLIP_GUARD_OK", "INSET_PANEL_NO_BLACK_EDGE_OK", "DURATION_ONLY_CLOCK_CELL_OK",
-        "PERMISSION_CELL_INK_METRICS_OK", "DAILY_ALL_COLUMNS_MEASURE_OK", "DAILY_PERMISSION_FLOW_OK",
-        "RANKING_ARABIC_HEIGHT_OK", "UNIFIED_CARD_IDENTITY_OK", "SUMMARY_CENTERED_LINE_OK", "SUMMARY_VECTOR_CARDS_OK",
-        "PDF_ENGINE_PROBE_OK", "PDF_WORKER_RELOCATION_OK",
-        "PDF_SELF_TEST_CASES_SUMMARY passed=23 failed=0 total=23 controls=passed", "PDF_A4_ALL_PAGES_OK fixtures=23",
-        "CARD_TEXT_RASTER_OK", "PDF_TEXT_SELECTABILITY_OK", "PDF_PREVIEW_ATOMIC_SAVE_CANCEL_OK fixtures=23",
-        "PDF_SELF_TEST_OK"}) {
+  for (const char* line : {"PDF_IMPORT_AUDIT_COLUMNS_OK",
+                           "PDF_COMPACT_ARABIC_CELL_OK",
+                           "PDF_ABSENCE_REVIEW_LAYOUT_OK",
+                           "PDF_NO_SILENT_TABLE_CLIP_GUARD_OK",
+                           "INSET_PANEL_NO_BLACK_EDGE_OK",
+                           "DURATION_ONLY_CLOCK_CELL_OK",
+                           "PERMISSION_CELL_INK_METRICS_OK",
+                           "DAILY_ALL_COLUMNS_MEASURE_OK",
+                           "DAILY_PERMISSION_FLOW_OK",
+                           "RANKING_ARABIC_HEIGHT_OK",
+                           "UNIFIED_CARD_IDENTITY_OK",
+                           "SUMMARY_CENTERED_LINE_OK",
+                           "SUMMARY_VECTOR_CARDS_OK",
+                           "PDF_ENGINE_PROBE_OK",
+                           "PDF_WORKER_RELOCATION_OK",
+                           "PDF_SELF_TEST_CASES_SUMMARY passed=23 failed=0 total=23 controls=passed",
+                           "PDF_A4_ALL_PAGES_OK fixtures=23",
+                           "CARD_TEXT_RASTER_OK",
+                           "PDF_TEXT_SELECTABILITY_OK",
+                           "PDF_PREVIEW_ATOMIC_SAVE_CANCEL_OK fixtures=23",
+                           "PDF_SELF_TEST_OK"}) {
     lines.push_back(line);
   }
   return lines;
