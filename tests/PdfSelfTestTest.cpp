@@ -141,6 +141,33 @@ TEST(PdfSelfTest, ChangedFontByteFailsBeforeAnyWorkFolder) {
   EXPECT_EQ(checkFolderEntries(sandbox), std::vector<std::string>{});
 }
 
+// The dispatch tests "--self-test" before "--pdf-self-test", and "--pdf-self-test" before the probe and
+// the worker, wherever the flags stand.
+TEST(PdfSelfTest, DispatchOrderAroundTheFlag) {
+  const TempDir sandbox;
+  const SelfTestRun resources = [&] {
+    platform::ChildOptions options;
+    options.environment = {{"XDG_CACHE_HOME", (sandbox / "cache").string()}};
+    SelfTestRun run{test::runExecutable(test::builtExecutable(), {"--pdf-self-test", "--self-test"}, options), {}};
+    return run;
+  }();
+  EXPECT_EQ(resources.result.exitStatus, 0);
+  EXPECT_EQ(resources.result.standardOutput, "SELF_TEST_OK\n");
+  EXPECT_FALSE(fs::exists(sandbox / "cache" / kCheckFolder));
+
+  // A copy whose font is refused answers at once, so the mode that ran is plain from its line.
+  const fs::path copy = test::copyBundle(sandbox.path());
+  const fs::path font = test::webFolderIn(copy) / "assets/fonts/Cairo-Variable.ttf";
+  fs::resize_file(font, fs::file_size(font) - 1);
+  platform::ChildOptions options;
+  options.environment = {{"XDG_CACHE_HOME", (sandbox / "cache").string()}};
+  const auto result = test::runExecutable(
+      test::executableIn(copy), {"--pdf-worker", "a", "b", "c", "d", "--pdf-engine-check", "--pdf-self-test"}, options);
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_EQ(result.standardOutput, failedLine(NativePDFError::missingCairo()) + "\n");
+  EXPECT_EQ(result.standardError, "");
+}
+
 TEST(PdfSelfTest, MissingLogoFailsEveryFixtureStillRunsTheControlsAndFails) {
   const TempDir sandbox;
   const fs::path copy = test::copyBundle(sandbox.path());
