@@ -168,6 +168,20 @@ TEST(PdfSelfTest, DispatchOrderAroundTheFlag) {
   EXPECT_EQ(result.standardError, "");
 }
 
+TEST(PdfSelfTest, WorkFolderThatCannotBeMadeFailsWithTheSystemsErrorAndNothingElse) {
+  const TempDir sandbox;
+  test::writeText(sandbox / "not-a-folder", "x");  // the caches folder is a file
+  platform::ChildOptions options;
+  options.environment = {{"XDG_CACHE_HOME", (sandbox / "not-a-folder").string()}};
+  const auto result = test::runExecutable(test::builtExecutable(), {"--pdf-self-test"}, options);
+  EXPECT_EQ(result.exitStatus, 3);
+  const auto lines = platform::outputLines(result.standardOutput);
+  ASSERT_EQ(lines.size(), 1u) << result.standardOutput;
+  EXPECT_TRUE(lines[0].starts_with("PDF_SELF_TEST_FAILED: ")) << lines[0];
+  EXPECT_NE(lines[0].find("Not a directory"), std::string::npos) << lines[0];
+  EXPECT_EQ(result.standardError, "");
+}
+
 TEST(PdfSelfTest, MissingLogoFailsEveryFixtureStillRunsTheControlsAndFails) {
   const TempDir sandbox;
   const fs::path copy = test::copyBundle(sandbox.path());
