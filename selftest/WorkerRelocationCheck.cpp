@@ -11,6 +11,7 @@
 #include "platform/FileIO.h"
 #include "platform/FileOperations.h"
 #include "platform/Process.h"
+#include "platform/SystemError.h"
 #include "platform/UnicodeText.h"
 #include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
@@ -127,7 +128,7 @@ void verifyMovedWorker(const fs::path& workFolder, const fs::path& bundle, const
 
   platform::writeFileAtomically(files.executable, kTamper);
   if (!platform::setPermissions(files.executable, 0755)) {
-    throw std::system_error(errno, std::generic_category(), "chmod " + files.executable.string());
+    platform::throwLastSystemError("chmod " + files.executable.string());
   }
   if (resolves(resources)) throw PDFWorkerResourceFailure::unavailable();
 
