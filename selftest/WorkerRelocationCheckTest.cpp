@@ -101,6 +101,19 @@ TEST(WorkerRelocationCheck, MovedWorkerWithOutputBeyondThePipeBufferPassesAndLea
   EXPECT_TRUE(fs::exists(bundle.executable()));
 }
 
+// Paths are compared in canonical form, so a work folder reached through a symbolic link passes too.
+TEST(WorkerRelocationCheck, WorkFolderBehindASymbolicLinkPasses) {
+  const test::TempDir sandbox;
+  const FakeBundle bundle(sandbox, "cp \"$ONE\" \"$5/r.pdf\"; echo \"PDF_OK:$5/r.pdf\"; exit 0");
+  fs::create_directories(sandbox / "real");
+  fs::create_directory_symlink(sandbox / "real", sandbox / "link");
+  ::testing::internal::CaptureStdout();
+  EXPECT_NO_THROW(verifyMovedWorker(sandbox / "link", bundle.root(), bundle.executable(), bundle.font(), bundle.logo(),
+                                    kShortLimits));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "PDF_ENGINE_PROBE_OK\nPDF_WORKER_RELOCATION_OK\n");
+  EXPECT_EQ(entriesOf(sandbox / "real"), std::vector<std::string>{});
+}
+
 TEST(WorkerRelocationCheck, WorkerAnswersThatMustBeRefused) {
   struct Case {
     const char* name;
