@@ -6,6 +6,7 @@
 #include "app/AttendanceAppDelegate.h"
 #include "cli/CommandLine.h"
 #include "cli/EngineProbe.h"
+#include "cli/PdfSelfTest.h"
 #include "cli/PdfWorker.h"
 #include "cli/ResourceSelfTest.h"
 #include "cli/StorageSelfTest.h"
@@ -40,6 +41,7 @@ constexpr std::array kModes = {
          }},
     Mode{"--self-test", [](const CommandLine&) { runResourceSelfTest(webResourceFolder()); }},
     Mode{"--storage-self-test", [](const CommandLine&) { runStorageSelfTest(); }},
+    Mode{"--pdf-self-test", runPdfSelfTest},
     Mode{"--pdf-engine-check", runEngineProbe},
     Mode{"--pdf-worker", runPdfWorker},
 };

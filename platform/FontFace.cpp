@@ -216,3 +216,7 @@ std::shared_ptr<const TextFace> EmbeddedFont::namedInstance(std::string_view sty
 // owning handle (FreeTypeFacePtr, FreeTypeLibrary, CairoFaceHold).
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfreetype.so\n"; }
+// The command-line modes promise nothing on standard error but their own lines; LeakSanitizer would
+// otherwise list the suppressions it used there at exit.
+extern "C" const char* __lsan_default_options();
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

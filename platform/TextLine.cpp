@@ -156,6 +156,10 @@ TextLine TextLine::layout(std::string_view text, std::span<const TextSpan> spans
     hb_buffer_clear_contents(buffer.get());
     hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), static_cast<unsigned>(run.textBegin),
                        static_cast<int>(run.textEnd - run.textBegin));
+    // Bidi controls (isolates, embeddings, marks) and other default-ignorable characters get no glyph at all:
+    // HarfBuzz would otherwise draw them as zero-advance space glyphs, whose box overlaps the neighbouring
+    // letter and makes poppler drop that letter from the text layer ("09:00" read as " 9:00").
+    hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     hb_buffer_set_direction(buffer.get(), run.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer.get());
     hb_shape(face.shaper.get(), buffer.get(), nullptr, 0);

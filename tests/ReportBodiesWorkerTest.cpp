@@ -110,7 +110,8 @@ TEST_F(ReportBodiesWorker, AnalyticsPagesRenderAsRingsAndLines) {
   json rings = {{"analyticsBars", json::array({employee("سارة", 17, 2, 1, 20)})},
                 {"badges", json::array({{{"title", "الحضور"}, {"value", "85%"}, {"tone", "green"}}})}};
   json rate = {{"analyticsBars", json::array({employee("سارة", 17, 2, 1, 20)})}, {"analyticsUnit", "rate"}};
-  const auto result = work(request("analytics", "portrait", {rings, lines, rate}), {"--pdf-self-test"});
+  // With "--pdf-self-test" among the arguments the dispatch runs the self-test mode, not the worker.
+  const auto result = work(request("analytics", "portrait", {rings, lines, rate}), {"--pdf-acceptance-suite"});
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.standardError, "");
   EXPECT_EQ(platform::outputLines(result.standardOutput).size(), 1u) << "no dashboard, no status lines";
@@ -157,7 +158,9 @@ TEST_F(ReportBodiesWorker, RankingPagesRenderWithTheirStatusLinesInTheSelfTestMo
   const json smaller = groupsPage({group("طويل", "gold", {bar(nameForTheSmallerSizes(W - 16))})});
   const json object = request("rankings", "landscape", {four, empty, graphs, smaller});
 
-  for (const std::string flag : {"--pdf-self-test", "--pdf-acceptance-suite", ""}) {
+  // "--pdf-self-test" is not passed: the dispatch would run the self-test mode instead of the worker; that
+  // mode's run checks these lines for its own rankings fixtures (tests/PdfSelfTestTest.cpp).
+  for (const std::string flag : {"--pdf-acceptance-suite", ""}) {
     const auto result = work(object, flag.empty() ? std::vector<std::string>{} : std::vector<std::string>{flag});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
