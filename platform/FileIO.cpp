@@ -39,14 +39,6 @@ std::string readFile(const std::filesystem::path& path) {
   return bytes;
 }
 
-void moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    throwLastSystemError("move " + from.string() + " to " + to.string());
-  }
-}
-
-void removeFileQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
-
 std::optional<std::uintmax_t> regularFileSize(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

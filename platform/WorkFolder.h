@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorvel::platform {
+
+// A new random UUID in its standard 36-character text form, upper case (8-4-4-4-12 hexadecimal digits).
+std::string newUuidString();
+
+// The user's temporary folder: $TMPDIR when it is set and not empty, else /tmp. Shared between users,
+// so everything made in it is made owner-only at creation.
+std::filesystem::path temporaryDirectory();
+
+// Creates parent / (prefix + newUuidString()) with the permissions 0700 given at creation (never widened
+// afterwards), creating missing parents 0700 as well. Throws std::system_error. The caller removes it.
+std::filesystem::path createWorkFolder(const std::filesystem::path& parent, std::string_view prefix);
+
+// Creates the folder and every missing folder on its path, each with `mode` at creation; existing folders
+// are left as they are. Throws std::system_error (ENOTDIR when a file stands in the way).
+void createDirectories(const std::filesystem::path& folder, unsigned mode = 0700);
+
+// Sets the folder's permissions to 0700 unless it is a shared folder (one with the sticky bit, such as
+// /tmp), which must keep its own. Best effort: failures are ignored.
+void restrictFolderToOwner(const std::filesystem::path& folder) noexcept;
+
+// Removes the file or folder with everything in it; failures are ignored.
+void removeTree(const std::filesystem::path& path) noexcept;
+
+// Removes one file if it exists; failures are ignored.
+void removeFileQuietly(const std::filesystem::path& path) noexcept;
+
+}  // namespace quorvel::platform
