@@ -97,18 +97,19 @@ std::optional<double> applyWeight(const FreeTypeLibrary& library, FT_Face face, 
 }
 
 // Keeps cairo's FreeType face (and the library and bytes under it) alive as long as cairo keeps the font
-// face, which may be longer than our own reference (cairo caches font faces).
+// face, which may be longer than our own reference (cairo caches font faces). Members are destroyed in
+// reverse order: the face goes first, while its library and bytes are still there.
 struct CairoFaceHold {
-  FreeTypeFacePtr face;
   std::shared_ptr<FreeTypeLibrary> library;
   std::shared_ptr<const std::string> bytes;
+  FreeTypeFacePtr face;
 };
 const cairo_user_data_key_t kCairoFaceHoldKey{};
 
 CairoFontFacePtr makeCairoFace(const std::shared_ptr<FreeTypeLibrary>& library,
                                const std::shared_ptr<const std::string>& bytes, FT_Long index,
                                std::optional<double> weight) {
-  auto hold = std::make_unique<CairoFaceHold>(CairoFaceHold{openFace(*library, *bytes, index), library, bytes});
+  auto hold = std::make_unique<CairoFaceHold>(CairoFaceHold{library, bytes, openFace(*library, *bytes, index)});
   applyWeight(*library, hold->face.get(), weight);
   CairoFontFacePtr face(cairo_ft_font_face_create_for_ft_face(hold->face.get(), FT_LOAD_NO_HINTING));
   if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) throw FontError("cairo cannot use the font");

@@ -347,13 +347,14 @@ TEST_F(TableDrawing, RowsThatDoNotFitAreRefusedSilentlyWithNothingDrawn) {
   ASSERT_TRUE(refused.second);
   EXPECT_EQ(refused.second->kind(), NativePDFError::Case::invalidDocument);
   EXPECT_EQ(refused.first, "");
-  EXPECT_EQ(page_.raster(1).countInked({0, 0, platform::kA4Width, platform::kA4Height}), 0);
 
   // A row shorter than the headers is refused the same way.
   const auto ragged =
       failing([&] { pdf::drawTable(page_.context(), {"أ", "ب"}, {{"1", "2"}, {"1"}}, kX, kTop, kWidth, 100); });
   ASSERT_TRUE(ragged.second);
   EXPECT_EQ(ragged.second->kind(), NativePDFError::Case::invalidDocument);
+  // The page is read only once nothing more is drawn on it (a finished PDF takes no drawing).
+  EXPECT_EQ(page_.raster(1).countInked({0, 0, platform::kA4Width, platform::kA4Height}), 0);
 }
 
 }  // namespace
