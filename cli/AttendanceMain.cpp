@@ -6,6 +6,7 @@
 #include "app/AttendanceAppDelegate.h"
 #include "cli/CommandLine.h"
 #include "cli/EngineProbe.h"
+#include "cli/PdfAcceptanceSuiteMode.h"
 #include "cli/PdfWorker.h"
 #include "cli/ResourceSelfTest.h"
 #include "platform/Bundle.h"
@@ -33,6 +34,8 @@ struct Mode {
 // "--pdf-acceptance-suite", "--pdf-engine-check", "--pdf-worker". A mode joins the table when it is built.
 constexpr std::array kModes = {
     Mode{"--self-test", [](const CommandLine&) { runResourceSelfTest(webResourceFolder()); }},
+    Mode{"--pdf-acceptance-suite",
+         [](const CommandLine& commandLine) { runPdfAcceptanceSuite(commandLine, webResourceFolder()); }},
     Mode{"--pdf-engine-check", runEngineProbe},
     Mode{"--pdf-worker", runPdfWorker},
 };
