@@ -100,6 +100,7 @@ bool isUsableProbeFolder(const fs::path& folder) {
 
 void runEngineProbe(const CommandLine& commandLine) {
   platform::silenceLibraryDiagnostics();
+  platform::installTerminationCleanup();
   const auto operands = commandLine.operands("--pdf-engine-check", 3);
   if (!operands) unavailable();
   const fs::path fontFile = operandPath((*operands)[0]);

@@ -55,6 +55,7 @@ std::string exportCodeOfSystemError(int error) {
 
 void runPdfWorker(const CommandLine& commandLine) {
   platform::silenceLibraryDiagnostics();
+  platform::installTerminationCleanup();
   const auto operands = commandLine.operands("--pdf-worker", 4);
   if (!operands) {
     platform::writeStatusLine(Stream::error, "PDF_WORKER_BAD_ARGUMENTS");

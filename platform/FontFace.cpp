@@ -98,7 +98,8 @@ std::optional<double> applyWeight(const FreeTypeLibrary& library, FT_Face face, 
 
 // Keeps cairo's FreeType face (and the library and bytes under it) alive as long as cairo keeps the font
 // face, which may be longer than our own reference (cairo caches font faces). Members are destroyed in
-// reverse order: the face goes first, while its library and bytes are still there.
+// reverse order: the face goes first, while its library and bytes still exist (a library that is done
+// frees its faces, so the face must not outlive it).
 struct CairoFaceHold {
   std::shared_ptr<FreeTypeLibrary> library;
   std::shared_ptr<const std::string> bytes;

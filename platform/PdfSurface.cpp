@@ -83,18 +83,4 @@ void PdfSurface::finish() {
   if (::close(writer_->fd.release()) != 0) throwLastSystemError("closing the PDF " + writer_->file.string());
 }
 
-ImageCanvas::ImageCanvas(double width, double height, double pixelsPerPoint) {
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width * pixelsPerPoint + 0.5),
-                                        static_cast<int>(height * pixelsPerPoint + 0.5));
-  const CairoContextPtr cairo(cairo_create(surface_));
-  cairo_scale(cairo.get(), pixelsPerPoint, pixelsPerPoint);
-  context_ = std::make_unique<DrawingContext>(cairo.get(), height);
-  context_->checkStatus();
-}
-
-ImageCanvas::~ImageCanvas() {
-  context_.reset();
-  cairo_surface_destroy(surface_);
-}
-
 }  // namespace quorvel::platform

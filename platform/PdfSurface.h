@@ -48,19 +48,4 @@ class PdfSurface {
   bool finished_ = false;
 };
 
-// An ARGB bitmap to draw into (tests and benchmarks), pixelsPerPoint pixels per point.
-class ImageCanvas {
- public:
-  ImageCanvas(double width, double height, double pixelsPerPoint = 1);
-  ~ImageCanvas();
-  ImageCanvas(const ImageCanvas&) = delete;
-  ImageCanvas& operator=(const ImageCanvas&) = delete;
-
-  DrawingContext& context() { return *context_; }
-
- private:
-  cairo_surface_t* surface_ = nullptr;
-  std::unique_ptr<DrawingContext> context_;
-};
-
 }  // namespace quorvel::platform

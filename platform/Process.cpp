@@ -3,7 +3,12 @@
 #include <glib.h>
 #include <poppler-global.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace quorvel::platform {
@@ -32,6 +37,35 @@ void writeStatusLine(Stream stream, std::string_view text) {
 void silenceLibraryDiagnostics() {
   g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
   poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+}
+
+namespace {
+
+// Written only by the main thread; the handler reads the path only while armed is set.
+char terminationFile[PATH_MAX + 1];
+volatile sig_atomic_t terminationFileArmed = 0;
+
+void removeAndRaise(int signal) {
+  if (terminationFileArmed != 0) ::unlink(terminationFile);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+}  // namespace
+
+void setFileToRemoveOnTermination(const std::filesystem::path& file) {
+  terminationFileArmed = 0;
+  const std::string& text = file.native();
+  if (text.empty() || text.size() > PATH_MAX) return;
+  std::memcpy(terminationFile, text.c_str(), text.size() + 1);
+  terminationFileArmed = 1;
+}
+
+void installTerminationCleanup() {
+  struct sigaction action {};
+  action.sa_handler = removeAndRaise;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 void exitProcess(int status) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,13 @@ void writeStatusLine(Stream stream, std::string_view text);
 // Keeps the libraries' own warnings (GLib, gdk-pixbuf, poppler) off standard error for the rest of the
 // process, so a command-line mode's streams carry only its protocol lines.
 void silenceLibraryDiagnostics();
+
+// A file to remove if the process is terminated by a signal (SIGTERM, SIGINT, SIGHUP) while it exists:
+// a half-written output that must not outlive a parent's time limit. Only one at a time; an empty path
+// clears it. Takes effect once installTerminationCleanup() has run.
+void setFileToRemoveOnTermination(const std::filesystem::path& file);
+// Installs the handlers that remove that file and then end the process by the same signal.
+void installTerminationCleanup();
 
 // Ends the process with the status after flushing both streams. Destructors of objects on the stack do
 // not run: callers clean up what they own before calling this.

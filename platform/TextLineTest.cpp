@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <algorithm>
 
 #include "platform/ChildProcess.h"
@@ -169,6 +171,27 @@ TEST(TextLine, HeavyTextIsVisiblyHeavier) {
   const int lightInk = raster.countDarkerThan({40, 580, 400, 60}, 128);
   const int boldInk = raster.countDarkerThan({40, 480, 400, 60}, 128);
   EXPECT_GT(boldInk, lightInk * 13 / 10) << lightInk << " vs " << boldInk;
+}
+
+}  // namespace
+}  // namespace quorvel::platform
+
+namespace quorvel::platform {
+namespace {
+
+TEST(TextLineFonts, AFontDrawnAndDroppedIsReleasedCleanlyByCairo) {
+  // cairo keeps the font faces it drew with; once every reference of ours is gone, its own release is the
+  // last one and frees the FreeType face and then the library under it.
+  test::TempDir dir;
+  {
+    auto font = EmbeddedFont::fromBytes(test::readText(test::builtWebFolder() / "assets/fonts/Cairo-Variable.ttf"));
+    PdfSurface surface(dir / "dropped.pdf");
+    const TextLine line = TextLine::layout(kArabic, {font->weightedFace(400), 12}, BaseDirection::rightToLeft);
+    surface.context().drawTextLine(line, {50, 700});
+    surface.finish();
+  }
+  cairo_debug_reset_static_data();  // empties cairo's font caches: the release runs now, not at exit
+  SUCCEED();
 }
 
 }  // namespace

@@ -112,6 +112,8 @@ const std::map<std::string, Font>& cardFontCache() { return state().cardCache; }
 Font cardFont(double size, bool medium) {
   if (!medium) return font(size, false);
   FontState& fonts = state();
+  // Without an embedded font every text operation fails, cached medium faces notwithstanding.
+  if (!fonts.embedded) throw NativePDFError::missingCairo();
   const std::string key = cardFontCacheKey(size);
   if (const auto cached = fonts.cardCache.find(key); cached != fonts.cardCache.end()) return cached->second;
   font(size, false);  // the regular font must be obtainable first; its failures pass on

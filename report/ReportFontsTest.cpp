@@ -27,6 +27,7 @@ class ReportFonts : public ::testing::Test {
 };
 
 TEST_F(ReportFonts, EveryTextOperationNeedsTheEmbeddedFont) {
+  pdf::cardFont(9.5, true);  // cached while a font was set
   pdf::setEmbeddedCairo(nullptr);
   const auto expectMissingCairo = [](auto&& call) {
     try {

@@ -8,6 +8,7 @@
 #include "platform/FileIO.h"
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
+#include "platform/Process.h"
 #include "platform/UnicodeText.h"
 #include "report/CairoResourceGuard.h"
 #include "report/NativeReportPDF.h"
@@ -161,10 +162,14 @@ void checkOutput(const fs::path& file, const Report& report, PageSize size) {
 }
 
 // Removes the partial file when the render leaves its scope without having moved it.
+// A process stopped by its parent's time limit removes it too (where the mode installed that clean-up).
 class PartialFile {
  public:
-  explicit PartialFile(fs::path path) : path_(std::move(path)) {}
-  ~PartialFile() { platform::removeFileQuietly(path_); }
+  explicit PartialFile(fs::path path) : path_(std::move(path)) { platform::setFileToRemoveOnTermination(path_); }
+  ~PartialFile() {
+    platform::removeFileQuietly(path_);
+    platform::setFileToRemoveOnTermination({});
+  }
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
   const fs::path& path() const { return path_; }

@@ -172,6 +172,28 @@ TEST_F(ReportRender, RasterShowsTheBandsAndNothingBelowTheSignatureFloor) {
   }
 }
 
+TEST_F(ReportRender, LongestNamesShrinkAndStayInsideTheirBoxes) {
+  std::string name;
+  for (int i = 0; i < 110; ++i) name += i % 7 == 6 ? " " : "م";
+  json object = request(json::array({tablePage()}));
+  object["attendanceOfficer"] = name;
+  object["principal"] = name;
+  object["school"] = name;
+  const fs::path file = render(object);
+  const PageRaster raster(file, 0, 3);
+  const double W = 595.28;
+  const double B = 0.39 * W;
+  // Each name box is 17 pt high with 0.35 pt of clip inset at the sides; the names are inked in it and
+  // nowhere in the gap between the two columns.
+  for (const Rect box : {Rect{W - B - 16, 58, B, 17}, Rect{16, 58, B, 17}}) {
+    const auto ink = raster.inkedBounds(box.insetBy(-6, 0), 150);
+    ASSERT_TRUE(ink);
+    EXPECT_GE(ink->minX(), box.minX() - 0.5);
+    EXPECT_LE(ink->maxX(), box.maxX() + 0.5);
+  }
+  EXPECT_EQ(raster.countDarkerThan({16 + B + 1, 58, W - 2 * B - 34, 17}, 150), 0);
+}
+
 TEST_F(ReportRender, ApprovalImagesComeFromTheFolderBesideTheOutputFolder) {
   const fs::path approvals = work_ / "Approvals";
   fs::create_directory(approvals);

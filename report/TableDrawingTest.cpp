@@ -93,9 +93,9 @@ TEST_F(TableDrawing, DailyTableCellsStandInTheirColumnsRightToLeft) {
   const double floor = 160;
   const double bottom = pdf::drawTable(page_.context(), kDailyHeaders, rows, kX, kTop, kWidth, floor, true, false, true);
   page_.keepSample("table-daily-32");
-  platform::ImageCanvas canvas(10, 10);
+  test_support::OnePagePdf measuring;
   const auto widths = columnWidths(kDailyHeaders, kWidth, true);
-  const auto plan = planTableRows(canvas.context(), kDailyHeaders, rows, widths, kWidth, kTop, floor, true, false, true);
+  const auto plan = planTableRows(measuring.context(), kDailyHeaders, rows, widths, kWidth, kTop, floor, true, false, true);
   EXPECT_NEAR(bottom, kTop - plan.tableHeight(), 1e-9);
   EXPECT_GE(bottom, floor);
   const auto lefts = columnLefts(widths);
@@ -349,12 +349,37 @@ TEST_F(TableDrawing, RowsThatDoNotFitAreRefusedSilentlyWithNothingDrawn) {
   EXPECT_EQ(refused.first, "");
 
   // A row shorter than the headers is refused the same way.
+  test_support::OnePagePdf other;
   const auto ragged =
-      failing([&] { pdf::drawTable(page_.context(), {"أ", "ب"}, {{"1", "2"}, {"1"}}, kX, kTop, kWidth, 100); });
+      failing([&] { pdf::drawTable(other.context(), {"أ", "ب"}, {{"1", "2"}, {"1"}}, kX, kTop, kWidth, 100); });
   ASSERT_TRUE(ragged.second);
   EXPECT_EQ(ragged.second->kind(), NativePDFError::Case::invalidDocument);
   // The page is read only once nothing more is drawn on it (a finished PDF takes no drawing).
   EXPECT_EQ(page_.raster(1).countInked({0, 0, platform::kA4Width, platform::kA4Height}), 0);
+}
+
+}  // namespace
+}  // namespace quorvel::report
+
+namespace quorvel::report {
+namespace {
+
+TEST_F(TableDrawing, ClockCellsFitRowsThatGetNoBonus) {
+  // The table exactly fills its room, so the rows keep their measured heights and the stacked times meet
+  // the box's limit exactly.
+  Rows rows = dailyRows(8);
+  for (auto& row : rows) row[8] = "08:00 - 09:00 \u060C 10:30 - 11:05 \u060C 12:00 - 12:30";
+  test_support::OnePagePdf measuring;
+  const auto widths = columnWidths(kDailyHeaders, kWidth, true);
+  const auto roomy = planTableRows(measuring.context(), kDailyHeaders, rows, widths, kWidth, kTop, 0, false, false, true);
+  double measured = 0;
+  for (double h : roomy.rowHeights) measured += h - (19.2 - 12.4);
+  for (double slack : {0.0, 1e-12, 3e-13}) {
+    test_support::OnePagePdf page;
+    const double bottom = kTop - 28 - 5 - measured - slack;
+    EXPECT_NO_THROW(pdf::drawTable(page.context(), kDailyHeaders, rows, kX, kTop, kWidth, bottom, false, false, true))
+        << slack;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <numeric>
 
-#include "platform/PdfSurface.h"
 #include "report/NativeReportPDF.h"
 #include "report/RendererTestSupport.h"
 #include "report/TableColumnPlan.h"
@@ -48,7 +47,7 @@ class TableRowPlanTest : public ::testing::Test {
       EXPECT_EQ(error.kind(), NativePDFError::Case::invalidDocument);
     }
   }
-  platform::ImageCanvas canvas_{10, 10};
+  test_support::OnePagePdf canvas_;  // only measured with
 };
 
 TEST_F(TableRowPlanTest, UniformHeightsByCountWidthAndOption) {

@@ -2,6 +2,7 @@
 // process on real request files, its lines and exit statuses compared exactly, its PDFs read back with
 // poppler and pdffonts.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -178,6 +179,42 @@ TEST_F(PdfWorker, RefusesBadInputWithItsLinesAndStatus) {
   }
 }
 
+// Failures of a page's drawing: a table body that does not fit its page names the page; table text that
+// cannot be set without clipping names the cell and the page in the renderer's own lines first.
+TEST_F(PdfWorker, PageFailuresNameTheirPage) {
+  // Twelve rows with two-part permission times and four cards do not fit a landscape daily page.
+  json overflow = dailyRequest(3, "landscape");
+  json crowded = {{"headers", {"م", "الاسم", "وقت الحضور", "وقت الانصراف", "التأخير (س:د)", "الغياب", "وقت الاستئذان"}},
+                  {"rows", json::array()},
+                  {"badges", json::array()}};
+  for (int i = 1; i <= 12; ++i) {
+    crowded["rows"].push_back({std::to_string(i), "موظف", "07:02", "13:30", "00:02", "", "09:00 – 09:30 ، 11:00 – 11:15"});
+  }
+  for (const char* title : {"الحضور", "الغياب", "التأخير", "الاستئذان"}) {
+    crowded["badges"].push_back({{"title", title}, {"value", "3"}});
+  }
+  overflow["pages"][2] = crowded;
+  auto result = work(overflow.dump());
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_EQ(result.standardError,
+            "PDF_ERROR_CODE:layout\nPDF_ERROR_PAGE:3\nPDF_WORKER_ERROR: تخطيط PDF يتجاوز المساحة المتاحة (daily، صفحة 3، "
+            "صفوف 12، بطاقات 4)\n");
+  EXPECT_TRUE(entriesOf(out_).empty());
+
+  json unreadable = dailyRequest(2);
+  unreadable["pages"][1]["rows"][1][2] = std::string(400, 'W');  // one word far wider than its column
+  result = work(unreadable.dump());
+  EXPECT_EQ(result.exitStatus, 3);
+  const auto lines = platform::outputLines(result.standardError);
+  ASSERT_EQ(lines.size(), 4u) << result.standardError;
+  EXPECT_TRUE(lines[0].starts_with("PDF_TABLE_CELL_FAILED row=")) << lines[0];
+  EXPECT_EQ(lines[1], "PDF_TABLE_PAGE_FAILED kind=daily page=2 rows=2");
+  EXPECT_EQ(lines[2], "PDF_ERROR_CODE:layout");
+  EXPECT_EQ(lines[3], "PDF_WORKER_ERROR: توجد خلية لا يتسع لها تخطيط التقرير دون قص النص؛ أُوقف التصدير ولم يُحفظ ملف "
+                      "ناقص. البيانات الأصلية محفوظة.");
+  EXPECT_TRUE(entriesOf(out_).empty());
+}
+
 TEST_F(PdfWorker, OperandRules) {
   test::writeText(request_, dailyRequest().dump());
   // Three operands: refused before any file is touched.
@@ -239,6 +276,20 @@ TEST_F(PdfWorker, FullDiskIsADiskFailureAndLeavesNoFile) {
   EXPECT_TRUE(left.empty());
 }
 
+// The export pipeline stops a worker at its time limit with SIGTERM to its process group: the partial file
+// goes with it.
+TEST_F(PdfWorker, WorkerStoppedAtItsTimeLimitLeavesNoPartialFile) {
+  test::writeText(request_, dailyRequest(700).dump());
+  platform::ChildOptions options;
+  options.limits.limit = std::chrono::milliseconds(4000);
+  const auto result = test::runExecutable(
+      test::builtExecutable(), {"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(), out_.string()},
+      options);
+  ASSERT_TRUE(result.timedOut) << "the render ended within the limit; the test needs a longer request";
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_TRUE(entriesOf(out_).empty());
+}
+
 // ---- Engine probe -----------------------------------------------------------------------------------------
 
 class EngineProbe : public ::testing::Test {
@@ -272,6 +323,16 @@ TEST_F(EngineProbe, AnswersReadyAndRemovesItsFolder) {
   const fs::path again = probeFolder();
   EXPECT_EQ(probe({shippedFont().string(), shippedLogo().string(), again.string() + "/"}).exitStatus, 0);
   EXPECT_FALSE(fs::exists(again));
+}
+
+TEST_F(EngineProbe, ComesBeforeTheWorkerInTheDispatchOrder) {
+  // "--pdf-engine-check" in the worker's first operand position still counts as the probe's flag.
+  const fs::path folder = probeFolder();
+  const auto result = run({"--pdf-worker", "--pdf-engine-check", shippedFont().string(), shippedLogo().string(),
+                           folder.string()},
+                          {{"TMPDIR", temp_.path().string()}});
+  EXPECT_EQ(result.standardOutput, "PDF_ENGINE_READY\n");
+  EXPECT_EQ(result.exitStatus, 0);
 }
 
 TEST_F(EngineProbe, FoldersItMayNotUseAreLeftUntouched) {

@@ -1,12 +1,22 @@
 // Fuzz target: a report request file's bytes through the bounded JSON reader and the report model; for an
-// admitted request, the column plan of every table. Any crash, sanitizer report or broken invariant (abort)
-// is a finding. The render of admitted requests joins this target when the renderer exists.
+// admitted request, the column plan of every table and the whole render into a scratch folder (emptied
+// after every input). Any crash, sanitizer report, broken invariant (abort) or exception other than the
+// renderer's own error is a finding, and so is a file left behind by a failed render.
+//
+// Renders take the built bundle's font and logo (QUORVEL_FUZZ_BUNDLE). Requests of more than kRenderPages
+// pages are checked by the model only: the page drawing is the same for every page, and a 700-page render
+// would cut the fuzzer's throughput a thousandfold.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+
+#include "report/NativeReportPDF.h"
 
 #include "report/Report.h"
 #include "report/ReportRequestParser.h"
@@ -73,6 +83,50 @@ void checkPage(const ReportPage& page, std::string_view kind) {
   }
 }
 
+constexpr std::size_t kRenderPages = 12;
+
+namespace fs = std::filesystem;
+
+// Made once per process and removed when the fuzzer exits; only its entries are removed between inputs.
+fs::path scratch;
+
+const fs::path& scratchFolder() {
+  if (scratch.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "quorvel-fuzz-render-XXXXXX").string();
+    require(::mkdtemp(pattern.data()) != nullptr, "scratch folder made");
+    fs::create_directory(fs::path(pattern) / "out");
+    scratch = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(scratch, ignored);
+    });
+  }
+  return scratch;
+}
+
+std::size_t entryCount(const fs::path& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
+void checkRender(const Report& report) {
+  if (report.pages().size() > kRenderPages) return;
+  const fs::path bundle = QUORVEL_FUZZ_BUNDLE;
+  const fs::path web = bundle / "Contents/Resources/web";
+  const fs::path out = scratchFolder() / "out";
+  try {
+    const fs::path file =
+        NativeReportPDF::render(report, web / "assets/fonts/Cairo-Variable.ttf", web / "assets/ministry-mark.png", out);
+    require(file.parent_path() == out && entryCount(out) == 1, "a finished render leaves exactly its report");
+    require(file.filename().string().size() <= NativeReportPDF::kMaxFileNameBytes, "report name within 255 bytes");
+  } catch (const NativePDFError&) {
+    require(entryCount(out) == 0, "a failed render leaves no file");
+  }
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(out)) fs::remove_all(entry.path(), ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(characterCount(*name) <= Report::kNameLength, "name texts cut");
   }
   for (const ReportPage& page : report->pages()) checkPage(page, report->kind());
+  checkRender(*report);
   return 0;
 }
