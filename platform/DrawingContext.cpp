@@ -166,6 +166,11 @@ void DrawingContext::addCircle(Point c, double r) {
   closePath();
 }
 
+void DrawingContext::addArc(Point centre, double radius, double startAngle, double endAngle) {
+  const auto c = toCairo(centre);
+  cairo_arc_negative(context_, c.x, c.y, radius, -startAngle, -endAngle);
+}
+
 void DrawingContext::fill(const Rgba& color) {
   cairo_set_source_rgba(context_, color.red, color.green, color.blue, color.alpha);
   cairo_set_fill_rule(context_, CAIRO_FILL_RULE_WINDING);
@@ -183,6 +188,10 @@ void DrawingContext::stroke(const Rgba& color, double lineWidth, LineCap cap, Li
 void DrawingContext::clip() {
   cairo_set_fill_rule(context_, CAIRO_FILL_RULE_WINDING);
   cairo_clip(context_);
+}
+
+void DrawingContext::setDash(std::span<const double> pattern, double phase) {
+  cairo_set_dash(context_, pattern.data(), static_cast<int>(pattern.size()), phase);
 }
 
 void DrawingContext::paintLinearGradient(std::span<const GradientStop> stops, Point start, Point end) {

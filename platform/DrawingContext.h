@@ -59,11 +59,20 @@ class DrawingContext {
   // A rounded rectangle with circular corners of the radius (cubic approximations of quarter circles).
   void addRoundedRect(const Rect& rect, double radius);
   void addCircle(Point centre, double radius);
+  // A circular arc of the page drawing space from startAngle to endAngle (radians, measured from the x
+  // axis toward y up), turning with increasing angle, i.e. counter-clockwise as the page is seen. Joins the
+  // current point, if any, with a line to the arc's start. Angles are as in the y-up space; the flip to
+  // cairo's y-down space mirrors them (cairo_arc_negative of the negated angles).
+  void addArc(Point centre, double radius, double startAngle, double endAngle);
 
   // Consumers of the current path. Fill and clip use the non-zero winding rule.
   void fill(const Rgba& color);
   void stroke(const Rgba& color, double lineWidth, LineCap cap = LineCap::butt, LineJoin join = LineJoin::miter);
   void clip();
+
+  // The dash pattern of later strokes: lengths in points, alternately on and off, starting at phase into
+  // the pattern. An empty pattern strokes solid lines again.
+  void setDash(std::span<const double> pattern, double phase = 0);
 
   void fillRect(const Rect& rect, const Rgba& color);
   void clipToRect(const Rect& rect);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <system_error>
 
 #include "platform/PdfReader.h"
@@ -34,6 +35,48 @@ TEST(PdfSurface, PagesKeepTheirOwnSizesAndTheYUpSpace) {
   EXPECT_GT(first.at({20, kA4Height - 20}).red, 240);
   EXPECT_LT(second.at({kA4Height - 20, kA4Width - 20}).red, 20);
   EXPECT_GT(second.at({20, 20}).red, 240);
+}
+
+// Angles grow counter-clockwise as the page is seen (y up): from the bottom of a circle (−π/2) a quarter
+// turn reaches its right side, never its left. A dash pattern leaves gaps until it is cleared.
+TEST(PdfSurface, ArcsTurnCounterClockwiseInTheYUpSpaceAndDashesAreCleared) {
+  test::TempDir dir;
+  const auto file = dir / "arcs.pdf";
+  const Point centre{150, 600};
+  {
+    PdfSurface pdf(file);
+    DrawingContext& context = pdf.context();
+    context.addArc(centre, 50, -M_PI / 2, 0);
+    context.stroke({0, 0, 0, 1}, 6);
+    // A three-quarter turn starting at the top: top → left → bottom → right.
+    context.addArc({400, 600}, 50, M_PI / 2, 2 * M_PI);
+    context.stroke({0, 0, 0, 1}, 6);
+    const double dash[] = {10, 10};
+    context.setDash(dash);
+    context.moveTo({100, 300});
+    context.lineTo({300, 300});
+    context.stroke({0, 0, 0, 1}, 4);
+    context.setDash({});
+    context.moveTo({100, 200});
+    context.lineTo({300, 200});
+    context.stroke({0, 0, 0, 1}, 4);
+    pdf.finish();
+  }
+  const PageRaster page(file, 0, 2);
+  const auto inked = [&](Point p) { return page.at(p).red < 100; };
+  const double d = 50 / std::sqrt(2.0);
+  EXPECT_TRUE(inked({centre.x + d, centre.y - d}));   // lower right: on the quarter turn
+  EXPECT_FALSE(inked({centre.x - d, centre.y - d}));  // lower left
+  EXPECT_FALSE(inked({centre.x + d, centre.y + d}));  // upper right
+  EXPECT_FALSE(inked({centre.x - d, centre.y + d}));  // upper left
+  EXPECT_TRUE(inked({400 - d, 600 + d}));
+  EXPECT_TRUE(inked({400 - d, 600 - d}));
+  EXPECT_TRUE(inked({400 + d, 600 - d}));
+  EXPECT_FALSE(inked({400 + d, 600 + d}));
+  EXPECT_TRUE(inked({105, 300}));
+  EXPECT_FALSE(inked({115, 300}));
+  EXPECT_TRUE(inked({125, 300}));
+  EXPECT_TRUE(inked({115, 200}));
 }
 
 TEST(PdfSurface, WriteFailuresCarryTheirErrno) {

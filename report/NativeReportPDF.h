@@ -213,6 +213,62 @@ std::string summaryIconKey(std::string_view title);
 // Strokes the line icon of the key (any unknown key: the clipboard) into the square.
 void drawSummaryIcon(DrawingContext& context, std::string_view key, const Rect& rect, const Color& color);
 
+// ---- Analytics chart (AnalyticsChart.cpp) ----------------------------------------------------------------
+
+// The analytics body of a page with analytics bars, from top down between the margins of a page `width`
+// wide: the card row, a white chart panel with the three series' legend (attendance green, absence red,
+// personal permission gold), three rings for one employee or three lines across two or more, the totals
+// line of each series at the panel's foot, and, when the page's table has 1 to 6 rows, that table to the
+// right of the chart. Labels shrink and are clipped, never fail. Throws NativePDFError::invalidDocument,
+// with nothing drawn, when a number the chart writes is not writable (analyticsNumbersWritable), or when
+// the companion table ends below y 100; passes on the errors of drawBadges, drawTable and the fonts.
+void drawAnalyticsChart(DrawingContext& context, const ReportPage& page, double width, double top, double margin);
+
+// The largest magnitude the chart writes as a whole number: 2^63, the first value past the signed 64-bit
+// range. Values from the request have no upper bound, and a rate or a sum of them may even be infinite.
+inline constexpr double kLargestWritableNumber = 9223372036854775808.0;
+
+// The chart's display text of a series value: "%.1f" when the value has a fraction, else its whole digits;
+// "%" appended in the rate unit (12 → "12", 2.5 → "2.5", rate 85.71 → "85.7%"). Throws
+// NativePDFError::invalidDocument for a value that is not finite or whose magnitude is 2^63 or more.
+std::string analyticsDisplayValue(double value, bool rate);
+
+// A series' totals line: the whole part of the sum (cut toward zero), " ÷ ", the whole part of the workdays,
+// " = " and the percentage "%.1f%%" of sum ÷ workdays, or "—" when the workdays are 0 ("17 ÷ 20 = 85.0%",
+// "0 ÷ 0 = —"). Throws NativePDFError::invalidDocument as analyticsDisplayValue does, for any of the three.
+std::string analyticsTotalsText(double sum, double workdays);
+
+// True when every number the page's analytics chart would write (series values on a ring, axis labels, the
+// totals lines) is finite and of a magnitude below 2^63. Cannot fail.
+bool analyticsNumbersWritable(const ReportPage& page);
+
+// ---- Rankings dashboard (RankingsDashboard.cpp) ------------------------------------------------------------
+
+// The dashboard body of a page with ranking groups or graph cards (and no analytics bars). Graph cards
+// without groups: one card row 50 pt high across the content width. Groups: one ranking panel per group
+// (at most four) in two columns and two rows between top and y 99, the first group at the top right.
+// Every text is a card text line that shrinks to its minimum and otherwise fails; nothing is clipped.
+// When the process arguments hold "--pdf-self-test" or "--pdf-acceptance-suite", writes
+// "EDITORIAL_RANKINGS_ROWS_OK rows=<rows drawn>", "RANKING_LIST_HEADER_OK" and "RANKING_COLUMNS_HEADER_OK" on
+// standard output after the last panel of a page with groups.
+//
+// Throws NativePDFError::invalidDocument, before anything is drawn, for more than four groups or a top
+// below 448 (panels lower than 170 pt); cardTextOverflow for names and jobs too wide at both size pairs
+// (7.25/6.5, then 6.5/6) or a name, job, workdays or quantity text that does not fit its cell;
+// unreadableTableText for any other text that does not fit; missingCairo from the fonts. What was drawn
+// before a failure stays on the page.
+void drawDashboard(DrawingContext& context, const ReportPage& page, double width, double top, double margin);
+
+// The six column widths of a ranking panel's table of `width` points, left to right: ratio 38, quantity
+// (at least 46, else its widest unqualified text at 7.25 pt medium), workdays (at least 38, else its widest
+// text at 6 pt), job, name, row number 20. A text needs its width in the card font (the larger of its
+// advance and its ink) + 7.5 pt. Name and job get their needs, and with at least one bar no less than their
+// column captions ("الاسم", "المسمى" at 6.25 pt medium) need; the name column takes the spare width up to
+// 130 pt, the job column the rest. The widths add up to `width`. Throws NativePDFError::cardTextOverflow
+// ("المفاضلة: مساحة الاسم والمسمى") when name and job do not both fit; missingCairo from the fonts.
+std::vector<double> rankingIdentityWidths(std::span<const ReportBar> bars, double width, double nameSize,
+                                          double jobSize);
+
 // ---- Render entry and output checks (ReportRender.cpp) ---------------------------------------------------
 
 // Page sizes in points: portrait A4 and landscape A4.
@@ -242,8 +298,8 @@ std::string reportFileName(const Report& report, std::time_t now, std::string_vi
 // report file name, never over an existing file. On every failure no file of the call is left in the folder.
 //
 // Throws NativePDFError: missingCairo (font guard, font file or family), missingLogo (absent, unreadable,
-// or below 240 pixels per inch at 37 pt high), invalidDocument (a page that needs the analytics chart or
-// the rankings dashboard, which this renderer cannot draw yet), cannotOpenPDF, unreadableTableText (after
+// or below 240 pixels per inch at 37 pt high), invalidDocument (an analytics page whose numbers are not
+// writable, see analyticsNumbersWritable; refused before any file is made), cannotOpenPDF, unreadableTableText (after
 // "PDF_TABLE_PAGE_FAILED kind=… page=… rows=…" on standard error), layoutOverflow (any other failure of a
 // page), invalidOutput (the output checks, or a drawing failure cairo reports when the file is finished);
 // std::system_error for a write failure of the file (ENOSPC …) and for the final move (EEXIST …).
@@ -252,14 +308,10 @@ std::filesystem::path render(const Report& report, const std::filesystem::path& 
 
 // ---- Page composition (PageComposer.cpp) ----------------------------------------------------------------------
 
-// True when the page's body is the analytics chart (analytics bars) or the rankings dashboard (groups or
-// graphs), which this renderer does not draw yet.
-bool needsChartOrDashboard(const ReportPage& page);
-
 // Draws one page into the context's open page: frame, header with logo, title and subtitle, the body,
 // the signature block when the page asks for it, and the page number line "<n> من <total>". Neither begins
-// nor ends the page. Throws the first error of any step unchanged; a page whose body is the analytics chart
-// or the rankings dashboard throws NativePDFError::invalidDocument before anything is drawn.
+// nor ends the page. The body is the analytics chart when the page has analytics bars, else the rankings
+// dashboard when it has groups or graphs, else the table body. Throws the first error of any step unchanged.
 void renderPage(DrawingContext& context, const platform::RasterImage& logo, const ReportPage& page,
                 const Report& report, PageSize size, std::int64_t pageNumber, std::int64_t total,
                 const ApprovalImages& approvals);

@@ -18,6 +18,8 @@ constexpr double kLogoHeight = 37;
 constexpr double kLogoMaxWidth = 74;
 constexpr double kSignatureShare = 0.39;  // of the page width, per signature column
 constexpr double kSignatureInset = 16;    // from the page edge to a signature column
+constexpr double kBodyTopOffset = 144;    // from the top of the page to the top of the body
+constexpr double kBodyMargin = 20;        // left and right of the chart and the dashboard
 
 constexpr std::string_view kEducationFallback = "إدارة التعليم";
 constexpr std::string_view kSchoolFallback = "اسم المدرسة";
@@ -99,21 +101,20 @@ void drawSignatureBlock(DrawingContext& context, const Report& report, const App
 
 }  // namespace
 
-bool needsChartOrDashboard(const ReportPage& page) {
-  return !page.analyticsBars().empty() || !page.groups().empty() || !page.graphs().empty();
-}
-
 void renderPage(DrawingContext& context, const platform::RasterImage& logo, const ReportPage& page,
                 const Report& report, PageSize size, std::int64_t pageNumber, std::int64_t total,
                 const ApprovalImages& approvals) {
-  // The analytics chart and the rankings dashboard are drawn by services this renderer does not have yet;
-  // such a page fails whole rather than come out with an empty body.
-  if (needsChartOrDashboard(page)) throw NativePDFError::invalidDocument();
-
   const double W = size.width;
   const double H = size.height;
   drawFrame(context, logo, page, report, W, H);
-  drawTableBody(context, page, report.kind(), W, H);
+  // Exactly one body per page: the analytics chart, else the rankings dashboard, else the table body.
+  if (!page.analyticsBars().empty()) {
+    drawAnalyticsChart(context, page, W, H - kBodyTopOffset, kBodyMargin);
+  } else if (!page.groups().empty() || !page.graphs().empty()) {
+    drawDashboard(context, page, W, H - kBodyTopOffset, kBodyMargin);
+  } else {
+    drawTableBody(context, page, report.kind(), W, H);
+  }
   if (page.showSignatures()) drawSignatureBlock(context, report, approvals, W);
   text(context, std::to_string(pageNumber) + " من " + std::to_string(total), {24, 17, 115, 12.2}, 8.4, true, white,
        TextAlignment::left);

@@ -207,10 +207,10 @@ fs::path render(const Report& report, const fs::path& fontURL, const std::option
   const ApprovalImages approvals = loadApprovals(folder);
   const PageSize size = report.orientation() == "portrait" ? kPortraitA4 : kLandscapeA4;
 
-  // The analytics chart and the rankings dashboard are not drawn by this renderer: such a request is
-  // refused before any file is made, never answered with a blank page.
+  // The request's analytics numbers have no upper bound; a chart that would have to write a number beyond
+  // the 64-bit range (or an infinite rate or share made of them) is refused before any file is made.
   for (const ReportPage& page : report.pages()) {
-    if (needsChartOrDashboard(page)) throw NativePDFError::invalidDocument();
+    if (!page.analyticsBars().empty() && !analyticsNumbersWritable(page)) throw NativePDFError::invalidDocument();
   }
 
   const fs::path finalLocation = folder / reportFileName(report, std::time(nullptr), platform::newUuidText());

@@ -244,20 +244,21 @@ TEST_F(ReportRender, FontFilesThatFailTheGuardAreRefused) {
   EXPECT_TRUE(entriesOf(out_).empty());
 }
 
-TEST_F(ReportRender, ChartAndDashboardPagesAreRefusedWithoutAFile) {
+TEST_F(ReportRender, ChartAndDashboardPagesRenderAndUnwritableChartNumbersAreRefusedWithoutAFile) {
   json analytics = tablePage();
-  analytics["analyticsBars"] = json::array({{{"name", "سارة"}, {"present", 3}}});
+  analytics["analyticsBars"] = json::array({{{"name", "سارة"}, {"present", 3}, {"available", true}}});
   json dashboard = {{"groups", json::array({{{"title", "الأكثر التزامًا"}}})}};
   json graphs = {{"graphs", json::array({{{"title", "بطاقة"}}})}};
   for (const json& page : {analytics, dashboard, graphs}) {
-    EXPECT_EQ(refused(request(json::array({tablePage(), page}))).kind(), NativePDFError::Case::invalidDocument);
-    // The page composer itself refuses such a page, before it draws anything.
-    const Report report = reportOf(request(json::array({page})));
-    test_support::OnePagePdf sheet;
-    EXPECT_THROW(pdf::renderPage(sheet.context(), platform::RasterImage::read(shippedLogo()), report.pages()[0],
-                                 report, pdf::kPortraitA4, 1, 1, {}),
-                 NativePDFError);
+    const fs::path file = render(request(json::array({tablePage(), page})));
+    EXPECT_EQ(PdfReader(file).pageCount(), 2);
+    fs::remove(file);
   }
+  // A count far beyond the 64-bit range: the ring would have to write it as a whole number.
+  json huge = analytics;
+  huge["analyticsBars"][0]["present"] = 1e300;
+  huge["analyticsBars"][0]["workdays"] = 1e300;
+  EXPECT_EQ(refused(request(json::array({tablePage(), huge}))).kind(), NativePDFError::Case::invalidDocument);
 }
 
 TEST_F(ReportRender, MissingOutputFolderCannotOpenThePdf) {

@@ -131,7 +131,10 @@ TEST_F(PdfWorker, RefusesBadInputWithItsLinesAndStatus) {
   json noPages = dailyRequest();
   noPages.erase("pages");
   json analytics = dailyRequest(2);
-  analytics["pages"][1]["analyticsBars"] = json::array({{{"name", "سارة"}, {"present", 4}}});
+  // A total of attendance days beyond the 64-bit range cannot be written as a whole number.
+  analytics["pages"][1]["analyticsBars"] =
+      json::array({{{"name", "سارة"}, {"present", 1e19}, {"workdays", 20}, {"available", true}},
+                   {{"name", "هدى"}, {"present", 4}, {"workdays", 20}, {"available", true}}});
   json tooManyRows = dailyRequest();
   for (int i = 0; i < 31; ++i) tooManyRows["pages"][0]["rows"].push_back({"x", "y", "z"});
 
@@ -159,7 +162,7 @@ TEST_F(PdfWorker, RefusesBadInputWithItsLinesAndStatus) {
       {"top-level array", arrayRequest.dump(), shippedFont(), shippedLogo(), kInvalidDocument},
       {"object without pages", noPages.dump(), shippedFont(), shippedLogo(), kInvalidDocument},
       {"33 rows on a daily page", tooManyRows.dump(), shippedFont(), shippedLogo(), kInvalidDocument},
-      {"analytics chart page", analytics.dump(), shippedFont(), shippedLogo(), kInvalidDocument},
+      {"analytics chart with a count beyond 2^63", analytics.dump(), shippedFont(), shippedLogo(), kInvalidDocument},
       {"logo that is no picture", dailyRequest().dump(), shippedFont(), smallLogo,
        "PDF_ERROR_CODE:resources\nPDF_WORKER_ERROR: تعذر قراءة شعار الوزارة\n"},
       {"missing logo", dailyRequest().dump(), shippedFont(), other / "none.png",

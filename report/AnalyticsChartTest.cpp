@@ -1,0 +1,381 @@
+// The analytics chart drawn into real one-page PDFs and read back: texts in their boxes, ring arcs and line
+// pieces at known pixels, the companion table's place, and the numbers it refuses to write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "report/NativeReportPDF.h"
+#include "report/RendererTestSupport.h"
+
+namespace quorvel::report {
+namespace {
+
+namespace pdf = NativeReportPDF;
+using nlohmann::json;
+using platform::PageRaster;
+using platform::Point;
+using platform::Rect;
+
+// The portrait page the composer hands the chart: width, body top, margin.
+constexpr double kWidth = 595.28;
+constexpr double kTop = 841.89 - 144;
+constexpr double kMargin = 20;
+
+json employee(std::string name, double present, double absent, double permission, double workdays,
+              bool available = true) {
+  return {{"name", std::move(name)}, {"present", present}, {"absent", absent},
+          {"permission", permission}, {"workdays", workdays}, {"available", available}};
+}
+
+// The bars as a vector: a braced list of one JSON value would otherwise copy that value instead of making
+// a list of it.
+ReportPage pageOf(std::vector<json> bars, std::string unit = "count", json extra = json::object()) {
+  json object = {{"analyticsBars", json(std::move(bars))}, {"analyticsUnit", std::move(unit)}};
+  object.update(extra);
+  return ReportPage(object);
+}
+
+std::string withoutSpaces(std::string text) {
+  std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\f'; });
+  return text;
+}
+
+bool near(const PageRaster::Pixel& pixel, const Color& color, int tolerance = 12) {
+  return std::abs(pixel.red - static_cast<int>(std::lround(color.red * 255))) <= tolerance &&
+         std::abs(pixel.green - static_cast<int>(std::lround(color.green * 255))) <= tolerance &&
+         std::abs(pixel.blue - static_cast<int>(std::lround(color.blue * 255))) <= tolerance;
+}
+
+// The geometry of a chart without a companion table and without cards on the portrait page.
+struct FullWidthChart {
+  double panelTop = kTop - 18;
+  double panelBottom = 136;
+  double chartWidth = kWidth - 2 * kMargin;
+  double left = kMargin + 42;
+  double right = kMargin + chartWidth - 20;
+  double bottom = panelBottom + 47;
+  double height = panelTop - 43 - bottom;
+  double cellWidth = chartWidth / 3;
+  double cellX(int series) const { return kMargin + chartWidth - (series + 1) * cellWidth; }
+  Rect totalsBox(int series) const { return {cellX(series) + 5, panelBottom + 5, cellWidth - 10, 17}; }
+  // Ring view.
+  double w3 = (right - left) / 3;
+  double radius = std::min({w3 * 0.32, height * 0.31, 37.0});
+  double cy = bottom + height * 0.55;
+  double cx(int series) const { return left + w3 * (series + 0.5); }
+  Point onRing(int series, double angle) const {
+    return {cx(series) + radius * std::cos(angle), cy + radius * std::sin(angle)};
+  }
+  Rect valueBox(int series) const { return {cx(series) - w3 * 0.47, cy - 11, w3 * 0.94, 22}; }
+  // Line view.
+  double x(std::size_t j, std::size_t n) const {
+    return right - (right - left) * static_cast<double>(j) / std::max(1.0, static_cast<double>(n) - 1);
+  }
+  double y(double fraction) const { return bottom + height * fraction; }
+};
+
+class AnalyticsChart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf::setResourceFolder(std::nullopt);
+    test_support::useShippedCairo();
+  }
+  std::string textIn(const Rect& box) { return page_.reader().textIn(0, box); }
+  test_support::OnePagePdf page_;
+  FullWidthChart g_;
+};
+
+TEST(AnalyticsNumbers, DisplayTextsAndTotalsLines) {
+  struct Case {
+    double value;
+    bool rate;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{{12, false, "12"},
+                                         {2.5, false, "2.5"},
+                                         {0, false, "0"},
+                                         {100, true, "100%"},
+                                         {100.0 * 6 / 7, true, "85.7%"},
+                                         {9.2e18, false, "9200000000000000000"},
+                                         {std::nextafter(pdf::kLargestWritableNumber, 0.0), false,
+                                          "9223372036854774784"},
+                                         {-3, false, "-3"}}) {
+    EXPECT_EQ(pdf::analyticsDisplayValue(c.value, c.rate), c.text) << c.value;
+  }
+  EXPECT_EQ(pdf::analyticsTotalsText(17, 20), "17 ÷ 20 = 85.0%");
+  EXPECT_EQ(pdf::analyticsTotalsText(0, 0), "0 ÷ 0 = —");
+  EXPECT_EQ(pdf::analyticsTotalsText(2.9, 4.5), "2 ÷ 4 = 64.4%");
+  EXPECT_EQ(pdf::analyticsTotalsText(3, 0.5), "3 ÷ 0 = 600.0%");
+}
+
+// Numbers past the signed 64-bit range, infinite or not numbers at all are refused, never converted.
+TEST(AnalyticsNumbers, NumbersBeyondTheWholeNumberRangeAreRefusedNotConverted) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double value : {pdf::kLargestWritableNumber, -pdf::kLargestWritableNumber, 1e300,
+                             std::numeric_limits<double>::max(), inf, -inf, nan}) {
+    for (const bool rate : {false, true}) {
+      try {
+        pdf::analyticsDisplayValue(value, rate);
+        ADD_FAILURE() << value << " written";
+      } catch (const NativePDFError& error) {
+        EXPECT_EQ(error.kind(), NativePDFError::Case::invalidDocument);
+      }
+    }
+  }
+  EXPECT_THROW(pdf::analyticsTotalsText(1e19, 20), NativePDFError);
+  EXPECT_THROW(pdf::analyticsTotalsText(4, 1e19), NativePDFError);
+  EXPECT_THROW(pdf::analyticsTotalsText(5, 1e-300), NativePDFError);  // a share of 5e302 %
+  EXPECT_THROW(pdf::analyticsTotalsText(inf, inf), NativePDFError);
+  EXPECT_THROW(pdf::analyticsTotalsText(nan, 3), NativePDFError);
+}
+
+// What a page asks the chart to write decides; the model already turns negative numbers into 0.
+TEST(AnalyticsNumbers, WritableChartsFollowWhatTheChartWrites) {
+  const double largest = std::numeric_limits<double>::max();
+  struct Case {
+    std::string name;
+    ReportPage page;
+    bool writable;
+  };
+  const std::vector<Case> cases = {
+      {"ordinary counts", pageOf({employee("أ", 17, 2, 1, 20), employee("ب", 3, 1, 0, 20)}), true},
+      {"negative numbers read as 0", pageOf({employee("أ", -5, -1e300, -largest, -20)}), true},
+      {"a huge count on a ring", pageOf({employee("أ", 1e300, 0, 0, 20)}), false},
+      {"the largest double as workdays", pageOf({employee("أ", 1, 0, 0, largest)}), false},
+      {"a rate over almost no workdays", pageOf({employee("أ", 5, 0, 0, 1e-300)}, "rate"), false},
+      {"a rate over almost no workdays, unavailable", pageOf({employee("أ", 5, 0, 0, 1e-300, false)}, "rate"), true},
+      {"a huge count of someone not available", pageOf({employee("أ", largest, largest, largest, 1, false)}), true},
+      {"a scale past 2^63", pageOf({employee("أ", 9.3e18, 0, 0, 20), employee("ب", 1, 0, 0, 20)}), false},
+      {"sums past 2^63", pageOf({employee("أ", 0, 0, 0, 5e18), employee("ب", 0, 0, 0, 5e18)}), false},
+      {"sums of the largest doubles", pageOf({employee("أ", largest, 0, 0, 1), employee("ب", largest, 0, 0, 1)}), false},
+      // A rate is only placed on the lines, never written there; the totals use the raw fields.
+      {"lines in the rate unit with a huge rate", pageOf({employee("أ", 5, 0, 0, 1e-300), employee("ب", 1, 0, 0, 2)}, "rate"),
+       true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pdf::analyticsNumbersWritable(c.page), c.writable) << c.name;
+}
+
+TEST_F(AnalyticsChart, AChartWithAnUnwritableNumberDrawsNothing) {
+  const ReportPage page = pageOf({employee("سارة", 1e300, 2, 1, 20)}, "count",
+                                 {{"badges", json::array({{{"title", "الحضور"}, {"value", "17"}}})}});
+  try {
+    pdf::drawAnalyticsChart(page_.context(), page, kWidth, kTop, kMargin);
+    ADD_FAILURE() << "drawn";
+  } catch (const NativePDFError& error) {
+    EXPECT_EQ(error.kind(), NativePDFError::Case::invalidDocument);
+  }
+  EXPECT_EQ(page_.raster(1).countInked({0, 0, kWidth, 841.89}), 0);
+}
+
+// One available employee, 17 of 20 days present: the attendance ring is filled 306° counter-clockwise from
+// its bottom, the absence ring 36°, and the totals line reads 17 ÷ 20 = 85.0%.
+TEST_F(AnalyticsChart, OneEmployeeGetsThreeRingsFilledByTheirShareOfTheWorkdays) {
+  pdf::drawAnalyticsChart(page_.context(), pageOf({employee("سارة علي", 17, 2, 0, 20)}), kWidth, kTop, kMargin);
+  page_.keepSample("analytics-ring-count");
+  const auto raster = page_.raster(4);
+  const double pi = std::acos(-1.0);
+  const double start = -pi / 2;
+  // Attendance: filled up to 306°; the last stretch before the bottom stays in the border colour.
+  for (const double along : {20.0, 90.0, 180.0, 270.0, 290.0}) {
+    EXPECT_TRUE(near(raster.at(g_.onRing(0, start + along * pi / 180)), pdf::green)) << along;
+  }
+  EXPECT_TRUE(near(raster.at(g_.onRing(0, start + 330 * pi / 180)), pdf::border));
+  // Absence: 36° from the bottom toward the right side, never toward the left.
+  EXPECT_TRUE(near(raster.at(g_.onRing(1, start + 18 * pi / 180)), pdf::red));
+  EXPECT_TRUE(near(raster.at(g_.onRing(1, start + 90 * pi / 180)), pdf::border));
+  EXPECT_TRUE(near(raster.at(g_.onRing(1, start - 30 * pi / 180)), pdf::border));
+  // Permission 0: the bare ring.
+  for (const double along : {0.0, 90.0, 180.0, 270.0}) {
+    EXPECT_TRUE(near(raster.at(g_.onRing(2, start + along * pi / 180)), pdf::border)) << along;
+  }
+  // The ring is a line 8 pt wide: its centre is white.
+  EXPECT_TRUE(near(raster.at({g_.cx(0) + 15, g_.cy + 15}), pdf::white, 3));
+
+  EXPECT_NE(textIn(g_.valueBox(0)).find("17"), std::string::npos);
+  EXPECT_NE(textIn(g_.valueBox(1)).find("2"), std::string::npos);
+  EXPECT_NE(textIn(g_.valueBox(2)).find("0"), std::string::npos);
+  EXPECT_NE(textIn(g_.totalsBox(0)).find("85.0%"), std::string::npos) << textIn(g_.totalsBox(0));
+  EXPECT_NE(textIn(g_.totalsBox(0)).find("17"), std::string::npos);
+  EXPECT_NE(textIn(g_.totalsBox(1)).find("10.0%"), std::string::npos) << textIn(g_.totalsBox(1));
+  EXPECT_NE(textIn(g_.totalsBox(2)).find("0.0%"), std::string::npos);
+  // Legend from the right: attendance in the rightmost cell; the name under the rings.
+  EXPECT_NE(textIn({g_.cellX(0), g_.panelTop - 30, g_.cellWidth, 17}).find("الحضور"), std::string::npos);
+  EXPECT_NE(textIn({g_.cellX(1), g_.panelTop - 30, g_.cellWidth, 17}).find("الغياب"), std::string::npos);
+  EXPECT_NE(textIn({g_.left, g_.bottom - 23, g_.right - g_.left, 18}).find("سارة"), std::string::npos);
+  // Series labels under their rings: attendance at the left.
+  EXPECT_NE(textIn({g_.cx(0) - 60, g_.cy - g_.radius - 26, 120, 19}).find("الحضور"), std::string::npos);
+  // Totals are drawn in the series colour.
+  EXPECT_GT(raster.countDarkerThan(g_.totalsBox(0), 200), 0);
+}
+
+TEST_F(AnalyticsChart, RateUnitShowsPercentagesOnAScaleOfAHundred) {
+  pdf::drawAnalyticsChart(page_.context(), pageOf({employee("سارة", 17, 2, 1, 20)}, "rate"), kWidth, kTop, kMargin);
+  page_.keepSample("analytics-ring-rate");
+  EXPECT_NE(textIn(g_.valueBox(0)).find("85%"), std::string::npos) << textIn(g_.valueBox(0));
+  EXPECT_NE(textIn(g_.valueBox(1)).find("10%"), std::string::npos);
+  EXPECT_NE(textIn(g_.valueBox(2)).find("5%"), std::string::npos);
+  // Totals use the raw fields in either unit.
+  EXPECT_NE(textIn(g_.totalsBox(0)).find("85.0%"), std::string::npos);
+  const auto raster = page_.raster(4);
+  const double pi = std::acos(-1.0);
+  EXPECT_TRUE(near(raster.at(g_.onRing(0, -pi / 2 + 290 * pi / 180)), pdf::green));
+  EXPECT_TRUE(near(raster.at(g_.onRing(0, -pi / 2 + 330 * pi / 180)), pdf::border));
+}
+
+TEST_F(AnalyticsChart, AnEmployeeNotAvailableGetsBareRingsAndDashes) {
+  pdf::drawAnalyticsChart(page_.context(), pageOf({employee("سارة", 17, 2, 1, 20, false)}), kWidth, kTop, kMargin);
+  page_.keepSample("analytics-ring-unavailable");
+  const auto raster = page_.raster(4);
+  const double pi = std::acos(-1.0);
+  for (int series = 0; series < 3; ++series) {
+    for (const double along : {20.0, 180.0, 300.0}) {
+      EXPECT_TRUE(near(raster.at(g_.onRing(series, -pi / 2 + along * pi / 180)), pdf::border)) << series;
+    }
+    EXPECT_NE(textIn(g_.valueBox(series)).find("—"), std::string::npos);
+    // "0 ÷ 0 = —" set right to left: read by position, from the left, it is "— = 0 ÷ 0".
+    EXPECT_EQ(withoutSpaces(textIn(g_.totalsBox(series))), "—=0÷0") << textIn(g_.totalsBox(series));
+  }
+}
+
+// Lines run from the first employee at the right to the last at the left; an employee who is not available
+// breaks every line and is marked above the name.
+TEST_F(AnalyticsChart, LinesBreakAtAnEmployeeNotAvailable) {
+  const std::vector<json> bars = {employee("الأول", 10, 0, 0, 20), employee("الثاني", 10, 0, 0, 20, false),
+                     employee("الثالث", 10, 0, 0, 20), employee("الرابع", 20, 0, 0, 20)};
+  pdf::drawAnalyticsChart(page_.context(), pageOf(bars), kWidth, kTop, kMargin);
+  page_.keepSample("analytics-lines-gap");
+  const auto raster = page_.raster(4);
+  const std::size_t n = 4;
+  // Scale maximum: 20 → axis labels 0, 5, 10, 15, 20; attendance at 10 sits at half height.
+  const double half = g_.y(0.5);
+  // No attendance line between the first and the third employee (the second breaks it) ...
+  EXPECT_FALSE(near(raster.at({(g_.x(0, n) + g_.x(1, n)) / 2, half}), pdf::green, 40));
+  EXPECT_FALSE(near(raster.at({(g_.x(1, n) + g_.x(2, n)) / 2, half}), pdf::green, 40));
+  // ... but between the third and the fourth (10 → 20).
+  EXPECT_TRUE(near(raster.at({(g_.x(2, n) + g_.x(3, n)) / 2, g_.y(0.75)}), pdf::green));
+  // Points are white circles ringed in the series colour.
+  EXPECT_TRUE(near(raster.at({g_.x(0, n), half}), pdf::white, 3));
+  EXPECT_TRUE(near(raster.at({g_.x(0, n) + 3.6, half}), pdf::green));
+  // Absence and permission lie on the floor of the plot, broken the same way.
+  EXPECT_FALSE(near(raster.at({(g_.x(0, n) + g_.x(1, n)) / 2, g_.bottom}), pdf::red, 40));
+  const double labelWidth = std::min((g_.right - g_.left) / 4, 92.0);
+  EXPECT_NE(textIn({g_.x(1, n) - labelWidth / 2, g_.bottom + 10, labelWidth, 17}).find("غير متاح"), std::string::npos);
+  EXPECT_NE(textIn({g_.x(0, n) - labelWidth / 2, g_.bottom - 23, labelWidth, 19}).find("الأول"), std::string::npos);
+  EXPECT_NE(textIn({g_.x(3, n) - labelWidth / 2, g_.bottom - 23, labelWidth, 19}).find("الرابع"), std::string::npos);
+  // The axis labels at the left.
+  for (int k = 0; k <= 4; ++k) {
+    const double gy = g_.bottom + g_.height * k * 0.25;
+    EXPECT_NE(textIn({kMargin + 3, gy - 5, 34, 12}).find(std::to_string(5 * k)), std::string::npos) << k;
+  }
+}
+
+// The thickness of a line's stroke: 3.5 between two employees, 2.4 among more.
+TEST_F(AnalyticsChart, LineWidthDependsOnTheNumberOfEmployees) {
+  const auto thickness = [&](std::size_t n) {
+    std::vector<json> bars;
+    for (std::size_t j = 0; j < n; ++j) bars.push_back(employee("م" + std::to_string(j), 10, 0, 0, 20));
+    test_support::OnePagePdf sheet;
+    pdf::drawAnalyticsChart(sheet.context(), pageOf(bars), kWidth, kTop, kMargin);
+    const auto raster = sheet.raster(10);
+    const double x = (g_.x(0, n) + g_.x(1, n)) / 2;
+    // Every employee at the scale maximum: the line runs along the top of the plot.
+    const auto ink = raster.inkedBounds({x - 0.2, g_.y(1) - 6, 0.4, 12}, 200);
+    return ink ? ink->height : 0.0;
+  };
+  EXPECT_NEAR(thickness(2), 3.5, 0.25);
+  EXPECT_NEAR(thickness(3), 2.4, 0.25);
+}
+
+TEST_F(AnalyticsChart, ScaleMaximumRoundsTheLargestValueUpToAMultipleOfFive) {
+  struct Case {
+    std::vector<json> bars;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {{employee("أ", 38, 2, 0, 40), employee("ب", 12, 3, 0, 40)}, {"0", "10", "20", "30", "40"}},
+      {{employee("أ", 3, 2, 0, 40), employee("ب", 1, 0, 0, 40)}, {"0", "1.2", "2.5", "3.8", "5"}},
+      {{employee("أ", 300, 2, 0, 40, false), employee("ب", 0, 0, 0, 0, false)}, {"0", "1.2", "2.5", "3.8", "5"}},
+  };
+  for (const Case& c : cases) {
+    test_support::OnePagePdf sheet;
+    pdf::drawAnalyticsChart(sheet.context(), pageOf(c.bars), kWidth, kTop, kMargin);
+    const auto reader = sheet.reader();
+    for (int k = 0; k <= 4; ++k) {
+      const double gy = g_.bottom + g_.height * k * 0.25;
+      const std::string found = reader.textIn(0, {kMargin + 3, gy - 5, 34, 12});
+      EXPECT_NE(found.find(c.labels[k]), std::string::npos) << json(c.bars).dump() << " k=" << k << ": " << found;
+    }
+  }
+}
+
+// A table of at most six rows stands beside a narrower chart; the card row is lower then. Seven rows: no
+// table, the chart takes the whole width.
+TEST_F(AnalyticsChart, ACompanionTableOfUpToSixRowsStandsRightOfTheChart) {
+  const auto companionPage = [](int rows) {
+    json extra = {{"headers", {"الاسم", "الحضور"}},
+                  {"rows", json::array()},
+                  {"badges", json::array({{{"title", "الموظفون"}, {"value", "2"}, {"tone", "green"}},
+                                          {{"title", "الحضور"}, {"value", "85%"}}})}};
+    for (int i = 0; i < rows; ++i) extra["rows"].push_back({"صف", std::to_string(11 * (i + 1))});
+    return pageOf({employee("أ", 17, 2, 1, 20), employee("ب", 12, 4, 2, 20)}, "count", extra);
+  };
+  const double cw = kWidth - 2 * kMargin;
+  {
+    test_support::OnePagePdf sheet;
+    pdf::drawAnalyticsChart(sheet.context(), companionPage(6), kWidth, kTop, kMargin);
+    sheet.keepSample("analytics-companion");
+    const auto reader = sheet.reader();
+    const double chartWidth = cw * 0.46;
+    const double panelTop = kTop - 54 - 12;
+    const Rect table{kMargin + chartWidth + 12, 101, cw - chartWidth - 12, panelTop - 2 - 101};
+    EXPECT_NE(reader.textIn(0, table).find("صف"), std::string::npos) << reader.textIn(0, table);
+    EXPECT_NE(reader.textIn(0, table).find("66"), std::string::npos) << reader.textIn(0, table);
+    EXPECT_EQ(reader.textIn(0, {kMargin, 101, chartWidth, panelTop - 101}).find("صف"), std::string::npos);
+    // Legend at the top of the narrower panel.
+    EXPECT_NE(reader.textIn(0, {kMargin + chartWidth * 2 / 3, panelTop - 30, chartWidth / 3, 17}).find("الحضور"),
+              std::string::npos);
+    // The panel's right edge stands where the narrower chart ends; the panel bottom at 168.
+    const auto raster = sheet.raster(4);
+    EXPECT_TRUE(near(raster.at({kMargin + chartWidth, 300}), pdf::border, 30));
+    EXPECT_TRUE(near(raster.at({kMargin + 100, 168}), pdf::border, 30));
+  }
+  {
+    test_support::OnePagePdf sheet;
+    pdf::drawAnalyticsChart(sheet.context(), companionPage(7), kWidth, kTop, kMargin);
+    sheet.keepSample("analytics-seven-rows");
+    const auto reader = sheet.reader();
+    EXPECT_EQ(reader.pageText(0).find("صف"), std::string::npos);
+    const double panelTop = kTop - 61 - 18;
+    EXPECT_NE(reader.textIn(0, {kMargin + cw * 2 / 3, panelTop - 30, cw / 3, 17}).find("الحضور"), std::string::npos);
+    const auto raster = sheet.raster(4);
+    EXPECT_TRUE(near(raster.at({kMargin + 100, 136}), pdf::border, 30));
+    EXPECT_TRUE(near(raster.at({kMargin + cw, 300}), pdf::border, 30));
+  }
+}
+
+TEST_F(AnalyticsChart, APanelKeepsItsLeastHeightAboveALowLimit) {
+  // A body top only 100 pt above the panel bottom: the panel is still 125 high and reaches above it.
+  pdf::drawAnalyticsChart(page_.context(), pageOf({employee("أ", 1, 0, 0, 2)}), kWidth, 136 + 18 + 100, kMargin);
+  const auto raster = page_.raster(4);
+  EXPECT_TRUE(near(raster.at({kMargin + 200, 136 + 125}), pdf::border, 30));
+}
+
+TEST_F(AnalyticsChart, ErrorsOfTheCompanionTablePassOnUnchanged) {
+  json extra = {{"headers", {"الاسم", "الحضور"}}, {"rows", json::array()}};
+  extra["rows"].push_back({std::string(400, 'W'), "17"});  // one word no column can hold
+  testing::internal::CaptureStderr();
+  try {
+    pdf::drawAnalyticsChart(page_.context(), pageOf({employee("أ", 1, 0, 0, 2)}, "count", extra), kWidth, kTop,
+                            kMargin);
+    ADD_FAILURE() << "drawn";
+  } catch (const NativePDFError& error) {
+    EXPECT_EQ(error.kind(), NativePDFError::Case::unreadableTableText);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "PDF_TABLE_CELL_FAILED row=1 column=1 header=false\n");
+}
+
+}  // namespace
+}  // namespace quorvel::report
