@@ -56,7 +56,8 @@ class StagedPdf {
 void BM_PDFPreviewFilesValidate(benchmark::State& state) {
   const StagedPdf staged(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PDFPreviewFiles::validate(staged.pdf(), staged.staging(), static_cast<int>(state.range(0))));
+    benchmark::DoNotOptimize(
+        PDFPreviewFiles::validate(staged.pdf(), staged.staging(), static_cast<int>(state.range(0))));
   }
 }
 BENCHMARK(BM_PDFPreviewFilesValidate)->Arg(1)->Arg(100)->Arg(700)->Unit(benchmark::kMillisecond);

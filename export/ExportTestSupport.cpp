@@ -1,11 +1,11 @@
 #include "export/ExportTestSupport.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <cstdlib>
-#include <stdexcept>
+#include <memory>
 
+#include "platform/FontFace.h"
+#include "platform/PdfSurface.h"
+#include "platform/TextLine.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::pdfexport::test {
@@ -13,29 +13,25 @@ namespace quorvel::pdfexport::test {
 namespace fs = std::filesystem;
 
 void writePdf(const fs::path& file, const PdfSpec& spec) {
-  cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), spec.width, spec.height);
-  cairo_t* cairo = cairo_create(surface);
+  // The text is set in the shipped Cairo font through the application's own text layer, so that no
+  // fontconfig or system font is involved.
+  static const std::shared_ptr<platform::EmbeddedFont> font = platform::EmbeddedFont::fromBytes(
+      quorvel::test::readText(quorvel::test::builtWebFolder() / "assets/fonts/Cairo-Variable.ttf"));
+  platform::PdfSurface surface(file, spec.width, spec.height);
   for (int page = 0; page < spec.pages; ++page) {
-    double height = spec.height;
-    if (page > 0 && spec.laterWidth > 0) {
-      cairo_pdf_surface_set_size(surface, spec.laterWidth, spec.laterHeight);
-      height = spec.laterHeight;
+    if (page > 0) {
+      const bool later = spec.laterWidth > 0;
+      surface.nextPage(later ? spec.laterWidth : spec.width, later ? spec.laterHeight : spec.height);
     }
-    cairo_rectangle(cairo, 60, 60, 80, 80);
-    cairo_fill(cairo);
+    // Something on every page: cairo drops a last page on which nothing was drawn.
+    surface.context().fillRect(platform::Rect{60, 60, 80, 80}, platform::Rgba{0, 0, 0, 1});
     if (page == spec.pages - 1 && !spec.text.empty()) {
-      cairo_select_font_face(cairo, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-      cairo_set_font_size(cairo, 8);
-      cairo_move_to(cairo, spec.textX, height - spec.textY);
-      cairo_show_text(cairo, spec.text.c_str());
+      const auto line = platform::TextLine::layout(spec.text, platform::TextFont{font->weightedFace(400), 8},
+                                                   platform::BaseDirection::natural);
+      surface.context().drawTextLine(line, platform::Point{spec.textX, spec.textY});
     }
-    cairo_show_page(cairo);
   }
-  cairo_destroy(cairo);
-  cairo_surface_finish(surface);
-  const cairo_status_t status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cairo could not write " + file.string());
+  surface.finish();
 }
 
 fs::path fakeWorker() { return QUORVEL_FAKE_PDF_WORKER; }
@@ -61,8 +57,10 @@ ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
-  if (hadValue_) ::setenv(name_.c_str(), oldValue_.c_str(), 1);
-  else ::unsetenv(name_.c_str());
+  if (hadValue_)
+    ::setenv(name_.c_str(), oldValue_.c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
 }
 
 }  // namespace quorvel::pdfexport::test

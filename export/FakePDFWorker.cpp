@@ -99,9 +99,12 @@ int main(int argc, char** argv) {
     words >> command;
     std::string rest;
     std::getline(words >> std::ws, rest);
-    if (command == "out") writeAll(1, rest + "\n");
-    else if (command == "err") writeAll(2, rest + "\n");
-    else if (command == "bad-utf8-out") writeAll(1, "\xff\xfe PDF_OK:\xc3\n");
+    if (command == "out")
+      writeAll(1, rest + "\n");
+    else if (command == "err")
+      writeAll(2, rest + "\n");
+    else if (command == "bad-utf8-out")
+      writeAll(1, "\xff\xfe PDF_OK:\xc3\n");
     else if (command == "flood") {
       const long total = std::stol(rest);
       const std::string chunk(4096, 'x');

@@ -25,8 +25,7 @@ constexpr std::string_view kCodeLine = "PDF_ERROR_CODE:";
 constexpr std::string_view kBadCairo = "PDF_WORKER_BAD_CAIRO:";
 constexpr std::string_view kDataSafe = " بياناتك محفوظة.";
 
-constexpr const char* kPagePattern =
-    "(?:PDF_ERROR_PAGE:|PDF_TABLE_PAGE_FAILED[^\\n]*page=)([0-9]{1,5})(?:[^0-9]|$)";
+constexpr const char* kPagePattern = "(?:PDF_ERROR_PAGE:|PDF_TABLE_PAGE_FAILED[^\\n]*page=)([0-9]{1,5})(?:[^0-9]|$)";
 constexpr const char* kRowPattern = "PDF_TABLE_CELL_FAILED row=([0-9]{1,5})(?:[^0-9]|$)";
 constexpr const char* kColumnPattern = "PDF_TABLE_CELL_FAILED[^\\n]*column=([0-9]{1,5})(?:[^0-9]|$)";
 
@@ -36,7 +35,8 @@ std::string workerMessage(const std::string& code, const std::string& location) 
            ". يُرجى مراجعة الموضع في ملف Excel وتجربة فترة أقصر أو تقرير فردي. لم يُحفظ ملف ناقص.";
   }
   if (code == "resources") {
-    return "تعذر تحميل موارد التصدير. يُرجى إغلاق التطبيق وفتحه من التطبيقات؛ إذا تكرر الخطأ يُرجى إعادة تثبيت النسخة الكاملة.";
+    return "تعذر تحميل موارد التصدير. يُرجى إغلاق التطبيق وفتحه من التطبيقات؛ إذا تكرر الخطأ يُرجى إعادة تثبيت النسخة "
+           "الكاملة.";
   }
   if (code == "disk") return "مساحة القرص غير كافية. يُرجى توفير مساحة ثم إعادة التصدير.";
   if (code == "permission") return "تعذر الوصول إلى مجلد التقارير. يُرجى مراجعة صلاحية المجلد ثم إعادة المحاولة.";
@@ -60,13 +60,14 @@ struct Guidance {
   std::string kind;
 };
 
-const Guidance kTimeout{"استغرق التصدير وقتًا طويلًا. يُرجى تجربة فترة أقصر أو تقرير فردي ثم إعادة المحاولة. بياناتك محفوظة.",
-                        "timeout"};
+const Guidance kTimeout{
+    "استغرق التصدير وقتًا طويلًا. يُرجى تجربة فترة أقصر أو تقرير فردي ثم إعادة المحاولة. بياناتك محفوظة.", "timeout"};
 const Guidance kDisk{"مساحة القرص غير كافية. يُرجى توفير مساحة ثم إعادة المحاولة. بياناتك محفوظة.", "disk"};
-const Guidance kPermission{"تعذر الوصول إلى مجلد التقارير. يُرجى مراجعة صلاحية المجلد ثم إعادة المحاولة. بياناتك محفوظة.",
-                           "permission"};
+const Guidance kPermission{
+    "تعذر الوصول إلى مجلد التقارير. يُرجى مراجعة صلاحية المجلد ثم إعادة المحاولة. بياناتك محفوظة.", "permission"};
 const Guidance kUnknown{
-    "تعذر إكمال التصدير. يُرجى إعادة فتح التطبيق والمحاولة؛ إذا تكرر الخطأ يُرجى مراجعة سجل التشخيص. بياناتك محفوظة.", "unknown"};
+    "تعذر إكمال التصدير. يُرجى إعادة فتح التطبيق والمحاولة؛ إذا تكرر الخطأ يُرجى مراجعة سجل التشخيص. بياناتك محفوظة.",
+    "unknown"};
 
 // The errno of a system error of the POSIX domain, or nothing.
 std::optional<int> posixCode(const std::exception& error) {

@@ -1,10 +1,9 @@
-#include "export/PDFExportGuidance.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <system_error>
 
+#include "export/PDFExportGuidance.h"
 #include "export/PDFWorkerResources.h"
 #include "report/NativePDFError.h"
 
@@ -18,7 +17,8 @@ const std::string kLayoutHead = "تعذر تنسيق التقرير دون قص"
 const std::string kLayoutTail =
     ". يُرجى مراجعة الموضع في ملف Excel وتجربة فترة أقصر أو تقرير فردي. لم يُحفظ ملف ناقص. بياناتك محفوظة.";
 const std::string kWorkerGeneric =
-    "لم يكتمل إنشاء التقرير. يُرجى إعادة اختيار الفترة والمحاولة؛ إذا تكرر الخطأ يُرجى مراجعة سجل التشخيص. بياناتك محفوظة.";
+    "لم يكتمل إنشاء التقرير. يُرجى إعادة اختيار الفترة والمحاولة؛ إذا تكرر الخطأ يُرجى مراجعة سجل التشخيص. بياناتك "
+    "محفوظة.";
 const std::string kWorkerResources =
     "تعذر تحميل موارد التصدير. يُرجى إغلاق التطبيق وفتحه من التطبيقات؛ إذا تكرر الخطأ يُرجى إعادة تثبيت النسخة الكاملة. "
     "بياناتك محفوظة.";
@@ -42,8 +42,7 @@ struct WorkerCase {
 
 TEST(PDFExportGuidance, WorkerFailuresBecomeAMessageAKindAndTheDiagnostic) {
   const std::vector<WorkerCase> cases = {
-      {"layout with its page",
-       "PDF_ERROR_CODE:layout\nPDF_ERROR_PAGE:5\nPDF_WORKER_ERROR: تعذر\n", 3, "layout",
+      {"layout with its page", "PDF_ERROR_CODE:layout\nPDF_ERROR_PAGE:5\nPDF_WORKER_ERROR: تعذر\n", 3, "layout",
        kLayoutHead + " (صفحة 5)" + kLayoutTail},
       {"cell, then page: page, row, column in this order",
        "PDF_TABLE_CELL_FAILED row=4 column=7 width=20\nPDF_TABLE_PAGE_FAILED kind=daily page=2 rows=30\n"
@@ -123,16 +122,17 @@ TEST(PDFExportGuidance, AnyExportErrorMapsToItsMessageAndKind) {
   const std::vector<ErrorCase> cases = {
       {"worker time-out", std::make_exception_ptr(PDFWorkerTimeout()), "timeout", timeout},
       {"disk full", posix(ENOSPC), "disk", disk},
-      {"disk full in the system category",
-       std::make_exception_ptr(std::system_error(ENOSPC, std::system_category())), "disk", disk},
+      {"disk full in the system category", std::make_exception_ptr(std::system_error(ENOSPC, std::system_category())),
+       "disk", disk},
       {"disk full from the file system library",
-       std::make_exception_ptr(std::filesystem::filesystem_error("copy", std::make_error_code(std::errc::no_space_on_device))),
+       std::make_exception_ptr(
+           std::filesystem::filesystem_error("copy", std::make_error_code(std::errc::no_space_on_device))),
        "disk", disk},
       {"EPERM", posix(EPERM), "permission", permission},
       {"EACCES", posix(EACCES), "permission", permission},
       {"no such file", posix(ENOENT), "unknown", unknown},
-      {"other category with code 28",
-       std::make_exception_ptr(std::system_error(28, std::iostream_category())), "unknown", unknown},
+      {"other category with code 28", std::make_exception_ptr(std::system_error(28, std::iostream_category())),
+       "unknown", unknown},
       {"wrapped disk full", wrapping(ENOSPC), "disk", disk},
       {"wrapped permission", wrapping(EACCES), "permission", permission},
       {"wrapped missing file", wrapping(ENOENT), "unknown", unknown},

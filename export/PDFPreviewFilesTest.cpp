@@ -1,5 +1,3 @@
-#include "export/PDFPreviewFiles.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +5,7 @@
 #include <regex>
 
 #include "export/ExportTestSupport.h"
+#include "export/PDFPreviewFiles.h"
 #include "report/NativePDFError.h"
 #include "tests/support/TestSupport.h"
 
@@ -84,7 +83,8 @@ TEST(PDFPreviewFiles, ValidateAcceptsOnlyA4PdfsLyingDirectlyInTheStagingFolder) 
       {"one page expected two", [](auto& s, auto&) { return pdfIn(s, "r.pdf"); }, 2, false},
       {"no pages expected", [](auto& s, auto&) { return pdfIn(s, "r.pdf"); }, 0, false},
       {"A4 landscape", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 841.89, 595.28)); }, 1, true},
-      {"just inside the tolerance", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 595.87, 842.48)); }, 1, true},
+      {"just inside the tolerance", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 595.87, 842.48)); }, 1,
+       true},
       {"US Letter", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 612, 792)); }, 1, false},
       {"0.62 too wide", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 595.9, 841.89)); }, 1, false},
       {"second of three pages A5",
@@ -175,13 +175,17 @@ TEST(PDFPreviewFiles, CommitNeverReplacesAnExistingReportOrLink) {
     fs::create_directories(reports);
     const fs::path pdf = pdfIn(staging, "r.pdf");
     const std::string staged = readText(pdf);
-    if (dangling) fs::create_symlink(root / "nowhere.pdf", reports / "r.pdf");
-    else writeText(reports / "r.pdf", "the report saved yesterday");
+    if (dangling)
+      fs::create_symlink(root / "nowhere.pdf", reports / "r.pdf");
+    else
+      writeText(reports / "r.pdf", "the report saved yesterday");
 
     EXPECT_TRUE(refusedAsInvalidOutput([&] { PDFPreviewFiles::commit(pdf, staging, 1, reports); }));
     EXPECT_EQ(readText(pdf), staged);
-    if (dangling) EXPECT_TRUE(fs::is_symlink(reports / "r.pdf"));
-    else EXPECT_EQ(readText(reports / "r.pdf"), "the report saved yesterday");
+    if (dangling)
+      EXPECT_TRUE(fs::is_symlink(reports / "r.pdf"));
+    else
+      EXPECT_EQ(readText(reports / "r.pdf"), "the report saved yesterday");
   }
 }
 
@@ -203,7 +207,8 @@ TEST(PDFPreviewFiles, CommitOfARefusedPdfOrIntoAMissingFolderLeavesTheStagedFile
 
 TEST(PDFPreviewFiles, CommitAcrossFileSystemsCopiesWithoutLeavingPartialFiles) {
   const fs::path shm = "/dev/shm";
-  struct stat shared {}, temporary {};
+  struct stat shared {
+  }, temporary{};
   const TempDir root;
   if (::stat(shm.c_str(), &shared) != 0 || ::stat(root.path().c_str(), &temporary) != 0 ||
       shared.st_dev == temporary.st_dev || ::access(shm.c_str(), W_OK) != 0) {
@@ -255,7 +260,8 @@ TEST(PDFPreviewFiles, FooterStripMustHoldNoTextOnAnyPage) {
   const std::vector<FooterCase> cases = {
       {"no text", pdfSpec(3), ""},
       {"spaces in the strip", pdfSpec(3, 595.28, 841.89, 0, 0, "     ", 290, stripY), ""},
-      {"page number on page 3", pdfSpec(3, 595.28, 841.89, 0, 0, "3 / 3", 290, stripY), "REPORT_FOOTER_TEXT_FAILED page=3\n"},
+      {"page number on page 3", pdfSpec(3, 595.28, 841.89, 0, 0, "3 / 3", 290, stripY),
+       "REPORT_FOOTER_TEXT_FAILED page=3\n"},
       {"text beside the strip", pdfSpec(2, 595.28, 841.89, 0, 0, "beside", 40, stripY), ""},
       {"landscape centre", pdfSpec(1, 841.89, 595.28, 0, 0, "1", 418, stripY), "REPORT_FOOTER_TEXT_FAILED page=1\n"},
   };

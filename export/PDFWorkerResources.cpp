@@ -53,7 +53,8 @@ const char* PDFWorkerResourceFailure::what() const noexcept { return errorDescri
 // file the reference follows, even if the path is replaced meanwhile.
 PDFWorkerResources::TrackedFile::TrackedFile(const fs::path& file, bool executable)
     : original_(canonicalPath(file)), bookmark_(platform::FileReference::to(original_)), executable_(executable) {
-  if (!isRegularFile(original_)) throw PDFWorkerResourceFailure::unavailable();
+  // The type is taken from the referenced file itself: reading a pipe put in its place would block.
+  if (!bookmark_.isRegularFile()) throw PDFWorkerResourceFailure::unavailable();
   if (executable_ && !platform::isExecutableFile(original_)) throw PDFWorkerResourceFailure::unavailable();
   digest_ = platform::sha256Hex(bookmark_.readContents());
 }
@@ -101,9 +102,10 @@ void PDFWorkerResources::checkEngine(const platform::ChildTimeLimits& limits) co
   const ProbeFolder folder;
   platform::ChildOptions options;
   options.limits = limits;
-  const platform::ChildResult result = platform::runChild(
-      {files.executable.string(), "--pdf-engine-check", files.font.string(), files.logo.string(), folder.path().string()},
-      options);
+  const platform::ChildResult result =
+      platform::runChild({files.executable.string(), "--pdf-engine-check", files.font.string(), files.logo.string(),
+                          folder.path().string()},
+                         options);
   if (result.timedOut || !result.succeeded()) throw PDFWorkerResourceFailure::unavailable();
   if (!platform::isValidUtf8(result.standardOutput)) throw PDFWorkerResourceFailure::unavailable();
   for (const std::string& line : platform::outputLines(result.standardOutput)) {

@@ -78,8 +78,8 @@ class PDFWorkerResources {
   Resolved resolve() const;
 
   // The engine probe's time limits: 12 s to finish, then SIGTERM, 2 s, SIGKILL, 2 s.
-  static constexpr platform::ChildTimeLimits engineProbeLimits{
-      std::chrono::seconds(12), std::chrono::seconds(2), std::chrono::seconds(2)};
+  static constexpr platform::ChildTimeLimits engineProbeLimits{std::chrono::seconds(12), std::chrono::seconds(2),
+                                                               std::chrono::seconds(2)};
 
   // Runs the resolved executable as the engine probe ("--pdf-engine-check" font logo folder) on a fresh
   // owner-only folder "Quorvel-Engine-Probe-<UUID>" in the temporary folder, and passes only when the

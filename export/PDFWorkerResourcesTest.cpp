@@ -1,5 +1,3 @@
-#include "export/PDFWorkerResources.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -9,6 +7,7 @@
 #include <regex>
 
 #include "export/ExportTestSupport.h"
+#include "export/PDFWorkerResources.h"
 #include "platform/Digest.h"
 #include "tests/support/TestSupport.h"
 
@@ -97,7 +96,8 @@ TEST(PDFWorkerResources, ChangedRenamedSeparatedOrDeletedFilesAreRefused) {
          writeText(b.logo().parent_path() / "new.png", "other bytes");
          fs::rename(b.logo().parent_path() / "new.png", b.logo());
        }},
-      {"font byte changed", [](const FakeBundle& b) {
+      {"font byte changed",
+       [](const FakeBundle& b) {
          std::fstream font(b.font(), std::ios::in | std::ios::out | std::ios::binary);
          font.seekp(1000);
          font.put('\x5a');
@@ -108,7 +108,8 @@ TEST(PDFWorkerResources, ChangedRenamedSeparatedOrDeletedFilesAreRefused) {
          fs::rename(b.marker(), b.root / "Away/.cairo-pinned-source");
          fs::copy_file(b.root / "Away/.cairo-pinned-source", b.marker());
        }},
-      {"marker moved away", [](const FakeBundle& b) {
+      {"marker moved away",
+       [](const FakeBundle& b) {
          fs::create_directories(b.root / "Away");
          fs::rename(b.marker(), b.root / "Away/.cairo-pinned-source");
        }},
@@ -167,6 +168,9 @@ TEST(PDFWorkerResources, CaptureRefusesFilesOfTheWrongKindAndReportsMissingOnes)
     EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
   }
   EXPECT_TRUE(refusedAsUnavailable([&] { PDFWorkerResources(bundle.executable(), bundle.font(), root.path()); }));
+  ASSERT_EQ(::mkfifo((root / "pipe.png").c_str(), 0600), 0);
+  EXPECT_TRUE(refusedAsUnavailable([&] { PDFWorkerResources(bundle.executable(), bundle.font(), root / "pipe.png"); }))
+      << "a pipe is refused, never read";
   EXPECT_TRUE(refusedAsUnavailable([&] { PDFWorkerResources(bundle.logo(), bundle.font(), bundle.logo()); }))
       << "an executable without the execute permission";
 
@@ -194,7 +198,8 @@ class EngineProbe : public testing::Test {
   test::ScopedEnvironment tmpdir{"TMPDIR", temporary.path().string()};
   FakeBundle bundle = makeFakeBundle(root.path());
 
-  bool passes(const std::string& script, const platform::ChildTimeLimits& limits = PDFWorkerResources::engineProbeLimits) {
+  bool passes(const std::string& script,
+              const platform::ChildTimeLimits& limits = PDFWorkerResources::engineProbeLimits) {
     const test::ScopedEnvironment environment("QUORVEL_FAKE_ENGINE_SCRIPT", script);
     const PDFWorkerResources resources = capture(bundle);
     bool passed = true;

@@ -1,5 +1,3 @@
-#include "export/PDFWorkerRun.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "export/ExportTestSupport.h"
 #include "export/PDFExportGuidance.h"
 #include "export/PDFPreviewFiles.h"
+#include "export/PDFWorkerRun.h"
 #include "report/NativePDFError.h"
 #include "tests/support/TestSupport.h"
 
@@ -83,10 +82,9 @@ TEST_F(WorkerRun, AcceptsTheCheckedPdfTheWorkerNamesAndPassesTheFiveArguments) {
   ASSERT_TRUE(outcome.succeeded());
   EXPECT_EQ(outcome.pdf, staging / "report.pdf");
   EXPECT_EQ(platform::PdfReader(outcome.pdf).pageCount(), 2);
-  EXPECT_EQ(readText(staging / "args.txt"),
-            fs::canonical(bundle.executable()).string() + "\n--pdf-worker\n" + request.string() + "\n" +
-                fs::canonical(bundle.font()).string() + "\n" + fs::canonical(bundle.logo()).string() + "\n" +
-                staging.string() + "\n");
+  EXPECT_EQ(readText(staging / "args.txt"), fs::canonical(bundle.executable()).string() + "\n--pdf-worker\n" +
+                                                request.string() + "\n" + fs::canonical(bundle.font()).string() + "\n" +
+                                                fs::canonical(bundle.logo()).string() + "\n" + staging.string() + "\n");
 }
 
 TEST_F(WorkerRun, RunsTheMovedExecutableAfterTheBundleMoved) {
@@ -94,7 +92,8 @@ TEST_F(WorkerRun, RunsTheMovedExecutableAfterTheBundleMoved) {
   fs::rename(bundle.root, movedRoot);
   const PDFWorkerOutcome outcome = run(job("args-file args.txt\npdf r.pdf 1 595.28 841.89\nok r.pdf"));
   ASSERT_TRUE(outcome.succeeded());
-  EXPECT_TRUE(readText(staging / "args.txt").starts_with(fs::canonical(test::movedTo(movedRoot).executable()).string() + "\n"));
+  EXPECT_TRUE(
+      readText(staging / "args.txt").starts_with(fs::canonical(test::movedTo(movedRoot).executable()).string() + "\n"));
 }
 
 // The worker fills both pipes far beyond their 64 KiB before it ends: reading them only after the end
@@ -107,8 +106,7 @@ TEST_F(WorkerRun, OutputLargerThanThePipeBufferNeverStallsTheWorker) {
 }
 
 TEST_F(WorkerRun, OnlyTheFirstSuccessLineCounts) {
-  const PDFWorkerOutcome outcome =
-      run(job("pdf good.pdf 1 595.28 841.89\nout noise\nok missing.pdf\nok good.pdf"));
+  const PDFWorkerOutcome outcome = run(job("pdf good.pdf 1 595.28 841.89\nout noise\nok missing.pdf\nok good.pdf"));
   EXPECT_TRUE(isInvalidOutput(outcome));
 }
 
@@ -140,8 +138,8 @@ TEST_F(WorkerRun, AFailedWorkerGivesTheGuidanceErrorOfItsStandardError) {
   };
   const std::vector<Case> cases = {
       {"status 0 without a success line", "out done", 0, "output"},
-      {"success line on standard error only", "pdf r.pdf 1 595.28 841.89\nerr PDF_OK:" + (staging / "r.pdf").string(), 0,
-       "output"},
+      {"success line on standard error only", "pdf r.pdf 1 595.28 841.89\nerr PDF_OK:" + (staging / "r.pdf").string(),
+       0, "output"},
       {"undecodable standard output", "pdf r.pdf 1 595.28 841.89\nbad-utf8-out", 0, "output"},
       {"layout failure",
        "err PDF_TABLE_CELL_FAILED row=4 column=2\nerr PDF_ERROR_CODE:layout\nerr PDF_ERROR_PAGE:3\n"
@@ -218,8 +216,11 @@ TEST(WorkerRunOfTheBuiltBundle, RendersARealReportFromAMovedCopy) {
   fs::rename(copy, root / "Moved.app");
 
   const nlohmann::json page = {{"headers", {"م", "الاسم", "الحالة"}}, {"rows", {{"1", "موظف 1", "حاضر"}}}};
-  const nlohmann::json request = {{"title", "تقرير يومي"}, {"subtitle", "اختبار"}, {"kind", "daily"},
-                                  {"orientation", "landscape"}, {"pages", {page, page}}};
+  const nlohmann::json request = {{"title", "تقرير يومي"},
+                                  {"subtitle", "اختبار"},
+                                  {"kind", "daily"},
+                                  {"orientation", "landscape"},
+                                  {"pages", {page, page}}};
   for (const int pages : {2, 3}) {
     SCOPED_TRACE(pages);
     const fs::path staging = PDFPreviewFiles::create(root.path());

@@ -43,6 +43,11 @@ std::optional<std::filesystem::path> FileReference::currentPath() const {
   return path;
 }
 
+bool FileReference::isRegularFile() const {
+  struct stat info {};
+  return ::fstat(descriptor_->get(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string FileReference::readContents() const { return readFile(descriptor_->magicLink()); }
 
 }  // namespace quorvel::platform

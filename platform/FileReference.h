@@ -22,6 +22,9 @@ class FileReference {
   // one it was referred to by, whose name the kernel does not know).
   std::optional<std::filesystem::path> currentPath() const;
 
+  // True when the referenced file itself is a regular file (not a folder, device, pipe or link).
+  bool isRegularFile() const;
+
   // Reads the whole contents of the referenced file itself, whatever its path now. Throws std::system_error.
   std::string readContents() const;
 

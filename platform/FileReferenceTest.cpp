@@ -1,8 +1,7 @@
-#include "platform/FileReference.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/FileOperations.h"
+#include "platform/FileReference.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::platform {
