@@ -33,7 +33,10 @@ const std::string kMissingCairo = "لم يتوفر Cairo المطلوب داخل
 platform::ChildResult runSuite(const std::vector<std::string>& arguments,
                                const fs::path& executable = test::builtExecutable()) {
   platform::ChildOptions options;
-  options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  // In the sanitizer build LeakSanitizer would report its suppressions on standard error, which the
+  // tests compare exactly.
+  options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                         {"LSAN_OPTIONS", "print_suppressions=0"}};
   options.limits.limit = std::chrono::seconds(180);
   return test::runExecutable(executable, arguments, options);
 }
@@ -70,8 +73,9 @@ json portraitWithoutSignatures() {
           {"pages", {page}}};
 }
 
-json suiteOf(json cases) {
-  return {{"schema", "quorvel-synthetic-pdf-acceptance-v1"}, {"privateData", false}, {"cases", std::move(cases)}};
+// A vector, not a json: a braced list of one object would otherwise become that object instead of a list.
+json suiteOf(std::vector<json> cases) {
+  return {{"schema", "quorvel-synthetic-pdf-acceptance-v1"}, {"privateData", false}, {"cases", json(std::move(cases))}};
 }
 
 json acceptanceCase(std::string id, json report) { return {{"id", std::move(id)}, {"report", std::move(report)}}; }
@@ -228,7 +232,8 @@ TEST_F(PdfAcceptanceSuite, PassedRunLeavesCheckedPdfsCandidatesAndResults) {
 
 TEST_F(PdfAcceptanceSuite, EveryRunMakesItsOwnRunFolder) {
   const json suite = suiteOf({acceptanceCase("one", portraitWithoutSignatures())});
-  ASSERT_EQ(run(suite).exitStatus, 0);
+  const auto firstRun = run(suite);
+  ASSERT_EQ(firstRun.exitStatus, 0) << firstRun.standardOutput << firstRun.standardError;
   const fs::path first = runFolderIn(destination_);
   const std::string firstManifest = test::readText(first / "Visual/visual-manifest.json");
   const auto second = run(suite);

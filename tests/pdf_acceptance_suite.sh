@@ -5,6 +5,8 @@
 set -euo pipefail
 executable=$1
 suite=$2
+# The sanitizer build's LeakSanitizer lists its suppressions on standard error, which must stay empty.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-print_suppressions=0}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-acceptance-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
