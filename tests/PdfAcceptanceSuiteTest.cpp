@@ -323,6 +323,25 @@ TEST_F(PdfAcceptanceSuite, SuiteFileSizeLimitAndUnreadableFiles) {
   }
 }
 
+// The mode's place in the dispatch order: after the resource self-test, before the engine probe and the
+// worker, whose flags may even stand in its operand positions.
+TEST_F(PdfAcceptanceSuite, DispatchOrder) {
+  const auto selfTest = runSuite({"--pdf-acceptance-suite", suiteFile_.string(), "--self-test"});
+  EXPECT_EQ(selfTest.exitStatus, 0);
+  EXPECT_EQ(selfTest.standardOutput, "SELF_TEST_OK\n");
+
+  const auto beforeProbe = runSuite({"--pdf-engine-check", "a", "b", "c", "--pdf-acceptance-suite"});
+  EXPECT_EQ(beforeProbe.exitStatus, 4);
+  EXPECT_EQ(beforeProbe.standardOutput, "");
+  EXPECT_EQ(beforeProbe.standardError, kSuiteFailed);
+
+  test::writeText(suiteFile_, suiteOf({acceptanceCase("a", portraitWithoutSignatures())}).dump());
+  const auto flagsAsOperands =
+      runSuite({"--pdf-worker", "--pdf-acceptance-suite", suiteFile_.string(), destination_.string(), "--pdf-worker"});
+  EXPECT_EQ(flagsAsOperands.exitStatus, 0) << flagsAsOperands.standardError;
+  EXPECT_TRUE(flagsAsOperands.standardOutput.ends_with("PDF_ACCEPTANCE_SUITE_OK cases=1 pages=1\n"));
+}
+
 TEST_F(PdfAcceptanceSuite, BundleWithoutResourceFolderFails) {
   const fs::path bundle = test::copyBundle(dir_.path());
   fs::remove_all(bundle / "Contents/Resources");
