@@ -244,6 +244,33 @@ TEST_F(ReportRender, FontFilesThatFailTheGuardAreRefused) {
   EXPECT_TRUE(entriesOf(out_).empty());
 }
 
+// Exactly one body per page: analytics bars win over groups and the table, groups over the table; the late
+// details belong to the table body alone.
+TEST_F(ReportRender, EachPageDrawsExactlyOneBody) {
+  json rows = json::array();
+  for (int i = 0; i < 7; ++i) rows.push_back(json::array({"صف", "جدولي"}));
+  const json lateEntries = json::array({{{"name", "متأخرة"}, {"minutes", 75}}});
+  const json groups = json::array({{{"title", "مجموعة"}, {"tone", "red"}}});
+  json everything = {{"headers", {"م", "الاسم"}}, {"rows", rows}, {"groups", groups}, {"lateEntries", lateEntries},
+                     {"analyticsBars", json::array({{{"name", "محللة"}, {"present", 3}, {"available", true}}})}};
+  json noBars = everything;
+  noBars.erase("analyticsBars");
+  json tableOnly = noBars;
+  tableOnly.erase("groups");
+  const fs::path file = render(request(json::array({everything, noBars, tableOnly})));
+  const PdfReader reader(file);
+  const auto has = [&](int page, std::string_view text) { return reader.pageText(page).find(text) != std::string::npos; };
+  EXPECT_TRUE(has(0, "محللة"));
+  EXPECT_FALSE(has(0, "مجموعة"));
+  EXPECT_FALSE(has(0, "جدولي"));
+  EXPECT_FALSE(has(0, "متأخرة"));
+  EXPECT_TRUE(has(1, "مجموعة"));
+  EXPECT_FALSE(has(1, "جدولي"));
+  EXPECT_FALSE(has(1, "متأخرة"));
+  EXPECT_TRUE(has(2, "جدولي"));
+  EXPECT_TRUE(has(2, "متأخرة"));
+}
+
 TEST_F(ReportRender, ChartAndDashboardPagesRenderAndUnwritableChartNumbersAreRefusedWithoutAFile) {
   json analytics = tablePage();
   analytics["analyticsBars"] = json::array({{{"name", "سارة"}, {"present", 3}, {"available", true}}});
