@@ -323,6 +323,23 @@ TEST_F(PdfAcceptanceSuite, SuiteFileSizeLimitAndUnreadableFiles) {
   }
 }
 
+// The rankings dashboard prints its status lines in this mode, before the suite's own lines.
+TEST_F(PdfAcceptanceSuite, RankingsDashboardPrintsItsStatusLines) {
+  const json committed = json::parse(
+      test::readText(fs::path(QUORVEL_TEST_SOURCE_DIR) / "tests/fixtures/pdf-acceptance/release-suite.json"));
+  json rankings;
+  for (const json& item : committed["cases"]) {
+    if (item["id"] == "rankings-landscape") rankings = item;
+  }
+  ASSERT_TRUE(rankings.is_object());
+  const auto result = run(suiteOf({rankings}));
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput,
+            "EDITORIAL_RANKINGS_ROWS_OK rows=13\nRANKING_LIST_HEADER_OK\nRANKING_COLUMNS_HEADER_OK\n"
+            "PDF_VISUAL_CANDIDATES_OK pages=1\nPDF_ACCEPTANCE_SUITE_OK cases=1 pages=1\n");
+  EXPECT_EQ(result.standardError, "");
+}
+
 // The mode's place in the dispatch order: after the resource self-test, before the engine probe and the
 // worker, whose flags may even stand in its operand positions.
 TEST_F(PdfAcceptanceSuite, DispatchOrder) {

@@ -157,7 +157,9 @@ TEST_F(ReportBodiesWorker, RankingPagesRenderWithTheirStatusLinesInTheSelfTestMo
   const json smaller = groupsPage({group("طويل", "gold", {bar(nameForTheSmallerSizes(W - 16))})});
   const json object = request("rankings", "landscape", {four, empty, graphs, smaller});
 
-  for (const std::string flag : {"--pdf-self-test", "--pdf-acceptance-suite", ""}) {
+  // "--pdf-acceptance-suite" anywhere among the arguments runs the acceptance mode instead of the worker
+  // (it comes first in the dispatch order); its runs print these lines too (PdfAcceptanceSuite tests).
+  for (const std::string flag : {"--pdf-self-test", ""}) {
     const auto result = work(object, flag.empty() ? std::vector<std::string>{} : std::vector<std::string>{flag});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
