@@ -267,7 +267,7 @@ void run(const fs::path& suite, const fs::path& destination, const fs::path& fon
   std::int64_t pageTotal = 0;
   for (const nlohmann::json& item : cases) {
     const AcceptanceCase acceptanceCase = readCase(item);
-    std::string_view stage = kStages[0];
+    std::string_view stage = "render";
     try {
       CaseResult result = runStages(acceptanceCase, folders, font, logo, stage);
       records.insert(records.end(), std::make_move_iterator(result.records.begin()),
