@@ -64,7 +64,8 @@ void PdfDrawingDocument::drawPage(int page, double scale, Bitmap& bitmap) const 
   poppler_page_render(popplerPage.get(), cairo.get());
   const cairo_status_t status = cairo_status(cairo.get());
   cairo_surface_flush(bitmap.native());
-  if (status != CAIRO_STATUS_SUCCESS) throw BitmapError(std::string("drawing failed: ") + cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw BitmapError(std::string("drawing failed: ") + cairo_status_to_string(status));
 }
 
 }  // namespace quorvel::platform

@@ -35,6 +35,15 @@ constexpr std::string_view kApprovalLabels[] = {"QAATTEND", "QAMGR"};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// C0 controls and DEL (ASCII bytes; a UTF-8 text has no others below 0x80).
+bool hasControlCharacter(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 // Every refusal of the suite file, in the order of the checks; nothing is created before they pass.
 nlohmann::json readSuite(const fs::path& suite) {
   const std::string bytes = platform::readFileUpTo(suite, kSuiteFileLimit);
@@ -58,13 +67,14 @@ nlohmann::json readSuite(const fs::path& suite) {
   if (cases->empty() || cases->size() > kMaxCases) throw NativePDFError::invalidDocument();
 
   // A repeated id would let a later case overwrite an earlier case's candidate images, leaving a manifest
-  // whose digests no longer match the files it names.
+  // whose digests no longer match the files it names. An id with a control character (a line feed above
+  // all) could not be printed as one status line: its failure line could forge other lines.
   std::set<std::string, std::less<>> ids;
   for (const nlohmann::json& item : *cases) {
     const auto id = item.find("id");
-    if (id != item.end() && id->is_string() && !ids.insert(id->get<std::string>()).second) {
-      throw NativePDFError::invalidDocument();
-    }
+    if (id == item.end() || !id->is_string()) continue;
+    const std::string& text = id->get_ref<const std::string&>();
+    if (hasControlCharacter(text) || !ids.insert(text).second) throw NativePDFError::invalidDocument();
   }
   return *value;
 }
@@ -274,23 +284,18 @@ void run(const fs::path& suite, const fs::path& destination, const fs::path& fon
                      std::make_move_iterator(result.records.end()));
       pageTotal += result.pages;
     } catch (...) {
-      platform::writeStatusLine(platform::Stream::output,
-                                "PDF_ACCEPTANCE_CASE_FAILED id=" + acceptanceCase.id + " stage=" +
-                                    std::string(stage) + " reason=" + failureReason(std::current_exception()));
+      platform::writeStatusLine(platform::Stream::output, "PDF_ACCEPTANCE_CASE_FAILED id=" + acceptanceCase.id +
+                                                              " stage=" + std::string(stage) +
+                                                              " reason=" + failureReason(std::current_exception()));
       throw;
     }
   }
 
   ReportVisualCandidates::manifest(records, font, folders.visual);
-  const nlohmann::json result = {{"a4", true},
-                                 {"approvalLabels", true},
-                                 {"cases", cases.size()},
-                                 {"pages", pageTotal},
-                                 {"searchableRowMarkers", true},
-                                 {"syntheticOnly", true}};
+  const nlohmann::json result = {{"a4", true},         {"approvalLabels", true},       {"cases", cases.size()},
+                                 {"pages", pageTotal}, {"searchableRowMarkers", true}, {"syntheticOnly", true}};
   platform::writeFileAtomically(folders.run / "acceptance.json", result.dump(2) + "\n", 0666);
-  platform::writeStatusLine(platform::Stream::output, "PDF_ACCEPTANCE_SUITE_OK cases=" +
-                                                          std::to_string(cases.size()) +
+  platform::writeStatusLine(platform::Stream::output, "PDF_ACCEPTANCE_SUITE_OK cases=" + std::to_string(cases.size()) +
                                                           " pages=" + std::to_string(pageTotal));
 }
 

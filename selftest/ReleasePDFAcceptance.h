@@ -30,11 +30,12 @@ inline constexpr std::size_t kMaxCases = 50;
 // "searchable-row-markers", "approval-labels", "page-text", "visual-candidate". The suite file is refused
 // with NativePDFError::invalidDocument, before anything is created, when it has 10,000,000 bytes or more, is
 // no JSON text, its top level is no object, "schema" is not kSchema, "privateData" is not the Boolean false,
-// "cases" is not a list of 1 to 50 objects, or two cases have the same string "id" (their candidate images
-// would share file names). A case whose "id" is no string, whose "report" is no object or a request the
-// report model refuses ends the run with invalidDocument and no case line. An error of a case's stages is
-// reported by its case line and thrown on; its reason is the NativePDFError description or
-// "native-error code=<errno>". Read errors of the suite file and folder-creation errors pass through.
+// "cases" is not a list of 1 to 50 objects, two cases have the same string "id" (their candidate images
+// would share file names) or a string "id" holds a control character (no single status line could name it). A case
+// whose "id" is no string, whose "report" is no object or a request the report model refuses ends the run with
+// invalidDocument and no case line. An error of a case's stages is reported by its case line and thrown on; its reason
+// is the NativePDFError description or "native-error code=<errno>". Read errors of the suite file and folder-creation
+// errors pass through.
 void run(const std::filesystem::path& suite, const std::filesystem::path& destination,
          const std::filesystem::path& font, const std::filesystem::path& logo);
 

@@ -1,9 +1,8 @@
-#include "selftest/ReleasePDFAcceptance.h"
-
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "platform/RasterImage.h"
+#include "selftest/ReleasePDFAcceptance.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::selftest {
@@ -18,8 +17,8 @@ TEST(ReleasePDFAcceptance, RowMarkers) {
       {"QA12345", {"QA1234"}},                                  // the fifth digit is left over
       {"QA1234QA5678", {"QA1234", "QA5678"}},
       {"QQA0001 QAQA0002", {"QA0001", "QA0002"}},
-      {"qa1234 QB1234 Q A1234", {}},                            // case-sensitive and literal
-      {"QA١٢٣٤", {}},                                           // Arabic-Indic digits are no ASCII digits
+      {"qa1234 QB1234 Q A1234", {}},  // case-sensitive and literal
+      {"QA١٢٣٤", {}},                 // Arabic-Indic digits are no ASCII digits
       {"موظف QA0007", {"QA0007"}},
       {"", {}},
   };

@@ -48,8 +48,7 @@ std::unique_ptr<platform::Bitmap> drawPage(const platform::PdfDrawingDocument& d
   }
 }
 
-PageRecord writeCandidate(const platform::Bitmap& bitmap, std::string_view id, int pageNumber,
-                          const fs::path& folder) {
+PageRecord writeCandidate(const platform::Bitmap& bitmap, std::string_view id, int pageNumber, const fs::path& folder) {
   PageRecord record;
   record.id = std::string(id) + ":" + std::to_string(pageNumber);
   record.file = std::string(id) + "-page-" + std::to_string(pageNumber) + ".png";
@@ -66,9 +65,12 @@ PageRecord writeCandidate(const platform::Bitmap& bitmap, std::string_view id, i
 }
 
 nlohmann::json toJson(const PageRecord& record) {
-  return {{"id", record.id},         {"file", record.file},
-          {"width", record.width},   {"height", record.height},
-          {"pixelSHA256", record.pixelSHA256}, {"pngSHA256", record.pngSHA256}};
+  return {{"id", record.id},
+          {"file", record.file},
+          {"width", record.width},
+          {"height", record.height},
+          {"pixelSHA256", record.pixelSHA256},
+          {"pngSHA256", record.pngSHA256}};
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "selftest/ReportVisualCandidates.h"
-
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -11,6 +9,7 @@
 #include "platform/FileIO.h"
 #include "platform/RasterImage.h"
 #include "report/NativePDFError.h"
+#include "selftest/ReportVisualCandidates.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::selftest {
@@ -55,8 +54,8 @@ TEST(ReportVisualCandidates, CandidateIds) {
   for (const std::string& id : std::vector<std::string>{"a", "daily-1", "0", "---", std::string(80, 'z')}) {
     EXPECT_TRUE(ReportVisualCandidates::isCandidateId(id)) << id;
   }
-  for (const std::string& id : std::vector<std::string>{"", std::string(81, 'z'), "Daily", "daily_1", "daily.1", "daily 1", "é",
-                               std::string("a\0b", 3), "a/b", "a\n"}) {
+  for (const std::string& id : std::vector<std::string>{"", std::string(81, 'z'), "Daily", "daily_1", "daily.1",
+                                                        "daily 1", "é", std::string("a\0b", 3), "a/b", "a\n"}) {
     EXPECT_FALSE(ReportVisualCandidates::isCandidateId(id)) << id;
   }
 }
@@ -153,9 +152,12 @@ TEST(ReportVisualCandidates, ManifestListsRecordsInOrderAndPrintsItsLine) {
   EXPECT_EQ(manifest["scope"], ReportVisualCandidates::scope());
   EXPECT_TRUE(manifest["scope"].get<std::string>().ends_with("-2x"));
   EXPECT_EQ(manifest["pages"][0]["id"], "b:1");
-  EXPECT_EQ(manifest["pages"][1],
-            (nlohmann::json{{"id", "a:1"}, {"file", "a-page-1.png"}, {"width", 1}, {"height", 2},
-                            {"pixelSHA256", std::string(64, 'd')}, {"pngSHA256", std::string(64, 'e')}}));
+  EXPECT_EQ(manifest["pages"][1], (nlohmann::json{{"id", "a:1"},
+                                                  {"file", "a-page-1.png"},
+                                                  {"width", 1},
+                                                  {"height", 2},
+                                                  {"pixelSHA256", std::string(64, 'd')},
+                                                  {"pngSHA256", std::string(64, 'e')}}));
   // Only the manifest: the atomic write leaves no temporary file behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Visual"), fs::directory_iterator()), 1);
 

@@ -35,8 +35,8 @@ platform::ChildResult runSuite(const std::vector<std::string>& arguments,
   platform::ChildOptions options;
   // In the sanitizer build LeakSanitizer would report its suppressions on standard error, which the
   // tests compare exactly.
-  options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
-                         {"LSAN_OPTIONS", "print_suppressions=0"}};
+  options.environment = {
+      {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"LSAN_OPTIONS", "print_suppressions=0"}};
   options.limits.limit = std::chrono::seconds(180);
   return test::runExecutable(executable, arguments, options);
 }
@@ -181,13 +181,12 @@ TEST_F(PdfAcceptanceSuite, PassedRunLeavesCheckedPdfsCandidatesAndResults) {
   EXPECT_EQ(approvalImage.height(), 80);
 
   // The result file.
-  EXPECT_EQ(json::parse(test::readText(run / "acceptance.json")),
-            (json{{"a4", true},
-                  {"approvalLabels", true},
-                  {"cases", 2},
-                  {"pages", 3},
-                  {"searchableRowMarkers", true},
-                  {"syntheticOnly", true}}));
+  EXPECT_EQ(json::parse(test::readText(run / "acceptance.json")), (json{{"a4", true},
+                                                                        {"approvalLabels", true},
+                                                                        {"cases", 2},
+                                                                        {"pages", 3},
+                                                                        {"searchableRowMarkers", true},
+                                                                        {"syntheticOnly", true}}));
 
   // The manifest and every candidate it names: the file's digest, its size and the digest of its pixels.
   const fs::path visual = run / "Visual";
@@ -278,6 +277,11 @@ TEST_F(PdfAcceptanceSuite, RefusedSuiteFilesCreateNothing) {
       {"repeated case ids", with("cases", {acceptanceCase("same", portraitWithoutSignatures()),
                                            acceptanceCase("other", portraitWithoutSignatures()),
                                            acceptanceCase("same", portraitWithoutSignatures())})},
+      // A line feed in an id would let its failure line forge a success line.
+      {"line feed in an id", with("cases", json::array({acceptanceCase("a\nPDF_ACCEPTANCE_SUITE_OK cases=1 pages=1",
+                                                                       portraitWithoutSignatures())}))},
+      {"tab in an id", with("cases", {acceptanceCase("a\tb", portraitWithoutSignatures()),
+                                      acceptanceCase("c", portraitWithoutSignatures())})},
   };
   for (const auto& [name, text] : refused) {
     SCOPED_TRACE(name);
@@ -363,8 +367,8 @@ TEST_F(PdfAcceptanceSuite, BundleWithoutResourceFolderFails) {
   const fs::path bundle = test::copyBundle(dir_.path());
   fs::remove_all(bundle / "Contents/Resources");
   test::writeText(suiteFile_, suiteOf({acceptanceCase("a", portraitWithoutSignatures())}).dump());
-  const auto result = runSuite({"--pdf-acceptance-suite", suiteFile_.string(), destination_.string()},
-                               test::executableIn(bundle));
+  const auto result =
+      runSuite({"--pdf-acceptance-suite", suiteFile_.string(), destination_.string()}, test::executableIn(bundle));
   EXPECT_EQ(result.exitStatus, 4);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError, kSuiteFailed);
@@ -400,8 +404,8 @@ TEST_F(PdfAcceptanceSuite, CaseFailuresNameTheirStage) {
   };
   for (const Failure& failure : failures) {
     SCOPED_TRACE(failure.stage + " " + failure.id);
-    const auto result = run(suiteOf({acceptanceCase(failure.id, failure.report),
-                                     acceptanceCase("never-run", portraitWithoutSignatures())}));
+    const auto result = run(suiteOf(
+        {acceptanceCase(failure.id, failure.report), acceptanceCase("never-run", portraitWithoutSignatures())}));
     EXPECT_EQ(result.exitStatus, 4);
     EXPECT_EQ(result.standardOutput, "PDF_ACCEPTANCE_CASE_FAILED id=" + failure.id + " stage=" + failure.stage +
                                          " reason=" + failure.reason + "\n");
@@ -417,10 +421,10 @@ TEST_F(PdfAcceptanceSuite, CaseFailuresNameTheirStage) {
 }
 
 TEST_F(PdfAcceptanceSuite, RefusedCaseEndsTheRunWithoutACaseLineAndKeepsEarlierCases) {
-  for (const json& refused : {json{{"report", portraitWithoutSignatures()}},
-                              json{{"id", 7}, {"report", portraitWithoutSignatures()}},
-                              json{{"id", "no-report-object"}, {"report", "text"}},
-                              acceptanceCase("refused-request", json{{"title", "no pages"}})}) {
+  for (const json& refused :
+       {json{{"report", portraitWithoutSignatures()}}, json{{"id", 7}, {"report", portraitWithoutSignatures()}},
+        json{{"id", "no-report-object"}, {"report", "text"}},
+        acceptanceCase("refused-request", json{{"title", "no pages"}})}) {
     SCOPED_TRACE(refused.dump().substr(0, 60));
     const auto result = run(suiteOf({acceptanceCase("first", portraitWithoutSignatures()), refused}));
     EXPECT_EQ(result.exitStatus, 4);
@@ -442,8 +446,8 @@ TEST_F(PdfAcceptanceSuite, FontFailingTheGuardFailsTheFirstCaseAtRender) {
   bytes[bytes.size() / 2] ^= 0x01;
   test::writeText(font, bytes);
   test::writeText(suiteFile_, suiteOf({acceptanceCase("a", portraitWithoutSignatures())}).dump());
-  const auto result = runSuite({"--pdf-acceptance-suite", suiteFile_.string(), destination_.string()},
-                               test::executableIn(bundle));
+  const auto result =
+      runSuite({"--pdf-acceptance-suite", suiteFile_.string(), destination_.string()}, test::executableIn(bundle));
   EXPECT_EQ(result.exitStatus, 4);
   EXPECT_EQ(result.standardOutput, "PDF_ACCEPTANCE_CASE_FAILED id=a stage=render reason=" + kMissingCairo + "\n");
   EXPECT_EQ(result.standardError, kSuiteFailed);
