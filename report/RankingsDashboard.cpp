@@ -49,6 +49,7 @@ constexpr SizePair kSmallerSizes{6.5, 6};
 
 constexpr std::string_view kEmptyCaption = "نتيجة المفاضلة";
 constexpr std::string_view kQualified = "مستوفية";
+// Column captions left to right; the quantity caption (column 1) comes from the tone.
 constexpr std::array<std::string_view, 6> kCaptions = {"النسبة", "", "أيام العمل", "المسمى", "الاسم", "م"};
 
 // The tone's row of the vocabulary; exact, case-sensitive tone names.
