@@ -3,6 +3,7 @@
 // manifests read back from disk.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
@@ -325,6 +326,25 @@ TEST_F(PdfAcceptanceSuite, SuiteFileSizeLimitAndUnreadableFiles) {
     EXPECT_EQ(refused.standardError, kSuiteFailed);
     EXPECT_FALSE(fs::exists(dir_ / "runs"));
   }
+}
+
+// A render that fails with a system error names its errno: a destination on a small file system holds the
+// approval images but not the first PDF (ENOSPC, 28).
+TEST_F(PdfAcceptanceSuite, FullDiskFailsTheRenderWithItsErrno) {
+  const fs::path small = dir_ / "small-disk";
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=40k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs";
+  test::writeText(suiteFile_, suiteOf({acceptanceCase("full", landscapeWithSignatures())}).dump());
+  const auto result = runSuite({"--pdf-acceptance-suite", suiteFile_.string(), (small / "runs").string()});
+  const fs::path run = runFolderIn(small / "runs");
+  const auto approvals = run.empty() ? std::vector<std::string>{} : namesIn(run / "Approvals");
+  const auto reports = run.empty() ? std::vector<std::string>{} : namesIn(run / "Reports");
+  ::umount(small.c_str());
+  EXPECT_EQ(result.exitStatus, 4);
+  EXPECT_EQ(result.standardOutput, "PDF_ACCEPTANCE_CASE_FAILED id=full stage=render reason=native-error code=28\n");
+  EXPECT_EQ(result.standardError, kSuiteFailed);
+  EXPECT_EQ(approvals.size(), 3u);
+  EXPECT_TRUE(reports.empty()) << "the renderer leaves no partial file";
 }
 
 // The rankings dashboard prints its status lines in this mode, before the suite's own lines.
