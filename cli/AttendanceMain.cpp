@@ -6,6 +6,7 @@
 #include "app/AttendanceAppDelegate.h"
 #include "cli/CommandLine.h"
 #include "cli/EngineProbe.h"
+#include "cli/PdfAcceptanceSuiteMode.h"
 #include "cli/PdfSelfTest.h"
 #include "cli/PdfWorker.h"
 #include "cli/ResourceSelfTest.h"
@@ -42,6 +43,8 @@ constexpr std::array kModes = {
     Mode{"--self-test", [](const CommandLine&) { runResourceSelfTest(webResourceFolder()); }},
     Mode{"--storage-self-test", [](const CommandLine&) { runStorageSelfTest(); }},
     Mode{"--pdf-self-test", runPdfSelfTest},
+    Mode{"--pdf-acceptance-suite",
+         [](const CommandLine& commandLine) { runPdfAcceptanceSuite(commandLine, webResourceFolder()); }},
     Mode{"--pdf-engine-check", runEngineProbe},
     Mode{"--pdf-worker", runPdfWorker},
 };

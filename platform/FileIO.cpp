@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <climits>
@@ -17,7 +18,9 @@
 
 namespace quorvel::platform {
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readFile(const std::filesystem::path& path) { return readFileUpTo(path, SIZE_MAX); }
+
+std::string readFileUpTo(const std::filesystem::path& path, std::size_t maxBytes) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) throwLastSystemError("open " + path.string());
   struct stat info {};
@@ -25,10 +28,12 @@ std::string readFile(const std::filesystem::path& path) {
   if (S_ISDIR(info.st_mode)) throwSystemError("read " + path.string(), EISDIR);
 
   std::string bytes;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(std::min(static_cast<size_t>(info.st_size), maxBytes));
+  }
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  while (bytes.size() < maxBytes) {
+    const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, maxBytes - bytes.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       throwLastSystemError("read " + path.string());

@@ -1,15 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+// moveWithoutReplacing and removeFileQuietly live with the other file operations.
+#include "platform/FileOperations.h"
+#include "platform/WorkFolder.h"
 
 namespace quorvel::platform {
 
 // Reads a whole file into memory. Throws std::system_error (errno) when it cannot be opened or read,
 // including when the path is a folder.
 std::string readFile(const std::filesystem::path& path);
+
+// Reads a file from its start up to maxBytes bytes, never more, so a huge file costs no more memory than
+// the limit; a result of maxBytes bytes means the file holds at least that many. Throws as readFile.
+std::string readFileUpTo(const std::filesystem::path& path, std::size_t maxBytes);
 
 // The size in bytes of a regular file, or nothing when it cannot be read or is no regular file.
 std::optional<std::uintmax_t> regularFileSize(const std::filesystem::path& path);

@@ -110,8 +110,7 @@ TEST_F(ReportBodiesWorker, AnalyticsPagesRenderAsRingsAndLines) {
   json rings = {{"analyticsBars", json::array({employee("سارة", 17, 2, 1, 20)})},
                 {"badges", json::array({{{"title", "الحضور"}, {"value", "85%"}, {"tone", "green"}}})}};
   json rate = {{"analyticsBars", json::array({employee("سارة", 17, 2, 1, 20)})}, {"analyticsUnit", "rate"}};
-  // With "--pdf-self-test" among the arguments the dispatch runs the self-test mode, not the worker.
-  const auto result = work(request("analytics", "portrait", {rings, lines, rate}), {"--pdf-acceptance-suite"});
+  const auto result = work(request("analytics", "portrait", {rings, lines, rate}));
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.standardError, "");
   EXPECT_EQ(platform::outputLines(result.standardOutput).size(), 1u) << "no dashboard, no status lines";
@@ -158,9 +157,9 @@ TEST_F(ReportBodiesWorker, RankingPagesRenderWithTheirStatusLinesInTheSelfTestMo
   const json smaller = groupsPage({group("طويل", "gold", {bar(nameForTheSmallerSizes(W - 16))})});
   const json object = request("rankings", "landscape", {four, empty, graphs, smaller});
 
-  // "--pdf-self-test" is not passed: the dispatch would run the self-test mode instead of the worker; that
-  // mode's run checks these lines for its own rankings fixtures (tests/PdfSelfTestTest.cpp).
-  for (const std::string flag : {"--pdf-acceptance-suite", ""}) {
+  // Neither "--pdf-self-test" nor "--pdf-acceptance-suite" can be passed: both come before the worker in the
+  // dispatch order and would run their own modes; those modes' tests check these lines for their runs.
+  for (const std::string flag : {""}) {
     const auto result = work(object, flag.empty() ? std::vector<std::string>{} : std::vector<std::string>{flag});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");

@@ -1,0 +1,177 @@
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "platform/Digest.h"
+#include "platform/FileIO.h"
+#include "platform/RasterImage.h"
+#include "report/NativePDFError.h"
+#include "selftest/ReportVisualCandidates.h"
+#include "tests/support/TestSupport.h"
+
+namespace quorvel::selftest {
+namespace {
+
+namespace fs = std::filesystem;
+using report::NativePDFError;
+using test::TempDir;
+
+struct PageSpec {
+  double width, height;  // points
+};
+
+// A PDF whose pages each carry a filled black square at (10, 10) of 20 × 20 points (from the top left);
+// the title goes into the metadata only, so two titles give different files with the same pixels.
+void writePdf(const fs::path& file, const std::vector<PageSpec>& pages, const char* title = "a") {
+  cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), pages[0].width, pages[0].height);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title);
+  cairo_t* cairo = cairo_create(surface);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) cairo_pdf_surface_set_size(surface, pages[i].width, pages[i].height);
+    cairo_rectangle(cairo, 10, 10, 20, 20);
+    cairo_fill(cairo);
+    cairo_show_page(cairo);
+  }
+  cairo_destroy(cairo);
+  cairo_surface_finish(surface);
+  ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+}
+
+void expectInvalidOutput(const std::function<void()>& action) {
+  try {
+    action();
+    ADD_FAILURE() << "no error";
+  } catch (const NativePDFError& error) {
+    EXPECT_EQ(error.kind(), NativePDFError::Case::invalidOutput);
+  }
+}
+
+TEST(ReportVisualCandidates, CandidateIds) {
+  for (const std::string& id : std::vector<std::string>{"a", "daily-1", "0", "---", std::string(80, 'z')}) {
+    EXPECT_TRUE(ReportVisualCandidates::isCandidateId(id)) << id;
+  }
+  for (const std::string& id : std::vector<std::string>{"", std::string(81, 'z'), "Daily", "daily_1", "daily.1",
+                                                        "daily 1", "é", std::string("a\0b", 3), "a/b", "a\n"}) {
+    EXPECT_FALSE(ReportVisualCandidates::isCandidateId(id)) << id;
+  }
+}
+
+TEST(ReportVisualCandidates, BitmapSidesAreTwiceThePointsRoundedHalfAway) {
+  EXPECT_EQ(ReportVisualCandidates::bitmapSide(595.28), 1191);
+  EXPECT_EQ(ReportVisualCandidates::bitmapSide(841.89), 1684);
+  EXPECT_EQ(ReportVisualCandidates::bitmapSide(10.25), 21);  // 20.5 rounds up
+  EXPECT_EQ(ReportVisualCandidates::bitmapSide(1999.74), 3999);
+  EXPECT_EQ(ReportVisualCandidates::bitmapSide(1999.75), 4000);
+}
+
+TEST(ReportVisualCandidates, RefusedIdOrPdfMakesNothing) {
+  TempDir dir;
+  writePdf(dir / "ok.pdf", {{100, 50}});
+  test::writeText(dir / "broken.pdf", "%PDF-1.4 not really");
+  const fs::path folder = dir / "deep" / "Visual";
+  expectInvalidOutput([&] { ReportVisualCandidates::pages(dir / "ok.pdf", "Upper", folder); });
+  expectInvalidOutput([&] { ReportVisualCandidates::pages(dir / "ok.pdf", "", folder); });
+  expectInvalidOutput([&] { ReportVisualCandidates::pages(dir / "broken.pdf", "ok", folder); });
+  expectInvalidOutput([&] { ReportVisualCandidates::pages(dir / "absent.pdf", "ok", folder); });
+  EXPECT_FALSE(fs::exists(dir / "deep"));
+}
+
+TEST(ReportVisualCandidates, PagesBecomeWhiteBackedPngsAtTwiceTheirSize) {
+  TempDir dir;
+  writePdf(dir / "doc.pdf", {{100, 50}, {595.28, 841.89}, {841.89, 595.28}});
+  const fs::path folder = dir / "made" / "Visual";
+  const auto records = ReportVisualCandidates::pages(dir / "doc.pdf", "daily-1", folder);
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir / "made").permissions(), fs::perms::owner_all);
+  ASSERT_EQ(records.size(), 3u);
+  const std::vector<std::pair<int, int>> sizes = {{200, 100}, {1191, 1684}, {1684, 1191}};
+  for (size_t i = 0; i < records.size(); ++i) {
+    const auto& record = records[i];
+    EXPECT_EQ(record.id, "daily-1:" + std::to_string(i + 1));
+    EXPECT_EQ(record.file, "daily-1-page-" + std::to_string(i + 1) + ".png");
+    EXPECT_EQ(std::pair(record.width, record.height), sizes[i]);
+    EXPECT_EQ(record.pngSHA256, platform::sha256Hex(platform::readFile(folder / record.file)));
+    EXPECT_EQ(record.pixelSHA256.size(), 64u);
+  }
+
+  // The first page: opaque white everywhere but the square, which lies at (20…60, 20…60) pixels from the
+  // top left; the pixel digest covers width × height × 4 bytes of blue, green, red, alpha.
+  const auto image = platform::RasterImage::read(folder / "daily-1-page-1.png");
+  cairo_surface_t* surface = image.native();
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  auto pixel = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4); };
+  EXPECT_EQ(pixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(199, 99), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(40, 40), 0xFF000000u);
+  EXPECT_EQ(pixel(19, 40), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(61, 40), 0xFFFFFFFFu);
+  std::string bytes;
+  for (int row = 0; row < 100; ++row) bytes.append(reinterpret_cast<const char*>(data + row * stride), 200 * 4);
+  EXPECT_EQ(records[0].pixelSHA256, platform::sha256Hex(bytes));
+}
+
+TEST(ReportVisualCandidates, SamePixelsGiveTheSamePixelDigest) {
+  TempDir dir;
+  writePdf(dir / "a.pdf", {{120, 80}}, "first");
+  writePdf(dir / "b.pdf", {{120, 80}}, "second title");
+  ASSERT_NE(test::readText(dir / "a.pdf"), test::readText(dir / "b.pdf"));
+  const auto a = ReportVisualCandidates::pages(dir / "a.pdf", "a", dir / "Visual");
+  const auto b = ReportVisualCandidates::pages(dir / "b.pdf", "b", dir / "Visual");
+  EXPECT_EQ(a[0].pixelSHA256, b[0].pixelSHA256);
+}
+
+TEST(ReportVisualCandidates, OversizedPageIsRefusedAndEarlierPagesStay) {
+  TempDir dir;
+  writePdf(dir / "doc.pdf", {{100, 100}, {1999.74, 100}, {1999.75, 100}});
+  expectInvalidOutput([&] { ReportVisualCandidates::pages(dir / "doc.pdf", "wide", dir / "Visual"); });
+  EXPECT_TRUE(fs::exists(dir / "Visual/wide-page-1.png"));
+  EXPECT_EQ(platform::RasterImage::read(dir / "Visual/wide-page-2.png").width(), 3999);
+  EXPECT_FALSE(fs::exists(dir / "Visual/wide-page-3.png"));
+
+  writePdf(dir / "tall.pdf", {{100, 2000}});
+  expectInvalidOutput([&] { ReportVisualCandidates::pages(dir / "tall.pdf", "tall", dir / "Visual"); });
+}
+
+TEST(ReportVisualCandidates, ManifestListsRecordsInOrderAndPrintsItsLine) {
+  TempDir dir;
+  test::writeText(dir / "font.ttf", "font bytes");
+  fs::create_directory(dir / "Visual");
+  ReportVisualCandidates::PageRecord second{"b:1", "b-page-1.png", 3, 4, std::string(64, 'b'), std::string(64, 'c')};
+  ReportVisualCandidates::PageRecord first{"a:1", "a-page-1.png", 1, 2, std::string(64, 'd'), std::string(64, 'e')};
+
+  testing::internal::CaptureStdout();
+  ReportVisualCandidates::manifest({second, first}, dir / "font.ttf", dir / "Visual");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "PDF_VISUAL_CANDIDATES_OK pages=2\n");
+  const auto manifest = nlohmann::json::parse(test::readText(dir / "Visual/visual-manifest.json"));
+  EXPECT_EQ(manifest["fontSHA256"], platform::sha256Hex("font bytes"));
+  EXPECT_EQ(manifest["scope"], ReportVisualCandidates::scope());
+  EXPECT_TRUE(manifest["scope"].get<std::string>().ends_with("-2x"));
+  EXPECT_EQ(manifest["pages"][0]["id"], "b:1");
+  EXPECT_EQ(manifest["pages"][1], (nlohmann::json{{"id", "a:1"},
+                                                  {"file", "a-page-1.png"},
+                                                  {"width", 1},
+                                                  {"height", 2},
+                                                  {"pixelSHA256", std::string(64, 'd')},
+                                                  {"pngSHA256", std::string(64, 'e')}}));
+  // Only the manifest: the atomic write leaves no temporary file behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Visual"), fs::directory_iterator()), 1);
+
+  testing::internal::CaptureStdout();
+  ReportVisualCandidates::manifest({}, dir / "font.ttf", dir / "Visual");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "PDF_VISUAL_CANDIDATES_OK pages=0\n");
+  EXPECT_EQ(nlohmann::json::parse(test::readText(dir / "Visual/visual-manifest.json"))["pages"],
+            nlohmann::json::array());
+
+  // An unreadable font file passes its error through, and no line is printed.
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(ReportVisualCandidates::manifest({}, dir / "absent.ttf", dir / "Visual"), std::system_error);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
+}  // namespace quorvel::selftest
