@@ -16,6 +16,7 @@
 #include "platform/PdfReader.h"
 #include "platform/Process.h"
 #include "platform/UnicodeNormalization.h"
+#include "platform/FileWrite.h"
 #include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
 #include "report/CairoResourceGuard.h"
@@ -139,7 +140,7 @@ void PdfSelfTestRun::start() {
 
   try {
     const fs::path probe = workFolder / ".write-access-test";
-    platform::writeFileAtomically(probe, "pdf-self-test");
+    platform::writeFileAtomically(probe, "pdf-self-test", 0666);
     fs::remove(probe);  // throws when it cannot be removed
   } catch (const std::exception&) {
     fail(describe(std::current_exception()));
@@ -179,7 +180,7 @@ void PdfSelfTestRun::rehearsePreview(const fs::path& rendered, int pages) {
   // Save: stage a copy, commit it into "PreviewSaved" and compare the committed bytes with the staged ones.
   const fs::path staging = pdfexport::PDFPreviewFiles::create(work);
   const fs::path staged = staging / rendered.filename();
-  platform::copyFileWithoutReplacing(rendered, staged);
+  platform::copyFileExclusive(rendered, staged, 0666);
   const std::string stagedDigest = platform::sha256Hex(platform::readFile(staged));
   const fs::path saved = work / "PreviewSaved";
   fs::create_directories(saved);
@@ -193,7 +194,7 @@ void PdfSelfTestRun::rehearsePreview(const fs::path& rendered, int pages) {
 
   // Cancel: a staged copy that is discarded leaves no folder behind.
   const fs::path cancelled = pdfexport::PDFPreviewFiles::create(work);
-  platform::copyFileWithoutReplacing(rendered, cancelled / "cancelled.pdf");
+  platform::copyFileExclusive(rendered, cancelled / "cancelled.pdf", 0666);
   pdfexport::PDFPreviewFiles::discard(cancelled);
   if (fs::exists(fs::symlink_status(cancelled, ignored))) fail(NativePDFError::invalidOutput());
 }
@@ -240,7 +241,7 @@ bool PdfSelfTestRun::runFixture(const PdfSelfTestFixture& fixture) {
   ++passed_;
   if (qaFolder_) {
     try {
-      platform::copyFileWithoutReplacing(rendered, *qaFolder_ / qaCopyName(passed_, fixture));
+      platform::copyFileExclusive(rendered, *qaFolder_ / qaCopyName(passed_, fixture), 0666);
     } catch (const std::exception&) {
       fail(describe(std::current_exception()));
     }

@@ -13,6 +13,7 @@
 #include "platform/Process.h"
 #include "platform/SystemError.h"
 #include "platform/UnicodeText.h"
+#include "platform/FileWrite.h"
 #include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
 
@@ -105,7 +106,7 @@ void verifyMovedWorker(const fs::path& workFolder, const fs::path& bundle, const
   const fs::path output = root.path() / "Output";
   fs::create_directories(output);
   const fs::path request = root.path() / "request.json";
-  platform::writeFileAtomically(request, workerRequest());
+  platform::writeFileAtomically(request, workerRequest(), 0666);
 
   // The moved executable itself runs the job; its pipes are drained while it runs, so output larger than
   // a pipe buffer never holds it up until the time limit.
@@ -126,7 +127,7 @@ void verifyMovedWorker(const fs::path& workFolder, const fs::path& bundle, const
   if (!produced) throw PDFWorkerResourceFailure::unavailable();
   (void)pdfexport::PDFPreviewFiles::validate(fs::path(*produced), output, 1);
 
-  platform::writeFileAtomically(files.executable, kTamper);
+  platform::writeFileAtomically(files.executable, kTamper, 0666);
   if (!platform::setPermissions(files.executable, 0755)) {
     platform::throwLastSystemError("chmod " + files.executable.string());
   }
