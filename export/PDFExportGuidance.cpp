@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ChildProcess.h"
-#include "platform/TextPrefix.h"
+#include "platform/UnicodeText.h"
 
 namespace quorvel::pdfexport {
 
@@ -120,7 +120,7 @@ Guidance classify(const std::exception_ptr& error) {
 }  // namespace
 
 PDFGuidanceError workerFailure(std::string_view standardError, int status) {
-  const std::string diagnostic = platform::leadingCharacters(standardError, kDiagnosticCharacters);
+  const std::string diagnostic = platform::graphemePrefix(standardError, kDiagnosticCharacters);
   std::string code = "output";
   for (const std::string& line : platform::outputLines(diagnostic)) {
     if (line.starts_with(kCodeLine)) {

@@ -66,14 +66,15 @@ std::optional<size_t> graphemeCount(std::string_view utf8) {
 }
 
 std::string graphemePrefix(std::string_view utf8, size_t count) {
-  if (!isValidUtf8(utf8)) return std::string(utf8);
+  if (!isValidUtf8(utf8)) return {};
+  if (utf8.size() <= count) return std::string(utf8);  // every character takes at least one byte
   const icu::UnicodeString text =
       icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status) || !clusters) return std::string(utf8);
+  if (U_FAILURE(status) || !clusters) return {};
   clusters->setText(text);
-  int32_t end = 0;
+  int32_t end = clusters->first();
   for (size_t taken = 0; taken < count; ++taken) {
     const int32_t next = clusters->next();
     if (next == icu::BreakIterator::DONE) break;

@@ -19,8 +19,8 @@ std::optional<std::vector<std::string>> splitAtWhiteSpace(std::string_view utf8)
 // bytes are not valid UTF-8.
 std::optional<size_t> graphemeCount(std::string_view utf8);
 
-// The first `count` user-perceived characters of UTF-8 text (all of it when it has fewer). Text that is
-// not valid UTF-8 comes back unchanged.
+// The first `count` user-perceived characters (extended grapheme clusters) of valid UTF-8 text; the whole
+// text when it has no more. A cluster is never cut. Text that is not valid UTF-8 gives "".
 std::string graphemePrefix(std::string_view utf8, size_t count);
 
 // Compares two UTF-8 texts under Unicode default case folding.

@@ -29,5 +29,19 @@ TEST(UnicodeText, ComparesUnderCaseFolding) {
   EXPECT_FALSE(equalsIgnoringCase("Cairo", "Kairo"));
 }
 
+TEST(UnicodeText, GraphemePrefixCountsUserPerceivedCharactersAndNeverCutsOne) {
+  const std::string family =
+      "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";  // ZWJ sequence
+  const std::string withMark = "\xd8\xa8\xd9\x8e";                                 // beh with fatha: one character
+  EXPECT_EQ(graphemePrefix("abc", 2), "ab");
+  EXPECT_EQ(graphemePrefix("abc", 3), "abc");
+  EXPECT_EQ(graphemePrefix("abc", 10), "abc");
+  EXPECT_EQ(graphemePrefix(family + "x", 1), family);
+  EXPECT_EQ(graphemePrefix(withMark + withMark + withMark, 2), withMark + withMark);
+  EXPECT_EQ(graphemePrefix("\r\nx", 1), "\r\n") << "CR LF is one character";
+  EXPECT_EQ(graphemePrefix("", 5), "");
+  EXPECT_EQ(graphemePrefix("ab\xff", 1), "") << "not UTF-8";
+}
+
 }  // namespace
 }  // namespace quorvel::platform
