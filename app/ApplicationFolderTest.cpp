@@ -13,11 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-unsigned permissions(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
 
 // Points the user's data folder at a fresh temporary folder for the length of a test.
 class ApplicationFolderTest : public ::testing::Test {
@@ -46,11 +41,11 @@ TEST_F(ApplicationFolderTest, InitializeDirectoriesCreatesOwnerOnlyFoldersAndRes
   delegate.initializeDirectories();
   const fs::path app = delegate.appDirectory();
   for (const fs::path& folder : {app, app / "Backups", app / "Reports", app / "Approvals"}) {
-    EXPECT_EQ(permissions(folder), 0700u) << folder;
+    EXPECT_EQ(quorvel::test::permissionBits(folder), 0700u) << folder;
   }
   fs::permissions(app / "Reports", fs::perms(0755));
   delegate.initializeDirectories();
-  EXPECT_EQ(permissions(app / "Reports"), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(app / "Reports"), 0700u);
 }
 
 TEST_F(ApplicationFolderTest, AFileInTheWayStopsTheRest) {

@@ -7,47 +7,23 @@
 
 #include "platform/FileIO.h"
 #include "platform/PdfSurface.h"
+#include "bench/BenchSupport.h"
 #include "report/NativeReportPDF.h"
 
 namespace {
 
 namespace pdf = quorvel::report::NativeReportPDF;
+using quorvel::bench::ScratchPdf;
+using quorvel::bench::useShippedFont;
 namespace fs = std::filesystem;
 
-void useShippedFont() {
-  static const std::string bytes = quorvel::platform::readFile(fs::path(QUORVEL_TEST_BUNDLE) /
-                                                               "Contents/Resources/web/assets/fonts/Cairo-Variable.ttf");
-  if (!pdf::embeddedCairo()) pdf::setEmbeddedCairo(quorvel::platform::EmbeddedFont::fromBytes(bytes));
-}
 
-// A PDF on a scratch file that starts a new page every so many drawings, so memory stays flat.
-class ScratchPdf {
- public:
-  ScratchPdf() : file_(fs::temp_directory_path() / ("quorvel-bench-" + std::to_string(::getpid()) + ".pdf")),
-                 surface_(file_) {}
-  ~ScratchPdf() {
-    try {
-      surface_.finish();
-    } catch (...) {
-    }
-    fs::remove(file_);
-  }
-  quorvel::platform::DrawingContext& context() {
-    if (++drawings_ % 20 == 0) surface_.nextPage(quorvel::platform::kA4Width, quorvel::platform::kA4Height);
-    return surface_.context();
-  }
-
- private:
-  fs::path file_;
-  quorvel::platform::PdfSurface surface_;
-  long drawings_ = 0;
-};
 
 const char* const kCells[] = {"محمد عبدالله سعيد الشهري", "معلم لغة عربية", "07:12", "حضور متأخر بعذر طبي معتمد"};
 
 void BM_TableTextMeasure(benchmark::State& state) {
   useShippedFont();
-  ScratchPdf scratch;
+  ScratchPdf scratch("quorvel-bench", 20);
   auto& context = scratch.context();
   const pdf::Rect cell{100, 400, 110, 40};
   std::size_t i = 0;
@@ -59,7 +35,7 @@ BENCHMARK(BM_TableTextMeasure)->Unit(benchmark::kMicrosecond);
 
 void BM_TableTextMeasureAndDraw(benchmark::State& state) {
   useShippedFont();
-  ScratchPdf scratch;
+  ScratchPdf scratch("quorvel-bench", 20);
   const pdf::Rect cell{100, 400, 110, 40};
   std::size_t i = 0;
   for (auto _ : state) {
@@ -73,7 +49,7 @@ BENCHMARK(BM_TableTextMeasureAndDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_CardRow(benchmark::State& state) {
   useShippedFont();
-  ScratchPdf scratch;
+  ScratchPdf scratch("quorvel-bench", 20);
   const std::vector<quorvel::report::ReportBadge> badges = {
       {"أيام الحضور", "22", "", "green", ""},
       {"أيام الغياب", "3", "بعذر طبي", "red", ""},
@@ -88,7 +64,7 @@ BENCHMARK(BM_CardRow)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainLabelThatShrinks(benchmark::State& state) {
   useShippedFont();
-  ScratchPdf scratch;
+  ScratchPdf scratch("quorvel-bench", 20);
   for (auto _ : state) {
     pdf::text(scratch.context(), "الانصراف المبكر للموظفين خلال الفترة", {100, 600, 60, 12}, 10);
   }

@@ -10,42 +10,18 @@
 
 #include "platform/FileIO.h"
 #include "platform/PdfSurface.h"
+#include "bench/BenchSupport.h"
 #include "report/NativeReportPDF.h"
 
 namespace {
 
 namespace pdf = quorvel::report::NativeReportPDF;
+using quorvel::bench::ScratchPdf;
+using quorvel::bench::useShippedFont;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-void useShippedFont() {
-  static const std::string bytes = quorvel::platform::readFile(fs::path(QUORVEL_TEST_BUNDLE) /
-                                                               "Contents/Resources/web/assets/fonts/Cairo-Variable.ttf");
-  if (!pdf::embeddedCairo()) pdf::setEmbeddedCairo(quorvel::platform::EmbeddedFont::fromBytes(bytes));
-}
 
-class ScratchPdf {
- public:
-  ScratchPdf()
-      : file_(fs::temp_directory_path() / ("quorvel-bench-bodies-" + std::to_string(::getpid()) + ".pdf")),
-        surface_(file_) {}
-  ~ScratchPdf() {
-    try {
-      surface_.finish();
-    } catch (...) {
-    }
-    fs::remove(file_);
-  }
-  quorvel::platform::DrawingContext& context() {
-    if (++drawings_ % 5 == 0) surface_.nextPage(quorvel::platform::kA4Width, quorvel::platform::kA4Height);
-    return surface_.context();
-  }
-
- private:
-  fs::path file_;
-  quorvel::platform::PdfSurface surface_;
-  long drawings_ = 0;
-};
 
 json employee(int i) {
   return {{"name", "موظف " + std::to_string(i)}, {"present", 20 - i}, {"absent", i},
@@ -60,7 +36,7 @@ void BM_AnalyticsChartTwelveEmployees(benchmark::State& state) {
   for (int i = 0; i < 12; ++i) page["analyticsBars"].push_back(employee(i));
   for (int i = 0; i < 6; ++i) page["rows"].push_back(json::array({"موظف " + std::to_string(i), "17"}));
   const quorvel::report::ReportPage model(page);
-  ScratchPdf scratch;
+  ScratchPdf scratch("quorvel-bench-bodies", 5);
   for (auto _ : state) pdf::drawAnalyticsChart(scratch.context(), model, 595.28, 697.89, 20);
 }
 BENCHMARK(BM_AnalyticsChartTwelveEmployees)->Unit(benchmark::kMillisecond);
@@ -78,7 +54,7 @@ void BM_RankingsDashboardFourPanels(benchmark::State& state) {
     groups.push_back({{"title", "المفاضلة"}, {"tone", tone}, {"bars", bars}});
   }
   const quorvel::report::ReportPage model(json{{"groups", groups}});
-  ScratchPdf scratch;
+  ScratchPdf scratch("quorvel-bench-bodies", 5);
   for (auto _ : state) pdf::drawDashboard(scratch.context(), model, 595.28, 697.89, 20);
 }
 BENCHMARK(BM_RankingsDashboardFourPanels)->Unit(benchmark::kMillisecond);

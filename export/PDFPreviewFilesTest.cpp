@@ -21,11 +21,6 @@ using test::PdfSpec;
 using test::pdfSpec;
 using test::writePdf;
 
-mode_t modeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 bool refusedAsInvalidOutput(const std::function<void()>& action) {
   try {
@@ -48,7 +43,7 @@ TEST(PDFPreviewFiles, CreatesAFreshOwnerOnlyStagingFolderEvenUnderAPermissiveUma
   EXPECT_EQ(first.parent_path(), parent.path());
   EXPECT_NE(first, second);
   EXPECT_TRUE(fs::is_directory(first));
-  EXPECT_EQ(modeOf(first), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(first), 0700u);
 }
 
 TEST(PDFPreviewFiles, CreateInAMissingParentFailsWithTheSystemErrorAndCreatesNothing) {
@@ -162,7 +157,7 @@ TEST(PDFPreviewFiles, CommitMovesTheCheckedPdfUnderItsOwnNameAndMakesItOwnerOnly
   EXPECT_EQ(committed, reports / "daily 2026-12-16.pdf");
   EXPECT_FALSE(fs::exists(pdf));
   EXPECT_EQ(readText(committed), bytes);
-  EXPECT_EQ(modeOf(committed), 0600u);
+  EXPECT_EQ(quorvel::test::permissionBits(committed), 0600u);
   EXPECT_TRUE(fs::is_directory(staging)) << "the staging folder stays until it is discarded";
 }
 
@@ -223,7 +218,7 @@ TEST(PDFPreviewFiles, CommitAcrossFileSystemsCopiesWithoutLeavingPartialFiles) {
   const fs::path committed = PDFPreviewFiles::commit(pdf, staging, 1, target);
   EXPECT_EQ(readText(committed), bytes);
   EXPECT_FALSE(fs::exists(pdf));
-  EXPECT_EQ(modeOf(committed), 0600u);
+  EXPECT_EQ(quorvel::test::permissionBits(committed), 0600u);
   EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1) << "no hidden copy left";
   fs::remove_all(target);
 }

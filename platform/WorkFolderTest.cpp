@@ -1,6 +1,8 @@
 #include "platform/WorkFolder.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
 #include <sys/stat.h>
 
 #include <regex>
@@ -11,11 +13,6 @@
 namespace quorvel::platform {
 namespace {
 
-mode_t modeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 TEST(WorkFolder, UuidsAreUpperCaseAndFresh) {
   const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
@@ -31,9 +28,9 @@ TEST(WorkFolder, FoldersAreOwnerOnlyFromCreationEvenUnderAPermissiveUmask) {
   ::umask(previous);
   EXPECT_EQ(folder.filename().string().rfind("Prefix-", 0), 0u);
   EXPECT_EQ(folder.filename().string().size(), 7u + 36u);
-  EXPECT_EQ(modeOf(folder), 0700u);
-  EXPECT_EQ(modeOf(parent / "a"), 0700u);
-  EXPECT_EQ(modeOf(parent / "a" / "b"), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(folder), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(parent / "a"), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(parent / "a" / "b"), 0700u);
   removeTree(parent);
   EXPECT_FALSE(std::filesystem::exists(parent));
 }
@@ -52,12 +49,12 @@ TEST(WorkFolder, SharedFoldersKeepTheirPermissions) {
   std::filesystem::create_directory(shared);
   ::chmod(shared.c_str(), 01777);
   restrictFolderToOwner(shared);
-  EXPECT_EQ(modeOf(shared), 01777u);
+  EXPECT_EQ(quorvel::test::permissionBits(shared), 01777u);
   const auto own = parent / "own";
   std::filesystem::create_directory(own);
   ::chmod(own.c_str(), 0755);
   restrictFolderToOwner(own);
-  EXPECT_EQ(modeOf(own), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(own), 0700u);
   removeTree(parent);
 }
 
@@ -67,13 +64,13 @@ TEST(FileWrite, AtomicWriteReplacesWholeAndIsOwnerOnly) {
   writeFileAtomically(file, "first");
   writeFileAtomically(file, "second");
   EXPECT_EQ(readFile(file), "second");
-  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(quorvel::test::permissionBits(file), 0600u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(parent), std::filesystem::directory_iterator()), 1);
   EXPECT_THROW(writeFileAtomically(parent / "missing" / "x", "y"), std::system_error);
 
   copyFileExclusive(file, parent / "copy");
   EXPECT_EQ(readFile(parent / "copy"), "second");
-  EXPECT_EQ(modeOf(parent / "copy"), 0600u);
+  EXPECT_EQ(quorvel::test::permissionBits(parent / "copy"), 0600u);
   EXPECT_THROW(copyFileExclusive(file, parent / "copy"), std::system_error);  // never over an existing file
   EXPECT_THROW(copyFileExclusive(parent, parent / "copy2"), std::system_error);
   EXPECT_FALSE(std::filesystem::exists(parent / "copy2"));

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 using namespace storage::test;
 using quorvel::test::TempDir;
 
-mode_t modeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -94,9 +89,9 @@ TEST(StoreBackup, CopyIsCompleteOwnerOnlyAndAlone) {
   store.save(state);
   const fs::path destination = dir / "Backups" / "Monthly" / "2026-10.sqlite";
   store.backup(destination);
-  EXPECT_EQ(modeOf(dir / "Backups"), 0700u);
-  EXPECT_EQ(modeOf(destination.parent_path()), 0700u);
-  EXPECT_EQ(modeOf(destination), 0600u);
+  EXPECT_EQ(quorvel::test::permissionBits(dir / "Backups"), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(destination.parent_path()), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(destination), 0600u);
   EXPECT_EQ(namesIn(destination.parent_path()), std::vector<std::string>{"2026-10.sqlite"});
   EXPECT_EQ(*AttendanceSQLiteStore(destination).load(), state);
   EXPECT_EQ(AttendanceSQLiteStore(destination).revision(), 1);

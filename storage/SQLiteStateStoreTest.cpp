@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 using namespace storage::test;
 using quorvel::test::TempDir;
 
-mode_t modeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 // ----- format, gate, connection layer
 
@@ -30,9 +25,9 @@ TEST(StoreFormat, NewFileGetsSchemaVersionAndPermissions) {
   TempDir dir;
   const fs::path file = dir / "deep" / "er" / "work.sqlite";
   AttendanceSQLiteStore store(file);
-  EXPECT_EQ(modeOf(dir / "deep"), 0700u);
-  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
-  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(quorvel::test::permissionBits(dir / "deep"), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(file.parent_path()), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(file), 0600u);
   EXPECT_EQ(queryOne(file, "PRAGMA user_version"), "1");
   EXPECT_EQ(queryOne(file, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(query(file, "SELECT name FROM sqlite_master ORDER BY name"),

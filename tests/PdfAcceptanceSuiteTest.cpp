@@ -94,11 +94,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-unsigned permissionsOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 // The one run folder in the destination.
 fs::path runFolderIn(const fs::path& destination) {
@@ -150,13 +145,13 @@ TEST_F(PdfAcceptanceSuite, PassedRunLeavesCheckedPdfsCandidatesAndResults) {
   EXPECT_EQ(result.standardError, "");
 
   // Folders: the missing destination folders and the run folder 0700, Visual 0700.
-  EXPECT_EQ(permissionsOf(dir_ / "runs"), 0700u);
-  EXPECT_EQ(permissionsOf(destination_), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(dir_ / "runs"), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(destination_), 0700u);
   const fs::path run = runFolderIn(destination_);
   ASSERT_FALSE(run.empty());
-  EXPECT_EQ(permissionsOf(run), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(run), 0700u);
   EXPECT_EQ(namesIn(run), (std::vector<std::string>{"Approvals", "Reports", "Visual", "acceptance.json"}));
-  EXPECT_EQ(permissionsOf(run / "Visual"), 0700u);
+  EXPECT_EQ(quorvel::test::permissionBits(run / "Visual"), 0700u);
 
   // Reports: one PDF per case, with its pages in its orientation.
   std::vector<std::pair<int, double>> pdfs;  // page count, width of page 1

@@ -39,6 +39,10 @@ class TempDir {
 };
 
 std::string readText(const std::filesystem::path& path);
+
+// The permission bits (07777) of the file or folder itself (a symbolic link is not followed); ~0u when it
+// cannot be read, which equals no mode.
+unsigned permissionBits(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, std::string_view text);
 
 // The bundle the build assembled, and paths inside it.

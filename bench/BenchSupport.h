@@ -1,0 +1,56 @@
+#pragma once
+
+// What the drawing benchmarks share: the shipped Cairo font as the renderer's font, and a scratch PDF to
+// draw into.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/FileIO.h"
+#include "platform/PdfSurface.h"
+#include "report/NativeReportPDF.h"
+
+namespace quorvel::bench {
+
+// Loads the bundle's font as the renderer's process-wide font once.
+inline void useShippedFont() {
+  namespace pdf = report::NativeReportPDF;
+  static const std::string bytes = platform::readFile(std::filesystem::path(QUORVEL_TEST_BUNDLE) /
+                                                      "Contents/Resources/web/assets/fonts/Cairo-Variable.ttf");
+  if (!pdf::embeddedCairo()) pdf::setEmbeddedCairo(platform::EmbeddedFont::fromBytes(bytes));
+}
+
+// A PDF on a scratch file that starts a new page every `drawingsPerPage` drawings, so memory stays flat;
+// the file is removed when the object goes.
+class ScratchPdf {
+ public:
+  ScratchPdf(const std::string& name, long drawingsPerPage)
+      : file_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + ".pdf")),
+        surface_(file_),
+        drawingsPerPage_(drawingsPerPage) {}
+  ~ScratchPdf() {
+    try {
+      surface_.finish();
+    } catch (const std::exception&) {
+      // A benchmark's scratch output: nothing to keep.
+    }
+    std::error_code ignored;
+    std::filesystem::remove(file_, ignored);
+  }
+  ScratchPdf(const ScratchPdf&) = delete;
+  ScratchPdf& operator=(const ScratchPdf&) = delete;
+
+  platform::DrawingContext& context() {
+    if (++drawings_ % drawingsPerPage_ == 0) surface_.nextPage(platform::kA4Width, platform::kA4Height);
+    return surface_.context();
+  }
+
+ private:
+  std::filesystem::path file_;
+  platform::PdfSurface surface_;
+  long drawingsPerPage_;
+  long drawings_ = 0;
+};
+
+}  // namespace quorvel::bench
