@@ -14,13 +14,15 @@
 #include <string>
 
 #include "bridge/ScriptMessage.h"
+#include "export/PDFWorkerResources.h"
 #include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
 
-namespace quorvel::platform::gui {
-class WebView;
-class Window;
-}  // namespace quorvel::platform::gui
+namespace quorvel::shell {
+class AppWebView;
+class MainWindow;
+class QuitGuard;
+}  // namespace quorvel::shell
 
 namespace quorvel::app {
 
@@ -46,6 +48,14 @@ class AttendanceAppDelegate final {
   void applicationDidFinishLaunching();
   // The object through which the application object reaches this delegate's application callbacks.
   platform::gui::ApplicationDelegate& applicationCallbacks();
+  // The page-loaded hook: each finished (not failed) load of the page, reloads included.
+  void webViewDidFinish();
+  // Closing the main window asks to quit (there is no other way to quit a windowed Linux application),
+  // through the same guard as SIGTERM and SIGINT.
+  void windowShouldClose();
+  void applicationShouldTerminate();
+  // The modal error alert; `dismissed` runs once it has been answered.
+  void presentError(const std::string& text, std::function<void()> dismissed);
 
   // --- The page message bridge ---
 
@@ -161,6 +171,12 @@ class AttendanceAppDelegate final {
   std::optional<PendingSQLitePatch> pendingSQLitePatch;
   bool lastPatchFailed = false;
   std::optional<PagedSQLiteLoad> pagedSQLiteLoad;
+  // Export bookkeeping read by the close and quit guards: exports being prepared or previewed, and the
+  // open previews by export request id (each entry brings its preview window to the front).
+  std::int64_t activeExports = 0;
+  std::map<std::string, std::function<void()>> pdfPreviews;
+  // The worker's files, captured at start-up; none when they could not be.
+  std::optional<pdfexport::PDFWorkerResources> pdfWorkerResources;
 
   // The clock of snapshots and logs; tests move it across days and months.
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
@@ -177,10 +193,13 @@ class AttendanceAppDelegate final {
   void handleFinishPagedLoad(const bridge::ScriptMessage& message);
   void reportSave(const std::string& dataset, const std::string& requestId, bool ok, const std::optional<std::string>& error);
   void migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset);
+  // Start-up after the storage steps (and their alert, if any).
+  void finishLaunching();
 
-  std::shared_ptr<platform::gui::Window> window;
+  std::shared_ptr<shell::MainWindow> window;
   std::shared_ptr<bridge::PageSink> webView;
-  std::shared_ptr<platform::gui::WebView> appWebView;  // the widget behind webView in the windowed app
+  std::shared_ptr<shell::AppWebView> appWebView;  // the widget behind webView in the windowed app
+  std::shared_ptr<shell::QuitGuard> quitGuard;
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
   std::optional<std::optional<std::filesystem::path>> resourceFolderOverride;
