@@ -1,7 +1,8 @@
 // Time from a "nativeDocument" request to its preview window drawn on screen, for reports of 1, 100 and
 // 700 pages, through the real coordinator, the real worker child and the real preview window; and the
 // process's resident memory with the 700-page preview open. Needs a display (run under xvfb-run).
-// Prints one line per size: pages, milliseconds to the first drawn page, resident memory in KiB.
+// Prints one line per size: pages, milliseconds to the first drawn page, the part of them spent from the
+// worker's accepted PDF to the drawn window, resident memory in KiB.
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "export/PDFExportCoordinator.h"
 #include "platform/WorkFolder.h"
@@ -45,7 +47,10 @@ json request(int pages) {
 
 }  // namespace
 
-int main() {
+// With "--hold PAGES" it opens that one preview and leaves it on screen until it is saved or cancelled
+// (for looking at the window, e.g. with a screenshot).
+int main(int argc, char** argv) {
+  const bool hold = argc == 3 && std::string(argv[1]) == "--hold";
   gtk_init();
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   const fs::path app = platform::createWorkFolder(platform::temporaryDirectory(), "quorvel-preview-bench-");
@@ -53,6 +58,7 @@ int main() {
 
   std::shared_ptr<shell::PDFPreviewController> shown;
   bool ended = false;
+  std::chrono::steady_clock::time_point opened;  // when the worker's PDF reached the preview
   pdfexport::PDFExportCoordinator::Services services;
   services.appDirectory = [&] { return app; };
   services.reports = [&](const std::string&) { return app / "Reports"; };
@@ -60,6 +66,7 @@ int main() {
     if (payload.value("done", false)) ended = true;
   };
   services.openPreview = [&](const pdfexport::PDFPreviewRequest& r, pdfexport::PreviewCompletion completion) {
+    opened = std::chrono::steady_clock::now();
     shown = shell::PDFPreviewController::make(r, std::move(completion));
     return shown;
   };
@@ -69,8 +76,9 @@ int main() {
   coordinator.pdfWorkerResources.emplace(kBundle / "Contents/MacOS/QuorvelApp", web / "assets/fonts/Cairo-Variable.ttf",
                                          web / "assets/ministry-mark.png");
 
-  std::printf("pages\tms_to_preview_drawn\tresident_KiB_with_preview\n");
-  for (int pages : {1, 100, 700}) {
+  std::printf("pages\tms_to_preview_drawn\tms_of_that_in_the_preview\tresident_KiB_with_preview\n");
+  const std::vector<int> sizes = hold ? std::vector<int>{std::stoi(argv[2])} : std::vector<int>{1, 100, 700};
+  for (int pages : sizes) {
     shown.reset();
     ended = false;
     const auto start = std::chrono::steady_clock::now();
@@ -80,11 +88,12 @@ int main() {
       std::fprintf(stderr, "no preview for %d pages\n", pages);
       return 1;
     }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d\t%.0f\t%ld\n", pages, ms, residentKiB());
+    const auto drawn = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(drawn - start).count();
+    const double previewMs = std::chrono::duration<double, std::milli>(drawn - opened).count();
+    std::printf("%d\t%.0f\t%.0f\t%ld\n", pages, ms, previewMs, residentKiB());
     std::fflush(stdout);
-    shown->cancelPreview();
+    if (!hold) shown->cancelPreview();
     while (!ended) g_main_context_iteration(nullptr, TRUE);
     for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
   }
