@@ -70,6 +70,7 @@ class SharedStrings {
 
 function cellXml(ref, value, strings, style) {
   const s = style ? ` s="${style}"` : '';
+  if (value === '' || value === null || value === undefined) return '';
   if (typeof value === 'number' && Number.isFinite(value)) return `<c r="${ref}"${s}><v>${value}</v></c>`;
   return `<c r="${ref}"${s} t="s"><v>${strings.add(String(value ?? ''))}</v></c>`;
 }
