@@ -26,6 +26,10 @@ function fitted(text, size, column) {
   return estimateWidth(text, size) <= room ? text : fitWords(text, size, room);
 }
 
+function quantityCell(text) {
+  return /^\d+$/.test(text) ? Number(text) : text;
+}
+
 function facts(data, from, to) {
   return data.staffFor(from, to).map((employee) => {
     const records = data.recordsIn(employee.id, from, to);
@@ -58,12 +62,20 @@ export function buildRankings(data, choice, options = {}) {
     qualified: false,
   });
   const ranked = (list, key) => [...list].filter((f) => key(f) > 0).sort((a, b) => key(b) - key(a));
+  // The spreadsheet keeps the full names and jobs that a panel may have shortened.
+  const rows = [];
+  const listed = (title, top, bars) => {
+    bars.forEach((b, i) => rows.push([title, i + 1, top[i].employee.name ?? '', top[i].employee.job ?? '', top[i].workdays,
+      quantityCell(b.qualified ? b.value : b.quantity), b.percent]));
+    return bars;
+  };
   const group = (title, detail, tone, list, key, quantityOf) => {
     const top = list.slice(0, LIMITS.barsPerGroup);
     const most = top.length ? key(top[0]) : 0;
     return {
       title, detail, tone, total: String(list.length),
-      bars: top.map((f) => bar(f, quantityOf(f), key === lateKey ? f.lateDays : key(f), most ? (100 * key(f)) / most : 0)),
+      bars: listed(title, top, top.map((f) => bar(f, quantityOf(f), key === lateKey ? f.lateDays : key(f),
+        most ? (100 * key(f)) / most : 0))),
     };
   };
   const lateKey = (f) => f.lateMinutes;
@@ -73,9 +85,9 @@ export function buildRankings(data, choice, options = {}) {
     {
       title: 'أفضل 8 من حيث الانضباط', detail: 'دون غياب أو تأخير أو استئذان شخصي', tone: 'green',
       total: String(disciplined.length),
-      bars: disciplined.slice(0, LIMITS.barsPerGroup).map((f) => ({
+      bars: listed('أفضل 8 من حيث الانضباط', disciplined, disciplined.slice(0, LIMITS.barsPerGroup).map((f) => ({
         ...bar(f, '0 / 0 / 0', f.workdays, 100), value: '100%', percent: '100%', qualified: true,
-      })),
+      }))),
       emptyMessage: 'لا توجد حالات مستوفية للشروط',
     },
     group('الأكثر غيابًا', 'أيام الغياب خلال الفترة', 'red', ranked(people, (f) => f.absent), (f) => f.absent, (f) => f.absent),
@@ -83,7 +95,6 @@ export function buildRankings(data, choice, options = {}) {
     group('الأكثر استئذانًا', 'الاستئذانات الشخصية', 'gold', ranked(people, (f) => f.personal), (f) => f.personal,
       (f) => f.personal),
   ];
-  const rows = groups.flatMap((g) => g.bars.map((b, i) => [g.title, i + 1, b.name, b.job, b.period, b.quantity, b.percent]));
   return assemble({
     kind: 'rankings', title: 'تقرير المفاضلة', subtitle: periodSubtitle(from, to), orientation: ORIENTATION,
     from, to, data, pages: [{ groups }],

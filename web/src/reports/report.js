@@ -55,9 +55,13 @@ export function nativeDocumentBody(request, exportRequestId) {
   return { ...request, exportRequestId: String(exportRequestId), dataset: DATASET };
 }
 
-// Rows per page to offer after a layout failure on a page that held `rowsOnPage` rows.
-export function fewerRowsPerPage(rowsOnPage) {
-  return Math.max(1, Math.floor(Number(rowsOnPage) * 0.75));
+// The rows-per-page option to offer after the worker refused page `pageNumber` (counted from 1) of
+// `request` for its layout: a quarter fewer rows than that page held, or 0 when the page holds no table
+// rows, so that fewer rows cannot help.
+export function fewerRowsPerPage(request, pageNumber) {
+  const page = request?.pages?.[Number(pageNumber) - 1];
+  const rows = Array.isArray(page?.rows) ? page.rows.length : 0;
+  return rows > 1 ? Math.max(1, Math.floor(rows * 0.75)) : 0;
 }
 
 export function requirePeriod(choice) {

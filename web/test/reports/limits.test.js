@@ -1,7 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { LIMITS, ReportError, buildReport, nativeDocumentBody, requestProblem } from '../../src/reports/index.js';
+import {
+  LIMITS, ReportError, buildReport, fewerRowsPerPage, nativeDocumentBody, requestProblem,
+} from '../../src/reports/index.js';
 import { pdfPages, renderRequest, workerMissing } from './worker.js';
 
 function request(kind, orientation, pages) {
@@ -134,3 +136,23 @@ test('a choice that does not name what the report needs is refused with an input
     assert.throws(() => buildReport(kind, state, choice), (e) => e instanceof ReportError && e.code === 'input', kind);
   }
 });
+
+test('after the worker refuses a crowded page, the offered rows per page rebuild a report that it renders',
+  { skip: workerMissing }, async () => {
+    const state = bigSchool(40, '2026-10-04', 1);
+    const { request } = buildReport('daily', state, { day: '2026-10-04' });
+    // Two pages' rows on one page: more wrapped rows than the page can hold.
+    const crowded = structuredClone(request);
+    crowded.pages[0].rows = [...crowded.pages[0].rows, ...crowded.pages[1].rows].slice(0, LIMITS.rows);
+    crowded.pages[1].rows = crowded.pages[1].rows.slice(0, 1);
+    const refused = await renderRequest(nativeDocumentBody(crowded, 'crowded'));
+    assert.equal(refused.ok, false);
+    assert.match(refused.stderr, /PDF_ERROR_CODE:layout/);
+    const page = Number(/PDF_ERROR_PAGE:(\d+)/.exec(refused.stderr)?.[1]);
+    assert.equal(page, 1);
+    const rowsPerPage = fewerRowsPerPage(crowded, page);
+    assert.ok(rowsPerPage > 0 && rowsPerPage < crowded.pages[0].rows.length);
+    const retried = buildReport('daily', state, { day: '2026-10-04' }, { rowsPerPage });
+    assert.ok(retried.request.pages.every((p) => (p.rows?.length ?? 0) <= rowsPerPage));
+    assert.ok((await renderRequest(nativeDocumentBody(retried.request, 'retried'))).ok);
+  });

@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 import { buildReport } from '../../src/reports/index.js';
 import { csvBytes } from '../../src/reports/csv.js';
 import { xlsxBytes } from '../../src/reports/xlsx.js';
-import { choiceFor, schoolState } from './fixtures.js';
+import { schoolState } from './fixtures.js';
 import { scratchFolder } from './worker.js';
 
 const run = promisify(execFile);
