@@ -1,7 +1,7 @@
 // The analytics chart: attendance, absence and personal permission compared across employees (up to
 // twelve a page) or across the months of the period, as counts or as rates of the recorded days.
 import { monthName, monthsOf, periodSubtitle } from './calendar.js';
-import { ANALYTICS_TABLE } from './headers.js';
+import { ANALYTICS_TABLE, PERIOD_TABLE } from './headers.js';
 import { ReportError, chunk } from './layout.js';
 import { LIMITS } from './limits.js';
 import { isAbsent, isAttended, permissionOf } from './records.js';
@@ -44,6 +44,10 @@ export function buildAnalytics(data, choice = {}, options = {}) {
   const { from, to } = requirePeriod(choice);
   const unit = choice.unit === 'rate' ? 'rate' : 'count';
   const items = series(data, choice, from, to);
+  const byMonth = choice.by === 'month';
+  const companion = byMonth ? PERIOD_TABLE : ANALYTICS_TABLE;
+  const person = byMonth && typeof choice.employeeId === 'string' ? data.employeeById.get(choice.employeeId) : null;
+  const subtitle = person ? `${person.name ?? ''} • ${periodSubtitle(from, to)}` : periodSubtitle(from, to);
   if (items.length === 0) throw new ReportError('input', 'لا توجد بيانات للمقارنة في الفترة المختارة.');
   const sum = (k) => items.reduce((s, i) => s + i[k], 0);
   const cards = [
@@ -63,15 +67,15 @@ export function buildAnalytics(data, choice = {}, options = {}) {
       })),
     };
     if (part.length <= COMPANION_ROWS) {
-      page.headers = [...ANALYTICS_TABLE.headers];
+      page.headers = [...companion.headers];
       page.rows = part.map((i) => [i.name, String(i.present), String(i.absent)]);
     }
     return page;
   });
   const rows = items.map((i) => [i.name, i.workdays, i.present, i.absent, i.permission, percent(i.present, i.workdays)]);
   return assemble({
-    kind: 'analytics', title: 'تقرير المقارنة', subtitle: periodSubtitle(from, to), orientation: ORIENTATION,
+    kind: 'analytics', title: 'تقرير المقارنة', subtitle, orientation: ORIENTATION,
     from, to, data, pages,
-    tables: [table('المقارنة', ['الاسم', 'أيام العمل', 'الحضور', 'الغياب', 'الاستئذان الشخصي', 'نسبة الحضور'], rows)],
+    tables: [table('المقارنة', [companion.headers[0], 'أيام العمل', 'الحضور', 'الغياب', 'الاستئذان الشخصي', 'نسبة الحضور'], rows)],
   });
 }

@@ -61,6 +61,7 @@ export function absenceMatrix(dayCaptions) {
 }
 
 export const ANALYTICS_TABLE = set(['الاسم', 'الحضور', 'الغياب'], [1, 1, 1]);
+export const PERIOD_TABLE = set(['الفترة', 'الحضور', 'الغياب'], [1, 1, 1]);
 
 export function columnWidths(headerSet, width) {
   return headerSet.shares.map((s) => s * width);

@@ -59,6 +59,10 @@ test('the individual report shows the employee in its identity band and every re
 });
 
 test('rankings and analytics carry their groups and bars from the records', () => {
+  const months = buildReport('analytics', state, { from: '2026-10-01', to: '2026-11-30', by: 'month', employeeId: 'emp-b2' });
+  assert.deepEqual(months.request.pages[0].analyticsBars.map((b) => [b.name, b.available]),
+    [['أكتوبر 2026', false], ['نوفمبر 2026', true]]);
+  assert.match(months.request.subtitle, /^هند محمد علي الزهراني • /);
   const groups = built.rankings.request.pages[0].groups;
   assert.deepEqual(groups.map((g) => g.tone), ['green', 'red', 'purple', 'gold']);
   const absent = state.records.filter((r) => r.status === 'absent');
@@ -70,9 +74,12 @@ test('rankings and analytics carry their groups and bars from the records', () =
 
 test('the real PDF worker renders every kind, and the PDF holds the people of the data',
   { skip: workerMissing, concurrency: 3 }, async (t) => {
-    for (const kind of REPORT_KINDS) {
+    const monthly = { from: '2026-10-01', to: '2026-11-30', by: 'month', employeeId: 'emp-b2', unit: 'count' };
+    const cases = [...REPORT_KINDS.map((kind) => [kind, built[kind]]),
+      ['analytics by month of one employee', buildReport('analytics', state, monthly)]];
+    for (const [kind, report] of cases) {
       await t.test(kind, async () => {
-        const { request } = built[kind];
+        const { request } = report;
         const result = await renderRequest(nativeDocumentBody(request, `test-${kind}`));
         assert.ok(result.ok, `${kind}: ${result.stderr}`);
         assert.equal(await pdfPages(result.pdf), request.pages.length);
