@@ -2,13 +2,13 @@
 // cards and late list on one page where they fit ("daily-combined").
 import { clock, isDay, periodSubtitle, weekday, displayDay } from './calendar.js';
 import { DAY_ROSTER, REGISTER, STAFF_SUMMARY, columnWidths } from './headers.js';
-import { BODY_SIZE, ReportError, chunk, measuredRowHeight, pageCapacity, paginate, tableWidth } from './layout.js';
+import { BODY_SIZE, ReportError, chunk, measuredRowHeight, pageCapacity, tableWidth } from './layout.js';
 import { LIMITS } from './limits.js';
 import {
   DASH, isAbsent, isAttended, lateMinutes, permissionIntervals, permissionMinutes, permissionOf, permissionType,
   statusText, timeOr,
 } from './records.js';
-import { assemble, card, oneLine, table, tablePage } from './report.js';
+import { assemble, card, closingCardPages, oneLine, table } from './report.js';
 import { estimateLines, fitMiddle, estimateWidth, words } from './text.js';
 
 const ORIENTATION = 'landscape';
@@ -53,6 +53,18 @@ function noteCell(text, width) {
   return kept || DASH;
 }
 
+// The day's cards, the first `count` of: attended, late, absent, permission, leave, remote.
+function dayCards(facts, count) {
+  return [
+    card('الحضور', facts.attended, `من ${facts.staff.length}`, 'green'),
+    card('التأخير', facts.late, 'حالات', 'purple'),
+    card('الغياب', facts.absent, 'حالات', 'red'),
+    card('الاستئذان', facts.permission, 'حالات', 'gold'),
+    card('الإجازات', facts.leave, 'حالات', 'blue'),
+    card('الحضور عن بُعد', facts.remote, 'حالات', 'teal'),
+  ].slice(0, count);
+}
+
 function subtitleOf(day) {
   return `${weekday(day)} ${displayDay(day)}`;
 }
@@ -73,19 +85,9 @@ export function buildDaily(data, choice, options = {}) {
     permissionIntervals(record),
     statusText(record),
   ]);
-  const cards = [
-    card('الحضور', facts.attended, `من ${facts.staff.length}`, 'green'),
-    card('التأخير', facts.late, 'حالات', 'purple'),
-    card('الغياب', facts.absent, 'حالات', 'red'),
-    card('الاستئذان', facts.permission, 'حالات', 'gold'),
-  ];
-  const cost = (row) => measuredRowHeight(row.map(String), widths, 8);
-  const pages = paginate(rows, {
-    capacity: pageCapacity('daily', ORIENTATION),
-    lastCapacity: pageCapacity('daily', ORIENTATION, { cards: cards.length }),
-    cost,
-    rowsPerPage: options.rowsPerPage,
-  }).map((pageRows, i, all) => tablePage(DAY_ROSTER, pageRows, i === all.length - 1 ? { badges: cards } : {}));
+  const pages = closingCardPages('daily', ORIENTATION, DAY_ROSTER, rows, dayCards(facts, 4), {
+    cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage,
+  });
   for (const entries of chunk(facts.lateList, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
   return assemble({
     kind: 'daily', title: 'تقرير الحضور اليومي', subtitle: subtitleOf(day), orientation: ORIENTATION,
@@ -111,21 +113,9 @@ export function buildDailySummary(data, choice, options = {}) {
       noteCell(typeof record?.note === 'string' ? record.note.trim() : '', widths[8] - 5),
     ];
   });
-  const cards = [
-    card('الحضور', facts.attended, `من ${facts.staff.length}`, 'green'),
-    card('التأخير', facts.late, 'حالات', 'purple'),
-    card('الغياب', facts.absent, 'حالات', 'red'),
-    card('الاستئذان', facts.permission, 'حالات', 'gold'),
-    card('الإجازات', facts.leave, 'حالات', 'blue'),
-    card('الحضور عن بُعد', facts.remote, 'حالات', 'teal'),
-  ];
-  const cost = (row) => measuredRowHeight(row.map(String), widths);
-  const pages = paginate(rows, {
-    capacity: pageCapacity('daily-summary', ORIENTATION),
-    lastCapacity: pageCapacity('daily-summary', ORIENTATION, { cards: cards.length }),
-    cost,
-    rowsPerPage: options.rowsPerPage,
-  }).map((pageRows, i, all) => tablePage(STAFF_SUMMARY, pageRows, i === all.length - 1 ? { badges: cards } : {}));
+  const pages = closingCardPages('daily-summary', ORIENTATION, STAFF_SUMMARY, rows, dayCards(facts, 6), {
+    cost: (row) => measuredRowHeight(row.map(String), widths), rowsPerPage: options.rowsPerPage,
+  });
   return assemble({
     kind: 'daily-summary', title: 'ملخص الحضور اليومي', subtitle: subtitleOf(day), orientation: ORIENTATION,
     from: day, to: day, data, pages, tables: [table('ملخص اليوم', STAFF_SUMMARY, rows)],
@@ -147,24 +137,13 @@ export function buildDailyCombined(data, choice, options = {}) {
     isAbsent(record) ? 'غياب' : DASH,
     statusText(record),
   ]);
-  const cards = [
-    card('الحضور', facts.attended, `من ${facts.staff.length}`, 'green'),
-    card('التأخير', facts.late, 'حالات', 'purple'),
-    card('الغياب', facts.absent, 'حالات', 'red'),
-    card('الاستئذان', facts.permission, 'حالات', 'gold'),
-    card('الإجازات', facts.leave, 'حالات', 'blue'),
-  ];
+  const cards = dayCards(facts, 5);
   const late = facts.lateList;
+  // The late list joins the register's last page when the page still holds a row with it.
   const together = late.length <= LIMITS.lateEntries &&
     pageCapacity('daily-combined', ORIENTATION, { cards: cards.length, lateEntries: late.length }).rows >= 1;
-  const pages = paginate(rows, {
-    capacity: pageCapacity('daily-combined', ORIENTATION),
-    lastCapacity: pageCapacity('daily-combined', ORIENTATION,
-      { cards: cards.length, lateEntries: together ? late.length : 0 }),
-    rowsPerPage: options.rowsPerPage,
-  }).map((pageRows, i, all) => {
-    if (i !== all.length - 1) return tablePage(REGISTER, pageRows);
-    return tablePage(REGISTER, pageRows, together && late.length ? { badges: cards, lateEntries: late } : { badges: cards });
+  const pages = closingCardPages('daily-combined', ORIENTATION, REGISTER, rows, cards, {
+    rowsPerPage: options.rowsPerPage, lateEntries: together ? late : [],
   });
   if (!together) for (const entries of chunk(late, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
   return assemble({

@@ -2,11 +2,11 @@
 // lateness, absence, permission, leave or remote work ("employee-events").
 import { clock, displayDay, periodSubtitle, weekday } from './calendar.js';
 import { INDIVIDUAL } from './headers.js';
-import { ReportError, pageCapacity, paginate } from './layout.js';
+import { ReportError } from './layout.js';
 import {
   DASH, isAbsent, isAttended, lateMinutes, permissionMinutes, permissionOf, permissionType, statusText, timeOr,
 } from './records.js';
-import { assemble, card, requirePeriod, table, tablePage } from './report.js';
+import { assemble, card, closingCardPages, requirePeriod, table } from './report.js';
 
 const ORIENTATION = 'portrait';
 
@@ -56,12 +56,8 @@ function totals(records) {
 function build(kind, title, records, cards, data, employee, from, to, options) {
   const rows = records.map(dayRow);
   const band = identity(employee);
-  const pages = paginate(rows, {
-    capacity: pageCapacity(kind, ORIENTATION, { identity: true }),
-    lastCapacity: pageCapacity(kind, ORIENTATION, { identity: true, cards: cards.length }),
-    rowsPerPage: options.rowsPerPage,
-  }).map((pageRows, i, all) => tablePage(INDIVIDUAL, pageRows,
-    i === all.length - 1 ? { identity: band, badges: cards } : { identity: band }));
+  const pages = closingCardPages(kind, ORIENTATION, INDIVIDUAL, rows, cards,
+    { identity: band, rowsPerPage: options.rowsPerPage });
   return assemble({
     kind, title, subtitle: periodSubtitle(from, to), orientation: ORIENTATION, from, to, data, pages,
     tables: [table(employee.name || title, INDIVIDUAL, rows)],

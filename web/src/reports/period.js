@@ -6,7 +6,7 @@ import { BODY_SIZE, pageCapacity, paginate, tableWidth } from './layout.js';
 import {
   DASH, LEAVE_LABELS, isAbsent, isAttended, lateMinutes, permissionMinutes, permissionOf,
 } from './records.js';
-import { assemble, card, oneLine, requirePeriod, table, tablePage } from './report.js';
+import { assemble, card, closingCardPages, oneLine, requirePeriod, table, tablePage } from './report.js';
 
 const ORIENTATION = 'landscape';
 
@@ -28,13 +28,8 @@ function leaveCounts(records) {
   return counts;
 }
 
-function tablePages(kind, headerSet, rows, cards, options, extra = {}) {
-  return paginate(rows, {
-    capacity: pageCapacity(kind, ORIENTATION),
-    lastCapacity: pageCapacity(kind, ORIENTATION, { cards: cards.length }),
-    rowsPerPage: options.rowsPerPage,
-  }).map((pageRows, i, all) => tablePage(headerSet, pageRows,
-    i === all.length - 1 && cards.length ? { ...extra, badges: cards } : extra));
+function tablePages(kind, headerSet, rows, cards, options) {
+  return closingCardPages(kind, ORIENTATION, headerSet, rows, cards, { rowsPerPage: options.rowsPerPage });
 }
 
 export function buildMonthly(data, choice, options = {}) {

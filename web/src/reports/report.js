@@ -3,7 +3,7 @@
 // the same figures as tables (cells are numbers where they count something, text everywhere else).
 import { LIMITS, requestProblem } from './limits.js';
 import { cutGraphemes, estimateWidth, fitWords } from './text.js';
-import { ReportError } from './layout.js';
+import { ReportError, pageCapacity, paginate } from './layout.js';
 
 export const DATASET = 'school';
 
@@ -19,6 +19,23 @@ export function cellText(value) {
 
 export function tablePage(headerSet, rows, extra = {}) {
   return { headers: [...headerSet.headers], rows: rows.map((r) => r.map(cellText)), ...extra };
+}
+
+// Table pages of a kind whose summary cards (and, where given, late entries) close its last page; the
+// identity band, when given, heads every page.
+export function closingCardPages(kind, orientation, headerSet, rows, cards,
+  { cost, rowsPerPage, identity, lateEntries = [] } = {}) {
+  const band = identity ? { identity } : {};
+  const room = { identity: Boolean(identity) };
+  const closing = { ...band };
+  if (cards.length) closing.badges = cards;
+  if (lateEntries.length) closing.lateEntries = lateEntries;
+  return paginate(rows, {
+    capacity: pageCapacity(kind, orientation, room),
+    lastCapacity: pageCapacity(kind, orientation, { ...room, cards: cards.length, lateEntries: lateEntries.length }),
+    cost,
+    rowsPerPage,
+  }).map((pageRows, i, all) => tablePage(headerSet, pageRows, i === all.length - 1 ? closing : band));
 }
 
 export function table(name, headerSet, rows) {
