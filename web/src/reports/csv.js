@@ -13,9 +13,19 @@ function field(value) {
   return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
+// Rows as CSV lines, each ended by CRLF, without the byte-order mark.
+export function csvLines(rows) {
+  return rows.map((row) => `${row.map(field).join(',')}\r\n`).join('');
+}
+
 export function csvText(table) {
-  const lines = [table.headers, ...table.rows].map((row) => row.map(field).join(','));
-  return BOM + lines.join('\r\n') + '\r\n';
+  return BOM + csvLines([table.headers, ...table.rows]);
+}
+
+// Several tables in one CSV text: each under a line with its name, separated by an empty line.
+export function csvTextOfTables(tables) {
+  if (tables.length === 1) return csvText(tables[0]);
+  return BOM + tables.map((t) => csvLines([[t.name], t.headers, ...t.rows])).join('\r\n');
 }
 
 export function csvBytes(table) {

@@ -8,6 +8,7 @@ import { promisify } from 'node:util';
 import { buildReport } from '../../src/reports/index.js';
 import { csvBytes } from '../../src/reports/csv.js';
 import { xlsxBytes } from '../../src/reports/xlsx.js';
+import { nativeExportBody } from '../../src/reports/files.js';
 import { schoolState } from './fixtures.js';
 import { scratchFolder } from './worker.js';
 
@@ -90,4 +91,24 @@ test('sheet names are cut to 31 characters and made unique', async () => {
   const names = (await python(READ_XLSX, file)).map((s) => s.name);
   assert.equal(new Set(names).size, 3);
   for (const n of names) assert.ok(Array.from(n).length <= 31, n);
+});
+
+test('the export bodies carry the workbook and the CSV of every table of a report, named after it', async () => {
+  const report = buildReport('absence-matrix', schoolState(), { from: '2026-10-20', to: '2026-11-30' });
+  const folder = scratchFolder();
+  const xlsx = nativeExportBody(report, 'xlsx');
+  assert.equal(xlsx.dataset, 'school');
+  assert.equal(xlsx.name, 'سجل الغياب_2026-10-20_2026-11-30.xlsx');
+  assert.match(xlsx.base64, /^[A-Za-z0-9+/]+=*$/);
+  fs.writeFileSync(path.join(folder, xlsx.name), Buffer.from(xlsx.base64, 'base64'));
+  const sheets = await python(READ_XLSX, path.join(folder, xlsx.name));
+  assert.deepEqual(sheets.map((s) => s.rows.length), report.tables.map((t) => t.rows.length + 1));
+
+  const csv = nativeExportBody(report, 'csv');
+  assert.equal(csv.name, 'سجل الغياب_2026-10-20_2026-11-30.csv');
+  fs.writeFileSync(path.join(folder, csv.name), Buffer.from(csv.base64, 'base64'));
+  const rows = await python(READ_CSV, path.join(folder, csv.name));
+  const expected = report.tables.flatMap((t, i) => [...(i ? [[]] : []), [t.name], t.headers, ...t.rows]
+    .map((r) => r.map(String)));
+  assert.deepEqual(rows, expected);
 });
