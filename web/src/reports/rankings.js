@@ -14,6 +14,7 @@ const ORIENTATION = 'landscape';
 const NAME_SIZE = 6.5;
 const JOB_SIZE = 6;
 const NAME_COLUMN = 130;
+const LEAST_JOB_COLUMN = 60;
 
 function panelTextRoom() {
   const content = PAGE_SIZE[ORIENTATION].width - 40;
@@ -21,9 +22,24 @@ function panelTextRoom() {
   return panel - 16 - 38 - 46 - 38 - 20;
 }
 
+function need(text, size) {
+  return estimateWidth(text, size) + 7.5;
+}
+
 function fitted(text, size, column) {
-  const room = column - 7.5;
-  return estimateWidth(text, size) <= room ? text : fitWords(text, size, room);
+  return need(text, size) <= column ? text : fitWords(text, size, column - 7.5);
+}
+
+// Names and jobs of one panel shortened (whole words, then "…") only when together they need more than
+// the panel has: the name column keeps at least 130 points, or more while the job keeps 60.
+function fitPanel(bars) {
+  const room = panelTextRoom();
+  const names = Math.max(0, ...bars.map((b) => need(b.name, NAME_SIZE)));
+  const jobs = Math.max(0, ...bars.map((b) => need(b.job, JOB_SIZE)));
+  if (names + jobs <= room) return bars;
+  const nameColumn = Math.min(names, Math.max(NAME_COLUMN, room - Math.min(jobs, LEAST_JOB_COLUMN)));
+  const jobColumn = room - nameColumn;
+  return bars.map((b) => ({ ...b, name: fitted(b.name, NAME_SIZE, nameColumn), job: fitted(b.job, JOB_SIZE, jobColumn) }));
 }
 
 function quantityCell(text) {
@@ -49,11 +65,9 @@ export function buildRankings(data, choice, options = {}) {
   void options;
   const { from, to } = requirePeriod(choice);
   const people = facts(data, from, to);
-  const room = panelTextRoom();
-  const jobColumn = room - NAME_COLUMN;
   const bar = (f, quantity, part, ratio) => ({
-    name: fitted(f.employee.name ?? '', NAME_SIZE, NAME_COLUMN),
-    job: fitted(f.employee.job ?? '', JOB_SIZE, jobColumn),
+    name: f.employee.name ?? '',
+    job: f.employee.job ?? '',
     period: `${f.workdays} يوم`,
     value: String(quantity),
     quantity: String(quantity),
@@ -67,7 +81,7 @@ export function buildRankings(data, choice, options = {}) {
   const listed = (title, top, bars) => {
     bars.forEach((b, i) => rows.push([title, i + 1, top[i].employee.name ?? '', top[i].employee.job ?? '', top[i].workdays,
       quantityCell(b.qualified ? b.value : b.quantity), b.percent]));
-    return bars;
+    return fitPanel(bars);
   };
   const group = (title, detail, tone, list, key, quantityOf) => {
     const top = list.slice(0, LIMITS.barsPerGroup);

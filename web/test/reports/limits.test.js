@@ -102,6 +102,10 @@ test('builders fill pages up to the limits and no further, and the worker render
         LIMITS.rows],
       ['permission sheet of 45 staff', 'permission-monthly', bigSchool(45, '2026-10-01', 31),
         { from: '2026-10-01', to: '2026-10-31' }, {}, LIMITS.rows],
+      ['rankings of long names and long jobs', 'rankings', bigSchool(20, '2026-10-01', 31),
+        { from: '2026-10-01', to: '2026-10-31' }, {}, 0],
+      ['daily register with cards and the late list on its last page', 'daily-combined', bigSchool(40, '2026-10-04', 1),
+        { day: '2026-10-04' }, {}, LIMITS.rows],
     ];
     for (const [name, kind, state, choice, options, most] of cases) {
       await t.test(name, async () => {
