@@ -6,6 +6,7 @@
 #include "shell/Alerts.h"
 #include "shell/AppWebView.h"
 #include "shell/MainWindow.h"
+#include "shell/PDFPreviewController.h"
 #include "shell/QuitGuard.h"
 
 namespace quorvel::app {
@@ -18,7 +19,6 @@ constexpr const char* kStorageFailure = "تعذر تهيئة أو ترحيل ب�
 constexpr const char* kFontFailure =
     "لم يتم العثور على خط Cairo الأصلي المعتمد داخل التطبيق، أو تغيرت بصمته.\n"
     "حُظر التشغيل والتصدير لتجنب اختلاف الخط على هذا الجهاز.";
-constexpr const char* kWorkerResourcesUnavailable = "PDF worker source capture unavailable; data entry remains available";
 constexpr const char* kBlockedNotice = "تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.";
 
 // The page's message names, registered in this order.
@@ -66,10 +66,10 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
   shell::prepareToolkit(resources ? *resources / "AppIcon.png" : std::filesystem::path());
   quitGuard = std::make_shared<shell::QuitGuard>(shell::QuitGuard::Hooks{
       .facts = [this] {
-        return shell::QuitFacts{activeExports, pagedSQLiteLoad.has_value(),
+        return shell::QuitFacts{pdfExports().activeExports, pagedSQLiteLoad.has_value(),
                                 pendingSQLitePatch.has_value() || lastPatchFailed};
       },
-      .bringPreviewForward = [this] { if (!pdfPreviews.empty()) pdfPreviews.begin()->second(); },
+      .bringPreviewForward = [this] { pdfExports().presentOpenPreviews(); },
       .discardPatch = [this] { clearPendingPatch(); },
       .quit = [] { platform::gui::Application::shared().terminate(); },
   });
@@ -102,13 +102,8 @@ void AttendanceAppDelegate::finishLaunching() {
     presentError(kFontFailure, [this] { applicationShouldTerminate(); });
     return;
   }
-
-  try {
-    pdfWorkerResources.emplace(platform::executablePath(), *fontURL, *resources / "web/assets/ministry-mark.png");
-  } catch (const std::exception&) {
-    pdfWorkerResources.reset();
-    log(kWorkerResourcesUnavailable);
-  }
+  // The worker's files (a failure is only logged) and the preview window of exports.
+  startPDFExports(shell::openPDFPreview);
 
   const std::filesystem::path web = *resources / "web";
   appWebView = std::make_shared<shell::AppWebView>(

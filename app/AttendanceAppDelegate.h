@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bridge/ScriptMessage.h"
-#include "export/PDFWorkerResources.h"
+#include "export/PDFExportCoordinator.h"
 #include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
 
@@ -69,6 +69,15 @@ class AttendanceAppDelegate final {
   void sendJS(const std::string& function, const nlohmann::json& payload);
   // A user-visible page notice through "receiveNativePDFStatus" with exactly "message" and "level".
   void notify(const std::string& message, const std::string& level);
+
+  // --- PDF export ---
+  // The export coordinator: the export state, the export queue, "nativeDocument" and "pdfReadiness".
+  // Made on first use with this delegate's page, log and folders; it opens no preview until start-up gives
+  // it the preview window (a request that gets that far is answered with the preview failure).
+  pdfexport::PDFExportCoordinator& pdfExports();
+  // Start-up's capture of the worker's files (failure: the log line and no resources) and the preview
+  // window, after the font guard has passed.
+  void startPDFExports(pdfexport::PDFExportCoordinator::PreviewOpener openPreview);
 
   // --- State transfer records ---
 
@@ -171,12 +180,6 @@ class AttendanceAppDelegate final {
   std::optional<PendingSQLitePatch> pendingSQLitePatch;
   bool lastPatchFailed = false;
   std::optional<PagedSQLiteLoad> pagedSQLiteLoad;
-  // Export bookkeeping read by the close and quit guards: exports being prepared or previewed, and the
-  // open previews by export request id (each entry brings its preview window to the front).
-  std::int64_t activeExports = 0;
-  std::map<std::string, std::function<void()>> pdfPreviews;
-  // The worker's files, captured at start-up; none when they could not be.
-  std::optional<pdfexport::PDFWorkerResources> pdfWorkerResources;
 
   // The clock of snapshots and logs; tests move it across days and months.
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
@@ -191,6 +194,8 @@ class AttendanceAppDelegate final {
   void handleLoadStateFragment(const bridge::ScriptMessage& message);
   void handleCancelPagedLoad(const bridge::ScriptMessage& message);
   void handleFinishPagedLoad(const bridge::ScriptMessage& message);
+  void handleNativeDocument(const bridge::ScriptMessage& message) { pdfExports().handleNativeDocument(message.body); }
+  void handlePDFReadiness(const bridge::ScriptMessage& message) { pdfExports().handlePDFReadiness(message.body); }
   void reportSave(const std::string& dataset, const std::string& requestId, bool ok, const std::optional<std::string>& error);
   void migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset);
   // Start-up after the storage steps (and their alert, if any).
@@ -203,6 +208,7 @@ class AttendanceAppDelegate final {
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
   std::optional<std::optional<std::filesystem::path>> resourceFolderOverride;
+  std::unique_ptr<pdfexport::PDFExportCoordinator> pdfExports_;
 };
 
 }  // namespace quorvel::app
