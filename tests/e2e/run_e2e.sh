@@ -171,6 +171,15 @@ scenario_iframe_messages() {
   check "no message of the frame passed; the top frame's did" has_text '"frameReplies":0'
 }
 
+scenario_failed_load() {
+  start_app "$app" failed_load.js
+  check "the page reloaded after the failed and refused loads" wait_until 20 has_event done
+  check "the page stayed through both" has_text '"kind":"still-here","data":true'
+  local expected=$'receiveNativePagedHeader\nreceiveNativeBackupStatus\nreceiveApprovalAssets'
+  check "only the two real loads ran the page-loaded hook" test "$(reply_names)" == "$expected"$'\n'"$expected"
+  check "no engine error page was shown" test "$(events | grep -c '"kind":"page"')" -eq 2
+}
+
 # Opens a staged patch, then asks to quit twice with `ask`: the first button keeps everything, the second
 # quits and removes the stage file.
 staged_patch_quit() {
@@ -213,7 +222,7 @@ scenario_confirm() {
   check "the page goes on once the alert is answered" wait_until 10 has_event done
 }
 
-all=(normal_start corrupt_database changed_font missing_logo iframe_messages close_with_staged_patch
+all=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
      sigterm_with_staged_patch confirm)
 selected=("$@")
 ((${#selected[@]})) || selected=("${all[@]}")
