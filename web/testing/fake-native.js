@@ -1,9 +1,17 @@
 // A stand-in for the native side's storage roads, written from the message contract: paged reads of 100
 // items, pages over 210,000 bytes of JSON sent as base64 fragments of 72,000 bytes, and staged patches
 // applied the way the store stages them (writes before removals in a chunk, fragment sets last).
-// Used by the tests and the benchmark; it keeps items by kind and row key like the database does.
+// Used by the tests, the benchmark and the preview harness (dev/); it keeps items by kind and row key like the database does.
 
 import { ITEM_KINDS, itemKey } from '../src/state/model.js';
+
+const encoder = new TextEncoder();
+
+function base64(bytes) {
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(binary);
+}
 
 export const PAGE_LIMIT = 100;
 export const PAGE_BYTES = 210000;
@@ -59,7 +67,7 @@ export class FakeNative {
       const end = body.offset + rows.length;
       if (end >= load.counts[body.kind]) { load.kind = this.nextKind(body.kind); load.offset = 0; }
       else load.offset = end;
-      const payload = Buffer.from(JSON.stringify(rows), 'utf8');
+      const payload = encoder.encode(JSON.stringify(rows));
       if (payload.length <= PAGE_BYTES) {
         return ['receiveNativePagedPage', { token: load.token, mode: 'school', kind: body.kind, offset: body.offset, rows }];
       }
@@ -84,7 +92,7 @@ export class FakeNative {
     if (name === 'statePatchPart') {
       const p = this.patch;
       if (!p) return null;
-      const size = Buffer.byteLength(JSON.stringify(body.changes), 'utf8');
+      const size = encoder.encode(JSON.stringify(body.changes)).length;
       const entries = ['sections', 'items', 'fragments', 'removedSections', 'removedItems']
         .reduce((n, l) => n + (Array.isArray(body.changes[l]) ? body.changes[l].length : 0), 0);
       if (body.requestId !== p.id || body.sequence !== p.next || size >= 650000 || entries > 500) {
@@ -127,7 +135,7 @@ export class FakeNative {
     const last = end === load.payload.length;
     const reply = ['receiveNativePagedFragment', {
       mode: 'school', token: load.token, kind: load.fkind, offset: load.foffset, index: load.index,
-      base64: load.payload.subarray(start, end).toString('base64'), last,
+      base64: base64(load.payload.subarray(start, end)), last,
     }];
     load.index += 1;
     if (last) load.payload = null;
