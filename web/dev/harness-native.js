@@ -3,6 +3,7 @@
 // It serves a synthetic school (no real people) from memory and answers the page's messages.
 
 import { FakeNative } from '../testing/fake-native.js';
+import { runScenario } from './scenario.js';
 
 const FIRST = ['أحمد', 'سالم', 'خالد', 'عبدالله', 'فهد', 'ناصر', 'سعد', 'ماجد', 'يوسف', 'عمر', 'إبراهيم', 'طارق', 'بندر', 'حمد'];
 const LAST = ['الشمري', 'العتيبي', 'القحطاني', 'الحربي', 'الزهراني', 'الغامدي', 'الدوسري', 'المطيري'];
@@ -79,5 +80,12 @@ window.addEventListener('load', () => {
 // #staff, #settings, … opens that screen once the page is ready (for screenshots).
 window.addEventListener('load', () => {
   const key = location.hash.slice(1);
-  if (key) setTimeout(() => { const b = document.getElementById('nav-' + key); if (b) b.click(); }, 300);
+  if (key === 'scenario') {
+    runScenario(native).catch((e) => ['FAIL ' + e.message]).then((lines) => {
+      const pre = document.createElement('pre');
+      pre.id = 'scenario-result';
+      pre.textContent = lines.join('\n');
+      document.body.append(pre);
+    });
+  } else if (key) setTimeout(() => { const b = document.getElementById('nav-' + key); if (b) b.click(); }, 300);
 });

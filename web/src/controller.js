@@ -6,7 +6,7 @@ import * as bridge from './bridge.js';
 import { createLoader, onBackupStatusSeen, onComplete, onFragment, onHeader, onModeError, onNotice, onPage } from './state/load.js';
 import { createSaver, isBusy, onPartStatus, onPatchReady, onSaveStatus, startPatch, startWhole } from './state/saver.js';
 import { irregularKeys } from './state/patch.js';
-import { createStore, monthRecordKeys, putRecords, replaceState, subscribe } from './state/store.js';
+import { createStore, finder, monthRecordKeys, putRecords, replaceState, returnTouched, subscribe, takeTouched } from './state/store.js';
 import { stateShapeError, trainingIdentities } from './state/model.js';
 
 const SAVE_DELAY_MS = 600;
@@ -14,7 +14,7 @@ const SAVE_DELAY_MS = 600;
 export const TRAINING_EXPLANATION =
   'رفض التطبيق حفظ البيانات لأن بينها هويات تدريبية: سجل مدني من عشرة أرقام يبدأ بثمانية أصفار (00000000) أو معرّف موظف يبدأ بـ fiction-employee-. هذه الهويات مخصصة للتدريب ولا تُكتب في قاعدة المدرسة حتى لا تختلط بسجلات الموظفين الحقيقيين. صحّح السجل المدني للموظف أو احذفه ثم يُحفظ الباقي تلقائيًا.';
 
-export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => window.alert(t), reload = () => window.location.reload() } = {}) {
+export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => window.alert(t), reload = () => window.location.reload(), saveDelay = SAVE_DELAY_MS } = {}) {
   const app = {
     store: createStore(),
     loader: createLoader(),
@@ -43,6 +43,7 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
   let timer = null;
   let pendingBulk = false;
   let pendingRestore = null;
+  let inFlight = null; // the touched keys of the running patch, given back to the store if it fails
 
   const emit = (what) => { for (const l of app.listeners) l(what); };
   app.onChange = (listener) => { app.listeners.add(listener); return () => app.listeners.delete(listener); };
@@ -65,7 +66,7 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
     } else if (app.loader.phase === 'done' && app.ui.phase === 'loading') {
       const { state, revision, lastSavedAt } = app.loader.result;
       app.loader.result = null;
-      app.saver = createSaver(state, revision, lastSavedAt);
+      app.saver = createSaver(revision, lastSavedAt);
       app.ui.wholeSaves = irregularKeys(state).length > 0;
       app.ui.lastSavedAt = lastSavedAt;
       replaceState(app.store, state);
@@ -76,7 +77,7 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
   }
 
   // --- saving ---
-  function scheduleSave(delay = SAVE_DELAY_MS) {
+  function scheduleSave(delay = saveDelay) {
     clearTimeout(timer);
     timer = setTimeout(flush, delay);
   }
@@ -96,7 +97,9 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
     }
     const bulk = pendingBulk;
     pendingBulk = false;
-    const message = app.ui.wholeSaves ? startWhole(app.saver, app.store.state) : startPatch(app.saver, app.store.state, { bulk });
+    inFlight = takeTouched(app.store);
+    const message = app.ui.wholeSaves ? startWhole(app.saver, app.store.state)
+      : startPatch(app.saver, app.store.state, inFlight, { bulk, find: finder(app.store) });
     send(message);
   }
   app.saveNow = () => { app.ui.saveAction = ''; flush(); };
@@ -110,6 +113,8 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
 
   function saveEnded(outcome) {
     app.ui.saving = false;
+    if (!outcome.ok && inFlight) returnTouched(app.store, inFlight);
+    inFlight = null;
     if (outcome.ok) {
       app.ui.saveError = '';
       app.ui.saveAction = '';

@@ -26,22 +26,6 @@ export function utf8Length(text) {
   return bytes;
 }
 
-// The stored image of a state: the JSON text of every section and of every item by kind and row key.
-// Built from the state as loaded and advanced by every committed patch.
-export function makeBaseline(state) {
-  const baseline = { sections: new Map(), items: {} };
-  for (const [key, value] of Object.entries(state)) {
-    if (isItemKind(key) || key === RESERVED_SECTION || value === undefined) continue;
-    baseline.sections.set(key, JSON.stringify(value));
-  }
-  for (const kind of ITEM_KINDS) {
-    const rows = new Map();
-    for (const item of state[kind] || []) rows.set(itemKey(kind, item), JSON.stringify(item));
-    baseline.items[kind] = rows;
-  }
-  return baseline;
-}
-
 // Row keys that the page cannot patch safely: empty or repeated own keys. The native store gives such
 // items positional fallback keys that the page does not know, so a state holding any is saved whole.
 export function irregularKeys(state) {
@@ -58,48 +42,55 @@ export function irregularKeys(state) {
   return found;
 }
 
-// The difference between a baseline and the current state, as patch entries in the native chunk form.
-// Items keep their array index as position; an unchanged item is not sent even when its index moved.
-export function diffState(baseline, state) {
+// What the page changed, as sets of keys: top-level sections and, per item kind, row keys. The store adds
+// every key it writes or removes; a key's current value (or its absence) is what the patch sends.
+export function emptyTouched() {
+  return { sections: new Set(), items: { employees: new Set(), records: new Set(), sourceArchives: new Set() } };
+}
+
+export function mergeTouched(into, from) {
+  for (const key of from.sections) into.sections.add(key);
+  for (const kind of ITEM_KINDS) for (const key of from.items[kind]) into.items[kind].add(key);
+  return into;
+}
+
+export function isEmptyTouched(touched) {
+  return !touched.sections.size && ITEM_KINDS.every((kind) => !touched.items[kind].size);
+}
+
+// Finds an item of the state by kind and row key (a linear index built once per kind).
+export function indexFinder(state) {
+  const maps = {};
+  return (kind, key) => {
+    if (!maps[kind]) maps[kind] = new Map((state[kind] || []).map((item) => [itemKey(kind, item), item]));
+    return maps[kind].get(key) || null;
+  };
+}
+
+// The patch entries for the touched keys, in the native chunk form: a key present in the state is written
+// (items with their array index as position), an absent one removed. Removing a key the database does not
+// hold changes nothing there.
+export function changesFor(state, touched, find = indexFinder(state)) {
   const changes = { sections: [], items: [], removedSections: [], removedItems: [] };
-  const current = new Set();
-  for (const [key, value] of Object.entries(state)) {
-    if (isItemKind(key) || key === RESERVED_SECTION || value === undefined) continue;
-    current.add(key);
-    if (baseline.sections.get(key) !== JSON.stringify(value)) changes.sections.push({ key, value });
-  }
-  for (const key of baseline.sections.keys()) {
-    if (!current.has(key)) changes.removedSections.push(key);
+  for (const key of touched.sections) {
+    if (key === RESERVED_SECTION || isItemKind(key)) continue;
+    if (state[key] !== undefined) changes.sections.push({ key, value: state[key] });
+    else changes.removedSections.push(key);
   }
   for (const kind of ITEM_KINDS) {
-    const stored = baseline.items[kind] || new Map();
-    const keys = new Set();
-    (state[kind] || []).forEach((item, position) => {
-      const key = itemKey(kind, item);
-      keys.add(key);
-      if (stored.get(key) !== JSON.stringify(item)) changes.items.push({ kind, key, position, value: item });
-    });
-    for (const key of stored.keys()) {
-      if (!keys.has(key)) changes.removedItems.push({ kind, key });
+    for (const key of touched.items[kind]) {
+      const item = find(kind, key);
+      if (!item) { changes.removedItems.push({ kind, key }); continue; }
+      const position = state[kind].indexOf(item);
+      changes.items.push({ kind, key, position: position >= 0 ? position : state[kind].length, value: item });
     }
   }
   return changes;
 }
 
-export function isEmptyDiff(changes) {
+export function isEmptyChanges(changes) {
   return !changes.sections.length && !changes.items.length &&
          !changes.removedSections.length && !changes.removedItems.length;
-}
-
-// A baseline advanced by a committed diff.
-export function applyDiff(baseline, changes) {
-  const next = { sections: new Map(baseline.sections), items: {} };
-  for (const kind of ITEM_KINDS) next.items[kind] = new Map(baseline.items[kind] || []);
-  for (const key of changes.removedSections) next.sections.delete(key);
-  for (const { kind, key } of changes.removedItems) next.items[kind].delete(key);
-  for (const { key, value } of changes.sections) next.sections.set(key, JSON.stringify(value));
-  for (const { kind, key, value } of changes.items) next.items[kind].set(key, JSON.stringify(value));
-  return next;
 }
 
 const LISTS = ['sections', 'items', 'fragments', 'removedSections', 'removedItems'];

@@ -8,10 +8,10 @@
 // One road at a time; a failure answer ends the road.
 
 import { DATASET } from './model.js';
-import { applyDiff, buildParts, diffState, isEmptyDiff, makeBaseline } from './patch.js';
+import { buildParts, changesFor, indexFinder, isEmptyChanges } from './patch.js';
 
-export function createSaver(state, revision, lastSavedAt = '') {
-  return { revision, baseline: makeBaseline(state), road: null, lastSavedAt, serial: 0 };
+export function createSaver(revision, lastSavedAt = '') {
+  return { revision, road: null, lastSavedAt, serial: 0 };
 }
 
 function nextRequestId(saver, prefix) {
@@ -23,15 +23,16 @@ export function isBusy(saver) {
   return saver.road !== null;
 }
 
-// Opens a patch of everything that differs from the stored baseline; null when a road runs or nothing
-// changed. `bulk` asks the native side for a forced snapshot first (a month purge).
-export function startPatch(saver, state, { bulk = false, makeFragmentId } = {}) {
+// Opens a patch of the touched keys (their current values, or their removal); null when a road runs or
+// nothing was touched. The caller keeps `touched` until the road ends: a failed road's keys are still to
+// be saved. `bulk` asks the native side for a forced snapshot first (a month purge).
+export function startPatch(saver, state, touched, { bulk = false, find = indexFinder(state), makeFragmentId } = {}) {
   if (saver.road) return null;
-  const diff = diffState(saver.baseline, state);
-  if (isEmptyDiff(diff)) return null;
-  const parts = buildParts(diff, makeFragmentId);
+  const changes = changesFor(state, touched, find);
+  if (isEmptyChanges(changes)) return null;
+  const parts = buildParts(changes, makeFragmentId);
   const requestId = nextRequestId(saver, 'patch');
-  saver.road = { kind: 'patch', requestId, diff, parts, next: -1 };
+  saver.road = { kind: 'patch', requestId, parts, next: -1 };
   const body = { mode: DATASET, requestId, revision: saver.revision };
   if (bulk) body.beforeBulkChange = true;
   return { name: 'beginStatePatch', body };
@@ -42,7 +43,7 @@ export function startWhole(saver, state, { beforeRestore = false } = {}) {
   if (saver.road) return null;
   const requestId = nextRequestId(saver, 'save');
   const data = JSON.stringify(state);
-  saver.road = { kind: 'whole', requestId, state };
+  saver.road = { kind: 'whole', requestId };
   const body = { data, mode: DATASET, requestId };
   if (beforeRestore) body.beforeRestore = true;
   return { name: 'saveState', body };
@@ -75,14 +76,8 @@ export function onSaveStatus(saver, reply) {
   if (!road || reply.requestId !== road.requestId) return null;
   saver.road = null;
   if (reply.ok === true) {
-    if (road.kind === 'patch') {
-      if (Number.isInteger(reply.revision)) saver.revision = reply.revision;
-      else saver.revision += 1;
-      saver.baseline = applyDiff(saver.baseline, road.diff);
-    } else {
-      saver.revision += 1;
-      saver.baseline = makeBaseline(road.state);
-    }
+    if (road.kind === 'patch' && Number.isInteger(reply.revision)) saver.revision = reply.revision;
+    else saver.revision += 1;
     if (typeof reply.savedAt === 'string' && reply.savedAt) saver.lastSavedAt = reply.savedAt;
     return { ok: true, kind: road.kind, error: '', action: '' };
   }
