@@ -19,3 +19,5 @@ add_custom_command(OUTPUT ${QUORVEL_WEB_DIR}/app.js
 
 add_test(NAME PageLogic COMMAND ${QUORVEL_NODE} --test test/ WORKING_DIRECTORY ${QUORVEL_PAGE_DIR})
 set_tests_properties(PageLogic PROPERTIES LABELS "web;display-free")
+add_test(NAME PageLint COMMAND ${QUORVEL_NODE} node_modules/eslint/bin/eslint.js . WORKING_DIRECTORY ${QUORVEL_PAGE_DIR})
+set_tests_properties(PageLint PROPERTIES LABELS "web;display-free")

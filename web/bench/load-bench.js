@@ -1,15 +1,14 @@
 // Loading the storage self-test's stress state (41 employees, 21,320 records over 520 days) into the page:
 // the paged load against the stand-in native side (pages of 100, JSON as the native side serialises it),
-// the store's indexes, the saver's baseline, and one edited record's patch. Prints the median of several
+// the store's indexes, and one edited record's patch. Prints the median of several
 // runs for each step. Run: node bench/load-bench.js [runs]
 
 import { performance } from 'node:perf_hooks';
 import { FakeNative } from '../testing/fake-native.js';
 import { createLoader, onComplete, onFragment, onHeader, onPage } from '../src/state/load.js';
-import { createStore, replaceState, putRecords, recordOf } from '../src/state/store.js';
+import { createStore, finder, replaceState, putRecords, recordOf, takeTouched } from '../src/state/store.js';
 import { createSaver, startPatch } from '../src/state/saver.js';
 import { editRecord, scheduleFor } from '../src/state/attendance.js';
-import { buildParts, diffState } from '../src/state/patch.js';
 
 function stressState() {
   const employees = Array.from({ length: 41 }, (_, i) => ({ id: 'synthetic-' + (i + 1), name: 'اختبار آلي' }));
@@ -47,7 +46,7 @@ function feed(loader, payload) {
 
 const runs = Number(process.argv[2]) || 7;
 const native = new FakeNative(stressState(), 1);
-const times = { 'paged load (page side only)': [], 'paged load with native stand-in': [], 'store indexes': [], 'saver baseline': [], 'one-record edit to patch parts': [] };
+const times = { 'paged load (page side only)': [], 'paged load with native stand-in': [], 'store indexes': [], 'one-record edit to patch parts': [] };
 let pages = 0;
 let partBytes = 0;
 for (let i = 0; i < runs; i++) {
@@ -69,15 +68,14 @@ for (let i = 0; i < runs; i++) {
   replaceState(store, state);
   times['store indexes'].push(performance.now() - t0);
 
-  t0 = performance.now();
-  const saver = createSaver(state, 1);
-  times['saver baseline'].push(performance.now() - t0);
+  const saver = createSaver(1);
+  takeTouched(store);
 
   t0 = performance.now();
   const date = state.records[12345].date;
   const record = recordOf(store, 'synthetic-7', date);
   putRecords(store, [editRecord(record, 'arrival', '07:20', scheduleFor(store.state, date))]);
-  const message = startPatch(saver, store.state);
+  const message = startPatch(saver, store.state, takeTouched(store), { find: finder(store) });
   times['one-record edit to patch parts'].push(performance.now() - t0);
   partBytes = JSON.stringify(saver.road.parts).length;
   if (!message || saver.road.parts.length !== 1) throw new Error('one edit should be one part');

@@ -44,7 +44,9 @@ export class FakeNative {
   startLoad(token = 'T-' + Math.random().toString(36).slice(2)) {
     const counts = Object.fromEntries(ITEM_KINDS.map((k) => [k, this.items[k].size]));
     const first = ['employees', 'records'].find((k) => counts[k] > 0) || 'sourceArchives';
-    this.load = { token, counts, kind: first, offset: 0, payload: null, index: 0, fkind: '', foffset: 0 };
+    // The rows in position order, read once per load as the database's ordered reads would give them.
+    const ordered = Object.fromEntries(ITEM_KINDS.map((k) => [k, [...this.items[k].values()].sort((a, b) => a.position - b.position).map((r) => r.value)]));
+    this.load = { token, counts, ordered, kind: first, offset: 0, payload: null, index: 0, fkind: '', foffset: 0 };
     return ['receiveNativePagedHeader', {
       mode: 'school', token, initial: true, revision: this.revision, counts,
       sections: Object.fromEntries(this.sections), lastSavedAt: '2026-01-01T00:00:00Z',
@@ -62,8 +64,7 @@ export class FakeNative {
     const load = this.load;
     if (name === 'loadStatePage') {
       if (!load || body.token !== load.token || body.kind !== load.kind || body.offset !== load.offset || load.payload) return null;
-      const rows = [...this.items[body.kind].values()].sort((a, b) => a.position - b.position)
-        .slice(body.offset, body.offset + PAGE_LIMIT).map((r) => r.value);
+      const rows = load.ordered[body.kind].slice(body.offset, body.offset + PAGE_LIMIT);
       const end = body.offset + rows.length;
       if (end >= load.counts[body.kind]) { load.kind = this.nextKind(body.kind); load.offset = 0; }
       else load.offset = end;

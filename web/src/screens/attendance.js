@@ -9,7 +9,6 @@ import { LEAVE_LABELS, PERMISSION_LABELS, REMOTE_LABELS, STATUS_LABELS, addDays,
 
 export const title = 'الحضور اليومي';
 
-const COLUMNS = ['status', 'detail', 'arrival', 'departure', 'note'];
 
 export function mount(root, app) {
   let date = app.ui.attendanceDate || today();

@@ -1,7 +1,7 @@
 // النسخ الاحتياطي: the status of the copies, a backup now, the check of the newest one, a JSON copy of the
 // whole state, restore from such a copy, and removing one month's records after a forced backup.
 
-import { h, clear, fill, field, ltr } from '../ui/dom.js';
+import { h, fill, field, ltr } from '../ui/dom.js';
 import * as bridge from '../bridge.js';
 import { EXPORT_BASE64_LIMIT, textToBase64 } from '../state/encode.js';
 import { bytes, localTime, today } from '../ui/format.js';
