@@ -71,8 +71,11 @@ for (const name of names) {
 window.webkit = { messageHandlers: handlers };
 
 window.addEventListener('load', () => {
-  const [name, header] = native.startLoad();
-  reply(name, header);
+  if (location.hash === '#blocked') notice('تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.', 'error');
+  else {
+    const [name, header] = native.startLoad();
+    reply(name, header);
+  }
   status();
   reply('receiveApprovalAssets', { mode: 'school', images });
 });

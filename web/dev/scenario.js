@@ -67,5 +67,28 @@ export async function runScenario(native) {
   check(true, 'the month purge removed that month at the native side');
   const posted = window.__posted.map(([n, b]) => n + (b && b.beforeBulkChange ? '(bulk)' : ''));
   check(posted.includes('prepareMonthPurge') && posted.indexOf('beginStatePatch(bulk)') > posted.indexOf('prepareMonthPurge'), 'the purge patch came after prepareMonthPurge, marked as a bulk change');
+
+  document.getElementById('nav-import').click();
+  const choose = async (name, text) => {
+    const input = document.getElementById('csv-file');
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], name, { type: 'text/csv' }));
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change'));
+    await wait(300);
+  };
+  const day = '2025-01-15';
+  await choose('حركات-يناير.csv', ['الهوية,التاريخ,الوقت,الحركة', '1012345600,' + day + ',06:52,in', '1012345600,' + day + ',13:31,out',
+    '1012345607,' + day + ',07:14,دخول', '1012345607,' + day + ',07:14,دخول', '5555555555,' + day + ',07:00,in', '1012345614,2025-02-30,07:00,in'].join('\n'));
+  check(/أضيفت: 2/.test(document.getElementById('import-result').textContent), 'the import preview counts two added records');
+  document.getElementById('apply-import').click();
+  await wait(1500);
+  const after = native.state();
+  check(after.sourceArchives.length === 1 && after.sourceArchives[0].counts.unmatched === 1 && after.records.some((r) => r.date === day && r.lateMinutes === 14), 'the import and its archive entry reached the native side together');
+  const before = JSON.stringify(native.state());
+  await choose('مكسور.csv', '1012345600,' + day + ',06:52,in\n"1012345600,' + day + ',06:52,in\n');
+  check(/السطر 2/.test(document.getElementById('import-result').textContent), 'a broken file is refused with its line number');
+  await wait(1000);
+  check(JSON.stringify(native.state()) === before, 'nothing of the broken file was kept');
   return out;
 }
