@@ -10,6 +10,8 @@ import { createStore, finder, monthRecordKeys, putRecords, replaceState, returnT
 import { stateShapeError, trainingIdentities } from './state/model.js';
 
 const SAVE_DELAY_MS = 600;
+// A save road without any answer for this long is given up, so that the page never waits silently.
+const ROAD_SILENCE_MS = 120000;
 
 export const TRAINING_EXPLANATION =
   'رفض التطبيق حفظ البيانات لأن بينها هويات تدريبية: سجل مدني من عشرة أرقام يبدأ بثمانية أصفار (00000000) أو معرّف موظف يبدأ بـ fiction-employee-. هذه الهويات مخصصة للتدريب ولا تُكتب في قاعدة المدرسة حتى لا تختلط بسجلات الموظفين الحقيقيين. صحّح السجل المدني للموظف أو احذفه ثم يُحفظ الباقي تلقائيًا.';
@@ -44,6 +46,7 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
   let pendingBulk = false;
   let pendingRestore = null;
   let inFlight = null; // the touched keys of the running patch, given back to the store if it fails
+  let silence = null;
 
   const emit = (what) => { for (const l of app.listeners) l(what); };
   app.onChange = (listener) => { app.listeners.add(listener); return () => app.listeners.delete(listener); };
@@ -109,9 +112,21 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
     app.ui.saving = true;
     emit('saving');
     bridge.postMessage(message);
+    watchRoad();
+  }
+
+  function watchRoad() {
+    clearTimeout(silence);
+    silence = setTimeout(() => {
+      if (!app.saver || !app.saver.road) return;
+      const road = app.saver.road;
+      app.saver.road = null;
+      saveEnded({ ok: false, kind: road.kind, error: 'لم يصل رد الحفظ من التطبيق.', action: 'retry' });
+    }, ROAD_SILENCE_MS);
   }
 
   function saveEnded(outcome) {
+    clearTimeout(silence);
     app.ui.saving = false;
     if (!outcome.ok && inFlight) returnTouched(app.store, inFlight);
     inFlight = null;
@@ -209,8 +224,8 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
       const outcome = onSaveStatus(app.saver, p);
       if (outcome) saveEnded(outcome);
     },
-    patchReady: (p) => app.saver && bridge.postMessage(onPatchReady(app.saver, p)),
-    patchPartStatus: (p) => app.saver && bridge.postMessage(onPartStatus(app.saver, p)),
+    patchReady: (p) => { if (app.saver && bridge.postMessage(onPatchReady(app.saver, p))) watchRoad(); },
+    patchPartStatus: (p) => { if (app.saver && bridge.postMessage(onPartStatus(app.saver, p))) watchRoad(); },
     backupStatus: (p) => {
       app.ui.backupStatus = p;
       if (app.ui.phase === 'loading') loadStep(onBackupStatusSeen(app.loader));
