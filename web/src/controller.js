@@ -10,13 +10,16 @@ import { createStore, finder, monthRecordKeys, putRecords, replaceState, returnT
 import { stateShapeError, trainingIdentities } from './state/model.js';
 
 const SAVE_DELAY_MS = 600;
+// The native side sends the header (or the reason it cannot) as soon as the page has loaded; with nothing
+// after this long the page stops waiting and offers a reload.
+const HEADER_WAIT_MS = 20000;
 // A save road without any answer for this long is given up, so that the page never waits silently.
 const ROAD_SILENCE_MS = 120000;
 
 export const TRAINING_EXPLANATION =
   'رفض التطبيق حفظ البيانات لأن بينها هويات تدريبية: سجل مدني من عشرة أرقام يبدأ بثمانية أصفار (00000000) أو معرّف موظف يبدأ بـ fiction-employee-. هذه الهويات مخصصة للتدريب ولا تُكتب في قاعدة المدرسة حتى لا تختلط بسجلات الموظفين الحقيقيين. صحّح السجل المدني للموظف أو احذفه ثم يُحفظ الباقي تلقائيًا.';
 
-export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => window.alert(t), reload = () => window.location.reload(), saveDelay = SAVE_DELAY_MS } = {}) {
+export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => window.alert(t), reload = () => window.location.reload(), saveDelay = SAVE_DELAY_MS, headerWait = HEADER_WAIT_MS } = {}) {
   const app = {
     store: createStore(),
     loader: createLoader(),
@@ -277,6 +280,11 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
 
   app.start = () => {
     bridge.installReceivers(handlers, (error) => notify('خطأ في الواجهة: ' + error.message, 'error'));
+    if (app.ui.phase === 'loading') {
+      setTimeout(() => {
+        if (app.ui.phase === 'loading' && app.loader.phase === 'idle') loadStep(onBackupStatusSeen(app.loader));
+      }, headerWait);
+    }
     subscribe(app.store, () => {
       if (app.ui.saveAction === 'training' || app.ui.saveAction === 'retry') app.ui.saveAction = '';
       scheduleSave();

@@ -39,7 +39,7 @@ async function startPage(native, { intercept = () => null, confirm = () => true 
   }
   globalThis.webkit = { messageHandlers: handlers };
   const { createApp } = await import('../src/controller.js?' + Math.random());
-  const app = createApp({ confirm, alert: (t) => events.push(['alert', t]), reload: () => events.push(['reload']), saveDelay: 0 });
+  const app = createApp({ confirm, alert: (t) => events.push(['alert', t]), reload: () => events.push(['reload']), saveDelay: 0, headerWait: 50 });
   app.start();
   const [name, header] = native.startLoad();
   window[name](header);
