@@ -22,6 +22,11 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
+# node and npm build and test the page (web/). A node from another source that already brings npm is kept.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
+fi
+
 if ((${#missing[@]} == 0)); then
   echo "setup: all ${#packages[@]} packages present"
 else
@@ -33,8 +38,9 @@ else
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's JavaScript packages (the report writers use fflate), from the committed lock file.
+# The page's pinned build tools and libraries (esbuild, ESLint, fflate for the report writers), exactly as
+# the committed package-lock.json records them; installed again when missing or out of step with it.
 web_dir="$(cd "$(dirname "$0")/../web" && pwd)"
-if [[ -f "$web_dir/package-lock.json" ]]; then
+if [[ ! -d "$web_dir/node_modules" ]] || ! (cd "$web_dir" && npm ls --depth=0 >/dev/null 2>&1); then
   (cd "$web_dir" && npm ci --no-audit --no-fund)
 fi
