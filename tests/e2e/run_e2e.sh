@@ -71,6 +71,19 @@ click_button() {
 }
 press_return() { xdotool windowfocus --sync "$1" key Return; }
 reply_names() { events | grep '"kind":"reply"' | sed 's/.*"name":"\([A-Za-z]*\)".*/\1/'; }
+# One line per load of the page: the names of its first three replies. (The page itself asks for more
+# afterwards: its pages, saves and the status sent again after a completed load.)
+first_replies_per_load() {
+  events | awk '/"kind":"page"/ { if (n) print line; n = 0; line = "" }
+    /"kind":"reply"/ && n < 3 { match($0, /"name":"[A-Za-z]*"/); line = line (n ? " " : "") substr($0, RSTART + 8, RLENGTH - 9); n++ }
+    END { if (n) print line }'
+}
+# True once no new event has arrived for a second (the page has settled after its own saves).
+quiet() {
+  local count; count=$(events | wc -l)
+  if [[ "$count" != "${quiet_count:-}" ]]; then quiet_count=$count; quiet_since=$SECONDS; return 1; fi
+  ((SECONDS - quiet_since >= 1))
+}
 screenshot() { /usr/bin/import -window root "$1" 2>/dev/null; }
 # The page has painted: the window shows more than its plain background (text brings many colours).
 page_painted() {
@@ -99,10 +112,11 @@ scenario_normal_start() {
   check "one main window titled $title" wait_until 20 has_window "$title"
   check "the page's script ran twice and finished" wait_until 20 has_event done
   check "exactly one window with the title" test "$(windows_named "$title" | wc -l)" -eq 1
-  local expected=$'receiveNativePagedHeader\nreceiveNativeBackupStatus\nreceiveApprovalAssets'
+  local expected='receiveNativePagedHeader receiveNativeBackupStatus receiveApprovalAssets'
   check "replies after load and after reload: header, backup status, approval images" \
-    test "$(reply_names)" == "$expected"$'\n'"$expected"
-  check "both paged headers are initial" test "$(events | grep -c '"initial":true')" -eq 2
+    test "$(first_replies_per_load)" == "$expected"$'\n'"$expected"
+  check "both paged headers are initial" \
+    test "$(events | grep -c '"name":"receiveNativePagedHeader","payload":{.*"initial":true')" -eq 2
   check "the build information reached the page" has_text '"kind":"done","data":{"buildInfo":true}'
   local folder mode ok=1
   for folder in "" Backups Reports Approvals; do
@@ -112,9 +126,11 @@ scenario_normal_start() {
   check "application folders are 0700" test $ok -eq 1
   # Software rendering on a busy machine can take several seconds for the first paint.
   check "the page is painted in the window (window.png)" wait_until 60 page_painted
-  # A paged load is still open (the page never finished it): closing quits at once, without a question.
+  # Nothing unsaved once the page has settled: closing quits at once, without a question.
+  wait_until 20 quiet
+  screenshot "$run/settled.png"
   "$closer" "$(main_window)"
-  check "closing the window during a paged load quits at once" wait_until 10 app_gone
+  check "closing the window with nothing unsaved quits at once" wait_until 10 app_gone
 }
 
 scenario_corrupt_database() {
@@ -127,9 +143,9 @@ scenario_corrupt_database() {
   press_return "$(windows_named "خطأ" | head -n1)"
   check "then the main window" wait_until 20 has_window "$title"
   check "the page loaded" wait_until 20 has_event done
-  local expected=$'receiveNativePDFStatus\nreceiveNativeBackupStatus\nreceiveApprovalAssets'
   check "blocked notice instead of a paged header, then backup status and approval images" \
-    test "$(reply_names)" == "$expected"
+    test "$(first_replies_per_load)" == 'receiveNativePDFStatus receiveNativeBackupStatus receiveApprovalAssets'
+  check "no paged load at all" test "$(reply_names | grep -c receiveNativePagedHeader)" -eq 0
   check "the notice is the blocked-dataset error" has_text '"kind":"reply","data":{"name":"receiveNativePDFStatus","payload":{"level":"error","message":"تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة."}'
   check "the damaged database is left as it was" test "$(sha256sum < "$(appdir)/work.sqlite")" == "$before"
 }
@@ -175,8 +191,8 @@ scenario_failed_load() {
   start_app "$app" failed_load.js
   check "the page reloaded after the failed and refused loads" wait_until 20 has_event done
   check "the page stayed through both" has_text '"kind":"still-here","data":true'
-  local expected=$'receiveNativePagedHeader\nreceiveNativeBackupStatus\nreceiveApprovalAssets'
-  check "only the two real loads ran the page-loaded hook" test "$(reply_names)" == "$expected"$'\n'"$expected"
+  check "only the two real loads ran the page-loaded hook" \
+    test "$(reply_names | grep -c receiveNativePagedHeader)" -eq 2
   check "no engine error page was shown" test "$(events | grep -c '"kind":"page"')" -eq 2
 }
 
