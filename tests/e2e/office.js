@@ -20,6 +20,7 @@
   const usable = (el) => (el && !el.disabled && el.getClientRects().length > 0 ? el : null);
 
   window.addEventListener('mousemove', (ev) => e2e.log('pointer', { x: ev.clientX, y: ev.clientY }), true);
+  window.addEventListener('input', (ev) => e2e.log('typed', ev.target.value), true);
 
   async function target(name, selector) {
     const el = await until(() => usable($(selector)));
@@ -96,14 +97,14 @@
     await target('nav-backup', '#nav-backup');
     let from = e2e.replies.length;
     await target('backup-now', '#backup-now');
-    if (await answered('receiveNativeBackupStatus', from, 5000)) {
+    if (await answered('receiveNativeBackupStatus', from, 4000)) {
       e2e.log('backup', e2e.replies.slice(from).filter((r) => r.name === 'receiveNativeBackupStatus').pop().payload);
     } else {
       e2e.log('skipped', 'backupNow');
     }
     from = e2e.replies.length;
     await target('verify', '#verify-backup');
-    if (await answered('receiveNativeBackupVerification', from, 8000)) {
+    if (await answered('receiveNativeBackupVerification', from, 6000)) {
       e2e.log('verified', (await until(() => $('#verify-result'))).textContent);
     } else {
       e2e.log('skipped', 'verify');
@@ -111,7 +112,7 @@
 
     // Records in the month before, then the purge of this month.
     await target('nav-attendance', '#nav-attendance');
-    const month = $('#attendance-date').value.slice(0, 7);
+    const month = (await until(() => $('#attendance-date'))).value.slice(0, 7);
     await target('previous-day', '#screen .toolbar button[title="اليوم السابق"]');
     await until(() => $('#attendance-date').value.slice(0, 7) < month);
     const earlier = $('#attendance-date').value;
@@ -121,7 +122,7 @@
     await target('nav-backup-again', '#nav-backup');
     from = e2e.replies.length;
     await target('purge', '#purge-button');
-    if (await answered('receiveNativeMonthPurgeReady', from, 8000)) {
+    if (await answered('receiveNativeMonthPurgeReady', from, 6000)) {
       await until(() => $('#purge-button') && !$('#purge-button').disabled);
       e2e.log('purged', month);
     } else {

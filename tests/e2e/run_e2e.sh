@@ -14,6 +14,9 @@ if [[ -z "${QUORVEL_E2E_INNER:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
 fi
 
+# Bash counts characters, not bytes, in the texts typed.
+export LC_ALL=C.UTF-8
+
 app=$(readlink -f "$1"); closer=$(readlink -f "$2"); shift 2
 bundle=$(cd "$(dirname "$app")/../.." && pwd)
 results=${E2E_RESULTS:-$(mktemp -d /tmp/quorvel-e2e.XXXXXX)}
@@ -24,7 +27,11 @@ app_pid=""
 
 # --- helpers --------------------------------------------------------------------------------------
 fail() { echo "    FAIL: $*"; scenario_ok=0; }
-check() { local what=$1; shift; if "$@"; then echo "    ok: $what"; else fail "$what"; fi; }
+# After a control the page never showed (stuck=1), the scenario's later checks are reported, not waited for.
+check() {
+  local what=$1; shift
+  if ((stuck)); then fail "$what (not reached)"; elif "$@"; then echo "    ok: $what"; else fail "$what"; fi
+}
 
 # Polls a command every 0.1 s until it succeeds or the time (seconds) is up.
 wait_until() {
@@ -101,7 +108,7 @@ page_painted() {
 run_scenario() {
   local name=$1
   run="$results/$name"; rm -rf "$run"; mkdir -p "$run/home"
-  scenario_ok=1; app_env=()
+  scenario_ok=1; stuck=0; app_env=()
   echo "== $name"
   "scenario_$name"
   if ((scenario_ok)); then
@@ -132,11 +139,28 @@ target_at() { event_data target | jq -r --arg n "$1" 'select(.name == $n) | "\(.
 # Clicks the control the page named (`count` clicks).
 click_target() {
   local name=$1 count=${2:-1} point
-  if ! wait_until 20 eval '[[ -n "$(target_at "$name")" ]]'; then fail "the page never showed the control $name"; return 1; fi
+  ((stuck)) && return 1
+  if ! wait_until 20 eval '[[ -n "$(target_at "$name")" ]]'; then
+    fail "the page never showed the control $name"; stuck=1; return 1
+  fi
   point=$(target_at "$name")
   xdotool mousemove --sync $((page_x + ${point% *})) $((page_y + ${point#* })) click --repeat "$count" --delay 150 1
 }
-type_text() { xdotool type --delay 100 -- "$1"; }
+# Types text into the focused field one character at a time, each once the page has seen the one before
+# (its "typed" events), pressing the key again when the page did not see it. xdotool remaps a spare key for
+# every Arabic letter and restores it right after the press; a busy application that reads the press after
+# that gets no letter (or, typing ahead, the next letter's), as a worn key would drop it.
+type_text() {
+  local text=$1 i try seen
+  for ((i = 0; i < ${#text}; i++)); do
+    for try in 1 2 3 4; do
+      seen=$(event_data typed | wc -l)
+      xdotool type -- "${text:i:1}"
+      wait_until 2 eval '(($(event_data typed | wc -l) > seen))' && continue 2
+    done
+    fail "the page did not see ${text:i:1} typed"; return 1
+  done
+}
 keys() { xdotool key --delay 80 "$@"; }
 page_said() { event_data "$1" | tail -n1; }
 
