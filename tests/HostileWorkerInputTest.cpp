@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ChildProcess.h"
+#include "tests/fixtures/reports/DailyLandscapeReport.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel {
@@ -321,6 +322,41 @@ TEST_F(HostileWorkerInput, TerminationRightAfterTheFinalMoveLeavesNoResult) {
   EXPECT_EQ(run.result.standardOutput, "");
   EXPECT_FALSE(run.result.succeeded());
   EXPECT_TRUE(entriesOf(out_).empty());
+}
+
+// The text layer of a ten-page daily report as poppler reads it back (pdftotext, reading order): the share
+// of the request's distinct Arabic words found whole. Measured at 89.6 %: the misses are words split after
+// a reh, words with vowel marks and the name ligature of "الله", which comes back reversed.
+TEST_F(HostileWorkerInput, TextLayerGivesBackTheReportsWords) {
+  const json request = fixtures::dailyLandscapeReport(10);
+  const WorkerRun run = work(request);
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  const std::string file = platform::outputLines(run.result.standardOutput)[0].substr(7);
+  const auto text = platform::runChild({"/usr/bin/pdftotext", "-enc", "UTF-8", file, "-"});
+  ASSERT_TRUE(text.succeeded());
+  // Runs of Arabic letters and marks (U+0600 to U+06FF, two bytes each in UTF-8: lead bytes D8 to DB).
+  const auto arabicWords = [](const std::string& from) {
+    std::set<std::string> words;
+    std::string current;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(from[i]);
+      if (byte >= 0xD8 && byte <= 0xDB && i + 1 < from.size()) {
+        current += from.substr(i, 2);
+        ++i;
+      } else {
+        if (!current.empty()) words.insert(current);
+        current.clear();
+      }
+    }
+    if (!current.empty()) words.insert(current);
+    return words;
+  };
+  const std::set<std::string> asked = arabicWords(request.dump());
+  const std::set<std::string> found = arabicWords(text.standardOutput);
+  std::size_t whole = 0;
+  for (const std::string& word : asked) whole += found.count(word);
+  EXPECT_GE(static_cast<double>(whole) / static_cast<double>(asked.size()), 0.85)
+      << whole << " of " << asked.size() << " words";
 }
 
 }  // namespace
