@@ -52,7 +52,7 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
   }
 
   appWebView = std::make_shared<platform::gui::WebView>(/*ephemeral=*/true);
-  webView = std::make_shared<WebViewPageSink>(appWebView);
+  setPageSink(std::make_shared<WebViewPageSink>(appWebView));
   window = std::make_shared<platform::gui::Window>(kWindowTitle, 1440, 850);
   window->setMinimumSize(960, 650);
   window->setBackgroundColor(0.075, 0.204, 0.231);
