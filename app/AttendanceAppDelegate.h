@@ -16,6 +16,7 @@
 #include "bridge/MessageRouter.h"
 #include "bridge/ScriptMessage.h"
 #include "bridge/StateTransfers.h"
+#include "export/PDFExportCoordinator.h"
 #include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
 
@@ -68,6 +69,15 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   void notify(const std::string& message, const std::string& level) { router_.notify(message, level); }
   // The router itself, for the parts that serve branches of their own.
   bridge::MessageRouter& messageRouter() { return router_; }
+
+  // --- PDF export ---
+  // The export coordinator: the export state, the export queue, "nativeDocument" and "pdfReadiness".
+  // Made on first use with this delegate's page, log and folders; it opens no preview until start-up gives
+  // it the preview window (a request that gets that far is answered with the preview failure).
+  pdfexport::PDFExportCoordinator& pdfExports();
+  // Start-up's capture of the worker's files (failure: the log line and no resources) and the preview
+  // window, after the font guard has passed.
+  void startPDFExports(pdfexport::PDFExportCoordinator::PreviewOpener openPreview);
 
   // --- State transfer records (owned by bridge::StateTransfers) ---
   using PendingSQLitePatch = bridge::PendingSQLitePatch;
@@ -139,6 +149,9 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   bridge::MessageRouter router_;
   bridge::StateTransfers transfers_{router_, *this, *this};
 
+  // The branches export/ serves.
+  void nativeDocument(const bridge::ScriptMessage& message) override { pdfExports().handleNativeDocument(message.body); }
+  void pdfReadiness(const bridge::ScriptMessage& message) override { pdfExports().handlePDFReadiness(message.body); }
   // A confirmed paged load: the page hears the backup status and its approval images.
   void pagedLoadCompleted() override {
     sendBackupStatus();
@@ -168,6 +181,7 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   std::shared_ptr<platform::gui::WebView> appWebView;  // the widget behind the page sink in the windowed app
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
+  std::unique_ptr<pdfexport::PDFExportCoordinator> pdfExports_;
 };
 
 }  // namespace quorvel::app
