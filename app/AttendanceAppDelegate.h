@@ -20,10 +20,11 @@
 #include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
 
-namespace quorvel::platform::gui {
-class WebView;
-class Window;
-}  // namespace quorvel::platform::gui
+namespace quorvel::shell {
+class AppWebView;
+class MainWindow;
+class QuitGuard;
+}  // namespace quorvel::shell
 
 namespace quorvel::app {
 
@@ -54,6 +55,14 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   void applicationDidFinishLaunching();
   // The object through which the application object reaches this delegate's application callbacks.
   platform::gui::ApplicationDelegate& applicationCallbacks();
+  // The page-loaded hook: each finished (not failed) load of the page, reloads included.
+  void webViewDidFinish();
+  // Closing the main window asks to quit (there is no other way to quit a windowed Linux application),
+  // through the same guard as SIGTERM and SIGINT.
+  void windowShouldClose();
+  void applicationShouldTerminate();
+  // The modal error alert; `dismissed` runs once it has been answered.
+  void presentError(const std::string& text, std::function<void()> dismissed);
 
   // --- The page message bridge (bridge::MessageRouter) ---
 
@@ -177,8 +186,12 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 
  private:
-  std::shared_ptr<platform::gui::Window> window;
-  std::shared_ptr<platform::gui::WebView> appWebView;  // the widget behind the page sink in the windowed app
+  // Start-up after the storage steps (and their alert, if any).
+  void finishLaunching();
+
+  std::shared_ptr<shell::MainWindow> window;
+  std::shared_ptr<shell::AppWebView> appWebView;  // the app web view; also the router's page sink
+  std::shared_ptr<shell::QuitGuard> quitGuard;
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
   std::unique_ptr<pdfexport::PDFExportCoordinator> pdfExports_;
