@@ -125,10 +125,10 @@ window.addEventListener('load', () => {
   reply('receiveApprovalAssets', { mode: 'school', images });
 });
 
-// #staff, #settings, … opens that screen once the page is ready (for screenshots); #reports:MODE:pdf also
-// starts a PDF export of the report shown.
+// #staff, #settings, … opens that screen once the page is ready (for screenshots); #reports:MODE:ACTION:KIND
+// also chooses the report kind and presses the export-ACTION button (pdf, xlsx, csv).
 window.addEventListener('load', () => {
-  const [key, , action] = location.hash.slice(1).split(':');
+  const [key, , action, kind] = location.hash.slice(1).split(':');
   if (key === 'scenario') {
     runScenario(native).catch((e) => ['FAIL ' + e.message]).then((lines) => {
       const pre = document.createElement('pre');
@@ -140,6 +140,8 @@ window.addEventListener('load', () => {
     setTimeout(() => {
       const b = document.getElementById('nav-' + key);
       if (b) b.click();
+      const tile = kind && document.querySelector(`input[name="report-kind"][value="${kind}"]`);
+      if (tile) { tile.checked = true; tile.dispatchEvent(new Event('change')); }
       const go = action && document.getElementById('export-' + action);
       if (go) go.click();
     }, 300);

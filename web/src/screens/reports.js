@@ -146,7 +146,7 @@ export function mount(root, app) {
     if (!x) return null;
     if (x.phase === 'waiting') return h('div', { class: 'status info', id: 'file-status' }, 'اختر مكان حفظ ', h('bdi', {}, x.name), ' في نافذة الحفظ التي فُتحت.');
     const good = x.phase === 'managed' || x.phase === 'saved';
-    return h('div', { class: 'status ' + (good ? 'success' : 'error'), id: 'file-status' }, x.message, good && x.name ? [' (', h('bdi', {}, x.name), ')'] : null);
+    return h('div', { class: 'status ' + (good ? 'success' : 'error'), id: 'file-status' }, x.message, good && x.name ? h('div', { class: 'status-line' }, h('span', {}, 'الملف: ', h('bdi', {}, x.name))) : null);
   }
 
   function drawExport() {
