@@ -130,7 +130,7 @@ window.addEventListener('load', () => {
 window.addEventListener('load', () => {
   const [key, , action, kind] = location.hash.slice(1).split(':');
   if (key === 'scenario') {
-    runScenario(native).catch((e) => ['FAIL ' + e.message]).then((lines) => {
+    runScenario(native).catch((e) => ['FAIL ' + e.message + ' ' + (e.stack || '').split('\n').slice(0, 3).join(' ')]).then((lines) => {
       const pre = document.createElement('pre');
       pre.id = 'scenario-result';
       pre.textContent = lines.join('\n');

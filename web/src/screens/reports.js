@@ -11,10 +11,13 @@ import * as bridge from '../bridge.js';
 
 export const title = 'التقارير';
 
-// Runs `work` after the browser has painted what was drawn just before.
+// Runs `work` once, after the browser has painted what was drawn just before; a window that paints no
+// frames (hidden) gets it after a short delay instead.
 function afterPaint(work) {
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(work, 0));
-  else setTimeout(work, 0);
+  let done = false;
+  const run = () => { if (!done) { done = true; work(); } };
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
+  setTimeout(run, 100);
 }
 
 const PHASE_TEXT = {
