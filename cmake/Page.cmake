@@ -17,7 +17,7 @@ add_custom_command(OUTPUT ${QUORVEL_WEB_DIR}/app.js
   COMMENT "Bundling the page's script"
   VERBATIM)
 
-add_test(NAME PageLogic COMMAND ${QUORVEL_NODE} --test test/ WORKING_DIRECTORY ${QUORVEL_PAGE_DIR})
+add_test(NAME PageLogic COMMAND ${QUORVEL_NODE} --test test/page/ WORKING_DIRECTORY ${QUORVEL_PAGE_DIR})
 set_tests_properties(PageLogic PROPERTIES LABELS "web;display-free")
 add_test(NAME PageLint COMMAND ${QUORVEL_NODE} node_modules/eslint/bin/eslint.js . WORKING_DIRECTORY ${QUORVEL_PAGE_DIR})
 set_tests_properties(PageLint PROPERTIES LABELS "web;display-free")

@@ -38,8 +38,9 @@ else
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's pinned build tools and libraries, exactly as package-lock.json records them.
-cd "$(dirname "$0")/../web"
-if [[ ! -d node_modules ]] || ! npm ls --depth=0 >/dev/null 2>&1; then
-  npm ci --no-audit --no-fund
+# The page's pinned build tools and libraries (esbuild, ESLint, fflate for the report writers), exactly as
+# the committed package-lock.json records them; installed again when missing or out of step with it.
+web_dir="$(cd "$(dirname "$0")/../web" && pwd)"
+if [[ ! -d "$web_dir/node_modules" ]] || ! (cd "$web_dir" && npm ls --depth=0 >/dev/null 2>&1); then
+  (cd "$web_dir" && npm ci --no-audit --no-fund)
 fi

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { importMovements, decodeCsvBytes, parseCsv, CsvReadError } from '../src/import/csv.js';
+import { importMovements, decodeCsvBytes, parseCsv, CsvReadError } from '../../src/import/csv.js';
 
 const state = () => ({
   settings: { schedule: { start: '07:00', assembly: '06:45', end: '13:30' } },

@@ -2,8 +2,8 @@
 // asynchronously, as the web view delivers them.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { FakeNative } from '../testing/fake-native.js';
-import { putEmployee, putRecords } from '../src/state/store.js';
+import { FakeNative } from '../../testing/fake-native.js';
+import { putEmployee, putRecords } from '../../src/state/store.js';
 
 const MESSAGES = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment', 'finishPagedLoad', 'prepareMonthPurge', 'approvalAsset', 'backupNow'];
 
@@ -38,7 +38,7 @@ async function startPage(native, { intercept = () => null, confirm = () => true 
     };
   }
   globalThis.webkit = { messageHandlers: handlers };
-  const { createApp } = await import('../src/controller.js?' + Math.random());
+  const { createApp } = await import('../../src/controller.js?' + Math.random());
   const app = createApp({ confirm, alert: (t) => events.push(['alert', t]), reload: () => events.push(['reload']), saveDelay: 0, headerWait: 50 });
   app.start();
   const [name, header] = native.startLoad();

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createLoader, onHeader, onPage, onFragment, onComplete, onModeError, onNotice, onBackupStatusSeen, BLOCKED_NOTICE } from '../src/state/load.js';
-import { FakeNative, converse } from '../testing/fake-native.js';
+import { createLoader, onHeader, onPage, onFragment, onComplete, onModeError, onNotice, onBackupStatusSeen, BLOCKED_NOTICE } from '../../src/state/load.js';
+import { FakeNative, converse } from '../../testing/fake-native.js';
 
 function feed(loader, name, payload) {
   switch (name) {

@@ -1,9 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { buildParts, changesFor, splitUtf8, utf8Length, irregularKeys, PART_BYTE_LIMIT, PART_ENTRY_LIMIT } from '../src/state/patch.js';
-import { createSaver, startPatch, onPatchReady, onPartStatus, onSaveStatus } from '../src/state/saver.js';
-import { createStore, finder, putArchive, putRecords, putSettings, removeEmployee, replaceState, takeTouched } from '../src/state/store.js';
-import { FakeNative, converse } from '../testing/fake-native.js';
+import { buildParts, changesFor, splitUtf8, utf8Length, irregularKeys, PART_BYTE_LIMIT, PART_ENTRY_LIMIT } from '../../src/state/patch.js';
+import { createSaver, startPatch, onPatchReady, onPartStatus, onSaveStatus } from '../../src/state/saver.js';
+import { createStore, finder, putArchive, putRecords, putSettings, removeEmployee, replaceState, takeTouched } from '../../src/state/store.js';
+import { FakeNative, converse } from '../../testing/fake-native.js';
 
 function base() {
   return {

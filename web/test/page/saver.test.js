@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createSaver, startPatch, startWhole, onPatchReady, onPartStatus, onSaveStatus, isBusy } from '../src/state/saver.js';
-import { FakeNative } from '../testing/fake-native.js';
+import { createSaver, startPatch, startWhole, onPatchReady, onPartStatus, onSaveStatus, isBusy } from '../../src/state/saver.js';
+import { FakeNative } from '../../testing/fake-native.js';
 
 const touch = (sections = [], employees = []) => ({ sections: new Set(sections), items: { employees: new Set(employees), records: new Set(), sourceArchives: new Set() } });
 
