@@ -3,9 +3,9 @@
 // the XLSX/CSV files handed to the save panel.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { FakeNative } from '../testing/fake-native.js';
-import { buildReport } from '../src/reports/index.js';
-import { choiceFor, schoolState } from './reports/fixtures.js';
+import { FakeNative } from '../../testing/fake-native.js';
+import { buildReport } from '../../src/reports/index.js';
+import { choiceFor, schoolState } from '../reports/fixtures.js';
 
 const settle = (ms = 20) => new Promise((resolve) => setTimeout(resolve, ms));
 const MESSAGES = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment', 'finishPagedLoad',
@@ -67,7 +67,7 @@ async function startPage() {
     };
   }
   globalThis.webkit = { messageHandlers: handlers };
-  const { createApp } = await import('../src/controller.js?' + Math.random());
+  const { createApp } = await import('../../src/controller.js?' + Math.random());
   const app = createApp({ saveDelay: 0, headerWait: 50, alert: () => {}, confirm: () => true });
   app.start();
   const [name, header] = native.startLoad();
