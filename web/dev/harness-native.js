@@ -33,11 +33,33 @@ function sampleState() {
   };
 }
 
-const native = new FakeNative(sampleState(), 12);
+// #stress: the storage self-test's stress state (41 employees, 21,320 records over 520 days).
+function stressState() {
+  const employees = Array.from({ length: 41 }, (_, i) => ({ id: 'synthetic-' + (i + 1), name: 'اختبار آلي ' + (i + 1), national: String(1100000000 + i), job: 'معلم' }));
+  const records = [];
+  for (let day = 0; day < 520; day++) {
+    const date = new Date(1600000000000 + day * 86400000).toISOString().slice(0, 10);
+    for (let n = 1; n <= 41; n++) records.push({ employeeId: 'synthetic-' + n, date, status: n % 11 === 0 ? 'absent' : 'present', arrival: '07:00', departure: '13:30' });
+  }
+  return { settings: { school: 'synthetic' }, employees, records, sourceArchives: [] };
+}
+
+const native = new FakeNative(location.hash === '#stress' ? stressState() : sampleState(), 12);
 window.__posted = [];
 
+const channel = new MessageChannel();
+const queue = [];
+channel.port1.onmessage = () => queue.shift()();
+function deliver(task) {
+  queue.push(task);
+  channel.port2.postMessage(0);
+}
+
 function reply(name, payload) {
-  setTimeout(() => window[name] && window[name](payload), 5);
+  // Nested timers are clamped to 4 ms; the stress run hands replies over as tasks of a message channel, the
+  // way the web view delivers evaluated scripts, so that the clamping is not what gets measured.
+  if (location.hash === '#stress') deliver(() => window[name](payload));
+  else setTimeout(() => window[name] && window[name](payload), 5);
 }
 
 const notice = (message, level) => reply('receiveNativePDFStatus', { message, level });
@@ -129,7 +151,21 @@ window.addEventListener('load', () => {
 // also chooses the report kind and presses the export-ACTION button (pdf, xlsx, csv).
 window.addEventListener('load', () => {
   const [key, , action, kind] = location.hash.slice(1).split(':');
-  if (key === 'scenario') {
+  if (key === 'stress') {
+    // Time from the header to a drawn screen with the whole state in the page (the stand-in's own work
+    // of reading and serialising pages included).
+    const started = performance.now();
+    const timer = setInterval(() => {
+      if (!document.querySelector('.overlay.shown') && document.querySelector('tr[data-employee]')) {
+        clearInterval(timer);
+        const pre = document.createElement('pre');
+        pre.id = 'scenario-result';
+        pre.textContent = 'ready after ' + Math.round(performance.now() - started) + ' ms';
+        console.log(pre.textContent);
+        document.body.append(pre);
+      }
+    }, 5);
+  } else if (key === 'scenario') {
     runScenario(native).catch((e) => ['FAIL ' + e.message + ' ' + (e.stack || '').split('\n').slice(0, 3).join(' ')]).then((lines) => {
       const pre = document.createElement('pre');
       pre.id = 'scenario-result';
