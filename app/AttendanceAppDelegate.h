@@ -18,10 +18,11 @@
 #include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
 
-namespace quorvel::platform::gui {
-class WebView;
-class Window;
-}  // namespace quorvel::platform::gui
+namespace quorvel::shell {
+class AppWebView;
+class MainWindow;
+class QuitGuard;
+}  // namespace quorvel::shell
 
 namespace quorvel::app {
 
@@ -47,6 +48,14 @@ class AttendanceAppDelegate final {
   void applicationDidFinishLaunching();
   // The object through which the application object reaches this delegate's application callbacks.
   platform::gui::ApplicationDelegate& applicationCallbacks();
+  // The page-loaded hook: each finished (not failed) load of the page, reloads included.
+  void webViewDidFinish();
+  // Closing the main window asks to quit (there is no other way to quit a windowed Linux application),
+  // through the same guard as SIGTERM and SIGINT.
+  void windowShouldClose();
+  void applicationShouldTerminate();
+  // The modal error alert; `dismissed` runs once it has been answered.
+  void presentError(const std::string& text, std::function<void()> dismissed);
 
   // --- The page message bridge ---
 
@@ -189,10 +198,13 @@ class AttendanceAppDelegate final {
   void handlePDFReadiness(const bridge::ScriptMessage& message) { pdfExports().handlePDFReadiness(message.body); }
   void reportSave(const std::string& dataset, const std::string& requestId, bool ok, const std::optional<std::string>& error);
   void migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset);
+  // Start-up after the storage steps (and their alert, if any).
+  void finishLaunching();
 
-  std::shared_ptr<platform::gui::Window> window;
+  std::shared_ptr<shell::MainWindow> window;
   std::shared_ptr<bridge::PageSink> webView;
-  std::shared_ptr<platform::gui::WebView> appWebView;  // the widget behind webView in the windowed app
+  std::shared_ptr<shell::AppWebView> appWebView;  // the widget behind webView in the windowed app
+  std::shared_ptr<shell::QuitGuard> quitGuard;
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
   std::optional<std::optional<std::filesystem::path>> resourceFolderOverride;

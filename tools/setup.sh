@@ -12,7 +12,7 @@ packages=(
   libicu-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libclang-rt-14-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool imagemagick libx11-dev
   python3 python3-openpyxl
 )
 
