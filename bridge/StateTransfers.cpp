@@ -15,8 +15,9 @@ StateTransfers::StateTransfers(MessageRouter& page, StateStorage& storage, Bridg
       {"loadStateFragment", &StateTransfers::handleLoadStateFragment},
       {"finishPagedLoad", &StateTransfers::handleFinishPagedLoad},
   };
-  for (const auto& [name, branch] : branches) {
-    page_.route(name, [this, branch](const ScriptMessage& message) { (this->*branch)(message); });
+  for (const auto& entry : branches) {
+    const auto branch = entry.second;  // a plain copy: clang 14 cannot capture a structured binding
+    page_.route(entry.first, [this, branch](const ScriptMessage& message) { (this->*branch)(message); });
   }
 }
 
@@ -35,8 +36,9 @@ void BridgeServices::routeThrough(MessageRouter& router) {
       {"openReport", &BridgeServices::openReport},
       {"pdfDiagnostics", &BridgeServices::pdfDiagnostics},
   };
-  for (const auto& [name, branch] : branches) {
-    router.route(name, [this, branch](const ScriptMessage& message) { (this->*branch)(message); });
+  for (const auto& entry : branches) {
+    const auto branch = entry.second;
+    router.route(entry.first, [this, branch](const ScriptMessage& message) { (this->*branch)(message); });
   }
 }
 
