@@ -9,11 +9,11 @@ packages=(
   libgtk-4-dev libglib2.0-dev libgdk-pixbuf-2.0-dev libwebkitgtk-6.0-dev
   libcairo2-dev libharfbuzz-dev libfribidi-dev libfreetype-dev
   libpoppler-cpp-dev libpoppler-glib-dev poppler-utils
-  libicu-dev nlohmann-json3-dev
+  libicu-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick libx11-dev jq inotify-tools
-  python3 python3-openpyxl
+  python3 python3-openpyxl time util-linux
 )
 
 missing=()
