@@ -163,12 +163,15 @@ TEST_F(StateTransferTest, SaveRefusalsAnswerWithTheirTexts) {
   elevenDigits["employees"][0]["national"] = "00000000123";
   json notObject = schoolState(1, 0);
   notObject["employees"].push_back(5);
+  json strayArchive = schoolState(1, 0);
+  strayArchive["sourceArchives"] = json::array({{{"id", "a1"}}, 7});
   const Case cases[] = {
       {"training id", training, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
       {"training national", trainingNational, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
       {"training record", trainingRecord, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
       {"employee that is not an object", notObject, "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة", true},
       {"settings missing", json{{"employees", json::array()}, {"records", json::array()}}, "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة", true},
+      {"archive list with a stray element", strayArchive, "تعذر الحفظ: حالة بيانات غير صالحة: قائمة الأرشيف غير صالحة", true},
       {"capital F is no training prefix", capitalised, nullptr, false},
       {"eleven-digit national", elevenDigits, nullptr, false},
   };
@@ -384,6 +387,16 @@ TEST_F(StateTransferTest, LegacyMigration) {
          return legacy.dump();
        }(), true},
       {"with archives and a custom section", withArchives.dump(), true},
+      {"archives holding a non-object", [] {
+         json legacy = schoolState(1, 1);
+         legacy["sourceArchives"] = json::array({1, {{"id", "a"}}});
+         return legacy.dump();
+       }(), true},
+      {"archives that are a text", [] {
+         json legacy = schoolState(1, 1);
+         legacy["sourceArchives"] = "old";
+         return legacy.dump();
+       }(), true},
       {"empty file", "", false},
       {"invalid UTF-8", "{\"settings\":{\"n\":\"\xff\"},\"employees\":[],\"records\":[]}", false},
       {"top-level list", "[]", false},
@@ -409,9 +422,14 @@ TEST_F(StateTransferTest, LegacyMigration) {
     EXPECT_EQ(copyCount, c.migrates ? 1u : 0u) << c.name;
     if (c.migrates) {
       EXPECT_EQ(store().revision(), 1) << c.name;
+      EXPECT_EQ(store().load(), inStoredForm(json::parse(c.legacy))) << c.name;
       // A second preparation finds state and leaves the legacy file alone.
       fresh.preparedStorage("school");
       EXPECT_EQ(std::distance(fs::directory_iterator(copies), fs::directory_iterator()), 1) << c.name;
+      // The migrated state takes whole saves.
+      fresh.setPageSink(page);
+      fresh.saveJSON(store().load()->dump(), "school", c.name, false);
+      EXPECT_EQ(take().back().payload["ok"], true) << c.name;
     }
   }
 }

@@ -40,16 +40,17 @@ bool hasStateShape(const Json& object) {
   return true;
 }
 
-// The legacy object as the full save stores it: the reserved revision key is not state, and a
-// "sourceArchives" that is missing or not a list is stored as an empty list.
+}  // namespace
+
+// The legacy object in the form it is saved and read back: the reserved revision key is not state, and a
+// "sourceArchives" that is missing or not a list of objects becomes an empty list, as the full save
+// accepts no other shape (the legacy file and its copy in "BeforeSQLite" keep the original).
 Json inStoredForm(Json state) {
   state.erase("__quorvel_revision");
   const auto archives = state.find("sourceArchives");
-  if (archives == state.end() || !archives->is_array()) state["sourceArchives"] = Json::array();
+  if (archives == state.end() || !isListOfObjects(*archives)) state["sourceArchives"] = Json::array();
   return state;
 }
-
-}  // namespace
 
 void proveMigration(const storage::AttendanceSQLiteStore& store, const Json& legacy) {
   try {
@@ -109,8 +110,9 @@ void AttendanceAppDelegate::migrateLegacyState(const storage::AttendanceSQLiteSt
   }
   platform::copyFileExclusive(legacyFile, copies / ("original-" + stamp + "-" + platform::newUuidString() + ".json"), 0600);
 
-  store.save(legacy);
-  bridge::proveMigration(store, legacy);
+  const Json stored = bridge::inStoredForm(legacy);
+  store.save(stored);
+  bridge::proveMigration(store, stored);
 }
 
 }  // namespace quorvel::app
