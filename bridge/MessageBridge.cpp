@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/AttendanceAppDelegate.h"
+#include "bridge/ReplyText.h"
 #include "platform/Bundle.h"
 #include "platform/FileURL.h"
 #include "platform/JsonCodec.h"
@@ -67,14 +68,12 @@ void AttendanceAppDelegate::userContentController(const bridge::ScriptMessage& m
 }
 
 void AttendanceAppDelegate::sendJS(const std::string& function, const nlohmann::json& payload) {
-  std::string json;
-  try {
-    json = platform::writeJson(payload);
-  } catch (const platform::JsonError&) {
-    return;  // not serialisable: nothing is sent and nobody is told
-  }
+  // A failure text may quote bytes from outside that are not UTF-8; the reply still goes, with those
+  // bytes replaced, so the page is never left waiting for an answer.
+  const auto json = bridge::replyJson(payload);
+  if (!json) return;  // not serialisable: nothing is sent and nobody is told
   if (!webView) return;
-  webView->evaluateScript("window." + function + "(" + json + ");");
+  webView->evaluateScript("window." + function + "(" + *json + ");");
 }
 
 void AttendanceAppDelegate::notify(const std::string& message, const std::string& level) {

@@ -111,9 +111,27 @@ TEST_F(BridgeTest, ReplyScriptIsTheCompactPayload) {
 }
 
 TEST_F(BridgeTest, UnserialisablePayloadSendsNothing) {
-  delegate.sendJS("receiveX", json{{"bad", "\xff\xfe"}});
   delegate.sendJS("receiveX", json{{"nan", std::nan("")}});
   EXPECT_TRUE(page->scripts.empty());
+}
+
+// A text that is not UTF-8 (a failure text quoting a path or the system's bytes) does not cost the reply:
+// it goes with each bad sequence replaced by U+FFFD.
+TEST_F(BridgeTest, TextsThatAreNotUtf8AreRepairedNotDropped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xff\xfe", "\uFFFD\uFFFD"},
+      {"قاعدة \xd8", "قاعدة \uFFFD"},
+      {"a\xe2\x82" "b", "a\uFFFDb"},
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+      {"ok ا", "ok ا"},
+  };
+  for (const auto& [sent, received] : cases) {
+    page->clear();
+    delegate.sendJS("receiveNativeModeError", json{{"mode", "school"}, {"error", sent}, {sent, {sent}}});
+    const auto replies = page->replies();
+    ASSERT_EQ(replies.size(), 1u) << received;
+    EXPECT_EQ(replies[0].payload, (json{{"mode", "school"}, {"error", received}, {received, {received}}})) << received;
+  }
 }
 
 TEST_F(BridgeTest, NoticeHasExactlyMessageAndLevel) {

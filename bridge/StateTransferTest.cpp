@@ -2,6 +2,7 @@
 // back from a recording page, and the real SQLite files checked afterwards.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 
@@ -454,6 +455,42 @@ TEST_F(StateTransferTest, MigrationThatFailsItsProofIsNotKept) {
   live.save(legacy);
   EXPECT_NO_THROW(proveMigration(live, legacy));
   EXPECT_TRUE(live.isInitialized());
+}
+
+// Failures caused by text from outside (a stored payload or a fragment set that is not JSON and cuts an
+// Arabic letter in two where the reader stops) still reach the page, in words of our own.
+TEST_F(StateTransferTest, ReaderFailuresStillAnswerThePage) {
+  const std::string cutLetter = "t\xd8\xa7";  // the reader stops inside the letter after "t"
+  ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
+
+  // A commit whose fragment set is no JSON.
+  post("beginStatePatch", {{"mode", "school"}, {"requestId", "f"}, {"revision", 1}});
+  post("statePatchPart", {{"mode", "school"}, {"requestId", "f"}, {"sequence", 0},
+                          {"changes", {{"fragments", {{{"id", "op-1"}, {"part", 0}, {"total", 1},
+                                                       {"text", R"({"type":"section","key":"k","value":)" + cutLetter + "}"}}}}}}});
+  take();
+  post("commitStatePatch", {{"mode", "school"}, {"requestId", "f"}, {"partCount", 1}});
+  auto replies = take();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].function, "receiveNativeSaveStatus");
+  EXPECT_EQ(replies[0].payload["ok"], false);
+  EXPECT_TRUE(replies[0].payload["error"].get<std::string>().starts_with("نص JSON غير صالح")) << replies[0].payload;
+  EXPECT_EQ(store().revision(), 1);
+
+  // A paged load whose stored section is no JSON: the dataset is blocked and the page is told.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(delegate.sqliteURL("school").c_str(), &db), SQLITE_OK);
+  const std::string damage = "INSERT INTO state_sections(section,payload) VALUES('broken','" + cutLetter + "')";
+  ASSERT_EQ(sqlite3_exec(db, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  delegate.startPagedLoad("school", true);
+  replies = take();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].function, "receiveNativeModeError");
+  EXPECT_TRUE(replies[0].payload["error"].get<std::string>().starts_with("تعذّرت قراءة قاعدة البيانات بأمان: نص JSON غير صالح"))
+      << replies[0].payload;
+  EXPECT_TRUE(delegate.blockedDatabases.contains("school"));
+  EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value());
 }
 
 TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {

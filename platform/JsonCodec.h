@@ -45,7 +45,8 @@ enum class JsonTopLevel {
 
 // Reads one JSON text (UTF-8, surrounding white space allowed, nothing after the value). Throws
 // JsonError for text that is not JSON, not UTF-8, nested deeper than kJsonMaximumDepth, or (with
-// containersOnly) a bare scalar at the top.
+// containersOnly) a bare scalar at the top. Its description is in fixed words with at most a byte
+// position, never a piece of the input, so it is valid UTF-8 whatever the input was.
 Json readJson(std::string_view text, JsonTopLevel topLevel);
 
 // True for a JSON number without a fractional part that fits a 64-bit signed integer (2 and 2.0 are;
