@@ -493,6 +493,46 @@ TEST_F(StateTransferTest, ReaderFailuresStillAnswerThePage) {
   EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value());
 }
 
+// Whatever a save or a patch stored can be sent back: a section at the reader's full depth comes back in
+// the paged header, and the load it opens runs to its end.
+TEST_F(StateTransferTest, DeepestStoredValuesTravelBack) {
+  auto nested = [](int levels) {
+    json value = json::array();
+    for (int i = 1; i < levels; ++i) value = json::array({value});
+    return value;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> store;
+  };
+  const Case cases[] = {
+      {"whole save of a state 512 levels deep", [&] {
+         json state = schoolState(1, 1);
+         state["deep"] = nested(511);
+         ASSERT_EQ(saveState(state)["ok"], true);
+       }},
+      {"staged patch of a section from a fragment set 512 levels deep", [&] {
+         ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
+         const int64_t revision = store().revision();
+         post("beginStatePatch", {{"mode", "school"}, {"requestId", "d"}, {"revision", revision}});
+         const std::string operation = json{{"type", "section"}, {"key", "deep"}, {"value", nested(511)}}.dump();
+         post("statePatchPart", {{"mode", "school"}, {"requestId", "d"}, {"sequence", 0},
+                                 {"changes", {{"fragments", {{{"id", "op-1"}, {"part", 0}, {"total", 1}, {"text", operation}}}}}}});
+         post("commitStatePatch", {{"mode", "school"}, {"requestId", "d"}, {"partCount", 1}});
+         ASSERT_EQ(take().back().payload["ok"], true);
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(delegate.appDirectory());
+    c.store();
+    const json loaded = loadAll();
+    EXPECT_EQ(loaded["deep"], nested(511)) << c.name;
+    ASSERT_FALSE(finishReplies.empty()) << c.name;
+    EXPECT_EQ(finishReplies[0].function, "receiveNativePagedComplete") << c.name;
+    EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value()) << c.name;
+  }
+}
+
 TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {
   test::ScopedEnvironmentVariable zone("TZ", "UTC");
   ::tzset();

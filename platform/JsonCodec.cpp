@@ -69,7 +69,7 @@ void writeValue(const Json& value, std::string& out, int depth) {
     case Json::value_t::object: break;
     default: throw JsonError("Invalid value in JSON write");
   }
-  if (depth >= kJsonMaximumDepth) throw JsonError("JSON nesting too deep to write");
+  if (depth >= kJsonMaximumWriteDepth) throw JsonError("JSON nesting too deep to write");
   if (value.is_array()) {
     out.push_back('[');
     bool first = true;
