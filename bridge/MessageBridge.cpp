@@ -26,7 +26,10 @@ bool AttendanceAppDelegate::passesMessageGate(const bridge::ScriptMessage& messa
   if (!resources) return false;
   const std::string webRoot = (*resources / "web").lexically_normal().string();
   const std::string prefix = webRoot.ends_with('/') ? webRoot : webRoot + "/";
-  return framePath->string().starts_with(prefix);
+  // A standardised path has no trailing "/", so the web folder itself (".../web/") is not inside itself.
+  std::string path = framePath->string();
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path.starts_with(prefix);
 }
 
 void AttendanceAppDelegate::userContentController(const bridge::ScriptMessage& message) {
