@@ -1,4 +1,6 @@
 // The staged patch: "beginStatePatch", "statePatchPart" and "commitStatePatch".
+#include <sys/stat.h>
+
 #include "app/AttendanceAppDelegate.h"
 #include "bridge/MessageBody.h"
 #include "platform/JsonCodec.h"
@@ -17,6 +19,7 @@ constexpr std::size_t kMaximumPartBytes = 649'999;
 constexpr const char* kBusy = "هناك عملية تخزين أو قراءة جارية";
 constexpr const char* kChangedWhileOpening = "تغيير قاعدة البيانات أثناء فتحها";
 constexpr const char* kBadPart = "دفعة غير متسلسلة أو غير صالحة";
+constexpr const char* kStageMissing = "ملف الدفعة المؤقت مفقود";
 constexpr const char* kArchiveAfterCommitFailed = "تم الحفظ، لكن تعذر تحديث الأرشيف: ";
 
 // The compact JSON of a chunk is below the part limit.
@@ -26,6 +29,14 @@ bool fitsPartLimit(const Json& changes) {
   } catch (const platform::JsonError&) {
     return false;
   }
+}
+
+// The open patch's stage file. Opening a store creates a missing file, so a stage file that has vanished
+// is refused instead: a new empty one would lose the parts staged before while the commit went on.
+storage::AttendanceSQLiteStore existingStage(const std::filesystem::path& stage) {
+  struct stat info {};
+  if (::lstat(stage.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw QuorvelStorageFailure::verification(kStageMissing);
+  return storage::AttendanceSQLiteStore(stage);
 }
 
 // Removes a stage file with its "-wal" and "-shm" companions; failures (a missing file too) are ignored.
@@ -96,7 +107,7 @@ void AttendanceAppDelegate::handleStatePatchPart(const bridge::ScriptMessage& me
     return;
   }
   try {
-    storage::AttendanceSQLiteStore(pendingSQLitePatch->stageURL).stagePatchChunk(*changes);
+    existingStage(pendingSQLitePatch->stageURL).stagePatchChunk(*changes);
   } catch (const std::exception& error) {
     return patchFailure(error.what(), *mode, *requestId);
   }
@@ -119,7 +130,7 @@ void AttendanceAppDelegate::handleCommitStatePatch(const bridge::ScriptMessage& 
   std::int64_t revision = 0;
   std::optional<storage::AttendanceSQLiteStore> store;
   try {
-    storage::AttendanceSQLiteStore(pendingSQLitePatch->stageURL).resolveStageFragments();
+    existingStage(pendingSQLitePatch->stageURL).resolveStageFragments();
     store.emplace(preparedStorage(*mode));
     revision = store->applyStagedPatch(pendingSQLitePatch->stageURL, pendingSQLitePatch->revision, *mode == "school");
   } catch (const std::exception& error) {

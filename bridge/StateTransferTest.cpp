@@ -533,6 +533,38 @@ TEST_F(StateTransferTest, DeepestStoredValuesTravelBack) {
   }
 }
 
+// A stage file that vanished while its patch was open is never made anew: the patch fails like any failed
+// part, and nothing of it is committed.
+TEST_F(StateTransferTest, VanishedStageFileFailsThePatch) {
+  for (const bool beforeCommit : {false, true}) {
+    fs::remove_all(delegate.appDirectory());
+    ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
+    post("beginStatePatch", {{"mode", "school"}, {"requestId", "v"}, {"revision", 1}});
+    const auto item = [](int n) {
+      return json{{"kind", "employees"}, {"key", "emp-v" + std::to_string(n)}, {"position", 5 + n}, {"value", {{"id", "emp-v"}}}};
+    };
+    post("statePatchPart", {{"mode", "school"}, {"requestId", "v"}, {"sequence", 0}, {"changes", {{"items", {item(0)}}}}});
+    ASSERT_EQ(take().back().function, "receiveNativePatchPartStatus");
+    const fs::path stage = delegate.pendingSQLitePatch->stageURL;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(stage.string() + suffix);
+
+    if (beforeCommit) {
+      post("commitStatePatch", {{"mode", "school"}, {"requestId", "v"}, {"partCount", 1}});
+    } else {
+      post("statePatchPart", {{"mode", "school"}, {"requestId", "v"}, {"sequence", 1}, {"changes", {{"items", {item(1)}}}}});
+    }
+    const auto replies = take();
+    ASSERT_EQ(replies.size(), 1u) << beforeCommit;
+    EXPECT_EQ(replies[0].payload, (json{{"mode", "school"}, {"requestId", "v"}, {"ok", false},
+                                        {"error", "تعذّر التحقق من سلامة النسخة: ملف الدفعة المؤقت مفقود"}}))
+        << beforeCommit;
+    EXPECT_FALSE(fs::exists(stage)) << beforeCommit;
+    EXPECT_FALSE(delegate.pendingSQLitePatch.has_value());
+    EXPECT_TRUE(delegate.lastPatchFailed);
+    EXPECT_EQ(store().revision(), 1);
+  }
+}
+
 TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {
   test::ScopedEnvironmentVariable zone("TZ", "UTC");
   ::tzset();
