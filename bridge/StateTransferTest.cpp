@@ -457,6 +457,59 @@ TEST_F(StateTransferTest, MigrationThatFailsItsProofIsNotKept) {
   EXPECT_TRUE(live.isInitialized());
 }
 
+// Data without a "settings" row is still data: the legacy file is not migrated over it, and the failure
+// is reported before anything is copied or written.
+TEST_F(StateTransferTest, MigrationOnlyIntoAnEmptyDatabase) {
+  struct Case {
+    const char* name;
+    const char* damage;  // SQL run on a database holding a saved state
+    const char* error;
+  };
+  const Case cases[] = {
+      {"items without any section", "DELETE FROM state_sections WHERE section<>'__quorvel_revision'",
+       "تعذّر التحقق من سلامة النسخة: قاعدة البيانات تحتوي على سجلات دون إعدادات؛ لن يُرحَّل الملف القديم فوقها"},
+      {"a section without settings", "DELETE FROM state_sections WHERE section='settings'; DELETE FROM state_items",
+       "تعذّر التحقق من سلامة النسخة: إعدادات قاعدة البيانات ناقصة أو تالفة"},
+  };
+  const fs::path app = delegate.appDirectory();
+  // Every stored row, in one text.
+  auto rows = [&] {
+    std::string text;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(delegate.sqliteURL("school").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "SELECT section,payload FROM state_sections UNION ALL SELECT row_key,payload FROM state_items ORDER BY 1",
+                 [](void* out, int columns, char** values, char**) {
+                   for (int i = 0; i < columns; ++i) *static_cast<std::string*>(out) += std::string(values[i]) + "\n";
+                   return 0;
+                 },
+                 &text, nullptr);
+    sqlite3_close(db);
+    return text;
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(app);
+    json saved = schoolState(2, 3);
+    saved["customSection"] = {{"kept", true}};
+    store().save(saved);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(delegate.sqliteURL("school").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.damage, nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+    sqlite3_close(db);
+    const std::string before = rows();
+    ASSERT_TRUE(before.find("emp-1") != std::string::npos || before.find("kept") != std::string::npos) << c.name;
+    test::writeText(app / "attendance.json", schoolState(1, 1).dump());
+
+    try {
+      delegate.preparedStorage("school");
+      ADD_FAILURE() << c.name << ": migrated over stored data";
+    } catch (const storage::QuorvelStorageFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.error) << c.name;
+    }
+    EXPECT_EQ(rows(), before) << c.name;
+    EXPECT_FALSE(fs::exists(app / "Backups" / "BeforeSQLite")) << c.name;
+  }
+}
+
 // Failures caused by text from outside (a stored payload or a fragment set that is not JSON and cuts an
 // Arabic letter in two where the reader stops) still reach the page, in words of our own.
 TEST_F(StateTransferTest, ReaderFailuresStillAnswerThePage) {

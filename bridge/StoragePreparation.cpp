@@ -17,6 +17,7 @@ using platform::Json;
 using storage::QuorvelStorageFailure;
 
 constexpr const char* kInvalidLegacy = "الملف القديم غير صالح؛ لن يتم استبداله أو تجاهله";
+constexpr const char* kNotEmpty = "قاعدة البيانات تحتوي على سجلات دون إعدادات؛ لن يُرحَّل الملف القديم فوقها";
 constexpr const char* kMigrationMismatch = "المطابقة بعد ترحيل البيانات القديمة فشلت";
 
 bool isListOfObjects(const Json& value) {
@@ -96,6 +97,14 @@ storage::AttendanceSQLiteStore AttendanceAppDelegate::preparedStorage(const std:
 // that fails its proof is taken back out of the database, so that the legacy file stays the one source
 // of truth and the next start migrates again.
 void AttendanceAppDelegate::migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset) {
+  // A database without "settings" holds no state, but it may still hold items (or sections): those are
+  // data all the same, and the migration's save would replace them. Only an empty database is migrated
+  // into; pagedHeader() itself refuses sections without "settings".
+  const Json header = store.pagedHeader();
+  for (const auto& [kind, count] : header["counts"].items()) {
+    if (count != 0) throw QuorvelStorageFailure::verification(bridge::kNotEmpty);
+  }
+
   const std::filesystem::path legacyFile = database(dataset);
   const std::string bytes = platform::readFile(legacyFile);
   if (!platform::isValidUtf8(bytes) || !validStoredDatabase(bytes)) throw QuorvelStorageFailure::invalidState(bridge::kInvalidLegacy);
