@@ -5,6 +5,7 @@
 #include "platform/gui/WebView.h"
 #include "platform/gui/Window.h"
 #include "report/CairoResourceGuard.h"
+#include "shell/PDFPreviewController.h"
 
 namespace quorvel::app {
 
@@ -50,6 +51,7 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
     platform::gui::showAlert(kFontFailure, "", [] { platform::gui::Application::shared().terminate(); });
     return;
   }
+  startPDFExports(shell::openPDFPreview);
 
   appWebView = std::make_shared<platform::gui::WebView>(/*ephemeral=*/true);
   webView = std::make_shared<WebViewPageSink>(appWebView);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bridge/ScriptMessage.h"
+#include "export/PDFExportCoordinator.h"
 #include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
 
@@ -60,6 +61,15 @@ class AttendanceAppDelegate final {
   void sendJS(const std::string& function, const nlohmann::json& payload);
   // A user-visible page notice through "receiveNativePDFStatus" with exactly "message" and "level".
   void notify(const std::string& message, const std::string& level);
+
+  // --- PDF export ---
+  // The export coordinator: the export state, the export queue, "nativeDocument" and "pdfReadiness".
+  // Made on first use with this delegate's page, log and folders; it opens no preview until start-up gives
+  // it the preview window (a request that gets that far is answered with the preview failure).
+  pdfexport::PDFExportCoordinator& pdfExports();
+  // Start-up's capture of the worker's files (failure: the log line and no resources) and the preview
+  // window, after the font guard has passed.
+  void startPDFExports(pdfexport::PDFExportCoordinator::PreviewOpener openPreview);
 
   // --- State transfer records ---
 
@@ -176,6 +186,8 @@ class AttendanceAppDelegate final {
   void handleLoadStateFragment(const bridge::ScriptMessage& message);
   void handleCancelPagedLoad(const bridge::ScriptMessage& message);
   void handleFinishPagedLoad(const bridge::ScriptMessage& message);
+  void handleNativeDocument(const bridge::ScriptMessage& message) { pdfExports().handleNativeDocument(message.body); }
+  void handlePDFReadiness(const bridge::ScriptMessage& message) { pdfExports().handlePDFReadiness(message.body); }
   void reportSave(const std::string& dataset, const std::string& requestId, bool ok, const std::optional<std::string>& error);
   void migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset);
 
@@ -185,6 +197,7 @@ class AttendanceAppDelegate final {
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
   std::optional<std::optional<std::filesystem::path>> resourceFolderOverride;
+  std::unique_ptr<pdfexport::PDFExportCoordinator> pdfExports_;
 };
 
 }  // namespace quorvel::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace quorvel::platform {
+
+// A serial work queue: one thread of its own runs the submitted jobs one after another, first in first
+// out. Jobs must not throw (an escaping exception ends the process, as on any thread).
+//
+// Dropping the queue never waits for a job that is running: the thread finishes the job at hand, skips
+// what is still waiting and ends on its own (its state outlives the queue object). So a long child run
+// on the queue never delays the end of the process.
+class SerialQueue {
+ public:
+  SerialQueue();
+  ~SerialQueue();
+  SerialQueue(const SerialQueue&) = delete;
+  SerialQueue& operator=(const SerialQueue&) = delete;
+
+  // Appends a job; returns at once.
+  void async(std::function<void()> job);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Runs the function on the main thread's main loop (GLib's default main context) and returns at once;
+// called on the main thread itself it runs the function at once. Safe from any thread.
+void postToMainThread(std::function<void()> function);
+
+}  // namespace quorvel::platform
