@@ -5,6 +5,8 @@
 #include "platform/gui/WebView.h"
 #include "platform/gui/Window.h"
 #include "report/CairoResourceGuard.h"
+#include "shell/ShellDesktop.h"
+#include "shell/WebsitePanel.h"
 
 namespace quorvel::app {
 
@@ -57,6 +59,10 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
   window->setMinimumSize(960, 650);
   window->setBackgroundColor(0.075, 0.204, 0.231);
   window->setContent(*appWebView);
+  // The website panel shares the window with the page, hidden until the page asks for it.
+  auto website = std::make_shared<shell::WebsitePanel>(QUORVEL_WEBSITE_HOME);
+  website->attach(static_cast<GtkWindow*>(window->nativeHandle()), static_cast<GtkWidget*>(appWebView->nativeHandle()));
+  setDesktopServices(std::make_shared<shell::ShellDesktop>(std::move(website)));
   window->present();
 
   const std::filesystem::path web = *resources / "web";

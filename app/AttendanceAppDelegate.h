@@ -13,9 +13,14 @@
 #include <set>
 #include <string>
 
+#include "app/DesktopServices.h"
 #include "bridge/ScriptMessage.h"
 #include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
+
+namespace quorvel::platform {
+class SerialQueue;
+}  // namespace quorvel::platform
 
 namespace quorvel::platform::gui {
 class WebView;
@@ -139,6 +144,21 @@ class AttendanceAppDelegate final {
   // Appends "[" + ISO 8601 time + "] " + message to the diagnostics log; failures are ignored.
   void log(const std::string& message) const;
 
+  // --- Backups, report files, page exports, approval images and the website (ShellServices.cpp) ---
+  // The ten page messages that lead to the shell's services; each takes the message past the gate.
+  void handleShellServiceMessage(const bridge::ScriptMessage& message);
+  // Rehearses a restore of the newest snapshot on the backup-verification queue; answers
+  // "receiveNativeBackupVerification" at once when busy or without a snapshot, else when the check ends.
+  void verifyLatestBackup(const std::string& mode, const std::string& requestId);
+  // Sends "receiveExportedFiles" for the dataset; nothing for another one.
+  void listManagedReports(const std::string& mode);
+  void openManagedReport(const nlohmann::json& body);
+  void approvalAsset(const nlohmann::json& body);
+  // The file manager, default applications, save dialog and website panel (none until set: then those
+  // messages do nothing).
+  void setDesktopServices(std::shared_ptr<DesktopServices> services) { desktop = std::move(services); }
+  bool backupVerificationInFlight = false;
+
   // --- Seams for running the bridge without a display ---
   // The app page's sink (the app web view in the windowed application). Gate condition 1 compares the
   // message's web view with this object.
@@ -184,6 +204,10 @@ class AttendanceAppDelegate final {
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
   std::optional<std::optional<std::filesystem::path>> resourceFolderOverride;
+  std::shared_ptr<DesktopServices> desktop;
+  std::shared_ptr<platform::SerialQueue> backupVerificationQueue;
+  // Background work holds this weakly: a result that finds it gone (the delegate destroyed) does nothing.
+  std::shared_ptr<AttendanceAppDelegate*> lifetime = std::make_shared<AttendanceAppDelegate*>(this);
 };
 
 }  // namespace quorvel::app

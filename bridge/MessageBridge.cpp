@@ -38,8 +38,8 @@ void AttendanceAppDelegate::userContentController(const bridge::ScriptMessage& m
   // The registered names in the order they are compared. A name without a branch here is dropped like an
   // unknown one until its work exists.
   static constexpr Route kRoutes[] = {
-      {"approvalAsset", nullptr},
-      {"schoolWebsite", nullptr},
+      {"approvalAsset", &AttendanceAppDelegate::handleShellServiceMessage},
+      {"schoolWebsite", &AttendanceAppDelegate::handleShellServiceMessage},
       {"saveState", &AttendanceAppDelegate::handleSaveState},
       {"beginStatePatch", &AttendanceAppDelegate::handleBeginStatePatch},
       {"statePatchPart", &AttendanceAppDelegate::handleStatePatchPart},
@@ -50,14 +50,14 @@ void AttendanceAppDelegate::userContentController(const bridge::ScriptMessage& m
       {"finishPagedLoad", &AttendanceAppDelegate::handleFinishPagedLoad},
       {"pdfReadiness", nullptr},
       {"nativeDocument", nullptr},
-      {"nativeExport", nullptr},
-      {"prepareMonthPurge", nullptr},
-      {"backupNow", nullptr},
-      {"backupFolder", nullptr},
-      {"reportsFolder", nullptr},
-      {"listReports", nullptr},
-      {"openReport", nullptr},
-      {"pdfDiagnostics", nullptr},
+      {"nativeExport", &AttendanceAppDelegate::handleShellServiceMessage},
+      {"prepareMonthPurge", &AttendanceAppDelegate::handleShellServiceMessage},
+      {"backupNow", &AttendanceAppDelegate::handleShellServiceMessage},
+      {"backupFolder", &AttendanceAppDelegate::handleShellServiceMessage},
+      {"reportsFolder", &AttendanceAppDelegate::handleShellServiceMessage},
+      {"listReports", &AttendanceAppDelegate::handleShellServiceMessage},
+      {"openReport", &AttendanceAppDelegate::handleShellServiceMessage},
+      {"pdfDiagnostics", &AttendanceAppDelegate::handleShellServiceMessage},
   };
   for (const Route& route : kRoutes) {
     if (route.name != message.name) continue;
