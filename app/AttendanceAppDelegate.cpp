@@ -1,10 +1,13 @@
-// Windowed start-up: the parts of the delegate that need a display.
+// Windowed start-up, the page-loaded hook and the quit guards: the parts of the delegate that need a display.
 #include "app/AttendanceAppDelegate.h"
 
-#include "platform/gui/Alert.h"
-#include "platform/gui/WebView.h"
-#include "platform/gui/Window.h"
+#include "platform/FileIO.h"
 #include "report/CairoResourceGuard.h"
+#include "shell/Alerts.h"
+#include "shell/AppWebView.h"
+#include "shell/MainWindow.h"
+#include "shell/PDFPreviewController.h"
+#include "shell/QuitGuard.h"
 #include "shell/ShellDesktop.h"
 #include "shell/WebsitePanel.h"
 
@@ -13,19 +16,19 @@ namespace quorvel::app {
 namespace {
 
 constexpr const char* kWindowTitle = "تقارير كورفل";
+constexpr const char* kErrorAlertTitle = "خطأ";
+constexpr const char* kStorageFailure = "تعذر تهيئة أو ترحيل بيانات المدرسة، ولم تُحذف البيانات السابقة: ";
 constexpr const char* kFontFailure =
     "لم يتم العثور على خط Cairo الأصلي المعتمد داخل التطبيق، أو تغيرت بصمته.\n"
     "حُظر التشغيل والتصدير لتجنب اختلاف الخط على هذا الجهاز.";
+constexpr const char* kBlockedNotice = "تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.";
 
-// Replies reach the page through the app web view.
-class WebViewPageSink final : public bridge::PageSink {
- public:
-  explicit WebViewPageSink(std::shared_ptr<platform::gui::WebView> view) : view_(std::move(view)) {}
-  void evaluateScript(const std::string& script) override { view_->evaluateScript(script); }
-
- private:
-  std::shared_ptr<platform::gui::WebView> view_;
-};
+// The page's message names, registered in this order.
+const std::vector<std::string> kMessageNames = {
+    "saveState",     "beginStatePatch", "statePatchPart", "commitStatePatch", "loadStatePage",
+    "loadStateFragment", "cancelPagedLoad", "finishPagedLoad", "nativeExport",  "nativeDocument",
+    "pdfReadiness",  "backupNow",       "prepareMonthPurge", "backupFolder",  "reportsFolder",
+    "listReports",   "openReport",      "pdfDiagnostics", "schoolWebsite",    "approvalAsset"};
 
 class ApplicationCallbacks final : public platform::gui::ApplicationDelegate {
  public:
@@ -36,6 +39,18 @@ class ApplicationCallbacks final : public platform::gui::ApplicationDelegate {
   AttendanceAppDelegate& delegate_;
 };
 
+// "window.__QUORVEL_BUILD_INFO__ = " + the build information as compact JSON + ";", or none when the file
+// is missing, unreadable or not a JSON object.
+std::optional<std::string> buildInformationScript(const std::filesystem::path& file) {
+  try {
+    const auto info = nlohmann::json::parse(platform::readFile(file));
+    if (!info.is_object()) return std::nullopt;
+    return "window.__QUORVEL_BUILD_INFO__ = " + info.dump() + ";";
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 platform::gui::ApplicationDelegate& AttendanceAppDelegate::applicationCallbacks() {
@@ -43,30 +58,86 @@ platform::gui::ApplicationDelegate& AttendanceAppDelegate::applicationCallbacks(
   return *callbacks;
 }
 
+void AttendanceAppDelegate::presentError(const std::string& text, std::function<void()> dismissed) {
+  shell::showAlert({kErrorAlertTitle, kWindowTitle, text, {"حسنًا"}, true},
+                   [dismissed = std::move(dismissed)](int) { if (dismissed) dismissed(); });
+}
+
 void AttendanceAppDelegate::applicationDidFinishLaunching() {
   const auto resources = resourceFolder();
+  shell::prepareToolkit(resources ? *resources / "AppIcon.png" : std::filesystem::path());
+  quitGuard = std::make_shared<shell::QuitGuard>(shell::QuitGuard::Hooks{
+      .facts = [this] {
+        return shell::QuitFacts{pdfExports().activeExports, pagedSQLiteLoad.has_value(),
+                                pendingSQLitePatch.has_value() || lastPatchFailed};
+      },
+      .bringPreviewForward = [this] { pdfExports().presentOpenPreviews(); },
+      .discardPatch = [this] { clearPendingPatch(); },
+      .quit = [] { platform::gui::Application::shared().terminate(); },
+  });
+  quitGuard->installSignalHandlers();
+
+  // Storage: a failure blocks the dataset for this run and is shown, but the application goes on.
+  std::optional<std::string> failure;
+  try {
+    initializeDirectories();
+    cleanAbandonedPDFPreviews();
+    const auto store = preparedStorage(activeDataset);
+    store.verifyIntegrity();
+    snapshot(false, activeDataset);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure) return finishLaunching();
+  blockedDatabases.insert(activeDataset);
+  presentError(kStorageFailure + *failure, [this] { finishLaunching(); });
+}
+
+void AttendanceAppDelegate::finishLaunching() {
+  const auto resources = resourceFolder();
   if (resources) fontURL = *resources / "web/assets/fonts/Cairo-Variable.ttf";
+  // The page takes the font from its own folder and the worker loads it from the file, so nothing is
+  // registered with the toolkit: passing the guard is what makes the font ready.
   fontReady = fontURL && report::CairoResourceGuard::isValid(*fontURL);
   if (!fontReady) {
     // Without the pinned font no report can be trusted: say so and end, with no window made.
-    platform::gui::showAlert(kFontFailure, "", [] { platform::gui::Application::shared().terminate(); });
+    presentError(kFontFailure, [this] { applicationShouldTerminate(); });
     return;
   }
-
-  appWebView = std::make_shared<platform::gui::WebView>(/*ephemeral=*/true);
-  webView = std::make_shared<WebViewPageSink>(appWebView);
-  window = std::make_shared<platform::gui::Window>(kWindowTitle, 1440, 850);
-  window->setMinimumSize(960, 650);
-  window->setBackgroundColor(0.075, 0.204, 0.231);
-  window->setContent(*appWebView);
-  // The website panel shares the window with the page, hidden until the page asks for it.
-  auto website = std::make_shared<shell::WebsitePanel>(QUORVEL_WEBSITE_HOME);
-  website->attach(static_cast<GtkWindow*>(window->nativeHandle()), static_cast<GtkWidget*>(appWebView->nativeHandle()));
-  setDesktopServices(std::make_shared<shell::ShellDesktop>(std::move(website)));
-  window->present();
+  // The worker's files (a failure is only logged) and the preview window of exports.
+  startPDFExports(shell::openPDFPreview);
 
   const std::filesystem::path web = *resources / "web";
-  appWebView->loadFile(web / "index.html", web);
+  appWebView = std::make_shared<shell::AppWebView>(
+      kMessageNames, web,
+      shell::AppWebView::Callbacks{[this](const bridge::ScriptMessage& message) { userContentController(message); },
+                                   [this] { webViewDidFinish(); }});
+  if (const auto script = buildInformationScript(web / "build-info.json")) appWebView->addTopFrameScript(*script);
+  webView = appWebView;
+
+  window = std::make_shared<shell::MainWindow>(
+      shell::MainWindow::Appearance{kWindowTitle, 1440, 850, 960, 650, 0.075, 0.204, 0.231}, appWebView->widget(),
+      [this] { windowShouldClose(); });
+  // The website panel shares the window with the page, hidden until the page asks for it.
+  auto website = std::make_shared<shell::WebsitePanel>(QUORVEL_WEBSITE_HOME);
+  website->attach(static_cast<GtkWindow*>(window->nativeHandle()), static_cast<GtkWidget*>(appWebView->widget()));
+  setDesktopServices(std::make_shared<shell::ShellDesktop>(std::move(website)));
+  window->present();
+  appWebView->loadFile(web / "index.html");
 }
+
+void AttendanceAppDelegate::webViewDidFinish() {
+  if (blockedDatabases.contains(activeDataset)) {
+    notify(kBlockedNotice, "error");
+  } else {
+    startPagedLoad(activeDataset, true);
+  }
+  sendBackupStatus();
+  sendApprovalAssets();
+}
+
+void AttendanceAppDelegate::windowShouldClose() { quitGuard->request(shell::QuitRequest::closeMainWindow); }
+
+void AttendanceAppDelegate::applicationShouldTerminate() { quitGuard->request(shell::QuitRequest::quitApplication); }
 
 }  // namespace quorvel::app

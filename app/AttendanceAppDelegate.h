@@ -15,6 +15,7 @@
 
 #include "app/DesktopServices.h"
 #include "bridge/ScriptMessage.h"
+#include "export/PDFExportCoordinator.h"
 #include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
 
@@ -22,10 +23,11 @@ namespace quorvel::platform {
 class SerialQueue;
 }  // namespace quorvel::platform
 
-namespace quorvel::platform::gui {
-class WebView;
-class Window;
-}  // namespace quorvel::platform::gui
+namespace quorvel::shell {
+class AppWebView;
+class MainWindow;
+class QuitGuard;
+}  // namespace quorvel::shell
 
 namespace quorvel::app {
 
@@ -51,6 +53,14 @@ class AttendanceAppDelegate final {
   void applicationDidFinishLaunching();
   // The object through which the application object reaches this delegate's application callbacks.
   platform::gui::ApplicationDelegate& applicationCallbacks();
+  // The page-loaded hook: each finished (not failed) load of the page, reloads included.
+  void webViewDidFinish();
+  // Closing the main window asks to quit (there is no other way to quit a windowed Linux application),
+  // through the same guard as SIGTERM and SIGINT.
+  void windowShouldClose();
+  void applicationShouldTerminate();
+  // The modal error alert; `dismissed` runs once it has been answered.
+  void presentError(const std::string& text, std::function<void()> dismissed);
 
   // --- The page message bridge ---
 
@@ -64,6 +74,15 @@ class AttendanceAppDelegate final {
   void sendJS(const std::string& function, const nlohmann::json& payload);
   // A user-visible page notice through "receiveNativePDFStatus" with exactly "message" and "level".
   void notify(const std::string& message, const std::string& level);
+
+  // --- PDF export ---
+  // The export coordinator: the export state, the export queue, "nativeDocument" and "pdfReadiness".
+  // Made on first use with this delegate's page, log and folders; it opens no preview until start-up gives
+  // it the preview window (a request that gets that far is answered with the preview failure).
+  pdfexport::PDFExportCoordinator& pdfExports();
+  // Start-up's capture of the worker's files (failure: the log line and no resources) and the preview
+  // window, after the font guard has passed.
+  void startPDFExports(pdfexport::PDFExportCoordinator::PreviewOpener openPreview);
 
   // --- State transfer records ---
 
@@ -195,12 +214,17 @@ class AttendanceAppDelegate final {
   void handleLoadStateFragment(const bridge::ScriptMessage& message);
   void handleCancelPagedLoad(const bridge::ScriptMessage& message);
   void handleFinishPagedLoad(const bridge::ScriptMessage& message);
+  void handleNativeDocument(const bridge::ScriptMessage& message) { pdfExports().handleNativeDocument(message.body); }
+  void handlePDFReadiness(const bridge::ScriptMessage& message) { pdfExports().handlePDFReadiness(message.body); }
   void reportSave(const std::string& dataset, const std::string& requestId, bool ok, const std::optional<std::string>& error);
   void migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset);
+  // Start-up after the storage steps (and their alert, if any).
+  void finishLaunching();
 
-  std::shared_ptr<platform::gui::Window> window;
+  std::shared_ptr<shell::MainWindow> window;
   std::shared_ptr<bridge::PageSink> webView;
-  std::shared_ptr<platform::gui::WebView> appWebView;  // the widget behind webView in the windowed app
+  std::shared_ptr<shell::AppWebView> appWebView;  // the widget behind webView in the windowed app
+  std::shared_ptr<shell::QuitGuard> quitGuard;
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
   std::optional<std::optional<std::filesystem::path>> resourceFolderOverride;
@@ -208,6 +232,7 @@ class AttendanceAppDelegate final {
   std::shared_ptr<platform::SerialQueue> backupVerificationQueue;
   // Background work holds this weakly: a result that finds it gone (the delegate destroyed) does nothing.
   std::shared_ptr<AttendanceAppDelegate*> lifetime = std::make_shared<AttendanceAppDelegate*>(this);
+  std::unique_ptr<pdfexport::PDFExportCoordinator> pdfExports_;
 };
 
 }  // namespace quorvel::app

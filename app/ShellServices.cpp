@@ -114,11 +114,11 @@ void AttendanceAppDelegate::verifyLatestBackup(const std::string& mode, const st
                   BackupVerification::refusal(BackupVerification::kNoSnapshot, mode, requestId));
   }
   backupVerificationInFlight = true;
-  if (!backupVerificationQueue) backupVerificationQueue = std::make_shared<platform::SerialQueue>("org.vorn.attendance.backupverify");
+  if (!backupVerificationQueue) backupVerificationQueue = std::make_shared<platform::SerialQueue>();
   std::weak_ptr<AttendanceAppDelegate*> weak = lifetime;
   backupVerificationQueue->async([weak, snapshot = *candidate, mode, requestId] {
     auto reply = BackupVerification::check(snapshot, mode, requestId);
-    platform::runOnMainThread([weak, reply = std::move(reply)] {
+    platform::postToMainThread([weak, reply = std::move(reply)] {
       const auto self = weak.lock();
       if (!self) return;
       (*self)->backupVerificationInFlight = false;

@@ -114,6 +114,7 @@ class PdfSelfTestRun {
   std::optional<fs::path> qaFolder_;
   int passed_ = 0;
   int failed_ = 0;
+  std::string controlFailure_;  // the description of the control that failed, if one did
 };
 
 void PdfSelfTestRun::fail(const std::string& description) {
@@ -261,7 +262,8 @@ bool PdfSelfTestRun::runControls() {
     selftest::verifyMovedWorker(*workFolder_, bundleFolderOf(executable), executable, font_, logo_);
     return true;
   } catch (...) {
-    say("PDF_CONTROL_FAILED: " + describe(std::current_exception()));
+    controlFailure_ = describe(std::current_exception());
+    say("PDF_CONTROL_FAILED: " + controlFailure_);
     return false;
   }
 }
@@ -285,7 +287,10 @@ void PdfSelfTestRun::run() {
     const int total = static_cast<int>(fixtures.size());
     say("PDF_SELF_TEST_CASES_SUMMARY passed=" + std::to_string(passed_) + " failed=" + std::to_string(failed_) +
         " total=" + std::to_string(total) + " controls=" + (controls ? "passed" : "failed"));
-    if (failed_ != 0 || passed_ != total || !controls) fail(NativePDFError::invalidOutput());
+    if (failed_ != 0 || passed_ != total) fail(NativePDFError::invalidOutput());
+    // Every document passed: the verdict names the control's own failure (a bundle copy that ran out of
+    // room, say), not a page check that did not fail.
+    if (!controls) fail(controlFailure_);
 
     say("PDF_A4_ALL_PAGES_OK fixtures=" + std::to_string(passed_));
     say("CARD_TEXT_RASTER_OK");

@@ -30,8 +30,16 @@ struct UnreadableRequest : std::runtime_error {
 };
 
 report::Report readReport(const fs::path& requestFile) {
-  const std::string bytes = platform::readFile(requestFile);
-  const std::optional<nlohmann::json> value = report::ReportRequestParser::parse(bytes);
+  // The reader's own byte limit bounds the file: its size is checked before it is read, and a device or
+  // a pipe is refused rather than read until memory ends.
+  const report::ReportRequestParser::Limits limits;
+  std::string bytes;
+  try {
+    bytes = platform::readRegularFileWithin(requestFile, limits.maxBytes);
+  } catch (const platform::FileRefused& refused) {
+    throw std::runtime_error(std::string("the request file is refused: ") + refused.what());
+  }
+  const std::optional<nlohmann::json> value = report::ReportRequestParser::parse(bytes, limits);
   if (!value || !(value->is_object() || value->is_array())) throw UnreadableRequest();
   if (!value->is_object()) throw report::NativePDFError::invalidDocument();
   std::optional<report::Report> made = report::Report::from(*value);
@@ -91,6 +99,9 @@ void runPdfWorker(const CommandLine& commandLine) {
   } catch (const std::exception& error) {
     fail("output", error.what());
   }
+  // From here the answer and the exit finish whatever termination signal arrives; one that came before
+  // this point has removed the finished file and ended the process without an answer.
+  platform::holdTerminationSignalsUntilExit();
   platform::writeStatusLine(Stream::output, "PDF_OK:" + finished.string());
   platform::exitProcess(0);
 }

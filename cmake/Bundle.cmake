@@ -58,9 +58,12 @@ function(quorvel_bundle_copy source destination)
   set(_bundle_outputs ${_bundle_outputs} ${destination} PARENT_SCOPE)
 endfunction()
 
-foreach(page_file index.html app.js release-styles.css)
+foreach(page_file index.html release-styles.css)
   quorvel_bundle_copy(${CMAKE_SOURCE_DIR}/web/${page_file} ${QUORVEL_WEB_DIR}/${page_file})
 endforeach()
+# app.js is the page's ES modules (web/src) bundled into one classic script (cmake/Page.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/Page.cmake)
+list(APPEND _bundle_outputs ${QUORVEL_WEB_DIR}/app.js)
 quorvel_bundle_copy(${CMAKE_BINARY_DIR}/generated/build-info.json ${QUORVEL_WEB_DIR}/build-info.json)
 quorvel_bundle_copy(${QUORVEL_CAIRO_FONT} ${QUORVEL_WEB_DIR}/assets/fonts/Cairo-Variable.ttf)
 quorvel_bundle_copy(${QUORVEL_FONT_MARKER} ${QUORVEL_WEB_DIR}/assets/fonts/.cairo-pinned-source)

@@ -269,7 +269,9 @@ void DrawingContext::drawImage(const RasterImage& image, const Rect& rect, bool 
   cairo_set_source_surface(context_, image.native(), 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(context_);
   cairo_pattern_set_filter(pattern, highQuality ? CAIRO_FILTER_BEST : CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  // The picture itself, not a padded copy: a PDF surface then places the one image object that carries
+  // the picture's unique id, so a picture drawn on every page is embedded once.
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
   cairo_rectangle(context_, 0, 0, image.width(), image.height());
   cairo_fill(context_);
   cairo_restore(context_);

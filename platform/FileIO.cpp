@@ -44,6 +44,30 @@ std::string readFileUpTo(const std::filesystem::path& path, std::size_t maxBytes
   return bytes;
 }
 
+std::string readRegularFileWithin(const std::filesystem::path& path, std::size_t maxBytes) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) throwLastSystemError("open " + path.string());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throwLastSystemError("stat " + path.string());
+  if (!S_ISREG(info.st_mode)) throw FileRefused(path.string() + " is not a regular file");
+  const std::string tooLarge = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) throw FileRefused(tooLarge);
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[1 << 16];
+  while (bytes.size() <= maxBytes) {  // one byte past the limit tells a file that grew while it was read
+    const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, maxBytes + 1 - bytes.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwLastSystemError("read " + path.string());
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  if (bytes.size() > maxBytes) throw FileRefused(tooLarge);
+  return bytes;
+}
+
 std::optional<std::uintmax_t> regularFileSize(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

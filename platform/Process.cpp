@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <poppler-global.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -66,6 +67,31 @@ void installTerminationCleanup() {
   action.sa_handler = removeAndRaise;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+namespace {
+sigset_t terminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signal);
+  return set;
+}
+}  // namespace
+
+static_assert(sizeof(sigset_t) <= 128);
+
+TerminationSignalsHeld::TerminationSignalsHeld() {
+  const sigset_t held = terminationSignals();
+  ::pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(previous_));
+}
+
+TerminationSignalsHeld::~TerminationSignalsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(previous_), nullptr);
+}
+
+void holdTerminationSignalsUntilExit() {
+  const sigset_t held = terminationSignals();
+  ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
 void exitProcess(int status) {

@@ -29,6 +29,24 @@ void setFileToRemoveOnTermination(const std::filesystem::path& file);
 // Installs the handlers that remove that file and then end the process by the same signal.
 void installTerminationCleanup();
 
+// Holds back SIGTERM, SIGINT and SIGHUP on the calling thread while it lives: one that arrives meanwhile
+// is delivered when the object ends, so the steps inside happen all or not at all as far as those signals
+// go. Restores the previous mask.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld();
+  ~TerminationSignalsHeld();
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  unsigned char previous_[128];  // the saved sigset_t
+};
+
+// Holds the same signals back for the rest of the process: the last steps of a mode (status line, flush,
+// exit) then finish whatever arrives.
+void holdTerminationSignalsUntilExit();
+
 // Ends the process with the status after flushing both streams. Destructors of objects on the stack do
 // not run: callers clean up what they own before calling this.
 [[noreturn]] void exitProcess(int status);

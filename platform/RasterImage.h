@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -15,15 +16,20 @@ class ImageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The largest image the reader decodes. An image is refused from the size in its header, before any pixel
-// is decoded, so a small file that declares a huge picture costs no memory.
+// The largest image the reader decodes: the sizes of an approval image as the application stores it
+// (at most 4096 pixels a side in a PNG file of at most 4,000,000 bytes). An image is refused from the size
+// in its header, before any pixel is decoded, and a file from its size, before it is read, so neither a
+// small file that declares a huge picture nor a huge file costs memory: one image holds at most
+// 4096 × 4096 × 4 bytes (64 MiB) of pixels.
 struct ImageLimits {
-  int maxWidth = 8192;
-  int maxHeight = 8192;
+  int maxWidth = 4096;
+  int maxHeight = 4096;
+  std::size_t maxBytes = 4'000'000;
 };
 
-// A decoded bitmap image (the first image of a PNG, JPEG or any format gdk-pixbuf reads), kept as a
-// cairo image surface. Copies share the pixels.
+// A decoded bitmap image (a PNG or a baseline or progressive JPEG), kept as a cairo image surface. Copies
+// share the pixels. An image cut short or with a decoder error anywhere in its stream is refused whole.
+// Every decoded image carries a unique id of its own, so a PDF embeds it once however often it is drawn.
 class RasterImage {
  public:
   static RasterImage read(const std::filesystem::path& file, ImageLimits limits = {});

@@ -2,53 +2,67 @@
 
 #include <glib.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace quorvel::platform {
 
-namespace {
+struct SerialQueue::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> jobs;  // guarded by mutex
+  bool stopping = false;                   // guarded by mutex
 
-gboolean runOnce(gpointer data) {
-  std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
-  (*work)();
-  return G_SOURCE_REMOVE;
-}
+  void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return stopping || !jobs.empty(); });
+        if (stopping) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      job();
+    }
+  }
+};
 
-}  // namespace
-
-void runOnMainThread(std::function<void()> work) {
-  // An idle source of default priority on the default context, which the main loop runs; sources of
-  // equal priority run in the order they were added.
-  g_idle_add_full(G_PRIORITY_DEFAULT, runOnce, new std::function<void()>(std::move(work)), nullptr);
-}
-
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), shared_(std::make_shared<Shared>()) {
-  std::thread(drain, shared_).detach();
+SerialQueue::SerialQueue() : state_(std::make_shared<State>()) {
+  std::thread([state = state_] { state->run(); }).detach();
 }
 
 SerialQueue::~SerialQueue() {
-  std::lock_guard lock(shared_->mutex);
-  shared_->stopping = true;
-  shared_->jobs.clear();
-  shared_->wake.notify_all();
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    state_->jobs.clear();
+  }
+  state_->wake.notify_all();
 }
 
 void SerialQueue::async(std::function<void()> job) {
-  std::lock_guard lock(shared_->mutex);
-  shared_->jobs.push_back(std::move(job));
-  shared_->wake.notify_one();
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->jobs.push_back(std::move(job));
+  }
+  state_->wake.notify_one();
 }
 
-void SerialQueue::drain(std::shared_ptr<Shared> shared) {
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(shared->mutex);
-      shared->wake.wait(lock, [&] { return shared->stopping || !shared->jobs.empty(); });
-      if (shared->stopping) return;
-      job = std::move(shared->jobs.front());
-      shared->jobs.pop_front();
-    }
-    job();
-  }
+namespace {
+gboolean runPosted(gpointer data) {
+  auto* function = static_cast<std::function<void()>*>(data);
+  (*function)();
+  return G_SOURCE_REMOVE;
+}
+void deletePosted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+}  // namespace
+
+void postToMainThread(std::function<void()> function) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, runPosted, new std::function<void()>(std::move(function)),
+                             deletePosted);
 }
 
 }  // namespace quorvel::platform

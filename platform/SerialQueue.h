@@ -1,43 +1,33 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 
 namespace quorvel::platform {
 
-// Runs `work` on the main thread (the default main context's loop), soon, in the order of the
-// calls. Safe to call from any thread.
-void runOnMainThread(std::function<void()> work);
-
-// A serial queue: one worker thread that runs the submitted jobs one after another, in submission order.
-// The queue never waits for its jobs on destruction: the worker is detached and ends after the job it is
-// running, so a long job never delays quitting. Jobs must therefore hold what they use themselves.
+// A serial work queue: one thread of its own runs the submitted jobs one after another, first in first
+// out. Jobs must not throw (an escaping exception ends the process, as on any thread).
+//
+// Dropping the queue never waits for a job that is running: the thread finishes the job at hand, skips
+// what is still waiting and ends on its own (its state outlives the queue object). So a long child run
+// on the queue never delays the end of the process.
 class SerialQueue {
  public:
-  explicit SerialQueue(std::string label);
+  SerialQueue();
   ~SerialQueue();
   SerialQueue(const SerialQueue&) = delete;
   SerialQueue& operator=(const SerialQueue&) = delete;
 
-  const std::string& label() const { return label_; }
+  // Appends a job; returns at once.
   void async(std::function<void()> job);
 
  private:
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> jobs;
-    bool stopping = false;
-  };
-  static void drain(std::shared_ptr<Shared> shared);
-
-  std::string label_;
-  std::shared_ptr<Shared> shared_;
+  struct State;
+  std::shared_ptr<State> state_;
 };
+
+// Runs the function on the main thread's main loop (GLib's default main context) and returns at once;
+// called on the main thread itself it runs the function at once. Safe from any thread.
+void postToMainThread(std::function<void()> function);
 
 }  // namespace quorvel::platform

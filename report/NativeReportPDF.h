@@ -90,6 +90,26 @@ Color toneStroke(std::string_view name);
 void rounded(DrawingContext& context, const Rect& rect, double radius, const Color& color,
              std::optional<Color> stroke = std::nullopt);
 
+// ---- Text bounds ------------------------------------------------------------------------------------------
+
+// The longest texts the renderer lays out, in UTF-8 bytes. The request model leaves table cells, headers
+// and card, identity, bar and name texts uncut, so only the request file's size bounds them; a text is
+// tested against these before it is measured, and one that is longer fails (or, for a label that clips,
+// is cut) without any layout, the way its measurement would end.
+//
+// Derivation, from the Cairo face: its narrowest letter or digit is 0.19 em wide at every weight, and a
+// character takes at most 4 bytes, so N bytes hold at least N / 4 characters; letters with one mark each
+// still come to N / 4 letters. A line of one box is at most a landscape page wide (841.89 pt):
+//  - one line (labels, card texts) at the smallest size any of them reaches (3.822 pt): at most
+//    841.89 / (0.19 × 3.822) ≈ 1,160 letters; 8,192 bytes are at least 2,048 characters;
+//  - a wrapped block (table cells, card notes) at the table body size (7.25 pt, 1.38 line pitch): at most
+//    595.28 / 10 ≈ 60 lines of 841.89 / (0.19 × 7.25) ≈ 612 letters, about 36,700 letters; 131,072 bytes
+//    are at least 32,768 characters and, as Arabic letters (2 bytes), 65,536.
+// Texts past these bounds hold no readable line on any page; only runs of zero-width characters could be
+// that long and still be set, and those carry nothing to read.
+inline constexpr std::size_t kMaxLineTextBytes = 8192;
+inline constexpr std::size_t kMaxBlockTextBytes = 131072;
+
 // ---- Labels, subtitle and images (ReportLabels.cpp) -------------------------------------------------
 
 enum class TextAlignment { left, right, center, justified, natural };
@@ -302,7 +322,12 @@ std::string reportFileName(const Report& report, std::time_t now, std::string_vi
 // writable, see analyticsNumbersWritable; refused before any file is made), cannotOpenPDF, unreadableTableText (after
 // "PDF_TABLE_PAGE_FAILED kind=… page=… rows=…" on standard error), layoutOverflow (any other failure of a
 // page), invalidOutput (the output checks, or a drawing failure cairo reports when the file is finished);
-// std::system_error for a write failure of the file (ENOSPC …) and for the final move (EEXIST …).
+// std::system_error for a write failure of the file (ENOSPC …), for a file the folder does not let it
+// create (EACCES, EPERM, ENOSPC) and for the final move (EEXIST …).
+//
+// The move into place happens with termination signals held, and afterwards the finished file is the one
+// platform::setFileToRemoveOnTermination names: where the process installed that clean-up, a termination
+// before the caller has answered removes it. A caller that keeps the file disarms it.
 std::filesystem::path render(const Report& report, const std::filesystem::path& fontURL,
                              const std::optional<std::filesystem::path>& logoURL, const std::filesystem::path& folder);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/Process.h"
 #include "platform/TextLine.h"
 #include "report/NativeReportPDF.h"
+#include "report/ReportText.h"
 
 namespace quorvel::report::NativeReportPDF {
 
@@ -73,6 +75,8 @@ ToneWords toneWords(std::string_view tone) {
 
 // The width a text needs in its column: its line in the card font (the larger of advance and ink) + 7.5.
 double required(const std::string& text, double size, bool medium = false) {
+  // Wider than any column could be: no layout needed to know the widths check fails.
+  if (text.size() > kMaxLineTextBytes) return std::numeric_limits<double>::infinity();
   std::string line = text;
   std::replace(line.begin(), line.end(), '\n', ' ');
   const platform::TextLine laid =
@@ -164,8 +168,11 @@ void drawColumnCaptions(DrawingContext& context, const Panel& p, const ToneWords
 // The percent text over its small bar, centred in the ratio cell.
 void drawPercentBlock(DrawingContext& context, const Panel& p, const ReportBar& bar, double y) {
   const Color accent = tone(p.group->tone());
-  const platform::TextLine laid =
-      platform::TextLine::layout(bar.percent(), cardFont(6.25, false), platform::BaseDirection::natural);
+  // Only the height counts here; a text longer than any line is measured by the part a page can show.
+  const std::string_view percent(bar.percent());
+  const platform::TextLine laid = platform::TextLine::layout(
+      percent.substr(0, characterPrefixWithinBytes(percent, kMaxLineTextBytes)), cardFont(6.25, false),
+      platform::BaseDirection::natural);
   const double h = laid.inkBox() ? laid.inkBox()->height : 6.25;
   if (h + 3 > p.rowHeight - 1.2) throw NativePDFError::unreadableTableText();
   const double b = y + (p.rowHeight - (h + 3)) / 2;

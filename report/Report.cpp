@@ -270,7 +270,8 @@ bool Report::pageWithinLimits(const ReportPage& page, std::string_view kind) {
                           !page.analyticsBars().empty();
   if (!hasContent) return false;
   return page.analyticsBars().size() <= 12 && page.lateEntries().size() <= 24 && page.groups().size() <= 4 &&
-         page.badges().size() <= 8;
+         page.badges().size() <= 8 && page.identity().size() <= kMaxSharedRowCells &&
+         page.graphs().size() <= kMaxSharedRowCells;
 }
 
 bool Report::matchesDatePattern(std::string_view text) {

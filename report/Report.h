@@ -188,6 +188,10 @@ class Report {
   static constexpr std::size_t kSubtitleLimit = 250;  // characters; a subtitle must have fewer
   static constexpr std::size_t kNameLength = 110;     // characters kept of the four name texts
   static constexpr std::size_t kMaxPages = 700;
+  // Identity cells and graph cards share one row of a page, each an equal part of its width; past this
+  // many, a cell of the widest body (801.89 pt) is narrower than 14 pt and its label box (cell − 10 pt)
+  // too narrow for any text, so a page asking for more is refused rather than drawn as empty slivers.
+  static constexpr std::size_t kMaxSharedRowCells = 57;
 
   // The report, or nothing when the request is refused: "title", "subtitle", "kind", "orientation" or
   // "pages" missing or not of their JSON type; a title or subtitle at its limit or longer; an orientation
@@ -200,7 +204,7 @@ class Report {
   // matrix": at most 21 rows and 35 headers; any other kind: 32 and 12), every main row as long as the
   // headers, at most 3 sections holding at most 24 rows together, every section with 1 to 7 headers and rows
   // as long, some content (a header, section, badge, group, graph, late entry or analytics bar), and at most
-  // 12 analytics bars, 24 late entries, 4 groups and 8 badges.
+  // 12 analytics bars, 24 late entries, 4 groups, 8 badges and kMaxSharedRowCells identity cells and graphs.
   static bool pageWithinLimits(const ReportPage& page, std::string_view kind);
 
   // "^[0-9]{4}-[0-9]{2}-[0-9]{2}$" as ICU searches it: ASCII digits only, no calendar test, and the end

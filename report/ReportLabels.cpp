@@ -5,6 +5,7 @@
 
 #include "platform/TextLine.h"
 #include "report/NativeReportPDF.h"
+#include "report/ReportText.h"
 
 namespace quorvel::report::NativeReportPDF {
 
@@ -36,6 +37,12 @@ bool isDateAt(std::string_view text, std::size_t at) {
 void text(DrawingContext& context, std::string_view text, const Rect& rect, double size, bool bold, const Color& color,
           TextAlignment alignment, bool inkCentered, std::optional<double> minimumSize) {
   if (text.empty() || rect.width <= 4 || rect.height <= 4) return;
+  if (text.size() > kMaxLineTextBytes) {
+    // Longer than any box at the smallest size: a strict label fails as its last attempt would, a plain
+    // one is clipped anyway and keeps only what a page could ever show of it.
+    if (minimumSize) throw NativePDFError::unreadableTableText();
+    text = text.substr(0, characterPrefixWithinBytes(text, kMaxLineTextBytes));
+  }
   const platform::SavedGraphicsState saved(context);
 
   const Rect inner = rect.insetBy(2, 0.9);

@@ -1,6 +1,7 @@
 // The render entry: one validated report into one checked PDF file, moved into place only when whole.
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
@@ -169,8 +170,19 @@ class PartialFile {
  public:
   explicit PartialFile(fs::path path) : path_(std::move(path)) { platform::setFileToRemoveOnTermination(path_); }
   ~PartialFile() {
+    if (moved_) return;
     platform::removeFileQuietly(path_);
     platform::setFileToRemoveOnTermination({});
+  }
+  // Moves the whole file to its final place. Termination signals are held across the move, and the
+  // moved file takes the partial file's place as the one a termination removes: a process stopped after
+  // the move leaves no finished file without the caller's word of success. The caller disarms it (an
+  // empty setFileToRemoveOnTermination) or keeps the signals held until it has answered.
+  void moveTo(const fs::path& finalLocation) {
+    const platform::TerminationSignalsHeld held;
+    platform::moveWithoutReplacing(path_, finalLocation);
+    moved_ = true;
+    platform::setFileToRemoveOnTermination(finalLocation);
   }
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
@@ -178,6 +190,7 @@ class PartialFile {
 
  private:
   fs::path path_;
+  bool moved_ = false;
 };
 
 }  // namespace
@@ -216,11 +229,20 @@ fs::path render(const Report& report, const fs::path& fontURL, const std::option
   }
 
   const fs::path finalLocation = folder / reportFileName(report, std::time(nullptr), platform::newUuidString());
-  const PartialFile partial(folder / (".partial-" + platform::newUuidString() + ".pdf"));
+  PartialFile partial(folder / (".partial-" + platform::newUuidString() + ".pdf"));
   {
     std::unique_ptr<platform::PdfSurface> surface;
     try {
       surface = std::make_unique<platform::PdfSurface>(partial.path(), size.width, size.height);
+    } catch (const std::system_error& error) {
+      // A folder the process may not write, or a disk without room or inodes, is reported as that system
+      // error so the export names its true cause; every other failure to create the file is the renderer's.
+      const int code = error.code().value();
+      if (error.code().category() == std::generic_category() &&
+          (code == EACCES || code == EPERM || code == ENOSPC)) {
+        throw;
+      }
+      throw NativePDFError::cannotOpenPDF();
     } catch (const std::exception&) {
       throw NativePDFError::cannotOpenPDF();
     }
@@ -233,7 +255,7 @@ fs::path render(const Report& report, const fs::path& fontURL, const std::option
     }
   }
   checkOutput(partial.path(), report, size);
-  platform::moveWithoutReplacing(partial.path(), finalLocation);
+  partial.moveTo(finalLocation);
   return finalLocation;
 }
 

@@ -53,6 +53,10 @@ void summaryText(DrawingContext& context, std::string_view text, const Rect& box
                  bool bold, const Color& color, std::optional<std::string> diagnostic, bool alignRight,
                  bool tableFace) {
   if (isBlank(text)) return;
+  if (text.size() > kMaxLineTextBytes) {  // fits no box at its minimum size; fails without a layout
+    if (diagnostic) throw NativePDFError::cardTextOverflow(*diagnostic);
+    throw NativePDFError::unreadableTableText();
+  }
   const std::string line = withSpacesForLineFeeds(text);
   double current = size;
   for (;;) {
@@ -87,6 +91,7 @@ void summaryText(DrawingContext& context, std::string_view text, const Rect& box
 
 std::vector<SummaryNoteLine> summaryNoteLines(std::string_view note, double width) {
   if (note.empty()) return {};
+  if (note.size() > kMaxBlockTextBytes) throw NativePDFError::unreadableTableText();  // fits no card
   const Font face = font(kNoteSize, false);
   const auto measure = [&](const std::string& text) { return TextLine::layout(text, face, BaseDirection::natural); };
   const double available = width - 3;

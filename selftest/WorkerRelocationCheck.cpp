@@ -80,7 +80,11 @@ void verifyMovedWorker(const fs::path& workFolder, const fs::path& bundle, const
   if (bundle.extension() != ".app") throw PDFWorkerResourceFailure::unavailable();
 
   const fs::path original = root.path() / "Original.app";
-  fs::copy(bundle, original, fs::copy_options::recursive);
+  try {
+    fs::copy(bundle, original, fs::copy_options::recursive);
+  } catch (const fs::filesystem_error& error) {
+    throw std::system_error(error.code(), "copying the application bundle to " + original.string() + " failed");
+  }
   requireSameContents(executable, original / kExecutablePath);
   requireSameContents(font, original / kFontFolder / "Cairo-Variable.ttf");
   requireSameContents(logo, original / kLogoPath);

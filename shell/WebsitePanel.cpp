@@ -15,8 +15,9 @@ namespace quorvel::shell {
 namespace {
 
 constexpr const char* kStyle =
-    ".quorvel-site-panel { background: @window_bg_color; }"
-    ".quorvel-site-header { background: alpha(@headerbar_bg_color, 0.92); border-bottom: 1px solid alpha(black, 0.12); }"
+    // Opaque, so the main window's own background never shows through the header.
+    ".quorvel-site-panel { background: #f6f5f4; }"
+    ".quorvel-site-header { background: #f6f5f4; border-bottom: 1px solid rgba(0, 0, 0, 0.12); }"
     ".quorvel-site-return { color: #30b0c7; }"
     ".quorvel-site-status { font-size: 11pt; font-weight: 500; }";
 constexpr const char* kFailedKey = "quorvel-download-failed";
@@ -74,7 +75,7 @@ WebsitePanel::~WebsitePanel() {
   for (GtkWindow* popup : std::vector<GtkWindow*>(popupWindows_)) gtk_window_destroy(popup);
   g_signal_handlers_disconnect_by_data(webkit_network_session_get_default(), this);
   if (siteWebView_ != nullptr) g_signal_handlers_disconnect_by_data(siteWebView_, this);
-  if (stack_ == nullptr && sitePanel_ != nullptr) g_object_unref(sitePanel_);  // never placed in a window
+  if (overlay_ == nullptr && sitePanel_ != nullptr) g_object_unref(sitePanel_);  // never placed in a window
 }
 
 void WebsitePanel::build() {
@@ -130,25 +131,27 @@ void WebsitePanel::build() {
 void WebsitePanel::attach(GtkWindow* window, GtkWidget* pageView) {
   window_ = window;
   pageView_ = pageView;
-  stack_ = GTK_STACK(gtk_stack_new());
-  if (gtk_widget_get_parent(pageView) != nullptr) {
+  // The panel lies over the page in the window's overlay (made here when the page has none).
+  GtkWidget* parent = gtk_widget_get_parent(pageView);
+  if (parent == nullptr || !GTK_IS_OVERLAY(parent)) {
     g_object_ref(pageView);
-    gtk_window_set_child(window, nullptr);
-    gtk_stack_add_named(stack_, pageView, "page");
+    if (parent != nullptr) gtk_window_set_child(window, nullptr);
+    parent = gtk_overlay_new();
+    gtk_overlay_set_child(GTK_OVERLAY(parent), pageView);
+    gtk_window_set_child(window, parent);
     g_object_unref(pageView);
-  } else {
-    gtk_stack_add_named(stack_, pageView, "page");
   }
-  gtk_stack_add_named(stack_, sitePanel_, "site");
-  g_object_unref(sitePanel_);  // the stack holds it now
-  gtk_stack_set_visible_child_name(stack_, "page");
-  gtk_window_set_child(window, GTK_WIDGET(stack_));
+  overlay_ = parent;
+  gtk_widget_set_visible(sitePanel_, FALSE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), sitePanel_);
+  g_object_unref(sitePanel_);  // the overlay holds it now
   refreshWebsiteButtons();
 }
 
 void WebsitePanel::show() {
-  if (stack_ == nullptr) return;
-  gtk_stack_set_visible_child_name(stack_, "site");
+  if (overlay_ == nullptr) return;
+  gtk_widget_set_visible(pageView_, FALSE);
+  gtk_widget_set_visible(sitePanel_, TRUE);
   gtk_window_set_title(window_, kSiteTitle);
   if (siteStarted_) return refreshWebsiteButtons();
   siteStarted_ = true;
@@ -157,8 +160,9 @@ void WebsitePanel::show() {
 }
 
 void WebsitePanel::close() {
-  if (stack_ == nullptr) return;
-  gtk_stack_set_visible_child_name(stack_, "page");
+  if (overlay_ == nullptr) return;
+  gtk_widget_set_visible(sitePanel_, FALSE);
+  gtk_widget_set_visible(pageView_, TRUE);
   gtk_window_set_title(window_, kPageTitle);
   gtk_widget_grab_focus(pageView_);
 }
@@ -185,7 +189,7 @@ void WebsitePanel::openExternal() {
 }
 
 bool WebsitePanel::isShown() const {
-  return stack_ != nullptr && g_strcmp0(gtk_stack_get_visible_child_name(stack_), "site") == 0;
+  return overlay_ != nullptr && gtk_widget_get_visible(sitePanel_);
 }
 
 std::string WebsitePanel::statusText() const { return gtk_label_get_text(siteStatusLabel_); }

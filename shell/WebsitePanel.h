@@ -6,7 +6,6 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
-typedef struct _GtkStack GtkStack;
 typedef struct _GtkLabel GtkLabel;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitDownload WebKitDownload;
@@ -41,7 +40,7 @@ class WebsitePanel {
   WebsitePanel(const WebsitePanel&) = delete;
   WebsitePanel& operator=(const WebsitePanel&) = delete;
 
-  // Puts the page view and the (hidden) panel into one stack as the window's content.
+  // Lays the (hidden) panel over the page in the window's overlay.
   void attach(GtkWindow* window, GtkWidget* pageView);
 
   // Button and message actions.
@@ -81,7 +80,7 @@ class WebsitePanel {
 
   std::string homeURL_;
   GtkWindow* window_ = nullptr;
-  GtkStack* stack_ = nullptr;
+  GtkWidget* overlay_ = nullptr;  // the window's overlay: the page below, the panel above
   GtkWidget* pageView_ = nullptr;
   GtkWidget* sitePanel_ = nullptr;
   WebKitWebView* siteWebView_ = nullptr;

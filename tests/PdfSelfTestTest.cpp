@@ -2,6 +2,9 @@
 // bundle, of a moved copy and of copies with damaged resources, with its caches folder redirected into a
 // temporary folder.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <set>
@@ -111,6 +114,27 @@ TEST(PdfSelfTest, BuiltBundlePassesWithEveryMarkerInOrderAndLeavesNoWorkFolder) 
   EXPECT_TRUE(fs::is_directory(sandbox / "cache" / kCheckFolder));
   EXPECT_EQ(checkFolderEntries(sandbox), std::vector<std::string>{});
   EXPECT_TRUE(fs::is_empty(sandbox / "cwd"));
+}
+
+// A cache folder with room for the documents but not for the bundle copy of the relocation check: the
+// verdict names the failed copy, not a page check that every document passed.
+TEST(PdfSelfTest, BundleCopyIntoAFullCacheFolderIsTheVerdictsReason) {
+  const TempDir sandbox;
+  fs::create_directories(sandbox / "cache");
+  if (::mount("tmpfs", (sandbox / "cache").c_str(), "tmpfs", 0, "size=24m") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs";
+  }
+  const SelfTestRun run = runSelfTest(test::builtExecutable(), sandbox);
+  ::umount((sandbox / "cache").c_str());
+  ASSERT_GE(run.lines.size(), 3u) << run.result.standardOutput;
+  const std::string copyFailure = "copying the application bundle to ";
+  const auto control = std::find_if(run.lines.begin(), run.lines.end(),
+                                    [](const std::string& line) { return line.starts_with("PDF_CONTROL_FAILED: "); });
+  ASSERT_NE(control, run.lines.end()) << run.result.standardOutput;
+  EXPECT_TRUE(control->starts_with("PDF_CONTROL_FAILED: " + copyFailure)) << *control;
+  EXPECT_EQ(run.lines[run.lines.size() - 2], "PDF_SELF_TEST_CASES_SUMMARY passed=23 failed=0 total=23 controls=failed");
+  EXPECT_EQ(run.lines.back(), "PDF_SELF_TEST_FAILED: " + control->substr(std::string("PDF_CONTROL_FAILED: ").size()));
+  EXPECT_EQ(run.result.exitStatus, 3);
 }
 
 TEST(PdfSelfTest, MovedAndRenamedBundleCopyPasses) {

@@ -9,11 +9,11 @@ packages=(
   libgtk-4-dev libglib2.0-dev libgdk-pixbuf-2.0-dev libwebkitgtk-6.0-dev
   libcairo2-dev libharfbuzz-dev libfribidi-dev libfreetype-dev
   libpoppler-cpp-dev libpoppler-glib-dev poppler-utils
-  libicu-dev nlohmann-json3-dev
+  libicu-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libclang-rt-14-dev
-  xvfb xauth x11-utils
-  python3
+  xvfb xauth x11-utils xdotool imagemagick libx11-dev
+  python3 python3-openpyxl time util-linux
 )
 
 missing=()
@@ -22,14 +22,25 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
-  echo "setup: all ${#packages[@]} packages present"
-  exit 0
+# node and npm build and test the page (web/). A node from another source that already brings npm is kept.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
 fi
 
-echo "setup: installing ${missing[*]}"
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ((${#missing[@]} == 0)); then
+  echo "setup: all ${#packages[@]} packages present"
+else
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page's pinned build tools and libraries (esbuild, ESLint, fflate for the report writers), exactly as
+# the committed package-lock.json records them; installed again when missing or out of step with it.
+web_dir="$(cd "$(dirname "$0")/../web" && pwd)"
+if [[ ! -d "$web_dir/node_modules" ]] || ! (cd "$web_dir" && npm ls --depth=0 >/dev/null 2>&1); then
+  (cd "$web_dir" && npm ci --no-audit --no-fund)
+fi

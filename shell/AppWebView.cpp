@@ -1,0 +1,252 @@
+#include "shell/AppWebView.h"
+
+#include <webkit/webkit.h>
+
+#include <cstdlib>
+#include <cstdio>
+
+#include "platform/FileIO.h"
+#include "platform/FileURL.h"
+#include "shell/PagePanels.h"
+
+namespace quorvel::shell {
+
+namespace {
+
+// The isolated world of the message handlers; no page script runs in it.
+constexpr const char* kBridgeWorld = "quorvel-bridge";
+// The key that marks a window message as one for the relay.
+constexpr const char* kRelayKey = "quorvelBridgeMessage";
+
+std::string jsonNames(const std::vector<std::string>& names) {
+  return nlohmann::json(names).dump();
+}
+
+// The page's world: window.webkit.messageHandlers.<name>.postMessage(body) for each registered name.
+std::string shimScript(const std::vector<std::string>& names) {
+  return std::string("(function () {\n"
+                     "  'use strict';\n"
+                     "  var names = ") + jsonNames(names) + ";\n"
+         "  var handlers = {};\n"
+         "  names.forEach(function (name) {\n"
+         "    handlers[name] = Object.freeze({ postMessage: function (body) {\n"
+         "      var message = { " + kRelayKey + ": name };\n"
+         "      if (body !== undefined) message.body = body;\n"
+         "      window.postMessage(message, '*');\n"
+         "    } });\n"
+         "  });\n"
+         "  Object.defineProperty(window, 'webkit', {\n"
+         "    value: Object.freeze({ messageHandlers: Object.freeze(handlers) }), writable: false, configurable: false\n"
+         "  });\n"
+         "})();\n";
+}
+
+// The bridge world, top frame only: forwards messages that this very window posted to itself.
+std::string relayScript(const std::vector<std::string>& names) {
+  return std::string("(function () {\n"
+                     "  'use strict';\n"
+                     "  var handlers = window.webkit && window.webkit.messageHandlers;\n"
+                     "  var names = ") + jsonNames(names) + ";\n"
+         "  if (!handlers) return;\n"
+         "  window.addEventListener('message', function (event) {\n"
+         "    if (event.source !== window) return;\n"
+         "    var data = event.data;\n"
+         "    if (!data || typeof data !== 'object') return;\n"
+         "    var name = data." + kRelayKey + ";\n"
+         "    if (typeof name !== 'string' || names.indexOf(name) < 0) return;\n"
+         "    var envelope = { name: name, href: String(window.location.href) };\n"
+         "    if (Object.prototype.hasOwnProperty.call(data, 'body')) envelope.body = data.body;\n"
+         "    handlers[name].postMessage(envelope);\n"
+         "  });\n"
+         "})();\n";
+}
+
+void addScript(WebKitUserContentManager* manager, const std::string& source, WebKitUserScriptInjectionTime when,
+               const char* world) {
+  WebKitUserScript* script =
+      world != nullptr ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when,
+                                                          world, nullptr, nullptr)
+                       : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr,
+                                                nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+struct AppWebView::Signals {
+  AppWebView* self;
+  std::filesystem::path webRoot;
+  Callbacks callbacks;
+  bool loadFailed = false;
+};
+
+namespace {
+
+void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  auto* signals = static_cast<AppWebView::Signals*>(data);
+  char* json = jsc_value_to_json(value, 0);
+  if (json == nullptr) return;
+  auto message = scriptMessageFromRelay(json, static_cast<const bridge::PageSink*>(signals->self));
+  g_free(json);
+  if (message && signals->callbacks.message) signals->callbacks.message(*message);
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto* signals = static_cast<AppWebView::Signals*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+      if (uri != nullptr && appViewMayNavigate(uri, signals->webRoot)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;  // responses: the engine's default (show what it can show)
+  }
+}
+
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }  // no popups
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+  static_cast<AppWebView::Signals*>(data)->loadFailed = true;
+  return TRUE;  // no engine error page
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* signals = static_cast<AppWebView::Signals*>(data);
+  if (event == WEBKIT_LOAD_STARTED) signals->loadFailed = false;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (signals->loadFailed) {
+    signals->loadFailed = false;
+    return;
+  }
+  if (signals->callbacks.pageLoaded) signals->callbacks.pageLoaded();
+}
+
+#if QUORVEL_TEST_HOOKS
+// Test builds only: the scenario file named by QUORVEL_E2E_SCENARIO runs in the page's world at document
+// end of the top frame. It reports with window.postMessage({quorvelE2E: text}); a relay of its own world
+// hands the text to the native side, which writes "QUORVEL_E2E " + text as one line on standard output.
+constexpr const char* kTestWorld = "quorvel-e2e";
+
+void onTestReport(WebKitUserContentManager*, JSCValue* value, gpointer) {
+  char* text = jsc_value_to_string(value);
+  std::printf("QUORVEL_E2E %s\n", text);
+  std::fflush(stdout);
+  g_free(text);
+}
+
+void addTestScenario(WebKitUserContentManager* manager) {
+  const char* file = std::getenv("QUORVEL_E2E_SCENARIO");
+  if (file == nullptr || *file == '\0') return;
+  std::string source;
+  try {
+    source = platform::readFile(file);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "QUORVEL_E2E_SCENARIO unreadable: %s: %s\n", file, error.what());
+    return;
+  }
+  webkit_user_content_manager_register_script_message_handler(manager, "report", kTestWorld);
+  g_signal_connect(manager, "script-message-received::report", G_CALLBACK(onTestReport), nullptr);
+  addScript(manager,
+            "window.addEventListener('message', function (event) {\n"
+            "  if (event.source === window && event.data && typeof event.data.quorvelE2E === 'string')\n"
+            "    window.webkit.messageHandlers.report.postMessage(event.data.quorvelE2E);\n"
+            "});\n",
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kTestWorld);
+  addScript(manager, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr);
+}
+#endif
+
+}  // namespace
+
+AppWebView::AppWebView(const std::vector<std::string>& handlerNames, std::filesystem::path webRoot, Callbacks callbacks)
+    : signals_(new Signals{this, std::move(webRoot), std::move(callbacks)}) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+  GtkWidget* view = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "user-content-manager", manager, nullptr));
+  g_object_unref(session);
+  g_object_ref_sink(view);
+  view_ = view;
+  manager_ = manager;  // the view holds its own reference too
+
+  webkit_settings_set_enable_javascript(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
+  for (const std::string& name : handlerNames) {
+    webkit_user_content_manager_register_script_message_handler(manager, name.c_str(), kBridgeWorld);
+    const std::string signal = "script-message-received::" + name;
+    g_signal_connect(manager, signal.c_str(), G_CALLBACK(onScriptMessage), signals_);
+  }
+  addScript(manager, relayScript(handlerNames), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld);
+  addScript(manager, shimScript(handlerNames), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr);
+#if QUORVEL_TEST_HOOKS
+  addTestScenario(manager);
+#endif
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), signals_);
+  g_signal_connect(view, "create", G_CALLBACK(onCreate), signals_);
+  g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), signals_);
+  g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), signals_);
+  attachPagePanels(view);
+}
+
+AppWebView::~AppWebView() {
+  g_signal_handlers_disconnect_by_data(view_, signals_);
+  g_signal_handlers_disconnect_by_data(manager_, signals_);
+  g_object_unref(manager_);
+  g_object_unref(view_);
+  delete signals_;
+}
+
+void AppWebView::addTopFrameScript(const std::string& source) {
+  addScript(WEBKIT_USER_CONTENT_MANAGER(manager_), source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr);
+}
+
+void AppWebView::loadFile(const std::filesystem::path& file) {
+  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return;
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), uri);
+  g_free(uri);
+}
+
+void AppWebView::evaluateScript(const std::string& script) {
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::optional<bridge::ScriptMessage> scriptMessageFromRelay(const std::string& envelopeJSON, const void* view) {
+  const auto envelope = nlohmann::json::parse(envelopeJSON, nullptr, /*allow_exceptions=*/false);
+  if (!envelope.is_object()) return std::nullopt;
+  const auto name = envelope.find("name");
+  const auto href = envelope.find("href");
+  if (name == envelope.end() || !name->is_string() || href == envelope.end() || !href->is_string()) return std::nullopt;
+  bridge::ScriptMessage message;
+  message.name = name->get<std::string>();
+  const auto body = envelope.find("body");
+  message.body = body != envelope.end() ? *body : nlohmann::json();
+  message.webView = view;
+  message.isMainFrame = true;
+  message.frameURL = href->get<std::string>();
+  return message;
+}
+
+bool appViewMayNavigate(const std::string& uri, const std::filesystem::path& webRoot) {
+  if (webRoot.empty()) return false;
+  const auto path = platform::standardizedFilePath(uri);
+  if (!path) return false;
+  std::string prefix = webRoot.lexically_normal().string();
+  if (!prefix.ends_with('/')) prefix += '/';
+  return path->string().starts_with(prefix) && path->string().size() > prefix.size();
+}
+
+}  // namespace quorvel::shell

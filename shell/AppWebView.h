@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/ScriptMessage.h"
+
+namespace quorvel::shell {
+
+// The web view that shows the application's own page from the bundle's "web" folder.
+//
+// Message gate, WebKitGTK side: the page's message handlers live in an isolated script world of our own,
+// and the only script of that world (the relay) runs in the top frame alone. The page posts through
+// window.webkit.messageHandlers.<name>.postMessage(body) as in any WebKit host; in the page's own world
+// that call is a small shim that hands the message to the relay with window.postMessage. The relay takes a
+// message only when it was posted by its own window (a frame of the page posting to its parent is
+// refused there) and forwards it to the native handler together with its frame's location, which the
+// page's script cannot change from its world. Every message therefore arrives as a bridge::ScriptMessage
+// of this view's top frame with that frame's URL; the delegate's gate then checks view and URL.
+//
+// Navigation stays inside the web folder: every navigation elsewhere and every new window is refused.
+// A load that failed (WebKitGTK still reports it as finished) never runs the page-loaded hook, and the
+// engine's own error page is not shown.
+//
+// Replies (bridge::PageSink) are evaluated in the page's own world without waiting for a result.
+class AppWebView final : public bridge::PageSink {
+ public:
+  struct Callbacks {
+    std::function<void(const bridge::ScriptMessage&)> message;  // every relayed script message
+    std::function<void()> pageLoaded;                            // a load of the page finished without failure
+  };
+
+  // The handler names are registered in the given order. `webRoot` is the folder the view may show.
+  AppWebView(const std::vector<std::string>& handlerNames, std::filesystem::path webRoot, Callbacks callbacks);
+  ~AppWebView() override;
+  AppWebView(const AppWebView&) = delete;
+  AppWebView& operator=(const AppWebView&) = delete;
+
+  // Adds a script to the page's own world, injected at document start into the top frame only.
+  void addTopFrameScript(const std::string& source);
+  // Shows the file, with read access to the web root.
+  void loadFile(const std::filesystem::path& file);
+
+  void evaluateScript(const std::string& script) override;
+
+  void* widget() const { return view_; }  // GtkWidget* of the WebKitWebView
+
+  struct Signals;  // what the engine's signal handlers reach
+
+ private:
+  void* view_ = nullptr;     // WebKitWebView*, one reference held by this object
+  void* manager_ = nullptr;  // WebKitUserContentManager*
+  Signals* signals_ = nullptr;
+};
+
+// The envelope the relay hands to the native side, as JSON text: {"name", "href", "body"}. Builds the
+// message for the given view; a text that is not such an object gives none. `isMainFrame` is true because
+// the relay exists in the top frame only.
+std::optional<bridge::ScriptMessage> scriptMessageFromRelay(const std::string& envelopeJSON, const void* view);
+
+// The app view's navigation policy: true exactly for a file URL whose path, with dot segments resolved,
+// lies inside `webRoot` (the folder itself is outside). Query and fragment do not take part.
+bool appViewMayNavigate(const std::string& uri, const std::filesystem::path& webRoot);
+
+}  // namespace quorvel::shell

@@ -1,0 +1,75 @@
+// The display-free decisions of the shell: where the app view may go, what the relay's envelope becomes,
+// and how a quit request is decided.
+#include <gtest/gtest.h>
+
+#include "shell/AppWebView.h"
+#include "shell/QuitGuard.h"
+
+namespace quorvel::shell {
+namespace {
+
+TEST(AppViewNavigation, OnlyFilesInsideTheWebFolder) {
+  const std::filesystem::path root = "/opt/Quorvel App.app/Contents/Resources/web";
+  struct Case {
+    const char* uri;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"file:///opt/Quorvel%20App.app/Contents/Resources/web/index.html", true},
+      {"file:///opt/Quorvel%20App.app/Contents/Resources/web/index.html?x=1#top", true},
+      {"file:///opt/Quorvel%20App.app/Contents/Resources/web/assets/../index.html", true},
+      {"file:///opt/Quorvel%20App.app/Contents/Resources/web/../../Resources/AppIcon.png", false},
+      {"file:///opt/Quorvel%20App.app/Contents/Resources/web%2F..%2Fsecret", false},
+      {"file:///opt/Quorvel%20App.app/Contents/Resources/web", false},
+      {"file:///opt/Quorvel%20App.app/Contents/Resources/web/", false},
+      {"file:///opt/Quorvel%20App.app/Contents/Resources/web2/index.html", false},
+      {"https://example.org/index.html", false},
+      {"about:blank", false},
+      {"data:text/html,<p>x</p>", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(appViewMayNavigate(c.uri, root), c.allowed) << c.uri;
+  EXPECT_FALSE(appViewMayNavigate("file:///opt/x/index.html", std::filesystem::path()));
+}
+
+TEST(RelayEnvelope, BecomesATopFrameMessageOfTheView) {
+  int view = 0;
+  const auto message = scriptMessageFromRelay(
+      R"({"name":"saveState","href":"file:///w/web/index.html","body":{"mode":"school","n":[1,true,null]}})", &view);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->name, "saveState");
+  EXPECT_EQ(message->body, nlohmann::json::parse(R"({"mode":"school","n":[1,true,null]})"));
+  EXPECT_EQ(message->webView, &view);
+  EXPECT_TRUE(message->isMainFrame);
+  EXPECT_EQ(message->frameURL, "file:///w/web/index.html");
+
+  const auto noBody = scriptMessageFromRelay(R"({"name":"pdfReadiness","href":"file:///w/web/index.html"})", &view);
+  ASSERT_TRUE(noBody);
+  EXPECT_TRUE(noBody->body.is_null());
+
+  for (const char* bad : {"", "[]", "\"saveState\"", R"({"name":"saveState"})", R"({"name":1,"href":"file:///"})",
+                          R"({"name":"saveState","href":{}})"}) {
+    EXPECT_FALSE(scriptMessageFromRelay(bad, &view)) << bad;
+  }
+}
+
+TEST(QuitDecision, FirstRuleThatAppliesDecides) {
+  struct Case {
+    QuitFacts facts;
+    QuitDecision expected;
+  };
+  const Case cases[] = {
+      {{0, false, false}, QuitDecision::quitNow},
+      {{1, false, false}, QuitDecision::refuseExportBusy},
+      {{1, true, true}, QuitDecision::refuseExportBusy},
+      {{0, true, true}, QuitDecision::quitNow},  // a paged load quits at once, even after a failed patch
+      {{0, false, true}, QuitDecision::askUnsavedChanges},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decideQuit(c.facts), c.expected)
+        << c.facts.activeExports << " " << c.facts.pagedLoadRunning << " " << c.facts.patchOpenOrFailed;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::shell

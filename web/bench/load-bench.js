@@ -1,0 +1,87 @@
+// Loading the storage self-test's stress state (41 employees, 21,320 records over 520 days) into the page:
+// the paged load against the stand-in native side (pages of 100, JSON as the native side serialises it),
+// the store's indexes, and one edited record's patch. Prints the median of several
+// runs for each step. Run: node bench/load-bench.js [runs]
+
+import { performance } from 'node:perf_hooks';
+import { FakeNative } from '../testing/fake-native.js';
+import { createLoader, onComplete, onFragment, onHeader, onPage } from '../src/state/load.js';
+import { createStore, finder, replaceState, putRecords, recordOf, takeTouched } from '../src/state/store.js';
+import { createSaver, startPatch } from '../src/state/saver.js';
+import { editRecord, scheduleFor } from '../src/state/attendance.js';
+
+function stressState() {
+  const employees = Array.from({ length: 41 }, (_, i) => ({ id: 'synthetic-' + (i + 1), name: 'اختبار آلي' }));
+  const records = [];
+  const first = 1600000000 * 1000;
+  for (let day = 0; day < 520; day++) {
+    const date = new Date(first + day * 86400000).toISOString().slice(0, 10);
+    for (let n = 1; n <= 41; n++) {
+      records.push({ employeeId: 'synthetic-' + n, date, status: n % 11 === 0 ? 'absent' : 'present', arrival: '07:00', departure: '13:30' });
+    }
+  }
+  return { settings: { school: 'synthetic' }, employees, records, sourceArchives: [], dailySchedules: {} };
+}
+
+// Runs one load against the stand-in and records every reply as the JSON text the web view would parse.
+function recordLoad(native) {
+  const header = JSON.stringify(native.startLoad()[1]);
+  const replies = [];
+  const loader = createLoader();
+  let message = onHeader(loader, JSON.parse(header));
+  while (message) {
+    const reply = native.handle(message.name, message.body);
+    if (!reply) break;
+    replies.push(JSON.stringify(reply[1]));
+    message = feed(loader, JSON.parse(replies[replies.length - 1]));
+  }
+  return { header, replies };
+}
+
+function feed(loader, payload) {
+  if ('rows' in payload) return onPage(loader, payload);
+  if ('base64' in payload) return onFragment(loader, payload);
+  return onComplete(loader, payload);
+}
+
+const runs = Number(process.argv[2]) || 7;
+const native = new FakeNative(stressState(), 1);
+const times = { 'paged load (page side only)': [], 'paged load with native stand-in': [], 'store indexes': [], 'one-record edit to patch parts': [] };
+let pages = 0;
+let partBytes = 0;
+for (let i = 0; i < runs; i++) {
+  // The stand-in's own work (slicing, serialising) is timed apart so that the page's share is visible.
+  let t0 = performance.now();
+  const { header, replies } = recordLoad(native);
+  times['paged load with native stand-in'].push(performance.now() - t0);
+
+  t0 = performance.now();
+  const loader = createLoader();
+  onHeader(loader, JSON.parse(header));
+  for (const text of replies) feed(loader, JSON.parse(text));
+  times['paged load (page side only)'].push(performance.now() - t0);
+  pages = replies.length;
+  const state = loader.result.state;
+
+  t0 = performance.now();
+  const store = createStore();
+  replaceState(store, state);
+  times['store indexes'].push(performance.now() - t0);
+
+  const saver = createSaver(1);
+  takeTouched(store);
+
+  t0 = performance.now();
+  const date = state.records[12345].date;
+  const record = recordOf(store, 'synthetic-7', date);
+  putRecords(store, [editRecord(record, 'arrival', '07:20', scheduleFor(store.state, date))]);
+  const message = startPatch(saver, store.state, takeTouched(store), { find: finder(store) });
+  times['one-record edit to patch parts'].push(performance.now() - t0);
+  partBytes = JSON.stringify(saver.road.parts).length;
+  if (!message || saver.road.parts.length !== 1) throw new Error('one edit should be one part');
+}
+
+const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];
+console.log(`stress state: 41 employees, 21,320 records; ${pages} load replies; ${runs} runs (median)`);
+for (const [name, list] of Object.entries(times)) console.log(`${name.padEnd(34)} ${median(list).toFixed(1).padStart(8)} ms`);
+console.log(`one-record patch: 1 part, ${partBytes} bytes of JSON`);

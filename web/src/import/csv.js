@@ -1,0 +1,223 @@
+// Import of attendance movements from a CSV file (layout in web/docs/csv-import.md).
+//
+// Each line: identity, date, time, direction. The identity is an employee's civil record number (10 digits)
+// or the page's employee id; the date "YYYY-MM-DD"; the time "HH:MM" (24 hours); the direction "in" or
+// "out" (also "دخول" / "خروج", "حضور" / "انصراف"). A first line whose date field is not a date is a header.
+// Fields are separated by commas (or semicolons, or tabs, detected from the first line); a field may be
+// quoted with double quotes, "" inside a quoted field is one quote.
+//
+// A file that cannot be read as such (not UTF-8, an unclosed quote, a line with another number of fields) is
+// refused with the number of the first bad line, and nothing of it is imported. Lines that can be read but
+// hold an impossible value are counted as invalid and listed.
+
+import { isTrainingId, recordKey } from '../state/model.js';
+import { lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
+
+export class CsvReadError extends Error {
+  constructor(line, message) {
+    super('السطر ' + line + ': ' + message);
+    this.line = line;
+    this.reason = message;
+  }
+}
+
+const DIRECTIONS = new Map([
+  ['in', 'in'], ['out', 'out'], ['دخول', 'in'], ['خروج', 'out'], ['حضور', 'in'], ['انصراف', 'out'],
+]);
+
+// Decodes the file's bytes; refuses bytes that are not UTF-8 with the line where they first stand.
+export function decodeCsvBytes(bytes) {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    const lenient = new TextDecoder('utf-8').decode(bytes);
+    const at = lenient.indexOf('\ufffd');
+    const line = lenient.slice(0, Math.max(0, at)).split('\n').length;
+    throw new CsvReadError(line, 'الملف ليس نصًا بترميز UTF-8.');
+  }
+}
+
+// Splits CSV text into lines of fields: [{line, fields}] with 1-based line numbers; empty lines are skipped.
+export function parseCsv(text) {
+  const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  const firstLine = body.split(/\r?\n/, 1)[0] || '';
+  const delimiter = [',', ';', '\t'].map((d) => [d, firstLine.split(d).length])
+    .sort((a, b) => b[1] - a[1])[0][0];
+  const rows = [];
+  let line = 1;
+  let i = 0;
+  while (i < body.length) {
+    const start = line;
+    const fields = [];
+    let field = '';
+    let quoted = false;
+    let atFieldStart = true;
+    for (;;) {
+      if (i >= body.length) {
+        if (quoted) throw new CsvReadError(start, 'علامة تنصيص لم تُغلق.');
+        fields.push(field);
+        break;
+      }
+      const c = body[i];
+      if (quoted) {
+        if (c === '"') {
+          if (body[i + 1] === '"') { field += '"'; i += 2; continue; }
+          quoted = false;
+          i += 1;
+          if (i < body.length && body[i] !== delimiter && body[i] !== '\n' && body[i] !== '\r') {
+            throw new CsvReadError(line, 'نص بعد علامة تنصيص مغلقة.');
+          }
+          continue;
+        }
+        if (c === '\n') line += 1;
+        field += c;
+        i += 1;
+        continue;
+      }
+      if (c === '"' && atFieldStart) { quoted = true; atFieldStart = false; i += 1; continue; }
+      if (c === delimiter) { fields.push(field); field = ''; atFieldStart = true; i += 1; continue; }
+      if (c === '\r' || c === '\n') {
+        fields.push(field);
+        i += c === '\r' && body[i + 1] === '\n' ? 2 : 1;
+        line += 1;
+        break;
+      }
+      if (c === '"') throw new CsvReadError(line, 'علامة تنصيص داخل حقل غير منصص.');
+      field += c;
+      atFieldStart = false;
+      i += 1;
+    }
+    if (!(fields.length === 1 && fields[0].trim() === '')) rows.push({ line: start, fields });
+  }
+  return rows;
+}
+
+const DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+export function isDate(text) {
+  const m = DATE.exec(text);
+  if (!m) return false;
+  const d = new Date(Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3])));
+  return d.getUTCFullYear() === Number(m[1]) && d.getUTCMonth() === Number(m[2]) - 1 && d.getUTCDate() === Number(m[3]);
+}
+
+// Reads the movements of a CSV text and works out what they change in the state.
+// Returns {records, archive, counts, issues}: `records` are the new or updated records (to be stored
+// together with `archive`), `issues` the lines not used with their reason. Throws CsvReadError for a file
+// that cannot be read.
+export function importMovements(text, state, { fileName = '', now = new Date(), archiveId } = {}) {
+  const rows = parseCsv(text);
+  if (rows.length && !isDate(rows[0].fields[1] ? rows[0].fields[1].trim() : '')) rows.shift(); // header
+  if (!rows.length) throw new CsvReadError(1, 'الملف لا يحتوي حركات.');
+  for (const row of rows) {
+    if (row.fields.length !== 4) {
+      throw new CsvReadError(row.line, 'يُنتظر أربعة حقول (الهوية، التاريخ، الوقت، الحركة) ووُجد ' + row.fields.length + '.');
+    }
+  }
+
+  const byNational = new Map();
+  const byId = new Map();
+  for (const e of state.employees) {
+    if (typeof e.id === 'string') byId.set(e.id, e);
+    if (typeof e.national === 'string' && e.national) byNational.set(e.national, e);
+  }
+
+  const counts = { added: 0, updated: 0, duplicate: 0, conflicting: 0, invalid: 0, unmatched: 0 };
+  const issues = [];
+  const seen = new Set();
+  const groups = new Map(); // record key → {employeeId, date, ins: [], outs: []}
+  let from = '';
+  let to = '';
+  for (const { line, fields } of rows) {
+    const [identity, date, rawTime, rawDirection] = fields.map((f) => f.trim());
+    const time = normalizeTime(rawTime);
+    const direction = DIRECTIONS.get(rawDirection.toLowerCase());
+    if (!identity || !isDate(date) || !time || !direction) {
+      counts.invalid += 1;
+      issues.push({ line, reason: !identity ? 'هوية فارغة' : !isDate(date) ? 'تاريخ غير صالح' : !time ? 'وقت غير صالح' : 'نوع حركة غير معروف' });
+      continue;
+    }
+    const employee = byNational.get(identity) || byId.get(identity);
+    if (!employee || isTrainingId(employee.id)) {
+      counts.unmatched += 1;
+      issues.push({ line, reason: 'لا يوجد موظف بهذه الهوية: ' + identity });
+      continue;
+    }
+    const movement = employee.id + '|' + date + '|' + time + '|' + direction;
+    if (seen.has(movement)) {
+      counts.duplicate += 1;
+      issues.push({ line, reason: 'حركة مكررة في الملف' });
+      continue;
+    }
+    seen.add(movement);
+    const key = recordKey(employee.id, date);
+    if (!groups.has(key)) groups.set(key, { employeeId: employee.id, date, ins: [], outs: [] });
+    groups.get(key)[direction === 'in' ? 'ins' : 'outs'].push(time);
+    if (!from || date < from) from = date;
+    if (!to || date > to) to = date;
+  }
+
+  const id = archiveId || 'import-' + now.getTime().toString(36) + '-' + Math.floor(Math.random() * 1e6).toString(36);
+  const existing = new Map();
+  for (const r of state.records) existing.set(recordKey(r.employeeId, r.date), r);
+  const records = [];
+  for (const [key, group] of groups) {
+    const arrival = group.ins.length ? earliest(group.ins) : '';
+    const departure = group.outs.length ? latest(group.outs) : '';
+    const current = existing.get(key);
+    const outcome = merge(current, group, arrival, departure, scheduleFor(state, group.date), id);
+    counts[outcome.count] += 1;
+    if (outcome.record) records.push(outcome.record);
+  }
+
+  const archive = {
+    id,
+    kind: 'csv-import',
+    fileName,
+    importedAt: now.toISOString().replace(/\.\d{3}Z$/, 'Z'),
+    rows: rows.length,
+    counts,
+    period: { from, to },
+  };
+  return { records, archive, counts, issues };
+}
+
+function earliest(times) {
+  return times.reduce((a, b) => (minutesOf(b) < minutesOf(a) ? b : a));
+}
+
+function latest(times) {
+  return times.reduce((a, b) => (minutesOf(b) > minutesOf(a) ? b : a));
+}
+
+// One employee-day of movements against the stored record:
+// - no record: added (present, or late after the day's start);
+// - a record with the same times: duplicate;
+// - a record without times that allows them (present, late, remote, permission, or one an import set):
+//   updated, the missing times filled in;
+// - anything else (other times typed by a person, absent, leave): conflicting, the record stays.
+function merge(current, group, arrival, departure, schedule, archiveId) {
+  if (!current) {
+    const late = lateMinutes(arrival, schedule);
+    const record = { employeeId: group.employeeId, date: group.date, status: late > 0 ? 'late' : 'present', lateMinutes: late, source: archiveId };
+    if (arrival) record.arrival = arrival;
+    if (departure) record.departure = departure;
+    return { count: 'added', record };
+  }
+  const sameArrival = !arrival || current.arrival === arrival;
+  const sameDeparture = !departure || current.departure === departure;
+  if (sameArrival && sameDeparture) return { count: 'duplicate', record: null };
+  if (current.status === 'absent' || current.status === 'leave') return { count: 'conflicting', record: null };
+  const fromImport = typeof current.source === 'string' && current.source !== 'manual';
+  const arrivalFree = !arrival || !current.arrival || current.arrival === arrival || fromImport;
+  const departureFree = !departure || !current.departure || current.departure === departure || fromImport;
+  if (!arrivalFree || !departureFree) return { count: 'conflicting', record: null };
+  const record = { ...current, source: archiveId };
+  if (arrival) record.arrival = arrival;
+  if (departure) record.departure = departure;
+  const late = lateMinutes(record.arrival, schedule);
+  if (record.status === 'present' && late > 0) record.status = 'late';
+  if (record.status === 'late' && late === 0) record.status = 'present';
+  record.lateMinutes = record.status === 'present' || record.status === 'late' ? late : 0;
+  return { count: 'updated', record };
+}

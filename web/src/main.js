@@ -1,0 +1,123 @@
+// The page's entry: installs the reply functions at once (the native side starts the paged load as soon as
+// the page has loaded), then builds the frame and shows one screen at a time.
+
+import { h, clear, fill, ltr } from './ui/dom.js';
+import { createApp } from './controller.js';
+import * as bridge from './bridge.js';
+import { SCREENS } from './screens/index.js';
+import { localTime } from './ui/format.js';
+import { subscribe } from './state/store.js';
+
+const app = createApp();
+app.start();
+
+function buildInfo() {
+  const info = window.__QUORVEL_BUILD_INFO__;
+  if (!info || typeof info !== 'object') return '';
+  return [info.version ? 'الإصدار ' + info.version : '', info.revision ? 'المراجعة ' + info.revision : ''].filter(Boolean).join(' • ');
+}
+
+function frame() {
+  const nav = h('nav', { class: 'nav', 'aria-label': 'الشاشات' });
+  const main = h('main', { id: 'screen' });
+  const saveState = h('span', { class: 'save-state', id: 'save-state', role: 'status' });
+  const schoolName = h('p', { class: 'tagline', id: 'school-name' });
+  const notices = h('div', { class: 'notices', 'aria-live': 'polite', id: 'notices' });
+  const overlay = h('div', { class: 'overlay', id: 'overlay' });
+  const header = h('header', { class: 'masthead' },
+    h('img', { class: 'mark', src: 'assets/ministry-mark.png', alt: 'شعار الوزارة', width: 56, height: 56 }),
+    h('div', { class: 'titles' }, h('h1', {}, 'تقارير كورفل'), schoolName),
+    h('div', { class: 'header-side' }, saveState,
+      h('button', { class: 'ghost', id: 'school-website', onclick: () => bridge.openSchoolWebsite() }, 'موقع المدرسة'),
+      h('button', { class: 'ghost', id: 'diagnostics', onclick: () => bridge.showDiagnosticsLog() }, 'سجل التشخيص')));
+  const body = h('div', { class: 'layout' }, nav, main);
+  const footer = h('footer', { class: 'build' }, buildInfo());
+  document.body.replaceChildren(header, body, footer, notices, overlay);
+  return { nav, main, saveState, schoolName, notices, overlay };
+}
+
+function start() {
+  const ui = frame();
+  let current = null; // {key, view}
+
+  function show(key) {
+    const entry = SCREENS.find(([k]) => k === key) || SCREENS[0];
+    clear(ui.main);
+    ui.main.append(h('h2', { class: 'screen-title' }, entry[1].title));
+    const root = h('div', { class: 'screen-body' });
+    ui.main.append(root);
+    current = { key: entry[0], view: app.ui.phase === 'ready' ? entry[1].mount(root, app) || {} : {} };
+    for (const button of ui.nav.children) button.classList.toggle('active', button.dataset.screen === entry[0]);
+  }
+
+  for (const [key, screen] of SCREENS) {
+    ui.nav.append(h('button', { dataset: { screen: key }, id: 'nav-' + key, onclick: () => show(key) }, screen.title));
+  }
+
+  function drawSave() {
+    const u = app.ui;
+    let text;
+    let cls = 'save-state';
+    if (u.phase !== 'ready' && u.phase !== 'restoring') text = '';
+    else if (u.saving) text = 'جارٍ الحفظ…';
+    else if (u.saveError) { text = 'لم يُحفظ آخر تعديل'; cls += ' failed'; }
+    else text = u.lastSavedAt ? ['آخر حفظ: ', ltr(localTime(u.lastSavedAt))] : 'لم تُحفظ بيانات بعد';
+    ui.saveState.className = cls;
+    fill(ui.saveState, ...[text].flat());
+    if (u.saveError && !u.saving) {
+      ui.saveState.append(' ', h('button', { class: 'link', onclick: () => app.saveNow(), title: u.saveError }, 'إعادة المحاولة'));
+    }
+  }
+
+  function drawPhase() {
+    const u = app.ui;
+    clear(ui.overlay);
+    ui.overlay.className = 'overlay';
+    if (u.phase === 'ready') return;
+    ui.overlay.className = 'overlay shown';
+    const box = h('div', { class: 'overlay-box', role: 'alertdialog' });
+    if (u.phase === 'loading') box.append(h('p', {}, 'جارٍ تحميل سجلات المدرسة…'));
+    else if (u.phase === 'restoring') box.append(h('p', {}, 'جارٍ استعادة النسخة الاحتياطية…'));
+    else if (u.phase === 'outside') box.append(h('p', {}, 'تعمل هذه الصفحة داخل تطبيق تقارير كورفل فقط.'));
+    else {
+      box.append(h('h3', {}, u.blocked ? 'قاعدة بيانات المدرسة محمية' : 'تعذّر تحميل البيانات'),
+        h('p', { id: 'load-error' }, u.loadError),
+        h('p', { class: 'muted' }, u.blocked
+          ? 'لم يُكتب شيء فوق البيانات القديمة. أعد تشغيل التطبيق، وإن تكرر ذلك فاستعد نسخة احتياطية سليمة.'
+          : 'لم يُعدَّل شيء في البيانات المحفوظة. أعد التحميل للمحاولة مرة أخرى.'),
+        h('button', { class: 'primary', id: 'reload', onclick: () => window.location.reload() }, 'إعادة التحميل'));
+    }
+    ui.overlay.append(box);
+  }
+
+  function drawNotices() {
+    clear(ui.notices);
+    for (const n of app.ui.notices.slice(-3)) {
+      const el = h('div', { class: 'notice ' + n.level }, n.message, h('button', { class: 'link', 'aria-label': 'إغلاق', onclick: () => { app.ui.notices = app.ui.notices.filter((x) => x !== n); drawNotices(); } }, '×'));
+      ui.notices.append(el);
+    }
+  }
+  setInterval(() => {
+    const fresh = app.ui.notices.filter((n) => n.level === 'error' || Date.now() - n.at < 8000);
+    if (fresh.length !== app.ui.notices.length) { app.ui.notices = fresh; drawNotices(); }
+  }, 1000);
+
+  app.onChange((what) => {
+    if (what === 'phase') { drawPhase(); drawSave(); show(current ? current.key : 'attendance'); return; }
+    if (what === 'saving') drawSave();
+    if (what === 'notices') drawNotices();
+    if (current && current.view.update) current.view.update(what);
+  });
+  subscribe(app.store, (what) => {
+    ui.schoolName.textContent = app.store.state.settings.school || 'سجل الحضور والانصراف لشؤون الموظفين بالمدرسة';
+    if (current && current.view.update) current.view.update(what);
+  });
+
+  ui.schoolName.textContent = 'سجل الحضور والانصراف لشؤون الموظفين بالمدرسة';
+  drawPhase();
+  drawSave();
+  show('attendance');
+}
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+else start();

@@ -1,0 +1,81 @@
+// The analytics chart: attendance, absence and personal permission compared across employees (up to
+// twelve a page) or across the months of the period, as counts or as rates of the recorded days.
+import { monthName, monthsOf, periodSubtitle } from './calendar.js';
+import { ANALYTICS_TABLE, PERIOD_TABLE } from './headers.js';
+import { ReportError, chunk } from './layout.js';
+import { LIMITS } from './limits.js';
+import { isAbsent, isAttended, permissionOf } from './records.js';
+import { assemble, card, percent, requirePeriod, table } from './report.js';
+
+const ORIENTATION = 'landscape';
+// The chart shows a small table beside it when the page has at most this many rows.
+const COMPANION_ROWS = 6;
+const METHOD = 'الحضور: أيام الحضور والتأخير والاستئذان والعمل عن بُعد المعتمد؛ الغياب: أيام الغياب؛ ' +
+  'الاستئذان الشخصي: أيام الاستئذان الشخصي؛ أيام العمل: الأيام المسجلة. النسبة من أيام العمل.';
+
+function tally(records) {
+  return {
+    workdays: records.length,
+    present: records.filter(isAttended).length,
+    absent: records.filter(isAbsent).length,
+    permission: records.filter((r) => permissionOf(r)?.type === 'personal').length,
+  };
+}
+
+function series(data, choice, from, to) {
+  if (choice.by === 'month') {
+    const ids = typeof choice.employeeId === 'string' ? [choice.employeeId] : data.staffFor(from, to).map((e) => e.id);
+    if (typeof choice.employeeId === 'string' && !data.employeeById.has(choice.employeeId)) {
+      throw new ReportError('input', 'يُرجى اختيار الموظفـ/ـة.');
+    }
+    return monthsOf(from, to).map((m) => ({
+      name: monthName(m.month),
+      ...tally(ids.flatMap((id) => data.recordsIn(id, m.from, m.to))),
+    }));
+  }
+  const wanted = Array.isArray(choice.employeeIds) ? new Set(choice.employeeIds) : null;
+  return data.staffFor(from, to)
+    .filter((e) => !wanted || wanted.has(e.id))
+    .map((e) => ({ name: e.name ?? '', ...tally(data.recordsIn(e.id, from, to)) }));
+}
+
+export function buildAnalytics(data, choice = {}, options = {}) {
+  void options;
+  const { from, to } = requirePeriod(choice);
+  const unit = choice.unit === 'rate' ? 'rate' : 'count';
+  const items = series(data, choice, from, to);
+  const byMonth = choice.by === 'month';
+  const companion = byMonth ? PERIOD_TABLE : ANALYTICS_TABLE;
+  const person = byMonth && typeof choice.employeeId === 'string' ? data.employeeById.get(choice.employeeId) : null;
+  const subtitle = person ? `${person.name ?? ''} • ${periodSubtitle(from, to)}` : periodSubtitle(from, to);
+  if (items.length === 0) throw new ReportError('input', 'لا توجد بيانات للمقارنة في الفترة المختارة.');
+  const sum = (k) => items.reduce((s, i) => s + i[k], 0);
+  const cards = [
+    card('أيام العمل', sum('workdays'), 'أيام مسجلة', 'blue'),
+    card('الحضور', sum('present'), percent(sum('present'), sum('workdays')), 'green'),
+    card('الغياب', sum('absent'), percent(sum('absent'), sum('workdays')), 'red'),
+    card('الاستئذان الشخصي', sum('permission'), percent(sum('permission'), sum('workdays')), 'gold'),
+  ];
+  const pages = chunk(items, LIMITS.analyticsBars).map((part) => {
+    const page = {
+      badges: cards,
+      analyticsUnit: unit,
+      analyticsMethod: METHOD,
+      analyticsBars: part.map((i) => ({
+        name: i.name, present: i.present, absent: i.absent, permission: i.permission, workdays: i.workdays,
+        available: i.workdays > 0,
+      })),
+    };
+    if (part.length <= COMPANION_ROWS) {
+      page.headers = [...companion.headers];
+      page.rows = part.map((i) => [i.name, String(i.present), String(i.absent)]);
+    }
+    return page;
+  });
+  const rows = items.map((i) => [i.name, i.workdays, i.present, i.absent, i.permission, percent(i.present, i.workdays)]);
+  return assemble({
+    kind: 'analytics', title: 'تقرير المقارنة', subtitle, orientation: ORIENTATION,
+    from, to, data, pages,
+    tables: [table('المقارنة', [companion.headers[0], 'أيام العمل', 'الحضور', 'الغياب', 'الاستئذان الشخصي', 'نسبة الحضور'], rows)],
+  });
+}

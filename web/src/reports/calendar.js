@@ -1,0 +1,84 @@
+// Calendar days as the state keeps them ("YYYY-MM-DD", no time zone) and their Arabic display forms.
+
+const DAY_MS = 86400000;
+const DAY_PATTERN = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+export const WEEKDAYS = ['الأحد', 'الاثنين', 'الثلاثاء', 'الأربعاء', 'الخميس', 'الجمعة', 'السبت'];
+export const MONTHS = ['يناير', 'فبراير', 'مارس', 'أبريل', 'مايو', 'يونيو', 'يوليو', 'أغسطس', 'سبتمبر',
+  'أكتوبر', 'نوفمبر', 'ديسمبر'];
+
+export function isDay(text) {
+  const m = DAY_PATTERN.exec(String(text));
+  if (!m) return false;
+  const t = Date.UTC(+m[1], +m[2] - 1, +m[3]);
+  return new Date(t).toISOString().slice(0, 10) === text;
+}
+
+function toTime(day) {
+  if (!isDay(day)) throw new RangeError(`not a calendar day: ${day}`);
+  return Date.parse(day + 'T00:00:00Z');
+}
+
+function fromTime(t) {
+  return new Date(t).toISOString().slice(0, 10);
+}
+
+export function addDays(day, count) {
+  return fromTime(toTime(day) + count * DAY_MS);
+}
+
+// Every day from `from` to `to`, both included.
+export function daysOf(from, to) {
+  const out = [];
+  for (let t = toTime(from), end = toTime(to); t <= end; t += DAY_MS) out.push(fromTime(t));
+  return out;
+}
+
+export function weekday(day) {
+  return WEEKDAYS[new Date(toTime(day)).getUTCDay()];
+}
+
+// 2026-11-04 → 04/11/2026, the form that the report subtitle highlights.
+export function displayDay(day) {
+  return `${day.slice(8, 10)}/${day.slice(5, 7)}/${day.slice(0, 4)}`;
+}
+
+// 2026-11-04 → 04/11, the caption of a day column.
+export function shortDay(day) {
+  return `${day.slice(8, 10)}/${day.slice(5, 7)}`;
+}
+
+export function monthName(month) {
+  return `${MONTHS[Number(month.slice(5, 7)) - 1]} ${month.slice(0, 4)}`;
+}
+
+// The months ("YYYY-MM") that the period touches, each with its first and last day inside the period.
+export function monthsOf(from, to) {
+  const months = [];
+  let day = from;
+  while (day <= to) {
+    const month = day.slice(0, 7);
+    const [y, m] = [Number(month.slice(0, 4)), Number(month.slice(5, 7))];
+    const monthEnd = fromTime(Date.UTC(y, m, 0));
+    const last = monthEnd < to ? monthEnd : to;
+    months.push({ month, from: day, to: last });
+    day = addDays(last, 1);
+  }
+  return months;
+}
+
+export function periodSubtitle(from, to) {
+  if (from === to) return `${weekday(from)} ${displayDay(from)}`;
+  return `الفترة من ${displayDay(from)} إلى ${displayDay(to)}`;
+}
+
+// Minutes as H:MM with at least two hour digits (125 → 02:05).
+export function clock(minutes) {
+  const m = Math.max(0, Math.round(Number(minutes) || 0));
+  return `${String(Math.floor(m / 60)).padStart(2, '0')}:${String(m % 60).padStart(2, '0')}`;
+}
+
+export function minutesOf(time) {
+  const m = /^(\d{1,2}):(\d{2})$/.exec(String(time ?? ''));
+  return m ? Number(m[1]) * 60 + Number(m[2]) : null;
+}

@@ -1,0 +1,152 @@
+// Page geometry of the native renderer as far as the builders need it to decide how many rows a page can
+// take: body top, table floors that keep room for the kind's summary cards, row heights of the table
+// sizing modes, and the late-details panel. All values are PDF points, y upwards.
+import { LIMITS, MATRIX_KIND } from './limits.js';
+import { estimateLines } from './text.js';
+
+export const PAGE_SIZE = {
+  portrait: { width: 595.28, height: 841.89 },
+  landscape: { width: 841.89, height: 595.28 },
+};
+
+const HEADER_ROW = 28;
+const MIN_ROW = 12.4;
+const SIGNATURE_FLOOR = 92;
+// A default card row (10 above, 44 high, 9 below) must end at or above 85.
+const DEFAULT_CARD_BLOCK = 63;
+const DEFAULT_CARD_END = 139;
+const LATE_PANEL_BASE = 75;
+const LATE_ROW = 15.5;
+// Line pitch of a wrapped body cell at 7.25 points (the larger of 1.38 × size and the ink height + 1),
+// taken high so that the estimate stays on the safe side.
+const CELL_LINE = 10.8;
+export const BODY_SIZE = 7.25;
+
+// How the renderer sizes the rows of a kind's own table.
+export const ROW_MODE = {
+  daily: 'measured', 'daily-summary': 'measured', monthly: 'fill', individual: 'fit', 'permission-monthly': 'fit',
+};
+
+export function rowMode(kind) {
+  return ROW_MODE[kind] ?? 'base';
+}
+
+export function tableWidth(orientation) {
+  return PAGE_SIZE[orientation].width - 40;
+}
+
+// The lowest y that the table may reach so that the kind's card rows still fit under it.
+export function tableFloor(kind, cards) {
+  const n = cards;
+  if (kind === 'individual' && n >= 1) return n === 5 || n === 6 ? 223 : 159;
+  if ((kind === 'daily' || kind === 'daily-summary') && n === 4) return 160;
+  if ((kind === 'daily' || kind === 'daily-summary') && n >= 6) return 237;
+  if (kind === 'permission-monthly' && n === 4) return 168;
+  if (kind === 'monthly' && n === 4) return 162;
+  if (kind === 'employee-events' && n >= 1) return 160;
+  return n >= 1 ? DEFAULT_CARD_END : SIGNATURE_FLOOR;
+}
+
+export function latePanelHeight(entries) {
+  return LATE_PANEL_BASE + Math.floor((entries + 1) / 2) * LATE_ROW;
+}
+
+function bodyTop(orientation, { identity = false, sectionTitle = false } = {}) {
+  let y = PAGE_SIZE[orientation].height - 144;
+  if (identity) y -= 55;
+  if (sectionTitle) y -= 27;
+  return y;
+}
+
+// Base row height of a table drawn without a sizing option.
+function baseRowHeight(rows, width) {
+  if (rows >= 25 && width < 580) return 12.4;
+  return rows >= 18 ? 15 : 18;
+}
+
+// What one page of the kind can hold: `rows` at most, and for the measured, fill and fit modes `points`,
+// the body height that the rows share (each row needs at least 12.4).
+export function pageCapacity(kind, orientation, { identity = false, cards = 0, lateEntries = 0 } = {}) {
+  const top = bodyTop(orientation, { identity });
+  let end = tableFloor(kind, cards);
+  if (lateEntries > 0) {
+    end = Math.max(end, SIGNATURE_FLOOR + latePanelHeight(lateEntries) + (cards > 0 ? DEFAULT_CARD_BLOCK : 0));
+  }
+  const limit = kind === MATRIX_KIND ? LIMITS.matrixRows : LIMITS.rows;
+  const mode = rowMode(kind);
+  if (mode !== 'base') {
+    const points = top - end - HEADER_ROW - 5;
+    return { rows: Math.max(0, Math.min(limit, Math.floor(points / MIN_ROW))), points };
+  }
+  const space = top - end - HEADER_ROW;
+  const width = tableWidth(orientation);
+  let rows = 0;
+  for (let k = 1; k <= limit; k += 1) if (k * baseRowHeight(k, width) <= space) rows = k;
+  return { rows, points: Infinity };
+}
+
+// Height that a measured row needs: its tallest cell, lines estimated from the column widths (points).
+// `clockColumn` names the permission-time column, whose " ، "-joined times stand one under another.
+export function measuredRowHeight(row, columnWidths, clockColumn = -1) {
+  let height = MIN_ROW;
+  row.forEach((cell, c) => {
+    const text = String(cell);
+    let lines;
+    if (c === clockColumn && text.includes(' ، ')) {
+      lines = text.split(' ، ').filter((p) => p.trim() !== '').length;
+      height = Math.max(height, 1.2 + Math.max(lines, 1) * Math.max(10.5, CELL_LINE));
+      return;
+    }
+    lines = estimateLines(text, BODY_SIZE, columnWidths[c] - 5);
+    height = Math.max(height, 1.2 + lines * CELL_LINE);
+  });
+  return height;
+}
+
+// Splits rows into pages. `capacity` is the capacity of a page without the closing cards; `lastCapacity`
+// that of the page that carries them (the last one). `cost(row)` is the row's height for the measured,
+// fill and fit modes. `rowsPerPage` lowers the row count of every page (the page's "fewer rows" retry).
+export function paginate(rows, { capacity, lastCapacity = capacity, cost = () => MIN_ROW, rowsPerPage }) {
+  const cap = (c) => ({ rows: Math.min(c.rows, rowsPerPage > 0 ? Math.floor(rowsPerPage) : Infinity), points: c.points });
+  const normal = cap(capacity);
+  const last = cap(lastCapacity);
+  if (normal.rows < 1 || last.rows < 1) throw new ReportError('layout', 'لا تتسع الصفحة لأي صف بهذا التخطيط.');
+  const fits = (list, c) => list.length <= c.rows && list.reduce((s, r) => s + cost(r), 0) <= c.points + 1e-6;
+  const pages = [];
+  let current = [];
+  for (const row of rows) {
+    if (!Number.isFinite(cost(row)) || !fits([row], normal) || !fits([row], last)) {
+      throw new ReportError('layout', 'صف لا تتسع له صفحة التقرير حتى وحده؛ يُرجى تقصير نصوصه.');
+    }
+    if (current.length > 0 && !fits([...current, row], normal)) {
+      pages.push(current);
+      current = [];
+    }
+    current.push(row);
+  }
+  if (current.length > 0 || pages.length === 0) pages.push(current);
+  const tail = pages[pages.length - 1];
+  if (!fits(tail, last)) {
+    let split = tail.length;
+    while (split > 0 && fits(tail.slice(split - 1), last)) split -= 1;
+    pages[pages.length - 1] = tail.slice(0, split);
+    pages.push(tail.slice(split));
+  }
+  return pages;
+}
+
+export function chunk(list, size) {
+  const out = [];
+  for (let i = 0; i < list.length; i += size) out.push(list.slice(i, i + size));
+  return out;
+}
+
+// A report that cannot be built as asked; `code` is "layout" (does not fit) or "pages" (over 700 pages)
+// or "input" (the choice does not name what the report needs).
+export class ReportError extends Error {
+  constructor(code, message) {
+    super(message);
+    this.name = 'ReportError';
+    this.code = code;
+  }
+}

@@ -1,0 +1,91 @@
+// Lists that are not tied to the staff roster: the audit of imported attendance files and the staff or
+// records that the person found with the search.
+import { clock, displayDay, periodSubtitle } from './calendar.js';
+import { DATED_REGISTER, IMPORT_AUDIT, columnWidths } from './headers.js';
+import { BODY_SIZE, ReportError, pageCapacity, paginate, tableWidth } from './layout.js';
+import { DASH, lateMinutes, permissionOf, permissionType, statusText, timeOr } from './records.js';
+import { assemble, oneLine, table, tablePage } from './report.js';
+import { cutGraphemes, fitMiddle } from './text.js';
+
+const ORIENTATION = 'landscape';
+
+function count(value) {
+  const n = Number(value);
+  return Number.isFinite(n) && n >= 0 ? Math.round(n) : 0;
+}
+
+// The archive entries imported in the period (all when no period is given), newest first.
+export function buildImportAudit(data, choice = {}, options = {}) {
+  const from = typeof choice.from === 'string' ? choice.from : '';
+  const to = typeof choice.to === 'string' ? choice.to : '';
+  const widths = columnWidths(IMPORT_AUDIT, tableWidth(ORIENTATION));
+  const entries = data.sourceArchives
+    .filter((a) => a && typeof a === 'object')
+    .map((a) => ({ a, day: typeof a.importedAt === 'string' ? a.importedAt.slice(0, 10) : '' }))
+    .filter(({ day }) => (!from || day >= from) && (!to || day <= to))
+    .sort((x, y) => (x.a.importedAt < y.a.importedAt ? 1 : x.a.importedAt > y.a.importedAt ? -1 : 0));
+  const rows = entries.map(({ a, day }) => {
+    const c = a.counts && typeof a.counts === 'object' ? a.counts : {};
+    return [
+      /^\d{4}-\d{2}-\d{2}$/.test(day) ? displayDay(day) : DASH,
+      // A file name has no break opportunities: a long one is shortened in its middle, not wrapped.
+      fitMiddle(String(a.fileName ?? ''), BODY_SIZE, widths[1] - 5) || DASH,
+      count(c.added), count(c.updated), count(c.duplicate), count(c.conflicting), count(c.invalid), count(c.unmatched),
+    ];
+  });
+  const pages = paginate(rows, { capacity: pageCapacity('import-audit', ORIENTATION), rowsPerPage: options.rowsPerPage })
+    .map((pageRows) => tablePage(IMPORT_AUDIT, pageRows));
+  return assemble({
+    kind: 'import-audit', title: 'سجل اعتماد ملفات الحضور',
+    subtitle: from && to ? periodSubtitle(from, to) : 'جميع الملفات المعتمدة', orientation: ORIENTATION,
+    from, to, data, pages, tables: [table('الملفات المعتمدة', IMPORT_AUDIT, rows)],
+  });
+}
+
+// choice: { query, records: [{ employeeId, date }] } for found records, or { query, employeeIds } for
+// found staff (one row each, without a day).
+export function buildSearch(data, choice = {}, options = {}) {
+  const query = typeof choice.query === 'string' ? choice.query.trim() : '';
+  const widths = columnWidths(DATED_REGISTER, tableWidth(ORIENTATION));
+  const found = [];
+  if (Array.isArray(choice.records)) {
+    for (const key of choice.records) {
+      const employee = data.employeeById.get(key?.employeeId);
+      const record = employee ? data.record(employee.id, key.date) : undefined;
+      if (record) found.push({ employee, record });
+    }
+  } else if (Array.isArray(choice.employeeIds)) {
+    for (const id of choice.employeeIds) {
+      const employee = data.employeeById.get(id);
+      if (employee) found.push({ employee, record: undefined });
+    }
+  } else {
+    throw new ReportError('input', 'لا توجد نتائج بحث لتصديرها.');
+  }
+  const rows = found.map(({ employee, record }, i) => [
+    i + 1,
+    oneLine(employee.name ?? '', BODY_SIZE, widths[1] - 5),
+    employee.national ?? '',
+    record ? displayDay(record.date) : DASH,
+    timeOr(record?.arrival),
+    timeOr(record?.departure),
+    lateMinutes(record) > 0 ? clock(lateMinutes(record)) : DASH,
+    permissionOf(record) ? permissionType(record) : DASH,
+    record ? statusText(record) : (employee.active === false ? 'غير نشط' : 'على رأس العمل'),
+  ]);
+  const dates = found.filter((f) => f.record).map((f) => f.record.date).sort();
+  const span = dates.length ? periodSubtitle(dates[0], dates[dates.length - 1]) : DASH;
+  const band = [
+    { title: 'عبارة البحث', value: cutGraphemes(query || DASH, 60) },
+    { title: 'عدد النتائج', value: String(rows.length) },
+    { title: 'الفترة', value: span },
+  ];
+  const pages = paginate(rows, {
+    capacity: pageCapacity('search', ORIENTATION, { identity: true }), rowsPerPage: options.rowsPerPage,
+  }).map((pageRows) => tablePage(DATED_REGISTER, pageRows, { identity: band }));
+  return assemble({
+    kind: 'search', title: 'نتائج البحث', subtitle: query ? `البحث عن: ${query}` : 'نتائج البحث في السجلات',
+    orientation: ORIENTATION, from: dates[0] ?? '', to: dates[dates.length - 1] ?? '', data, pages,
+    tables: [table('نتائج البحث', DATED_REGISTER, rows)],
+  });
+}

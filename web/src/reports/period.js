@@ -1,0 +1,208 @@
+// Reports of the whole staff over a period: monthly attendance, the monthly permission sheet, the absence
+// matrix (one block of pages per month), the late list and remote work with leave.
+import { clock, daysOf, displayDay, monthName, monthsOf, periodSubtitle, shortDay } from './calendar.js';
+import { LATE, MONTHLY, PERMISSIONS, REMOTE_LEAVE, absenceMatrix, columnWidths } from './headers.js';
+import { BODY_SIZE, pageCapacity, paginate, tableWidth } from './layout.js';
+import {
+  DASH, LEAVE_LABELS, isAbsent, isAttended, lateMinutes, permissionMinutes, permissionOf,
+} from './records.js';
+import { assemble, card, closingCardPages, oneLine, requirePeriod, table, tablePage } from './report.js';
+
+const ORIENTATION = 'landscape';
+
+function staffRecords(data, from, to) {
+  return data.staffFor(from, to).map((employee) => ({ employee, records: data.recordsIn(employee.id, from, to) }));
+}
+
+function countOf(records, test) {
+  return records.reduce((n, r) => n + (test(r) ? 1 : 0), 0);
+}
+
+function leaveCounts(records) {
+  const counts = new Map();
+  for (const r of records) {
+    if (r.status !== 'leave') continue;
+    const label = LEAVE_LABELS[r.leaveType] ?? 'إجازة';
+    counts.set(label, (counts.get(label) ?? 0) + 1);
+  }
+  return counts;
+}
+
+function tablePages(kind, headerSet, rows, cards, options) {
+  return closingCardPages(kind, ORIENTATION, headerSet, rows, cards, { rowsPerPage: options.rowsPerPage });
+}
+
+export function buildMonthly(data, choice, options = {}) {
+  const { from, to } = requirePeriod(choice);
+  const widths = columnWidths(MONTHLY, tableWidth(ORIENTATION));
+  const people = staffRecords(data, from, to);
+  const rows = people.map(({ employee, records }, i) => {
+    const leaves = leaveCounts(records);
+    const leaveTotal = [...leaves.values()].reduce((a, b) => a + b, 0);
+    const detail = [...leaves].map(([label, n]) => `${label}: ${n}`).join('، ');
+    return [
+      i + 1,
+      oneLine(employee.name ?? '', BODY_SIZE, widths[1] - 5),
+      countOf(records, (r) => isAttended(r) && r.status !== 'remote'),
+      countOf(records, (r) => r.status === 'remote' && r.remote === 'approved'),
+      countOf(records, (r) => r.status === 'remote' && r.remote !== 'approved'),
+      leaveTotal ? oneLine(`${leaveTotal} • ${detail}`, BODY_SIZE, widths[5] - 5) : '0',
+    ];
+  });
+  const all = people.flatMap((p) => p.records);
+  const workdays = new Set(all.map((r) => r.date)).size;
+  const cards = [
+    card('أيام العمل', workdays, 'أيام مسجلة', 'blue'),
+    card('الحضور الفعلي', countOf(all, isAttended), 'أيام حضور', 'green'),
+    card('أيام الغياب', countOf(all, isAbsent), 'مجموع الغياب', 'red'),
+    card('مدة التأخير', clock(all.reduce((s, r) => s + lateMinutes(r), 0)), 'ساعة : دقيقة', 'purple'),
+  ];
+  const pages = tablePages('monthly', MONTHLY, rows, cards, options);
+  return assemble({
+    kind: 'monthly', title: 'تقرير الحضور الشهري', subtitle: periodSubtitle(from, to), orientation: ORIENTATION,
+    from, to, data, pages, tables: [table('الحضور الشهري', MONTHLY, rows)],
+  });
+}
+
+// Days as a short list: consecutive days joined into ranges (05–07، 10), with the month when the period
+// spans several months.
+function dayList(days, withMonth) {
+  const label = (d) => (withMonth ? shortDay(d) : d.slice(8, 10));
+  const parts = [];
+  let start = null;
+  let prev = null;
+  const next = (d) => new Date(Date.parse(d + 'T00:00:00Z') + 86400000).toISOString().slice(0, 10);
+  for (const d of days) {
+    if (start !== null && next(prev) === d) { prev = d; continue; }
+    if (start !== null) parts.push(start === prev ? label(start) : `${label(start)}–${label(prev)}`);
+    start = d;
+    prev = d;
+  }
+  if (start !== null) parts.push(start === prev ? label(start) : `${label(start)}–${label(prev)}`);
+  return parts.length ? parts.join('، ') : DASH;
+}
+
+export function buildPermissionMonthly(data, choice, options = {}) {
+  const { from, to } = requirePeriod(choice);
+  const widths = columnWidths(PERMISSIONS, tableWidth(ORIENTATION));
+  // The permission columns are single lines that shrink down to 6.5 points.
+  const fit = (text, c) => oneLine(text, 6.5, widths[c] - 5);
+  const withMonth = from.slice(0, 7) !== to.slice(0, 7);
+  const people = staffRecords(data, from, to)
+    .map(({ employee, records }) => ({ employee, permits: records.filter((r) => permissionOf(r)) }))
+    .filter(({ permits }) => permits.length > 0);
+  const isPersonal = (r) => permissionOf(r).type === 'personal';
+  let sums = { personal: 0, personalMinutes: 0, official: 0 };
+  const rows = people.map(({ employee, permits }, i) => {
+    const personal = permits.filter(isPersonal);
+    const official = permits.filter((r) => !isPersonal(r));
+    const personalMinutes = personal.reduce((s, r) => s + permissionMinutes(r), 0);
+    sums = { personal: sums.personal + personal.length, personalMinutes: sums.personalMinutes + personalMinutes,
+      official: sums.official + official.length };
+    return [
+      i + 1,
+      fit(employee.name ?? '', 1),
+      fit(employee.job ?? '', 2),
+      personal.length,
+      official.length,
+      fit(dayList(personal.map((r) => r.date), withMonth), 5),
+      fit(dayList(official.map((r) => r.date), withMonth), 6),
+      clock(personalMinutes),
+      clock(official.reduce((s, r) => s + permissionMinutes(r), 0)),
+      permits.length,
+    ];
+  });
+  const cards = [
+    card('الاستئذانات الشخصية', sums.personal, 'حالات', 'gold'),
+    card('مدة الاستئذانات الشخصية', clock(sums.personalMinutes), 'ساعة : دقيقة', 'blue'),
+    card('الاستئذانات الرسمية', sums.official, 'حالات', 'green'),
+    card('إجمالي الاستئذانات', sums.personal + sums.official, 'وفق احتساب الكشف', 'red'),
+  ];
+  const pages = tablePages('permission-monthly', PERMISSIONS, rows, cards, options);
+  return assemble({
+    kind: 'permission-monthly', title: 'كشف الاستئذانات الشهري', subtitle: periodSubtitle(from, to),
+    orientation: ORIENTATION, from, to, data, pages, tables: [table('الاستئذانات', PERMISSIONS, rows)],
+  });
+}
+
+const MATRIX_MARKS = { present: 'ح', late: 'ح', absent: 'غ', permission: 'س', leave: 'إ', remote: 'ب' };
+const MATRIX_LEGEND = 'ح حضور • غ غياب • س استئذان • إ إجازة • ب عن بُعد';
+
+export function buildAbsenceMatrix(data, choice, options = {}) {
+  const { from, to } = requirePeriod(choice);
+  const pages = [];
+  const tables = [];
+  for (const month of monthsOf(from, to)) {
+    const days = daysOf(month.from, month.to);
+    const headerSet = absenceMatrix(days.map(shortDay));
+    const nameWidth = columnWidths(headerSet, tableWidth(ORIENTATION))[1] - 5;
+    const rows = data.staffFor(month.from, month.to).map((employee, i) => {
+      let absent = 0;
+      const marks = days.map((d) => {
+        const r = data.record(employee.id, d);
+        if (isAbsent(r)) absent += 1;
+        return r ? MATRIX_MARKS[r.status] ?? '' : '';
+      });
+      return [i + 1, oneLine(employee.name ?? '', BODY_SIZE, nameWidth), employee.national ?? '', ...marks, absent];
+    });
+    const subtitle = `${monthName(month.month)} • ${MATRIX_LEGEND}`;
+    const monthPages = paginate(rows, {
+      capacity: pageCapacity('absence-matrix', ORIENTATION), rowsPerPage: options.rowsPerPage,
+    });
+    for (const pageRows of monthPages) pages.push(tablePage(headerSet, pageRows, { dailySubtitle: subtitle }));
+    tables.push(table(monthName(month.month), headerSet, rows));
+  }
+  return assemble({
+    kind: 'absence-matrix', title: 'سجل الغياب', subtitle: periodSubtitle(from, to), orientation: ORIENTATION,
+    from, to, data, pages, tables,
+  });
+}
+
+export function buildLate(data, choice, options = {}) {
+  const { from, to } = requirePeriod(choice);
+  const widths = columnWidths(LATE, tableWidth(ORIENTATION));
+  const entries = [];
+  for (const { employee, records } of staffRecords(data, from, to)) {
+    for (const r of records) if (lateMinutes(r) > 0) entries.push({ employee, record: r });
+  }
+  entries.sort((a, b) => (a.record.date < b.record.date ? -1 : a.record.date > b.record.date ? 1 : 0));
+  const rows = entries.map(({ employee, record }) => [
+    oneLine(employee.name ?? '', BODY_SIZE, widths[0] - 5),
+    oneLine(employee.job ?? '', BODY_SIZE, widths[1] - 5),
+    displayDay(record.date),
+    record.arrival ?? DASH,
+    data.schedule(record.date).assembly ?? DASH,
+    lateMinutes(record),
+    clock(lateMinutes(record)),
+  ]);
+  const pages = tablePages('late', LATE, rows, [], options);
+  return assemble({
+    kind: 'late', title: 'كشف التأخير', subtitle: periodSubtitle(from, to), orientation: ORIENTATION,
+    from, to, data, pages, tables: [table('التأخير', LATE, rows)],
+  });
+}
+
+export function buildRemoteLeave(data, choice, options = {}) {
+  const { from, to } = requirePeriod(choice);
+  const widths = columnWidths(REMOTE_LEAVE, tableWidth(ORIENTATION));
+  const people = staffRecords(data, from, to)
+    .filter(({ records }) => records.some((r) => r.status === 'remote' || r.status === 'leave'));
+  const rows = people.map(({ employee, records }) => {
+    const leaves = leaveCounts(records);
+    const kinds = [...leaves.keys()].join(' و');
+    return [
+      oneLine(employee.name ?? '', BODY_SIZE, widths[0] - 5),
+      countOf(records, (r) => isAttended(r) && r.status !== 'remote'),
+      countOf(records, (r) => r.status === 'remote' && r.remote === 'approved'),
+      countOf(records, (r) => r.status === 'remote' && r.remote !== 'approved'),
+      countOf(records, (r) => r.status === 'leave'),
+      kinds ? oneLine(kinds, BODY_SIZE, widths[5] - 5) : DASH,
+    ];
+  });
+  const pages = tablePages('remote-leave', REMOTE_LEAVE, rows, [], options);
+  return assemble({
+    kind: 'remote-leave', title: 'كشف الحضور عن بُعد والإجازات', subtitle: periodSubtitle(from, to),
+    orientation: ORIENTATION, from, to, data, pages, tables: [table('عن بعد والإجازات', REMOTE_LEAVE, rows)],
+  });
+}
+

@@ -1,0 +1,134 @@
+// Read-only views of the application state for the report builders: employees, records by employee and
+// day, the day's schedule, and the Arabic labels of the record fields.
+import { minutesOf } from './calendar.js';
+
+export const STATUS_LABELS = {
+  present: 'حضور', late: 'تأخير', absent: 'غياب', permission: 'استئذان', leave: 'إجازة', remote: 'عن بُعد',
+};
+export const PERMISSION_LABELS = { personal: 'شخصي', official: 'رسمي', medical: 'طبي' };
+export const LEAVE_LABELS = {
+  annual: 'إجازة سنوية', sick: 'إجازة مرضية', emergency: 'إجازة اضطرارية', official: 'إجازة رسمية', other: 'إجازة أخرى',
+};
+export const REMOTE_LABELS = { approved: 'عن بُعد معتمد', awaiting: 'عن بُعد بانتظار الإثبات' };
+
+export const DASH = '—';
+const LTR_ISOLATE = '\u2066';
+const POP_ISOLATE = '\u2069';
+
+export class ReportData {
+  constructor(state) {
+    const s = state && typeof state === 'object' ? state : {};
+    this.settings = s.settings && typeof s.settings === 'object' ? s.settings : {};
+    this.dailySchedules = s.dailySchedules && typeof s.dailySchedules === 'object' ? s.dailySchedules : {};
+    this.employees = Array.isArray(s.employees) ? s.employees.filter((e) => e && typeof e.id === 'string') : [];
+    this.sourceArchives = Array.isArray(s.sourceArchives) ? s.sourceArchives : [];
+    this.employeeById = new Map(this.employees.map((e) => [e.id, e]));
+    this.byEmployee = new Map();
+    for (const r of Array.isArray(s.records) ? s.records : []) {
+      if (!r || typeof r.employeeId !== 'string' || typeof r.date !== 'string') continue;
+      let days = this.byEmployee.get(r.employeeId);
+      if (!days) this.byEmployee.set(r.employeeId, (days = new Map()));
+      days.set(r.date, r);
+    }
+  }
+
+  names() {
+    return {
+      education: textOr(this.settings.educationOffice),
+      school: textOr(this.settings.school),
+      attendanceOfficer: textOr(this.settings.attendanceOfficer),
+      principal: textOr(this.settings.principal),
+    };
+  }
+
+  record(employeeId, day) {
+    return this.byEmployee.get(employeeId)?.get(day);
+  }
+
+  // The employee's records whose day lies in the period, oldest first.
+  recordsIn(employeeId, from, to) {
+    const days = this.byEmployee.get(employeeId);
+    if (!days) return [];
+    const out = [];
+    for (const [day, r] of days) if (day >= from && day <= to) out.push(r);
+    return out.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+  }
+
+  // Active employees, then former ones who have a record in the period, in the state's order.
+  staffFor(from, to) {
+    return this.employees.filter((e) => e.active !== false || this.recordsIn(e.id, from, to).length > 0);
+  }
+
+  schedule(day) {
+    const base = this.settings.schedule && typeof this.settings.schedule === 'object' ? this.settings.schedule : {};
+    const own = this.dailySchedules[day] && typeof this.dailySchedules[day] === 'object' ? this.dailySchedules[day] : {};
+    return { ...base, ...own };
+  }
+}
+
+function textOr(value) {
+  return typeof value === 'string' ? value : '';
+}
+
+export function lateMinutes(record) {
+  const m = Number(record?.lateMinutes);
+  return Number.isFinite(m) && m > 0 ? Math.round(m) : 0;
+}
+
+export function isAbsent(record) {
+  return record?.status === 'absent';
+}
+
+// Present at school or approved remote work: the days that count as attended.
+export function isAttended(record) {
+  if (!record) return false;
+  if (record.status === 'remote') return record.remote === 'approved';
+  return record.status === 'present' || record.status === 'late' || record.status === 'permission';
+}
+
+export function permissionOf(record) {
+  return record?.status === 'permission' && record.permission && typeof record.permission === 'object'
+    ? record.permission : null;
+}
+
+export function permissionMinutes(record) {
+  const p = permissionOf(record);
+  if (!p || !Array.isArray(p.intervals)) return 0;
+  let total = 0;
+  for (const i of p.intervals) {
+    const from = minutesOf(i?.from);
+    const to = minutesOf(i?.to);
+    if (from !== null && to !== null && to > from) total += to - from;
+  }
+  return total;
+}
+
+// The permission's clock intervals, each isolated left to right, joined by " ، " so that the renderer
+// stacks them in the permission-time column.
+export function permissionIntervals(record) {
+  const p = permissionOf(record);
+  if (!p || !Array.isArray(p.intervals) || p.intervals.length === 0) return DASH;
+  return p.intervals
+    .filter((i) => minutesOf(i?.from) !== null && minutesOf(i?.to) !== null)
+    .map((i) => `${LTR_ISOLATE}${i.from} – ${i.to}${POP_ISOLATE}`)
+    .join(' ، ') || DASH;
+}
+
+export function permissionType(record) {
+  const p = permissionOf(record);
+  return p ? PERMISSION_LABELS[p.type] ?? 'استئذان' : DASH;
+}
+
+// The status as a person reads it: lateness shows as تأخير even when the record says present.
+export function statusText(record) {
+  if (!record) return 'بلا سجل';
+  if (record.status === 'leave') return LEAVE_LABELS[record.leaveType] ?? 'إجازة';
+  if (record.status === 'remote') return REMOTE_LABELS[record.remote] ?? 'عن بُعد';
+  if (record.status === 'permission') return `استئذان ${PERMISSION_LABELS[record.permission?.type] ?? ''}`.trim();
+  if (record.status === 'present' && lateMinutes(record) > 0) return 'تأخير';
+  return STATUS_LABELS[record.status] ?? 'غير محدد';
+}
+
+export function timeOr(value) {
+  return minutesOf(value) === null ? DASH : String(value);
+}

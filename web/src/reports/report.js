@@ -1,0 +1,97 @@
+// Pieces shared by every report builder: the request's head, table pages, cards and the typed tables that
+// the XLSX and CSV writers take. A built report is { request, tables }: the request for the PDF worker and
+// the same figures as tables (cells are numbers where they count something, text everywhere else).
+import { LIMITS, requestProblem } from './limits.js';
+import { cutGraphemes, estimateWidth, fitWords } from './text.js';
+import { ReportError, pageCapacity, paginate } from './layout.js';
+
+export const DATASET = 'school';
+
+// A summary card. Card texts stand on one line at 8 points and a note must stay on one line in the
+// narrowest card that a builder makes, so notes are kept short by the builders.
+export function card(title, value, note, tone) {
+  return { title, value: String(value), note: note ?? '', tone };
+}
+
+export function cellText(value) {
+  return typeof value === 'number' ? String(value) : String(value ?? '');
+}
+
+export function tablePage(headerSet, rows, extra = {}) {
+  return { headers: [...headerSet.headers], rows: rows.map((r) => r.map(cellText)), ...extra };
+}
+
+// Table pages of a kind whose summary cards (and, where given, late entries) close its last page; the
+// identity band, when given, heads every page.
+export function closingCardPages(kind, orientation, headerSet, rows, cards,
+  { cost, rowsPerPage, identity, lateEntries = [] } = {}) {
+  const band = identity ? { identity } : {};
+  const room = { identity: Boolean(identity) };
+  const closing = { ...band };
+  if (cards.length) closing.badges = cards;
+  if (lateEntries.length) closing.lateEntries = lateEntries;
+  return paginate(rows, {
+    capacity: pageCapacity(kind, orientation, room),
+    lastCapacity: pageCapacity(kind, orientation, { ...room, cards: cards.length, lateEntries: lateEntries.length }),
+    cost,
+    rowsPerPage,
+  }).map((pageRows, i, all) => tablePage(headerSet, pageRows, i === all.length - 1 ? closing : band));
+}
+
+export function table(name, headerSet, rows) {
+  return { name, headers: [...(headerSet.headers ?? headerSet)], rows };
+}
+
+// Shortens a text to what one line of `width` points holds at `size` (whole words, then "…").
+export function oneLine(text, size, width) {
+  const value = String(text ?? '');
+  return estimateWidth(value, size) <= width ? value : fitWords(value, size, width);
+}
+
+export function assemble({ kind, title, subtitle, orientation, from = '', to = '', data, pages, tables }) {
+  if (pages.length > LIMITS.pages) {
+    throw new ReportError('pages', `يتجاوز التقرير ${LIMITS.pages} صفحة (${pages.length})؛ يُرجى اختيار فترة أقصر.`);
+  }
+  const request = {
+    title: cutGraphemes(title, LIMITS.titleChars),
+    subtitle: cutGraphemes(subtitle, LIMITS.subtitleChars),
+    orientation,
+    kind,
+    periodStart: from,
+    periodEnd: to,
+    ...data.names(),
+    pages,
+  };
+  const problem = requestProblem(request);
+  if (problem) throw new Error(`report builder made a request the model refuses: ${problem}`);
+  return { request, tables };
+}
+
+// The body of the "nativeDocument" message: the request plus the keys that route the export.
+export function nativeDocumentBody(request, exportRequestId) {
+  return { ...request, exportRequestId: String(exportRequestId), dataset: DATASET };
+}
+
+// The rows-per-page option to offer after the worker refused page `pageNumber` (counted from 1) of
+// `request` for its layout: a quarter fewer rows than that page held, or 0 when the page holds no table
+// rows, so that fewer rows cannot help.
+export function fewerRowsPerPage(request, pageNumber) {
+  const page = request?.pages?.[Number(pageNumber) - 1];
+  const rows = Array.isArray(page?.rows) ? page.rows.length : 0;
+  return rows > 1 ? Math.max(1, Math.floor(rows * 0.75)) : 0;
+}
+
+export function requirePeriod(choice) {
+  const { from, to } = choice ?? {};
+  if (typeof from !== 'string' || typeof to !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(from) ||
+      !/^\d{4}-\d{2}-\d{2}$/.test(to) || from > to) {
+    throw new ReportError('input', 'يُرجى اختيار فترة صحيحة (من تاريخ إلى تاريخ).');
+  }
+  return { from, to };
+}
+
+export function percent(part, whole) {
+  if (!(whole > 0)) return '0%';
+  const v = Math.round((1000 * part) / whole) / 10;
+  return `${v}%`;
+}

@@ -1,0 +1,89 @@
+// النسخ الاحتياطي: the status of the copies, a backup now, the check of the newest one, a JSON copy of the
+// whole state, restore from such a copy, and removing one month's records after a forced backup.
+
+import { h, fill, field, ltr } from '../ui/dom.js';
+import * as bridge from '../bridge.js';
+import { EXPORT_BASE64_LIMIT, textToBase64 } from '../state/encode.js';
+import { bytes, localTime, today } from '../ui/format.js';
+import { monthRecordKeys } from '../state/store.js';
+
+export const title = 'النسخ الاحتياطي';
+
+export function mount(root, app) {
+  const status = h('div', { class: 'card', id: 'backup-status' });
+  const verify = h('div', { class: 'card', id: 'backup-verify' });
+  const json = h('div', { class: 'card' });
+  const purge = h('div', { class: 'card', id: 'month-purge' });
+  root.append(status, verify, json, purge);
+
+  function drawStatus() {
+    const s = app.ui.backupStatus;
+    fill(status, h('h3', {}, 'حالة النسخ'));
+    if (!s) status.append(h('p', { class: 'muted' }, 'لم تصل حالة النسخ بعد.'));
+    else {
+      status.append(h('dl', { class: 'facts' },
+        h('dt', {}, 'آخر نسخة'), h('dd', {}, s.lastBackup ? ltr(localTime(s.lastBackup)) : 'لا توجد نسخ بعد'),
+        h('dt', {}, 'عدد النسخ اليومية والفورية'), h('dd', {}, ltr(String(s.count ?? 0))),
+        h('dt', {}, 'الأرشيف الشهري / السنوي'), h('dd', {}, ltr(String(s.monthlyCount ?? 0)), ' / ', ltr(String(s.yearlyCount ?? 0))),
+        h('dt', {}, 'حجم قاعدة البيانات'), h('dd', {}, ltr(bytes(s.databaseBytes))),
+        h('dt', {}, 'المساحة الحرة'), h('dd', {}, ltr(bytes(s.freeBytes))),
+        h('dt', {}, 'مجلد النسخ'), h('dd', {}, ltr(s.location || ''))));
+    }
+    status.append(h('div', { class: 'actions' },
+      h('button', { class: 'primary', id: 'backup-now', onclick: () => bridge.backupNow() }, 'نسخ احتياطي الآن'),
+      h('button', { onclick: () => bridge.openBackupFolder() }, 'فتح مجلد النسخ')),
+    h('p', { class: 'muted' }, 'تتحدث الأرقام أعلاه عند كل فتح للتطبيق.'));
+  }
+
+  function drawVerify() {
+    const v = app.ui.verification;
+    fill(verify, h('h3', {}, 'التحقق من أحدث نسخة'),
+      h('p', { class: 'muted' }, 'يجرّب التطبيق استعادة أحدث نسخة في مجلد مؤقت دون المساس بالبيانات.'),
+      h('button', { id: 'verify-backup', disabled: Boolean(app.ui.verifying), onclick: () => app.verifyBackup() }, app.ui.verifying ? 'جارٍ التحقق…' : 'تحقق من أحدث نسخة'));
+    if (v && v.ok === true) {
+      verify.append(h('p', { class: 'success', id: 'verify-result' }, 'النسخة سليمة: ', ltr(String(v.employees)), ' موظفًا و', ltr(String(v.records)), ' سجل حضور، تحقق في ', ltr(localTime(v.at)), '.'));
+    } else if (v) verify.append(h('p', { class: 'error', id: 'verify-result' }, v.error || 'تعذّر التحقق.'));
+  }
+
+  function drawJson() {
+    const input = h('input', { type: 'file', id: 'restore-file', accept: '.json,application/json', onchange: async () => {
+      const file = input.files[0];
+      input.value = '';
+      if (!file) return;
+      const problem = app.restoreFrom(await file.text());
+      if (problem) app.alert('لا يمكن الاستعادة من هذا الملف. ' + problem);
+    } });
+    fill(json, h('h3', {}, 'نسخة JSON من جميع البيانات'),
+      h('p', { class: 'muted' }, 'ملف واحد يضم الإعدادات والموظفين وسجلات الحضور والاستيرادات، يُحفظ حيث تختار ويمكن الاستعادة منه لاحقًا.'),
+      h('div', { class: 'actions' },
+        h('button', { id: 'export-json', onclick: exportJson }, 'حفظ نسخة JSON'),
+        h('label', { class: 'file-button danger' }, 'استعادة من نسخة JSON', input)));
+  }
+
+  function exportJson() {
+    const base64 = textToBase64(JSON.stringify(app.store.state));
+    if (base64.length > EXPORT_BASE64_LIMIT) { app.alert('حجم النسخة أكبر مما يقبله الحفظ.'); return; }
+    bridge.exportFile('نسخة-احتياطية-' + today() + '.json', base64);
+  }
+
+  function drawPurge() {
+    const p = app.ui.purge;
+    const month = h('input', { type: 'month', id: 'purge-month', value: today().slice(0, 7) });
+    fill(purge, h('h3', {}, 'حذف سجلات شهر'),
+      h('p', { class: 'muted' }, 'يأخذ التطبيق نسخة احتياطية كاملة أولًا، ثم تُحذف سجلات الحضور لذلك الشهر فقط.'),
+      h('div', { class: 'toolbar' }, field('الشهر', month),
+        h('button', { class: 'danger', id: 'purge-button', disabled: Boolean(p), onclick: () => {
+          const m = month.value;
+          if (!/^\d{4}-\d{2}$/.test(m)) return;
+          const count = monthRecordKeys(app.store, m).length;
+          if (!count) { app.alert('لا توجد سجلات حضور في شهر ' + m + '.'); return; }
+          if (app.confirm('حذف ' + count + ' سجل حضور لشهر ' + m + ' بعد أخذ نسخة احتياطية؟')) app.purgeMonth(m);
+        } }, p ? 'جارٍ الحذف…' : 'حذف سجلات الشهر')));
+  }
+
+  drawStatus();
+  drawVerify();
+  drawJson();
+  drawPurge();
+  return { update: (what) => { if (what === 'backup') { drawStatus(); drawVerify(); } if (what === 'purge') drawPurge(); } };
+}

@@ -1,0 +1,84 @@
+// استيراد الحركات: attendance movements from a CSV file, checked whole before anything is kept.
+
+import { h, clear, fill, ltr, readFileBytes } from '../ui/dom.js';
+import { CsvReadError, decodeCsvBytes, importMovements } from '../import/csv.js';
+import { putArchive, putRecords } from '../state/store.js';
+import { COUNT_LABELS, localTime } from '../ui/format.js';
+
+export const title = 'استيراد الحركات';
+
+export function mount(root, app) {
+  let pending = null; // {result, fileName}
+  const result = h('div', { id: 'import-result' });
+  const history = h('div');
+  const input = h('input', { type: 'file', id: 'csv-file', accept: '.csv,text/csv,text/plain', onchange: () => choose(input.files[0]) });
+
+  root.append(
+    h('div', { class: 'card' },
+      h('h3', {}, 'تخطيط ملف الحركات'),
+      h('p', {}, 'ملف نصي CSV بترميز UTF-8، في كل سطر حركة واحدة بأربعة حقول بهذا الترتيب:'),
+      h('ol', {},
+        h('li', {}, 'الهوية: السجل المدني للموظف (عشرة أرقام) أو معرّف الموظف في التطبيق.'),
+        h('li', {}, 'التاريخ: ', ltr('YYYY-MM-DD'), ' مثل ', ltr('2025-03-09'), '.'),
+        h('li', {}, 'الوقت: ساعة ودقيقة بنظام 24 ساعة مثل ', ltr('07:05'), '.'),
+        h('li', {}, 'الحركة: ', ltr('in'), ' أو «دخول» للحضور، ', ltr('out'), ' أو «خروج» للانصراف.')),
+      h('p', { class: 'muted' }, 'يُفصل بين الحقول بفاصلة (أو فاصلة منقوطة). يُتجاهل سطر العناوين الأول إن وُجد. أول دخول في اليوم هو وقت الحضور وآخر خروج هو وقت الانصراف، ويُحسب التأخير من جدول ذلك اليوم. الملف الذي لا يمكن قراءته يُرفض كاملًا مع رقم السطر ولا يُستورد منه شيء.'),
+      h('label', { class: 'file-button' }, 'اختيار ملف CSV', input)),
+    result, history);
+
+  async function choose(file) {
+    pending = null;
+    clear(result);
+    if (!file) return;
+    try {
+      const text = decodeCsvBytes(await readFileBytes(file));
+      pending = { result: importMovements(text, app.store.state, { fileName: file.name }), fileName: file.name };
+      drawPending();
+    } catch (error) {
+      const message = error instanceof CsvReadError ? 'رُفض الملف ولم يُستورد منه شيء. ' + error.message : 'تعذّرت قراءة الملف: ' + error.message;
+      result.append(h('p', { class: 'error', role: 'alert' }, message));
+    } finally {
+      input.value = '';
+    }
+  }
+
+  function counts(c) {
+    return h('ul', { class: 'counts' }, Object.entries(COUNT_LABELS).map(([k, label]) => h('li', {}, label + ': ', ltr(String(c[k] || 0)))));
+  }
+
+  function drawPending() {
+    clear(result);
+    const { result: r, fileName } = pending;
+    result.append(h('div', { class: 'card' },
+      h('h3', {}, 'نتيجة فحص الملف ', ltr(fileName)),
+      h('p', {}, 'أسطر الحركات: ', ltr(String(r.archive.rows)), r.archive.period.from ? [' • الفترة من ', ltr(r.archive.period.from), ' إلى ', ltr(r.archive.period.to)] : null),
+      counts(r.counts),
+      r.issues.length ? h('details', {}, h('summary', {}, 'أسطر لم تُستخدم (', ltr(String(r.issues.length)), ')'),
+        h('ul', {}, r.issues.slice(0, 200).map((i) => h('li', {}, 'السطر ', ltr(String(i.line)), ': ', i.reason)))) : null,
+      h('div', { class: 'actions' },
+        h('button', { class: 'primary', id: 'apply-import', disabled: !r.records.length && !r.archive.rows, onclick: apply }, 'اعتماد الاستيراد'),
+        h('button', { onclick: () => { pending = null; clear(result); } }, 'إلغاء'))));
+  }
+
+  function apply() {
+    const { result: r } = pending;
+    pending = null;
+    // Records and their archive entry change the state together, so they are saved in one patch.
+    putArchive(app.store, r.archive);
+    putRecords(app.store, r.records);
+    fill(result, h('p', { class: 'success' }, 'اعتُمد الاستيراد: ', ltr(String(r.records.length)), ' سجل حضور.'));
+  }
+
+  function drawHistory() {
+    clear(history);
+    const imports = app.store.state.sourceArchives.filter((a) => a.kind === 'csv-import').slice().reverse();
+    if (!imports.length) return;
+    history.append(h('h3', {}, 'الاستيرادات السابقة'), h('table', { class: 'grid' },
+      h('thead', {}, h('tr', {}, ['الملف', 'وقت الاستيراد', 'الأسطر', ...Object.values(COUNT_LABELS)].map((t) => h('th', {}, t)))),
+      h('tbody', {}, imports.map((a) => h('tr', {}, h('td', {}, a.fileName || ''), h('td', {}, ltr(localTime(a.importedAt))), h('td', {}, ltr(String(a.rows ?? ''))),
+        Object.keys(COUNT_LABELS).map((k) => h('td', {}, ltr(String((a.counts && a.counts[k]) ?? '')))))))));
+  }
+
+  drawHistory();
+  return { update: (what) => { if (what === 'sourceArchives' || what === 'all') drawHistory(); } };
+}

@@ -1,0 +1,154 @@
+// Daily attendance: the day's schedule, times typed by a person, lateness, and the edits of one record.
+
+import { DEFAULT_SCHEDULE, LEAVE_TYPES, PERMISSION_TYPES, REMOTE_STATES, STATUSES } from './model.js';
+
+const TIME = /^([01][0-9]|2[0-3]):([0-5][0-9])$/;
+
+export function isTime(text) {
+  return typeof text === 'string' && TIME.test(text);
+}
+
+// Minutes after midnight of "HH:MM", or NaN.
+export function minutesOf(text) {
+  const m = TIME.exec(text || '');
+  return m ? Number(m[1]) * 60 + Number(m[2]) : NaN;
+}
+
+// What a person types into a time field, as "HH:MM": "7:05", "0705", "705", "7" and Arabic-Indic digits
+// are accepted; '' stays '' (no time); anything else gives null.
+export function normalizeTime(input) {
+  const text = String(input ?? '').trim()
+    .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
+    .replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - 0x06f0))
+    .replace(/[.\u066b\u061b٫,]/g, ':');
+  if (text === '') return '';
+  let h;
+  let m;
+  let match = /^(\d{1,2}):(\d{1,2})$/.exec(text);
+  if (match) { h = Number(match[1]); m = Number(match[2]); }
+  else if ((match = /^(\d{1,2})$/.exec(text))) { h = Number(match[1]); m = 0; }
+  else if ((match = /^(\d{1,2})(\d{2})$/.exec(text))) { h = Number(match[1]); m = Number(match[2]); }
+  else return null;
+  if (h > 23 || m > 59) return null;
+  return String(h).padStart(2, '0') + ':' + String(m).padStart(2, '0');
+}
+
+// The schedule of a day: its own entry in "dailySchedules", else the default of the settings.
+export function scheduleFor(state, date) {
+  const own = state.dailySchedules && state.dailySchedules[date];
+  const base = { ...DEFAULT_SCHEDULE, ...((state.settings && state.settings.schedule) || {}) };
+  return own ? { ...base, ...own } : base;
+}
+
+export function scheduleError(schedule) {
+  for (const key of ['assembly', 'start', 'end']) {
+    if (!isTime(schedule[key])) return 'أوقات الدوام تُكتب بالساعة والدقيقة مثل 07:00.';
+  }
+  if (minutesOf(schedule.assembly) > minutesOf(schedule.start)) return 'وقت الطابور يسبق بداية الدوام أو يساويها.';
+  if (minutesOf(schedule.end) <= minutesOf(schedule.start)) return 'نهاية الدوام بعد بدايته.';
+  return '';
+}
+
+// Minutes after the day's start at arrival; 0 when on time or without an arrival.
+export function lateMinutes(arrival, schedule) {
+  const a = minutesOf(arrival);
+  const s = minutesOf(schedule.start);
+  if (Number.isNaN(a) || Number.isNaN(s)) return 0;
+  return Math.max(0, a - s);
+}
+
+// "08:00-09:30، 11:00-11:15" → [{from, to}, …]; throws an Arabic message for anything unreadable.
+export function parseIntervals(text) {
+  const out = [];
+  for (const piece of String(text || '').split(/[,،;؛\n]+/)) {
+    const trimmed = piece.trim();
+    if (!trimmed) continue;
+    const parts = trimmed.split(/\s*(?:-|–|إلى)\s*/);
+    if (parts.length !== 2) throw new Error('اكتب فترة الاستئذان هكذا: 08:00-09:30');
+    const from = normalizeTime(parts[0]);
+    const to = normalizeTime(parts[1]);
+    if (!from || !to) throw new Error('وقت غير مفهوم في فترة الاستئذان: ' + trimmed);
+    if (minutesOf(to) <= minutesOf(from)) throw new Error('نهاية الفترة بعد بدايتها: ' + trimmed);
+    out.push({ from, to });
+  }
+  return out;
+}
+
+export function formatIntervals(intervals) {
+  return (intervals || []).map((i) => i.from + '-' + i.to).join('، ');
+}
+
+// A record after one field was edited. Keeps the fields of the status and drops those of other statuses;
+// an arrival after the day's start turns "present" into "late" and an arrival on time turns "late" back.
+export function editRecord(record, field, value, schedule) {
+  const next = { ...record };
+  switch (field) {
+    case 'status':
+      if (!STATUSES.includes(value)) throw new Error('حالة غير معروفة');
+      next.status = value;
+      break;
+    case 'arrival':
+    case 'departure': {
+      const time = normalizeTime(value);
+      if (time === null) throw new Error('اكتب الوقت بالساعة والدقيقة مثل 07:15');
+      if (time) next[field] = time; else delete next[field];
+      break;
+    }
+    case 'permissionType':
+      if (!PERMISSION_TYPES.includes(value)) throw new Error('نوع استئذان غير معروف');
+      next.permission = { ...(next.permission || { intervals: [] }), type: value };
+      break;
+    case 'intervals':
+      next.permission = { type: (next.permission && next.permission.type) || 'personal', intervals: parseIntervals(value) };
+      break;
+    case 'leaveType':
+      if (!LEAVE_TYPES.includes(value)) throw new Error('نوع إجازة غير معروف');
+      next.leaveType = value;
+      break;
+    case 'remote':
+      if (!REMOTE_STATES.includes(value)) throw new Error('حالة عمل عن بعد غير معروفة');
+      next.remote = value;
+      break;
+    case 'note':
+      if (value) next.note = String(value); else delete next.note;
+      break;
+    default:
+      throw new Error('حقل غير معروف: ' + field);
+  }
+  return settle(next, schedule, field);
+}
+
+function settle(record, schedule, field) {
+  const late = lateMinutes(record.arrival, schedule);
+  if (field === 'arrival' || field === 'status') {
+    if (record.status === 'present' && late > 0 && field === 'arrival') record.status = 'late';
+    if (record.status === 'late' && record.arrival && late === 0) record.status = 'present';
+  }
+  record.lateMinutes = record.status === 'late' || record.status === 'present' ? late : 0;
+  if (record.status !== 'permission') delete record.permission;
+  else if (!record.permission) record.permission = { type: 'personal', intervals: [] };
+  if (record.status !== 'leave') delete record.leaveType;
+  else if (!record.leaveType) record.leaveType = 'annual';
+  if (record.status !== 'remote') delete record.remote;
+  else if (!record.remote) record.remote = 'awaiting';
+  if (record.status === 'absent' || record.status === 'leave') {
+    delete record.arrival;
+    delete record.departure;
+    record.lateMinutes = 0;
+  }
+  record.source = 'manual';
+  return record;
+}
+
+export function newRecord(employeeId, date, status = 'present') {
+  return { employeeId, date, status, lateMinutes: 0, source: 'manual' };
+}
+
+// A record's lateness again under another schedule of its day; the same object when nothing changes.
+export function withSchedule(record, schedule) {
+  if (record.status !== 'present' && record.status !== 'late') return record;
+  const late = lateMinutes(record.arrival, schedule);
+  const status = !record.arrival ? record.status : late > 0 ? 'late' : 'present';
+  if (late === record.lateMinutes && status === record.status) return record;
+  return { ...record, status, lateMinutes: late };
+}

@@ -1,0 +1,12 @@
+// Base64 of a text's UTF-8 bytes, for files the page hands to the native save panel.
+export function textToBase64(text) {
+  const bytes = new TextEncoder().encode(text);
+  if (typeof btoa !== 'function') return Buffer.from(bytes).toString('base64');
+  let out = '';
+  const step = 0x8000; // String.fromCharCode takes its arguments on the stack
+  for (let i = 0; i < bytes.length; i += step) out += String.fromCharCode.apply(null, bytes.subarray(i, i + step));
+  return btoa(out);
+}
+
+// The native side refuses base64 text over this many bytes.
+export const EXPORT_BASE64_LIMIT = 55000000;

@@ -1,0 +1,145 @@
+// The application state as the page keeps it (web/docs/state-model.md): one object with the sections
+// "settings", "dailySchedules" and any other opaque top-level key, and the three item kinds.
+
+export const DATASET = 'school';
+export const ITEM_KINDS = ['employees', 'records', 'sourceArchives'];
+export const RESERVED_SECTION = '__quorvel_revision';
+// Separates employee id and date in a record's row key, as the native store joins them.
+export const KEY_SEPARATOR = '\u001f';
+
+export const DEFAULT_SCHEDULE = Object.freeze({ start: '07:00', assembly: '06:45', end: '13:30' });
+
+export const STATUSES = ['present', 'late', 'absent', 'permission', 'leave', 'remote'];
+export const PERMISSION_TYPES = ['personal', 'official', 'medical'];
+export const LEAVE_TYPES = ['annual', 'sick', 'emergency', 'official', 'other'];
+export const REMOTE_STATES = ['approved', 'awaiting'];
+
+export function isItemKind(key) {
+  return ITEM_KINDS.includes(key);
+}
+
+export function defaultSettings() {
+  return {
+    educationOffice: '',
+    school: '',
+    attendanceOfficer: '',
+    principal: '',
+    schedule: { ...DEFAULT_SCHEDULE },
+  };
+}
+
+export function emptyState() {
+  return { settings: defaultSettings(), dailySchedules: {}, employees: [], records: [], sourceArchives: [] };
+}
+
+// The own row key of an item: "id" for employees and archive entries, employeeId + U+001F + date for
+// records. Returns '' when an employee or archive entry has no text id.
+export function itemKey(kind, item) {
+  if (kind === 'records') {
+    const employeeId = typeof item.employeeId === 'string' ? item.employeeId : '';
+    const date = typeof item.date === 'string' ? item.date : '';
+    return employeeId + KEY_SEPARATOR + date;
+  }
+  return typeof item.id === 'string' ? item.id : '';
+}
+
+export function recordKey(employeeId, date) {
+  return employeeId + KEY_SEPARATOR + date;
+}
+
+// Fills what an older or foreign state lacks so that the screens can rely on it; keeps every other key.
+export function normalizeState(state) {
+  const out = { ...state };
+  const defaults = defaultSettings();
+  const settings = state.settings && typeof state.settings === 'object' && !Array.isArray(state.settings)
+    ? state.settings : {};
+  out.settings = { ...defaults, ...settings };
+  const schedule = settings.schedule && typeof settings.schedule === 'object' ? settings.schedule : {};
+  out.settings.schedule = { ...DEFAULT_SCHEDULE, ...schedule };
+  if (!out.dailySchedules || typeof out.dailySchedules !== 'object' || Array.isArray(out.dailySchedules)) {
+    out.dailySchedules = {};
+  }
+  for (const kind of ITEM_KINDS) {
+    out[kind] = Array.isArray(state[kind]) ? state[kind].filter(isPlainObject) : [];
+  }
+  delete out[RESERVED_SECTION];
+  return out;
+}
+
+export function isPlainObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+// Whether a value has the shape the native side requires of a whole state.
+export function stateShapeError(value) {
+  if (!isPlainObject(value)) return 'الملف لا يحتوي كائن بيانات.';
+  if (!isPlainObject(value.settings)) return 'الملف لا يحتوي الإعدادات.';
+  for (const kind of ['employees', 'records']) {
+    if (!Array.isArray(value[kind]) || !value[kind].every(isPlainObject)) {
+      return kind === 'employees' ? 'قائمة الموظفين في الملف غير صالحة.' : 'سجلات الحضور في الملف غير صالحة.';
+    }
+  }
+  if (value.sourceArchives !== undefined &&
+      (!Array.isArray(value.sourceArchives) || !value.sourceArchives.every(isPlainObject))) {
+    return 'سجل الاستيراد في الملف غير صالح.';
+  }
+  return '';
+}
+
+// Training identities: the native side refuses to store them in the school's database. Its patch guard
+// compares the prefix without regard to ASCII letter case, so the page does too.
+const TRAINING_ID_PREFIX = 'fiction-employee-';
+
+function textForm(value) {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'number') return String(value);
+  return '';
+}
+
+export function isTrainingId(id) {
+  return textForm(id).toLowerCase().startsWith(TRAINING_ID_PREFIX);
+}
+
+export function isTrainingNational(national) {
+  const text = textForm(national);
+  return [...text].length === 10 && text.startsWith('00000000');
+}
+
+export function isTrainingEmployee(employee) {
+  return isTrainingId(employee.id) || isTrainingNational(employee.national);
+}
+
+// Employees and records of a state that the native side would refuse as training data.
+export function trainingIdentities(state) {
+  const employees = (state.employees || []).filter(isTrainingEmployee);
+  const records = (state.records || []).filter((r) => isTrainingId(r.employeeId));
+  return { employees, records };
+}
+
+export function newEmployeeId(random = Math.random) {
+  let text = '';
+  while (text.length < 12) text += Math.floor(random() * 36).toString(36);
+  return 'emp-' + Date.now().toString(36) + '-' + text.slice(0, 12);
+}
+
+// Checks an employee before it is stored; returns an Arabic reason or ''. `others` are the other employees.
+export function employeeError(employee, others) {
+  if (!employee.name || !employee.name.trim()) return 'اكتب اسم الموظف.';
+  const national = employee.national || '';
+  if (!/^[0-9]{10}$/.test(national)) return 'السجل المدني عشرة أرقام بالضبط.';
+  if (isTrainingNational(national)) {
+    return 'هذا السجل المدني يبدأ بثمانية أصفار، وهو نمط هويات التدريب؛ لا يقبل التطبيق حفظ هويات تدريبية في قاعدة المدرسة. اكتب السجل المدني الحقيقي للموظف.';
+  }
+  if (isTrainingId(employee.id)) return 'معرّف الموظف معرّف تدريبي ولا يُحفظ في قاعدة المدرسة.';
+  if (!employee.job || !employee.job.trim()) return 'اكتب المسمى الوظيفي.';
+  for (const other of others) {
+    if (other.id === employee.id) return 'معرّف الموظف مستخدم لموظف آخر.';
+    if (other.national === national) return 'هذا السجل المدني مسجّل للموظف «' + (other.name || '') + '».';
+  }
+  return '';
+}
+
+// The month of a "YYYY-MM-DD" date.
+export function monthOf(date) {
+  return typeof date === 'string' ? date.slice(0, 7) : '';
+}

@@ -1,0 +1,153 @@
+// The one place where the page's state changes. Every change replaces the objects it touches (never edits
+// them in place), so that a patch being sent keeps the values it was built from. Listeners are told after
+// each change; the screens redraw from the state.
+
+import { emptyState, itemKey, monthOf, normalizeState, recordKey } from './model.js';
+import { emptyTouched, mergeTouched } from './patch.js';
+
+export function createStore() {
+  const store = {
+    state: emptyState(),
+    employeesById: new Map(),
+    recordsByDate: new Map(), // date → Map(employeeId → record)
+    touched: emptyTouched(), // keys changed since the last takeTouched: what the next patch sends
+    version: 0, // raised by every change
+    listeners: new Set(),
+  };
+  return store;
+}
+
+// Hands over the keys changed so far and starts a new set; give them back with returnTouched when their
+// save failed.
+export function takeTouched(store) {
+  const touched = store.touched;
+  store.touched = emptyTouched();
+  return touched;
+}
+
+export function returnTouched(store, touched) {
+  mergeTouched(store.touched, touched);
+}
+
+// Finds an item by kind and row key through the indexes.
+export function finder(store) {
+  return (kind, key) => {
+    if (kind === 'employees') return store.employeesById.get(key) || null;
+    if (kind === 'records') {
+      const [employeeId, date] = key.split('\u001f');
+      return recordOf(store, employeeId, date);
+    }
+    return store.state[kind].find((item) => itemKey(kind, item) === key) || null;
+  };
+}
+
+export function subscribe(store, listener) {
+  store.listeners.add(listener);
+  return () => store.listeners.delete(listener);
+}
+
+function changed(store, what) {
+  store.version += 1;
+  for (const listener of store.listeners) listener(what);
+}
+
+function indexRecord(store, record) {
+  let day = store.recordsByDate.get(record.date);
+  if (!day) store.recordsByDate.set(record.date, (day = new Map()));
+  day.set(record.employeeId, record);
+}
+
+// Replaces the whole state (after a load) and rebuilds the indexes.
+// Sections that normalising filled in or changed count as touched, so that they are stored.
+export function replaceState(store, state) {
+  store.state = normalizeState(state);
+  store.touched = emptyTouched();
+  for (const key of ['settings', 'dailySchedules']) {
+    if (JSON.stringify(state[key]) !== JSON.stringify(store.state[key])) store.touched.sections.add(key);
+  }
+  store.employeesById = new Map();
+  for (const e of store.state.employees) store.employeesById.set(e.id, e);
+  store.recordsByDate = new Map();
+  for (const r of store.state.records) indexRecord(store, r);
+  changed(store, 'all');
+}
+
+export function recordOf(store, employeeId, date) {
+  const day = store.recordsByDate.get(date);
+  return day ? day.get(employeeId) || null : null;
+}
+
+export function putEmployee(store, employee) {
+  const list = store.state.employees;
+  const index = list.findIndex((e) => e.id === employee.id);
+  const employees = index < 0 ? [...list, employee] : list.map((e, i) => (i === index ? employee : e));
+  store.state = { ...store.state, employees };
+  store.employeesById.set(employee.id, employee);
+  store.touched.items.employees.add(employee.id);
+  changed(store, 'employees');
+}
+
+// Removes an employee and every record of theirs; returns the number of records removed.
+export function removeEmployee(store, id) {
+  for (const r of store.state.records) if (r.employeeId === id) store.touched.items.records.add(recordKey(r.employeeId, r.date));
+  store.touched.items.employees.add(id);
+  const records = store.state.records.filter((r) => r.employeeId !== id);
+  const removed = store.state.records.length - records.length;
+  store.state = { ...store.state, employees: store.state.employees.filter((e) => e.id !== id), records };
+  store.employeesById.delete(id);
+  for (const day of store.recordsByDate.values()) day.delete(id);
+  changed(store, 'employees');
+  return removed;
+}
+
+// Sets the records given (at most one per employee and date: a record replaces the one with its key) and
+// removes those whose keys are in `removeKeys`. Old records are found through the index, so an edit costs
+// one pass over the array without building keys.
+export function putRecords(store, records, removeKeys = []) {
+  const next = store.state.records.slice();
+  const drop = new Set();
+  for (const key of removeKeys) {
+    const [employeeId, date] = key.split('\u001f');
+    const old = recordOf(store, employeeId, date);
+    if (old) drop.add(old);
+    const day = store.recordsByDate.get(date);
+    if (day) day.delete(employeeId);
+    store.touched.items.records.add(key);
+  }
+  for (const record of records) {
+    const old = recordOf(store, record.employeeId, record.date);
+    const index = old ? next.indexOf(old) : -1;
+    if (index >= 0) next[index] = record; else next.push(record);
+    indexRecord(store, record);
+    store.touched.items.records.add(recordKey(record.employeeId, record.date));
+  }
+  store.state = { ...store.state, records: drop.size ? next.filter((r) => !drop.has(r)) : next };
+  changed(store, 'records');
+}
+
+export function putArchive(store, entry) {
+  const list = store.state.sourceArchives.filter((a) => itemKey('sourceArchives', a) !== entry.id);
+  store.state = { ...store.state, sourceArchives: [...list, entry] };
+  store.touched.items.sourceArchives.add(entry.id);
+  changed(store, 'sourceArchives');
+}
+
+export function putSettings(store, settings) {
+  store.state = { ...store.state, settings: { ...store.state.settings, ...settings } };
+  store.touched.sections.add('settings');
+  changed(store, 'settings');
+}
+
+// Sets a day's own schedule, or removes it (null) so the day follows the default.
+export function putDaySchedule(store, date, schedule) {
+  const dailySchedules = { ...store.state.dailySchedules };
+  if (schedule) dailySchedules[date] = schedule; else delete dailySchedules[date];
+  store.state = { ...store.state, dailySchedules };
+  store.touched.sections.add('dailySchedules');
+  changed(store, 'dailySchedules');
+}
+
+// The keys of a month's records ("YYYY-MM").
+export function monthRecordKeys(store, month) {
+  return store.state.records.filter((r) => monthOf(r.date) === month).map((r) => recordKey(r.employeeId, r.date));
+}

@@ -1,0 +1,72 @@
+// Small DOM helpers. Text always goes in as text nodes (never as HTML), so names and notes from files or
+// backups cannot add markup to the page.
+
+export function h(tag, props = {}, ...children) {
+  const el = document.createElement(tag);
+  for (const [key, value] of Object.entries(props || {})) {
+    if (value === undefined || value === null || value === false) continue;
+    if (key === 'class') el.className = value;
+    else if (key === 'dataset') Object.assign(el.dataset, value);
+    else if (key.startsWith('on') && typeof value === 'function') el.addEventListener(key.slice(2), value);
+    else if (key === 'value') el.value = value;
+    else if (key === 'checked') el.checked = Boolean(value);
+    else if (value === true) el.setAttribute(key, '');
+    else el.setAttribute(key, String(value));
+  }
+  append(el, children);
+  return el;
+}
+
+// Appends children as h() does: arrays flattened, null, undefined and false skipped.
+export function add(el, ...children) {
+  append(el, children);
+  return el;
+}
+
+function append(el, children) {
+  for (const child of children.flat(Infinity)) {
+    if (child === null || child === undefined || child === false) continue;
+    el.append(child instanceof Node ? child : document.createTextNode(String(child)));
+  }
+}
+
+export function clear(el) {
+  while (el.firstChild) el.removeChild(el.firstChild);
+  return el;
+}
+
+// Replaces an element's children; arrays are flattened and null, undefined and false are skipped.
+export function fill(el, ...children) {
+  clear(el);
+  append(el, children);
+  return el;
+}
+
+// Text that reads left to right inside Arabic text (times, dates, numbers, ids).
+export function ltr(text) {
+  return h('bdi', { dir: 'ltr' }, text);
+}
+
+export function field(label, input, hint) {
+  return h('label', { class: 'field' }, h('span', { class: 'field-label' }, label), input, hint ? h('small', { class: 'hint' }, hint) : null);
+}
+
+export function select(options, value, props = {}) {
+  const el = h('select', props, options.map(([v, text]) => h('option', { value: v }, text)));
+  el.value = value;
+  return el;
+}
+
+// Reads a chosen file as bytes.
+export function readFileBytes(file) {
+  return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
+}
+
+export function readFileDataUrl(file) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(file);
+  });
+}

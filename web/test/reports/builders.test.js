@@ -1,0 +1,92 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { REPORT_KINDS, buildReport, nativeDocumentBody, requestProblem } from '../../src/reports/index.js';
+import { choiceFor, schoolState } from './fixtures.js';
+import { pdfPages, pdfText, renderRequest, workerMissing } from './worker.js';
+
+// Card counts that the renderer's page layout can place under a table of the kind (a table that reaches
+// its floor leaves room only for these).
+const CARD_COUNTS = {
+  daily: [0, 4, 6, 7, 8],
+  'daily-summary': [0, 4, 6, 7, 8],
+  'permission-monthly': [0, 4],
+  monthly: [0, 4],
+};
+
+const state = schoolState();
+const built = Object.fromEntries(REPORT_KINDS.map((kind) => [kind, buildReport(kind, state, choiceFor(kind, state))]));
+
+test('every kind builds a request the model admits, with the school names and the kind\'s card counts', () => {
+  for (const kind of REPORT_KINDS) {
+    const { request } = built[kind];
+    assert.equal(requestProblem(request), '', kind);
+    assert.equal(request.kind, kind);
+    assert.equal(request.school, 'الابتدائية الثالثة عشرة');
+    assert.equal(request.education, 'الإدارة العامة للتعليم بالمنطقة الشرقية');
+    assert.equal(request.principal, 'أمل فهد');
+    for (const page of request.pages) {
+      const n = page.badges?.length ?? 0;
+      assert.ok((CARD_COUNTS[kind] ?? [0, 1, 2, 3, 4, 5, 6, 7, 8]).includes(n), `${kind}: ${n} cards`);
+    }
+  }
+});
+
+test('the PDF pages carry exactly the rows of the exported table, numbered on across pages', () => {
+  for (const kind of ['daily', 'daily-summary', 'individual', 'monthly', 'permission-monthly', 'late', 'search']) {
+    const { request, tables } = built[kind];
+    const pageRows = request.pages.flatMap((p) => p.rows ?? []);
+    assert.deepEqual(pageRows, tables[0].rows.map((r) => r.map(String)), kind);
+    assert.deepEqual(request.pages.filter((p) => p.headers).map((p) => p.headers)[0], tables[0].headers, kind);
+  }
+});
+
+test('a day\'s late arrivals stand on a page of their own after the roster', () => {
+  const { request } = built.daily;
+  const late = request.pages.filter((p) => p.lateEntries);
+  assert.ok(late.length >= 1);
+  for (const page of late) assert.deepEqual(Object.keys(page), ['lateEntries']);
+  assert.deepEqual(late.flatMap((p) => p.lateEntries), [{ name: 'نورة عبدالله سالم القحطاني', minutes: 25 }]);
+  assert.ok(request.pages.indexOf(late[0]) > 0);
+});
+
+test('the individual report shows the employee in its identity band and every recorded day', () => {
+  const { request } = built.individual;
+  const page = request.pages[0];
+  assert.deepEqual(page.identity.map((c) => c.value), ['مريم خالد عبدالرحمن بن سعيد آل عامر', '1056789012', 'معلمة علوم']);
+  const days = state.records.filter((r) => r.employeeId === 'emp-d4').length;
+  assert.equal(request.pages.reduce((n, p) => n + p.rows.length, 0), days);
+});
+
+test('rankings and analytics carry their groups and bars from the records', () => {
+  const months = buildReport('analytics', state, { from: '2026-10-01', to: '2026-11-30', by: 'month', employeeId: 'emp-b2' });
+  assert.deepEqual(months.request.pages[0].analyticsBars.map((b) => [b.name, b.available]),
+    [['أكتوبر 2026', false], ['نوفمبر 2026', true]]);
+  assert.match(months.request.subtitle, /^هند محمد علي الزهراني • /);
+  const groups = built.rankings.request.pages[0].groups;
+  assert.deepEqual(groups.map((g) => g.tone), ['green', 'red', 'purple', 'gold']);
+  const absent = state.records.filter((r) => r.status === 'absent');
+  assert.equal(groups[1].bars.reduce((s, b) => s + Number(b.quantity), 0), absent.length);
+  const bars = built.analytics.request.pages.flatMap((p) => p.analyticsBars);
+  assert.equal(bars.reduce((s, b) => s + b.absent, 0), absent.length);
+  assert.equal(built.analytics.request.pages[0].analyticsUnit, 'rate');
+});
+
+test('the real PDF worker renders every kind, and the PDF holds the people of the data',
+  { skip: workerMissing, concurrency: 3 }, async (t) => {
+    const monthly = { from: '2026-10-01', to: '2026-11-30', by: 'month', employeeId: 'emp-b2', unit: 'count' };
+    const cases = [...REPORT_KINDS.map((kind) => [kind, built[kind]]),
+      ['analytics by month of one employee', buildReport('analytics', state, monthly)]];
+    for (const [kind, report] of cases) {
+      await t.test(kind, async () => {
+        const { request } = report;
+        const result = await renderRequest(nativeDocumentBody(request, `test-${kind}`));
+        assert.ok(result.ok, `${kind}: ${result.stderr}`);
+        assert.equal(await pdfPages(result.pdf), request.pages.length);
+        const text = await pdfText(result.pdf);
+        if (['daily', 'daily-summary', 'daily-combined', 'monthly', 'absence-matrix'].includes(kind)) {
+          assert.ok(text.includes('1056789012') || text.includes('الزهراني'), `${kind}: no employee in the PDF text`);
+        }
+      });
+    }
+  });
