@@ -303,7 +303,8 @@ TEST(ApprovalImages, DataURLChecks) {
   const Case cases[] = {
       {"a JPEG", "data:image/jpeg;base64," + jpeg, true},
       {"a PNG at the side limit", "data:image/png;base64," + png, true},
-      {"a GIF behind a PNG header", "data:image/png;base64," + platform::encodeBase64(kGif), true},
+      // The image reader takes PNG and JPEG only: a GIF behind a PNG header is refused.
+      {"a GIF behind a PNG header", "data:image/png;base64," + platform::encodeBase64(kGif), false},
       {"jpg instead of jpeg", "data:image/jpg;base64," + jpeg, false},
       {"capitals", "DATA:IMAGE/JPEG;BASE64," + jpeg, false},
       {"another type", "data:image/gif;base64," + platform::encodeBase64(kGif), false},
