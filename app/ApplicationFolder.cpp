@@ -64,7 +64,6 @@ std::optional<std::chrono::system_clock::time_point> creationTime(const fs::path
 
 fs::path AttendanceAppDelegate::appDirectory() const { return userDataDirectory() / kAppFolderName; }
 fs::path AttendanceAppDelegate::exportLogURL() const { return appDirectory() / "ExportDiagnostics.log"; }
-std::string AttendanceAppDelegate::validDataset(const std::string&) { return "school"; }
 fs::path AttendanceAppDelegate::database(const std::string&) const { return appDirectory() / "attendance.json"; }
 fs::path AttendanceAppDelegate::sqliteURL(const std::string&) const { return appDirectory() / "work.sqlite"; }
 fs::path AttendanceAppDelegate::backupsDirectory() const { return appDirectory() / "Backups"; }

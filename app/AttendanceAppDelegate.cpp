@@ -113,7 +113,7 @@ void AttendanceAppDelegate::finishLaunching() {
       shell::AppWebView::Callbacks{[this](const bridge::ScriptMessage& message) { userContentController(message); },
                                    [this] { webViewDidFinish(); }});
   if (const auto script = buildInformationScript(web / "build-info.json")) appWebView->addTopFrameScript(*script);
-  webView = appWebView;
+  setPageSink(appWebView);
 
   window = std::make_shared<shell::MainWindow>(
       shell::MainWindow::Appearance{kWindowTitle, 1440, 850, 960, 650, 0.075, 0.204, 0.231}, appWebView->widget(),

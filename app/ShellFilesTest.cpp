@@ -8,7 +8,7 @@
 
 #include "app/ApprovalImages.h"
 #include "app/BackupVerification.h"
-#include "app/DownloadNames.h"
+#include "platform/DownloadNames.h"
 #include "app/ManagedReports.h"
 #include "app/PageExports.h"
 #include "platform/RasterImage.h"
@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+namespace DownloadNames = platform::DownloadNames;
 
 std::string repeat(std::string_view piece, int times) {
   std::string text;

@@ -27,81 +27,104 @@ constexpr std::size_t kLongestPurgeToken = 119;  // bytes of UTF-8
 constexpr const char* kReportUnavailable = "الملف غير متاح في مجلد هذا الوضع.";
 constexpr const char* kReportNotOpened = "تعذّر فتح الملف؛ يمكنك فتحه من Finder.";
 
+// A body that is an object naming the active dataset as its "mode"; the branches that need one drop
+// every other message.
+struct ModeRequest {
+  const nlohmann::json* body;
+  std::string mode;
+};
+std::optional<ModeRequest> activeModeRequest(const nlohmann::json& message, const std::string& activeDataset) {
+  const nlohmann::json* body = Body::object(message);
+  if (body == nullptr) return std::nullopt;
+  const auto mode = Body::text(*body, "mode");
+  if (!mode || *mode != activeDataset) return std::nullopt;
+  return ModeRequest{body, *mode};
+}
+
 }  // namespace
 
-void AttendanceAppDelegate::handleShellServiceMessage(const bridge::ScriptMessage& message) {
-  const std::string& name = message.name;
-  if (name == "pdfDiagnostics") {  // the body is not read
-    if (desktop) desktop->revealFile(exportLogURL());
-    return;
-  }
-  if (name == "schoolWebsite") {
-    const auto body = Body::textMap(message.body);
-    if (body && body->contains("action") && body->at("action") == "open" && desktop) desktop->showSchoolWebsite();
-    return;
-  }
+void AttendanceAppDelegate::pdfDiagnostics(const bridge::ScriptMessage&) {  // the body is not read
+  if (desktop) desktop->revealFile(exportLogURL());
+}
+
+void AttendanceAppDelegate::schoolWebsite(const bridge::ScriptMessage& message) {
+  const auto body = Body::textMap(message.body);
+  if (body && body->contains("action") && body->at("action") == "open" && desktop) desktop->showSchoolWebsite();
+}
+
+void AttendanceAppDelegate::nativeExport(const bridge::ScriptMessage& message) {
   const nlohmann::json* body = Body::object(message.body);
   if (body == nullptr) return;
-  if (name == "approvalAsset") return approvalAsset(*body);
-  if (name == "openReport") return openManagedReport(*body);
+  const auto dataset = Body::text(*body, "dataset");
+  const auto base64 = Body::text(*body, "base64");
+  if (!dataset || *dataset != activeDataset || !base64) return;
+  auto bytes = PageExports::decodeFile(*base64);
+  if (!bytes) return notify(PageExports::kTooLarge, "warn");
+  if (!desktop) return;
+  const std::string proposed = PageExports::proposedName(*body);
+  const auto start = PageExports::startsInBackups(proposed) ? backups(*dataset) : reports(*dataset);
+  auto held = std::make_shared<std::string>(std::move(*bytes));  // until the person decides
+  std::weak_ptr<AttendanceAppDelegate*> weak = lifetime;
+  desktop->chooseSaveLocation(proposed, start, [weak, held, mode = *dataset](std::optional<std::filesystem::path> chosen) {
+    const auto self = weak.lock();
+    if (!self || !chosen) return;
+    AttendanceAppDelegate& delegate = **self;
+    const auto outcome = PageExports::saveChosenFile(*held, *chosen, delegate.reports(mode));
+    if (outcome.refreshList) delegate.listManagedReports(mode);
+    delegate.notify(outcome.message, outcome.level);
+  });
+}
 
-  if (name == "nativeExport") {
-    const auto dataset = Body::text(*body, "dataset");
-    const auto base64 = Body::text(*body, "base64");
-    if (!dataset || *dataset != activeDataset || !base64) return;
-    auto bytes = PageExports::decodeFile(*base64);
-    if (!bytes) return notify(PageExports::kTooLarge, "warn");
-    if (!desktop) return;
-    const std::string proposed = PageExports::proposedName(*body);
-    const auto start = PageExports::startsInBackups(proposed) ? backups(*dataset) : reports(*dataset);
-    auto held = std::make_shared<std::string>(std::move(*bytes));  // until the person decides
-    std::weak_ptr<AttendanceAppDelegate*> weak = lifetime;
-    desktop->chooseSaveLocation(proposed, start, [weak, held, mode = *dataset](std::optional<std::filesystem::path> chosen) {
-      const auto self = weak.lock();
-      if (!self || !chosen) return;
-      AttendanceAppDelegate& delegate = **self;
-      const auto outcome = PageExports::saveChosenFile(*held, *chosen, delegate.reports(mode));
-      if (outcome.refreshList) delegate.listManagedReports(mode);
-      delegate.notify(outcome.message, outcome.level);
-    });
-    return;
+void AttendanceAppDelegate::backupFolder(const bridge::ScriptMessage& message) {
+  if (const auto request = activeModeRequest(message.body, activeDataset); request && desktop) {
+    desktop->openFolder(backups(request->mode));
   }
+}
 
-  const auto mode = Body::text(*body, "mode");
-  if (!mode || *mode != activeDataset) return;
-  if (name == "backupFolder") {
-    if (desktop) desktop->openFolder(backups(*mode));
-  } else if (name == "reportsFolder") {
-    if (desktop) desktop->openFolder(reports(*mode));
-  } else if (name == "listReports") {
-    listManagedReports(*mode);
-  } else if (name == "backupNow") {
-    if (Body::text(*body, "action") == "verify") {
-      const auto requestId = Body::text(*body, "requestId");
-      if (!requestId || requestId->empty() || requestId->size() > BackupVerification::kLongestRequestId) return;
-      return verifyLatestBackup(*mode, *requestId);
-    }
-    try {
-      if (!preparedStorage(*mode).isInitialized()) return notify(kNothingToBackUp, "warn");
-      snapshot(true, *mode);
-      notify(kBackupSaved, "success");
-    } catch (const std::exception&) {
-      notify(kBackupFailed, "error");
-    }
-  } else if (name == "prepareMonthPurge") {
-    const auto token = Body::text(*body, "token");
-    if (*mode != "school" || !token || !token->starts_with("month-") || token->size() > kLongestPurgeToken) return;
-    nlohmann::json reply = {{"mode", *mode}, {"token", *token}, {"ok", true}};
-    try {
-      if (blockedDatabases.contains(*mode)) throw storage::QuorvelStorageFailure::verification(kNotReadyForPurge);
-      if (!preparedStorage(*mode).isInitialized()) throw storage::QuorvelStorageFailure::verification(kNotReadyForPurge);
-      snapshot(true, *mode);
-    } catch (const std::exception& error) {
-      reply["ok"] = false;
-      reply["error"] = error.what();
-    }
-    sendJS("receiveNativeMonthPurgeReady", reply);
+void AttendanceAppDelegate::reportsFolder(const bridge::ScriptMessage& message) {
+  if (const auto request = activeModeRequest(message.body, activeDataset); request && desktop) {
+    desktop->openFolder(reports(request->mode));
   }
+}
+
+void AttendanceAppDelegate::listReports(const bridge::ScriptMessage& message) {
+  if (const auto request = activeModeRequest(message.body, activeDataset)) listManagedReports(request->mode);
+}
+
+void AttendanceAppDelegate::backupNow(const bridge::ScriptMessage& message) {
+  const auto request = activeModeRequest(message.body, activeDataset);
+  if (!request) return;
+  const std::string& mode = request->mode;
+  if (Body::text(*request->body, "action") == "verify") {
+    const auto requestId = Body::text(*request->body, "requestId");
+    if (!requestId || requestId->empty() || requestId->size() > BackupVerification::kLongestRequestId) return;
+    return verifyLatestBackup(mode, *requestId);
+  }
+  try {
+    if (!preparedStorage(mode).isInitialized()) return notify(kNothingToBackUp, "warn");
+    snapshot(true, mode);
+    notify(kBackupSaved, "success");
+  } catch (const std::exception&) {
+    notify(kBackupFailed, "error");
+  }
+}
+
+void AttendanceAppDelegate::prepareMonthPurge(const bridge::ScriptMessage& message) {
+  const auto request = activeModeRequest(message.body, activeDataset);
+  if (!request) return;
+  const std::string& mode = request->mode;
+  const auto token = Body::text(*request->body, "token");
+  if (mode != "school" || !token || !token->starts_with("month-") || token->size() > kLongestPurgeToken) return;
+  nlohmann::json reply = {{"mode", mode}, {"token", *token}, {"ok", true}};
+  try {
+    if (blockedDatabases.contains(mode)) throw storage::QuorvelStorageFailure::verification(kNotReadyForPurge);
+    if (!preparedStorage(mode).isInitialized()) throw storage::QuorvelStorageFailure::verification(kNotReadyForPurge);
+    snapshot(true, mode);
+  } catch (const std::exception& error) {
+    reply["ok"] = false;
+    reply["error"] = error.what();
+  }
+  sendJS("receiveNativeMonthPurgeReady", reply);
 }
 
 void AttendanceAppDelegate::verifyLatestBackup(const std::string& mode, const std::string& requestId) {
@@ -132,7 +155,10 @@ void AttendanceAppDelegate::listManagedReports(const std::string& mode) {
   sendJS("receiveExportedFiles", {{"mode", mode}, {"files", ManagedReports::list(reports(mode))}});
 }
 
-void AttendanceAppDelegate::openManagedReport(const nlohmann::json& body) {
+void AttendanceAppDelegate::openReport(const bridge::ScriptMessage& message) {
+  const nlohmann::json* object = Body::object(message.body);
+  if (object == nullptr) return;
+  const nlohmann::json& body = *object;
   const auto mode = Body::text(body, "mode"), name = Body::text(body, "name"), action = Body::text(body, "action");
   std::optional<std::filesystem::path> file;
   if (mode && *mode == activeDataset && name && action && (*action == "open" || *action == "reveal")) {
@@ -144,8 +170,10 @@ void AttendanceAppDelegate::openManagedReport(const nlohmann::json& body) {
   if (!desktop->openWithDefaultApplication(*file)) notify(kReportNotOpened, "warn");
 }
 
-void AttendanceAppDelegate::approvalAsset(const nlohmann::json& body) {
-  if (auto reply = ApprovalImages::handle(body, approvalsDirectory(), activeDataset)) {
+void AttendanceAppDelegate::approvalAsset(const bridge::ScriptMessage& message) {
+  const nlohmann::json* body = Body::object(message.body);
+  if (body == nullptr) return;
+  if (auto reply = ApprovalImages::handle(*body, approvalsDirectory(), activeDataset)) {
     sendJS("receiveApprovalStatus", *reply);
   }
 }

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class RecordingDesktop final : public DesktopServices {
+class RecordingDesktop final : public bridge::DesktopServices {
  public:
   void openFolder(const fs::path& folder) override { calls.push_back("folder " + folder.string()); }
   void revealFile(const fs::path& file) override { calls.push_back("reveal " + file.string()); }

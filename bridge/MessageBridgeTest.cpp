@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/AttendanceAppDelegate.h"
 #include "bridge/MessageBody.h"
+#include "bridge/MessageRouter.h"
+#include "bridge/PageFailure.h"
+#include "storage/QuorvelStorageFailure.h"
 #include "tests/support/PageRecorder.h"
 #include "tests/support/TestSupport.h"
 
@@ -44,16 +46,16 @@ class BridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(bundle / "Resources" / "web");
-    delegate.setResourceFolder(bundle / "Resources");
-    delegate.setPageSink(page);
+    router.setResourceFolder(bundle / "Resources");
+    router.setPageSink(page);
   }
   ScriptMessage messageFrom(const std::string& url) const {
-    return ScriptMessage{"pdfDiagnostics", json::object(), delegate.pageSink(), true, url};
+    return ScriptMessage{"pdfDiagnostics", json::object(), router.pageSink(), true, url};
   }
   test::TempDir dir;
   fs::path bundle = dir / "QuorvelApp.app" / "Contents";
   std::shared_ptr<test::PageRecorder> page = std::make_shared<test::PageRecorder>();
-  app::AttendanceAppDelegate delegate;
+  MessageRouter router;
 };
 
 TEST_F(BridgeTest, GateAdmitsOnlyTheAppPagesTopFrame) {
@@ -82,46 +84,78 @@ TEST_F(BridgeTest, GateAdmitsOnlyTheAppPagesTopFrame) {
   for (const auto& c : cases) {
     ScriptMessage message = messageFrom(web + "/index.html");
     c.change(message);
-    EXPECT_EQ(delegate.passesMessageGate(message), c.passes) << c.name;
+    EXPECT_EQ(router.passesMessageGate(message), c.passes) << c.name;
   }
 }
 
 TEST_F(BridgeTest, NoResourceFolderClosesTheGate) {
-  delegate.setResourceFolder(std::nullopt);
+  router.setResourceFolder(std::nullopt);
   const auto message = messageFrom("file://" + (bundle / "Resources/web/index.html").string());
-  EXPECT_FALSE(delegate.passesMessageGate(message));
+  EXPECT_FALSE(router.passesMessageGate(message));
 }
 
 TEST_F(BridgeTest, UnknownNamesAreDroppedSilently) {
+  std::vector<std::string> served;
+  router.route("saveState", [&](const ScriptMessage& m) { served.push_back(m.name); });
   auto message = messageFrom("file://" + (bundle / "Resources/web/index.html").string());
-  for (const std::string name : {"SaveState", "savestate", "unknown", ""}) {
+  for (const std::string name : {"SaveState", "savestate", "unknown", "", "backupNow"}) {
     message.name = name;
     message.body = json{{"data", "{}"}, {"mode", "school"}};
-    delegate.userContentController(message);
+    router.userContentController(message);
   }
   EXPECT_TRUE(page->scripts.empty());
+  EXPECT_TRUE(served.empty());
+}
+
+TEST_F(BridgeTest, ARegisteredNameReachesItsBranchOnlyThroughTheGate) {
+  std::vector<std::string> served;
+  router.route("saveState", [&](const ScriptMessage& m) { served.push_back(m.body.dump()); });
+  auto message = messageFrom("file://" + (bundle / "Resources/web/index.html").string());
+  message.name = "saveState";
+  message.body = json{{"n", 1}};
+  router.userContentController(message);
+  message.isMainFrame = false;
+  message.body = json{{"n", 2}};
+  router.userContentController(message);
+  EXPECT_EQ(served, std::vector<std::string>{R"({"n":1})"});
+  EXPECT_THROW(router.route("SaveState", [](const ScriptMessage&) {}), std::invalid_argument);
 }
 
 TEST_F(BridgeTest, ReplyScriptIsTheCompactPayload) {
-  delegate.sendJS("receiveNativeSaveStatus", json{{"mode", "school"}, {"ok", true}, {"path", "a/b"}, {"n", 3}});
-  delegate.sendJS("receiveText", json("just text"));
+  router.sendJS("receiveNativeSaveStatus", json{{"mode", "school"}, {"ok", true}, {"path", "a/b"}, {"n", 3}});
+  router.sendJS("receiveText", json("just text"));
   ASSERT_EQ(page->scripts.size(), 2u);
   EXPECT_EQ(page->scripts[0], R"(window.receiveNativeSaveStatus({"mode":"school","n":3,"ok":true,"path":"a\/b"});)");
   EXPECT_EQ(page->scripts[1], R"(window.receiveText("just text");)");
 }
 
 TEST_F(BridgeTest, UnserialisablePayloadSendsNothing) {
-  delegate.sendJS("receiveX", json{{"bad", "\xff\xfe"}});
-  delegate.sendJS("receiveX", json{{"nan", std::nan("")}});
+  router.sendJS("receiveX", json{{"bad", "\xff\xfe"}});
+  router.sendJS("receiveX", json{{"nan", std::nan("")}});
   EXPECT_TRUE(page->scripts.empty());
 }
 
 TEST_F(BridgeTest, NoticeHasExactlyMessageAndLevel) {
-  delegate.notify("حُفظ", "success");
+  router.notify("حُفظ", "success");
   const auto replies = page->replies();
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].function, "receiveNativePDFStatus");
   EXPECT_EQ(replies[0].payload, (json{{"message", "حُفظ"}, {"level", "success"}}));
+}
+
+TEST(PageFailure, TextIsTheLeadInThenTheDescriptionAlwaysValidUtf8) {
+  const auto storageFailure = storage::QuorvelStorageFailure::verification("تغيرت القاعدة");
+  EXPECT_EQ(pageFailureText(storageFailure, "تعذر الحفظ: "), "تعذر الحفظ: " + storageFailure.description());
+  EXPECT_EQ(pageFailureText(storageFailure), storageFailure.description());
+  const std::runtime_error rawBytes("open /tmp/\xff\xfe.sqlite");
+  const std::string text = pageFailureText(rawBytes, "تعذر الحفظ: ");
+  EXPECT_EQ(text, "تعذر الحفظ: open /tmp/\xEF\xBF\xBD\xEF\xBF\xBD.sqlite");
+  // The reply that carries it can be sent.
+  test::PageRecorder page;
+  MessageRouter router;
+  router.setPageSink(std::shared_ptr<PageSink>(&page, [](PageSink*) {}));
+  router.sendJS("receiveNativeSaveStatus", json{{"error", text}});
+  EXPECT_EQ(page.scripts.size(), 1u);
 }
 
 }  // namespace

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
-#include "app/AttendanceAppDelegate.h"
+#include "bridge/StateTransfers.h"
 #include "bridge/MessageBody.h"
+#include "bridge/PageFailure.h"
 #include "platform/JsonCodec.h"
 #include "platform/WorkFolder.h"
 
-namespace quorvel::app {
+namespace quorvel::bridge {
 
 namespace {
 
@@ -53,7 +54,7 @@ static std::string nextKind(const std::array<std::string, 3>& kinds, const std::
   return kinds.back();
 }
 
-void AttendanceAppDelegate::startPagedLoad(const std::string& dataset, bool initial) {
+void StateTransfers::startPagedLoad(const std::string& dataset, bool initial) {
   if (dataset != "school" || blockedDatabases.contains(dataset) || pendingSQLitePatch) {
     return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", kRefused}});
   }
@@ -64,7 +65,7 @@ void AttendanceAppDelegate::startPagedLoad(const std::string& dataset, bool init
     header = store.pagedHeader();
   } catch (const std::exception& error) {
     blockedDatabases.insert(dataset);
-    return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", kUnsafe + std::string(error.what())}});
+    return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", pageFailureText(error, kUnsafe)}});
   }
 
   std::map<std::string, std::int64_t> counts;
@@ -109,13 +110,13 @@ void AttendanceAppDelegate::startPagedLoad(const std::string& dataset, bool init
               {"lastSavedAt", lastSavedAt != header.end() && lastSavedAt->is_string() ? *lastSavedAt : Json("")}});
 }
 
-void AttendanceAppDelegate::handleLoadStatePage(const bridge::ScriptMessage& message) {
-  const Json* body = bridge::MessageBody::object(message.body);
+void StateTransfers::handleLoadStatePage(const ScriptMessage& message) {
+  const Json* body = MessageBody::object(message.body);
   if (body == nullptr) return;
-  const auto token = bridge::MessageBody::text(*body, "token");
-  const auto mode = bridge::MessageBody::text(*body, "mode");
-  const auto kind = bridge::MessageBody::text(*body, "kind");
-  const auto offset = bridge::MessageBody::integer(*body, "offset");
+  const auto token = MessageBody::text(*body, "token");
+  const auto mode = MessageBody::text(*body, "mode");
+  const auto kind = MessageBody::text(*body, "kind");
+  const auto offset = MessageBody::integer(*body, "offset");
   if (!token || !mode || !kind || !offset || !pagedSQLiteLoad) return;
   PagedSQLiteLoad load = *pagedSQLiteLoad;
   if (*token != load.token || *mode != load.mode || *kind != load.expectedKind || *offset != load.expectedOffset ||
@@ -141,7 +142,7 @@ void AttendanceAppDelegate::handleLoadStatePage(const bridge::ScriptMessage& mes
     payload = platform::writeJson(rows);
   } catch (const std::exception& error) {
     pagedSQLiteLoad.reset();
-    return sendJS("receiveNativeModeError", Json{{"mode", *mode}, {"error", error.what()}});
+    return sendJS("receiveNativeModeError", Json{{"mode", *mode}, {"error", pageFailureText(error)}});
   }
 
   if (payload.size() <= kLargestWholePage) {
@@ -157,7 +158,7 @@ void AttendanceAppDelegate::handleLoadStatePage(const bridge::ScriptMessage& mes
   sendNextPageFragment();
 }
 
-void AttendanceAppDelegate::sendNextPageFragment() {
+void StateTransfers::sendNextPageFragment() {
   if (!pagedSQLiteLoad || !pagedSQLiteLoad->pagePayload) return;
   PagedSQLiteLoad& load = *pagedSQLiteLoad;
   const std::string& payload = *load.pagePayload;
@@ -178,11 +179,11 @@ void AttendanceAppDelegate::sendNextPageFragment() {
                                              {"last", last}});
 }
 
-void AttendanceAppDelegate::handleLoadStateFragment(const bridge::ScriptMessage& message) {
-  const Json* body = bridge::MessageBody::object(message.body);
+void StateTransfers::handleLoadStateFragment(const ScriptMessage& message) {
+  const Json* body = MessageBody::object(message.body);
   if (body == nullptr) return;
-  const auto token = bridge::MessageBody::text(*body, "token");
-  const auto index = bridge::MessageBody::integer(*body, "index");
+  const auto token = MessageBody::text(*body, "token");
+  const auto index = MessageBody::integer(*body, "index");
   if (!token || !index || !pagedSQLiteLoad || *token != pagedSQLiteLoad->token || !pagedSQLiteLoad->pagePayload ||
       *index != pagedSQLiteLoad->fragmentIndex) {
     return;
@@ -190,8 +191,8 @@ void AttendanceAppDelegate::handleLoadStateFragment(const bridge::ScriptMessage&
   sendNextPageFragment();
 }
 
-void AttendanceAppDelegate::handleCancelPagedLoad(const bridge::ScriptMessage& message) {
-  const auto body = bridge::MessageBody::textMap(message.body);
+void StateTransfers::handleCancelPagedLoad(const ScriptMessage& message) {
+  const auto body = MessageBody::textMap(message.body);
   if (!body || !pagedSQLiteLoad) return;
   const auto token = body->find("token");
   if (token == body->end() || token->second != pagedSQLiteLoad->token) return;
@@ -202,8 +203,8 @@ void AttendanceAppDelegate::handleCancelPagedLoad(const bridge::ScriptMessage& m
 
 // A finish is taken only once every page has arrived whole: while fragments of the last page are still
 // unsent it is ignored, so a load is never confirmed for data the page did not get.
-void AttendanceAppDelegate::handleFinishPagedLoad(const bridge::ScriptMessage& message) {
-  const auto body = bridge::MessageBody::textMap(message.body);
+void StateTransfers::handleFinishPagedLoad(const ScriptMessage& message) {
+  const auto body = MessageBody::textMap(message.body);
   if (!body || !pagedSQLiteLoad) return;
   const auto mode = body->find("mode");
   const auto token = body->find("token");
@@ -218,11 +219,10 @@ void AttendanceAppDelegate::handleFinishPagedLoad(const bridge::ScriptMessage& m
       throw QuorvelStorageFailure::verification(kChangedBeforeFinish);
     }
   } catch (const std::exception& error) {
-    return sendJS("receiveNativeModeError", Json{{"mode", load.mode}, {"error", error.what()}});
+    return sendJS("receiveNativeModeError", Json{{"mode", load.mode}, {"error", pageFailureText(error)}});
   }
   sendJS("receiveNativePagedComplete", Json{{"mode", load.mode}, {"token", load.token}});
-  sendBackupStatus();
-  sendApprovalAssets();
+  services_.pagedLoadCompleted();
 }
 
-}  // namespace quorvel::app
+}  // namespace quorvel::bridge

@@ -1,11 +1,12 @@
 // The staged patch: "beginStatePatch", "statePatchPart" and "commitStatePatch".
-#include "app/AttendanceAppDelegate.h"
+#include "bridge/StateTransfers.h"
 #include "bridge/MessageBody.h"
+#include "bridge/PageFailure.h"
 #include "platform/JsonCodec.h"
 #include "platform/UnicodeText.h"
 #include "platform/WorkFolder.h"
 
-namespace quorvel::app {
+namespace quorvel::bridge {
 
 namespace {
 
@@ -35,23 +36,23 @@ void removeStageFile(const std::filesystem::path& stage) {
 
 }  // namespace
 
-void AttendanceAppDelegate::clearPendingPatch() {
+void StateTransfers::clearPendingPatch() {
   if (pendingSQLitePatch) removeStageFile(pendingSQLitePatch->stageURL);
   pendingSQLitePatch.reset();
 }
 
-void AttendanceAppDelegate::patchFailure(const std::string& error, const std::string& mode, const std::string& requestId) {
+void StateTransfers::patchFailure(const std::string& error, const std::string& mode, const std::string& requestId) {
   lastPatchFailed = true;
   clearPendingPatch();
   sendJS("receiveNativeSaveStatus", Json{{"mode", mode}, {"requestId", requestId}, {"ok", false}, {"error", error}});
 }
 
-void AttendanceAppDelegate::handleBeginStatePatch(const bridge::ScriptMessage& message) {
-  const Json* body = bridge::MessageBody::object(message.body);
+void StateTransfers::handleBeginStatePatch(const ScriptMessage& message) {
+  const Json* body = MessageBody::object(message.body);
   if (body == nullptr) return;
-  const auto mode = bridge::MessageBody::text(*body, "mode");
-  const auto requestId = bridge::MessageBody::text(*body, "requestId");
-  const auto revision = bridge::MessageBody::integer(*body, "revision");
+  const auto mode = MessageBody::text(*body, "mode");
+  const auto requestId = MessageBody::text(*body, "requestId");
+  const auto revision = MessageBody::integer(*body, "revision");
   if (!mode || *mode != activeDataset || !requestId || !revision || *revision < 0) return;
   const auto length = platform::graphemeCount(*requestId);
   if (!length || *length > kRequestIdCharacters) return;
@@ -59,34 +60,34 @@ void AttendanceAppDelegate::handleBeginStatePatch(const bridge::ScriptMessage& m
   if (pendingSQLitePatch || pagedSQLiteLoad || blockedDatabases.contains(*mode)) {
     return patchFailure(kBusy, *mode, *requestId);
   }
-  const bool beforeRestore = bridge::MessageBody::flag(*body, "beforeRestore");
-  const bool forced = beforeRestore || bridge::MessageBody::flag(*body, "beforeBulkChange");
+  const bool beforeRestore = MessageBody::flag(*body, "beforeRestore");
+  const bool forced = beforeRestore || MessageBody::flag(*body, "beforeBulkChange");
   std::filesystem::path stage;
   try {
     const auto store = preparedStorage(*mode);
     if (store.revision() != *revision) throw QuorvelStorageFailure::verification(kChangedWhileOpening);
-    snapshot(forced, *mode);
-    stage = appDirectory() / (".patch-" + *mode + "-" + platform::newUuidString() + ".sqlite");
+    storage_.snapshot(forced, *mode);
+    stage = storage_.appDirectory() / (".patch-" + *mode + "-" + platform::newUuidString() + ".sqlite");
     storage::AttendanceSQLiteStore stageStore(stage);
   } catch (const std::exception& error) {
     // A stage file the failed opening left behind belongs to no patch: remove it with its companions.
     if (!stage.empty()) removeStageFile(stage);
-    return patchFailure(error.what(), *mode, *requestId);
+    return patchFailure(pageFailureText(error), *mode, *requestId);
   }
   pendingSQLitePatch = PendingSQLitePatch{*requestId, *mode, *revision, stage, 0, beforeRestore};
   sendJS("receiveNativePatchReady", Json{{"mode", *mode}, {"requestId", *requestId}});
 }
 
-void AttendanceAppDelegate::handleStatePatchPart(const bridge::ScriptMessage& message) {
-  const Json* body = bridge::MessageBody::object(message.body);
+void StateTransfers::handleStatePatchPart(const ScriptMessage& message) {
+  const Json* body = MessageBody::object(message.body);
   std::optional<std::string> requestId, mode;
   std::optional<std::int64_t> sequence;
   const Json* changes = nullptr;
   if (body != nullptr) {
-    requestId = bridge::MessageBody::text(*body, "requestId");
-    mode = bridge::MessageBody::text(*body, "mode");
-    sequence = bridge::MessageBody::integer(*body, "sequence");
-    changes = bridge::MessageBody::objectValue(*body, "changes");
+    requestId = MessageBody::text(*body, "requestId");
+    mode = MessageBody::text(*body, "mode");
+    sequence = MessageBody::integer(*body, "sequence");
+    changes = MessageBody::objectValue(*body, "changes");
   }
   const bool passes = body != nullptr && requestId && mode && sequence && changes != nullptr && pendingSQLitePatch &&
                       *requestId == pendingSQLitePatch->id && *mode == pendingSQLitePatch->mode &&
@@ -98,18 +99,18 @@ void AttendanceAppDelegate::handleStatePatchPart(const bridge::ScriptMessage& me
   try {
     storage::AttendanceSQLiteStore(pendingSQLitePatch->stageURL).stagePatchChunk(*changes);
   } catch (const std::exception& error) {
-    return patchFailure(error.what(), *mode, *requestId);
+    return patchFailure(pageFailureText(error), *mode, *requestId);
   }
   pendingSQLitePatch->nextPart += 1;
   sendJS("receiveNativePatchPartStatus", Json{{"mode", *mode}, {"requestId", *requestId}, {"sequence", *sequence}});
 }
 
-void AttendanceAppDelegate::handleCommitStatePatch(const bridge::ScriptMessage& message) {
-  const Json* body = bridge::MessageBody::object(message.body);
+void StateTransfers::handleCommitStatePatch(const ScriptMessage& message) {
+  const Json* body = MessageBody::object(message.body);
   if (body == nullptr) return;
-  const auto requestId = bridge::MessageBody::text(*body, "requestId");
-  const auto mode = bridge::MessageBody::text(*body, "mode");
-  const auto partCount = bridge::MessageBody::integer(*body, "partCount");
+  const auto requestId = MessageBody::text(*body, "requestId");
+  const auto mode = MessageBody::text(*body, "mode");
+  const auto partCount = MessageBody::integer(*body, "partCount");
   if (!requestId || !mode || !partCount || !pendingSQLitePatch) return;
   if (*requestId != pendingSQLitePatch->id || *mode != pendingSQLitePatch->mode ||
       *partCount != pendingSQLitePatch->nextPart || *mode != activeDataset) {
@@ -123,14 +124,14 @@ void AttendanceAppDelegate::handleCommitStatePatch(const bridge::ScriptMessage& 
     store.emplace(preparedStorage(*mode));
     revision = store->applyStagedPatch(pendingSQLitePatch->stageURL, pendingSQLitePatch->revision, *mode == "school");
   } catch (const std::exception& error) {
-    return patchFailure(error.what(), *mode, *requestId);
+    return patchFailure(pageFailureText(error), *mode, *requestId);
   }
   clearPendingPatch();
   lastPatchFailed = false;
   try {
-    snapshot(false, *mode);
+    storage_.snapshot(false, *mode);
   } catch (const std::exception& error) {
-    notify(kArchiveAfterCommitFailed + std::string(error.what()), "warn");
+    notify(pageFailureText(error, kArchiveAfterCommitFailed), "warn");
   }
   std::string savedAt;
   try {
@@ -142,4 +143,4 @@ void AttendanceAppDelegate::handleCommitStatePatch(const bridge::ScriptMessage& 
          Json{{"mode", *mode}, {"requestId", *requestId}, {"ok", true}, {"revision", revision}, {"savedAt", savedAt}});
 }
 
-}  // namespace quorvel::app
+}  // namespace quorvel::bridge

@@ -1,12 +1,13 @@
 // The whole-state save: "saveState" and the work behind it.
 #include <sys/statvfs.h>
 
-#include "app/AttendanceAppDelegate.h"
+#include "bridge/StateTransfers.h"
 #include "bridge/MessageBody.h"
+#include "bridge/PageFailure.h"
 #include "platform/JsonCodec.h"
 #include "platform/UnicodeText.h"
 
-namespace quorvel::app {
+namespace quorvel::bridge {
 
 namespace {
 
@@ -87,18 +88,18 @@ std::optional<std::uint64_t> freeBytes(const std::filesystem::path& path) {
 
 }  // namespace
 
-void AttendanceAppDelegate::handleSaveState(const bridge::ScriptMessage& message) {
-  const Json* body = bridge::MessageBody::object(message.body);
+void StateTransfers::handleSaveState(const ScriptMessage& message) {
+  const Json* body = MessageBody::object(message.body);
   if (body == nullptr) return;
-  const auto data = bridge::MessageBody::text(*body, "data");
-  const auto mode = bridge::MessageBody::text(*body, "mode");
+  const auto data = MessageBody::text(*body, "data");
+  const auto mode = MessageBody::text(*body, "mode");
   if (!data || !mode || *mode != "school") return;
   const std::string requestId =
-      platform::graphemePrefix(bridge::MessageBody::text(*body, "requestId").value_or(""), kRequestIdCharacters);
-  saveJSON(*data, *mode, requestId, bridge::MessageBody::flag(*body, "beforeRestore"));
+      platform::graphemePrefix(MessageBody::text(*body, "requestId").value_or(""), kRequestIdCharacters);
+  saveJSON(*data, *mode, requestId, MessageBody::flag(*body, "beforeRestore"));
 }
 
-void AttendanceAppDelegate::saveJSON(const std::string& text, const std::string& mode, const std::string& requestId,
+void StateTransfers::saveJSON(const std::string& text, const std::string& mode, const std::string& requestId,
                                      bool beforeRestore) {
   const std::string dataset = validDataset(mode);
   auto refuse = [&](const std::optional<std::string>& notice, const std::string& error) {
@@ -112,25 +113,25 @@ void AttendanceAppDelegate::saveJSON(const std::string& text, const std::string&
   if (dataset == "school" && holdsTrainingIdentity(*state)) return refuse(kTrainingNotice, kTrainingReply);
 
   try {
-    initializeDirectories();
+    storage_.initializeDirectories();
     const auto store = preparedStorage(dataset);
-    if (const auto available = freeBytes(appDirectory())) {
+    if (const auto available = freeBytes(storage_.appDirectory())) {
       if (*available < 5 * static_cast<std::uint64_t>(text.size()) + kFreeSpaceReserve) return refuse(kNoSpace, kNoSpace);
     }
-    snapshot(beforeRestore, dataset);
+    storage_.snapshot(beforeRestore, dataset);
     store.save(*state);
   } catch (const std::exception& error) {
-    return refuse(kFailedNotice + std::string(error.what()), kFailedReply + std::string(error.what()));
+    return refuse(pageFailureText(error, kFailedNotice), pageFailureText(error, kFailedReply));
   }
   try {
-    snapshot(false, dataset);
+    storage_.snapshot(false, dataset);
   } catch (const std::exception& error) {
-    notify(kSnapshotAfterFailed + std::string(error.what()), "warn");
+    notify(pageFailureText(error, kSnapshotAfterFailed), "warn");
   }
   reportSave(dataset, requestId, true, std::nullopt);
 }
 
-void AttendanceAppDelegate::reportSave(const std::string& dataset, const std::string& requestId, bool ok,
+void StateTransfers::reportSave(const std::string& dataset, const std::string& requestId, bool ok,
                                        const std::optional<std::string>& error) {
   Json reply{{"mode", dataset}, {"ok", ok}, {"requestId", requestId}};
   if (error) reply["error"] = *error;
@@ -144,4 +145,4 @@ void AttendanceAppDelegate::reportSave(const std::string& dataset, const std::st
   sendJS("receiveNativeSaveStatus", reply);
 }
 
-}  // namespace quorvel::app
+}  // namespace quorvel::bridge

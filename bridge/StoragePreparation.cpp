@@ -1,7 +1,7 @@
 // The one door to the state database: opening it and, once, migrating the legacy state file into it.
 #include <sys/stat.h>
 
-#include "app/AttendanceAppDelegate.h"
+#include "bridge/StateTransfers.h"
 #include "bridge/LegacyMigration.h"
 #include "platform/FileIO.h"
 #include "platform/FileWrite.h"
@@ -66,27 +66,22 @@ void proveMigration(const storage::AttendanceSQLiteStore& store, const Json& leg
   }
 }
 
-}  // namespace quorvel::bridge
+std::string StateTransfers::validDataset(const std::string&) { return "school"; }
 
-namespace quorvel::app {
-
-using platform::Json;
-using storage::QuorvelStorageFailure;
-
-bool AttendanceAppDelegate::validStoredDatabase(const std::string& text) {
+bool StateTransfers::validStoredDatabase(const std::string& text) {
   try {
-    return bridge::hasStateShape(platform::readJson(text, platform::JsonTopLevel::containersOnly));
+    return hasStateShape(platform::readJson(text, platform::JsonTopLevel::containersOnly));
   } catch (const platform::JsonError&) {
     return false;
   }
 }
 
-storage::AttendanceSQLiteStore AttendanceAppDelegate::preparedStorage(const std::string& name) {
+storage::AttendanceSQLiteStore StateTransfers::preparedStorage(const std::string& name) {
   const std::string dataset = validDataset(name);
-  storage::AttendanceSQLiteStore store(sqliteURL(dataset));
+  storage::AttendanceSQLiteStore store(storage_.sqliteURL(dataset));
   if (store.isInitialized()) return store;
   struct stat info {};
-  if (::lstat(database(dataset).c_str(), &info) != 0) return store;  // a new installation
+  if (::lstat(storage_.database(dataset).c_str(), &info) != 0) return store;  // a new installation
   migrateLegacyState(store, dataset);
   return store;
 }
@@ -94,13 +89,13 @@ storage::AttendanceSQLiteStore AttendanceAppDelegate::preparedStorage(const std:
 // Copies the legacy file aside, saves it whole, and proves the database holds exactly it. A migration
 // that fails its proof is taken back out of the database, so that the legacy file stays the one source
 // of truth and the next start migrates again.
-void AttendanceAppDelegate::migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset) {
-  const std::filesystem::path legacyFile = database(dataset);
+void StateTransfers::migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset) {
+  const std::filesystem::path legacyFile = storage_.database(dataset);
   const std::string bytes = platform::readFile(legacyFile);
-  if (!platform::isValidUtf8(bytes) || !validStoredDatabase(bytes)) throw QuorvelStorageFailure::invalidState(bridge::kInvalidLegacy);
+  if (!platform::isValidUtf8(bytes) || !validStoredDatabase(bytes)) throw QuorvelStorageFailure::invalidState(kInvalidLegacy);
   const Json legacy = platform::readJson(bytes, platform::JsonTopLevel::containersOnly);
 
-  const std::filesystem::path copies = backups(dataset) / "BeforeSQLite";
+  const std::filesystem::path copies = storage_.backups(dataset) / "BeforeSQLite";
   platform::createDirectories(copies, 0700);
   platform::restrictFolderToOwner(copies);
   std::string stamp = platform::iso8601Now();
@@ -110,7 +105,7 @@ void AttendanceAppDelegate::migrateLegacyState(const storage::AttendanceSQLiteSt
   platform::copyFileExclusive(legacyFile, copies / ("original-" + stamp + "-" + platform::newUuidString() + ".json"), 0600);
 
   store.save(legacy);
-  bridge::proveMigration(store, legacy);
+  proveMigration(store, legacy);
 }
 
-}  // namespace quorvel::app
+}  // namespace quorvel::bridge

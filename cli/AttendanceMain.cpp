@@ -3,17 +3,17 @@
 #include <array>
 #include <string_view>
 
-#include "app/AttendanceAppDelegate.h"
 #include "cli/CommandLine.h"
 #include "cli/EngineProbe.h"
 #include "cli/PdfAcceptanceSuiteMode.h"
 #include "cli/PdfSelfTest.h"
 #include "cli/PdfWorker.h"
+#include "cli/RenderLines.h"
 #include "cli/ResourceSelfTest.h"
 #include "cli/StorageSelfTest.h"
 #include "platform/Bundle.h"
 #include "platform/Process.h"
-#include "platform/gui/Application.h"
+#include "platform/WindowModule.h"
 
 namespace quorvel::cli {
 
@@ -55,6 +55,11 @@ void AttendanceMain::entry() { main(); }
 
 void AttendanceMain::main() {
   const CommandLine commandLine(platform::processArguments());
+  // The renderer's lines go to this process's streams; its self-test markers only in the two runs that
+  // print them (wherever their flag stands: such a run is the one the order picks among rendering modes).
+  static cli::StandardStreamRenderLines renderLines(commandLine.contains("--pdf-self-test") ||
+                                                    commandLine.contains("--pdf-acceptance-suite"));
+  report::setRenderObserver(&renderLines);
   for (const Mode& mode : kModes) {
     if (commandLine.contains(mode.flag)) {
       mode.run(commandLine);
@@ -62,14 +67,12 @@ void AttendanceMain::main() {
     }
   }
 
-  auto& application = platform::gui::Application::shared();
-  application.setDelegate(&delegate().applicationCallbacks());
-  application.run();
-}
-
-app::AttendanceAppDelegate& AttendanceMain::delegate() {
-  static auto* instance = new app::AttendanceAppDelegate();
-  return *instance;
+  // The windowed application: GTK and WebKit come with its module, so they are mapped here and only here.
+  std::string error;
+  if (!platform::runWindowModule(platform::processArguments(), error)) {
+    platform::writeStatusLine(platform::Stream::error, "QuorvelApp: cannot load the window module: " + error);
+    platform::exitProcess(1);
+  }
 }
 
 }  // namespace quorvel::cli

@@ -78,3 +78,9 @@ add_custom_command(
 list(APPEND _bundle_outputs ${QUORVEL_WEB_DIR}/assets/ministry-mark.png ${QUORVEL_RESOURCES_DIR}/AppIcon.png)
 
 add_custom_target(quorvel_bundle_resources ALL DEPENDS ${_bundle_outputs})
+
+# The windowed application is a module inside the bundle, found from the executable's own folder, so that
+# the bundle still moves as a whole:
+#   Contents/Frameworks/libquorvel-window.so   GTK, WebKit and the window (see shell/CMakeLists.txt)
+set(QUORVEL_WINDOW_MODULE_NAME quorvel-window)
+set(QUORVEL_WINDOW_MODULE_PATH "../Frameworks/lib${QUORVEL_WINDOW_MODULE_NAME}.so")

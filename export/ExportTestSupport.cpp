@@ -12,23 +12,23 @@ namespace quorvel::pdfexport::test {
 
 namespace fs = std::filesystem;
 
-void writePdf(const fs::path& file, const PdfSpec& spec) {
+void writePdf(const fs::path& file, const PdfShape& shape) {
   // The text is set in the shipped Cairo font through the application's own text layer, so that no
   // fontconfig or system font is involved.
   static const std::shared_ptr<platform::EmbeddedFont> font = platform::EmbeddedFont::fromBytes(
       quorvel::test::readText(quorvel::test::builtWebFolder() / "assets/fonts/Cairo-Variable.ttf"));
-  platform::PdfSurface surface(file, spec.width, spec.height);
-  for (int page = 0; page < spec.pages; ++page) {
+  platform::PdfSurface surface(file, shape.width, shape.height);
+  for (int page = 0; page < shape.pages; ++page) {
     if (page > 0) {
-      const bool later = spec.laterWidth > 0;
-      surface.nextPage(later ? spec.laterWidth : spec.width, later ? spec.laterHeight : spec.height);
+      const bool later = shape.laterWidth > 0;
+      surface.nextPage(later ? shape.laterWidth : shape.width, later ? shape.laterHeight : shape.height);
     }
     // Something on every page: cairo drops a last page on which nothing was drawn.
     surface.context().fillRect(platform::Rect{60, 60, 80, 80}, platform::Rgba{0, 0, 0, 1});
-    if (page == spec.pages - 1 && !spec.text.empty()) {
-      const auto line = platform::TextLine::layout(spec.text, platform::TextFont{font->weightedFace(400), 8},
+    if (page == shape.pages - 1 && !shape.text.empty()) {
+      const auto line = platform::TextLine::layout(shape.text, platform::TextFont{font->weightedFace(400), 8},
                                                    platform::BaseDirection::natural);
-      surface.context().drawTextLine(line, platform::Point{spec.textX, spec.textY});
+      surface.context().drawTextLine(line, platform::Point{shape.textX, shape.textY});
     }
   }
   surface.finish();

@@ -8,7 +8,7 @@ namespace quorvel::pdfexport::test {
 // A real PDF drawn with cairo: `pages` pages, the first of width × height points, the later ones of
 // laterWidth × laterHeight (the first size when not given). Text, when given, is drawn on the last page
 // with its baseline at (x, y) in the page drawing space (points, y up).
-struct PdfSpec {
+struct PdfShape {
   int pages = 1;
   double width = 595.28;
   double height = 841.89;
@@ -18,11 +18,11 @@ struct PdfSpec {
   double textX = 0;
   double textY = 0;
 };
-inline PdfSpec pdfSpec(int pages, double width = 595.28, double height = 841.89, double laterWidth = 0,
+inline PdfShape pdfShape(int pages, double width = 595.28, double height = 841.89, double laterWidth = 0,
                        double laterHeight = 0, std::string text = {}, double textX = 0, double textY = 0) {
-  return PdfSpec{pages, width, height, laterWidth, laterHeight, std::move(text), textX, textY};
+  return PdfShape{pages, width, height, laterWidth, laterHeight, std::move(text), textX, textY};
 }
-void writePdf(const std::filesystem::path& file, const PdfSpec& spec = {});
+void writePdf(const std::filesystem::path& file, const PdfShape& shape = {});
 
 // The scriptable stand-in for the application's executable (see FakePDFWorker.cpp).
 std::filesystem::path fakeWorker();

@@ -347,7 +347,7 @@ TEST_F(Coordinator, EveryAdmittedPathEndsWithTheCounterAtZero) {
       {"preview refuses the PDF",
        [&] {
          workerSeam = [](const PDFWorkerJob& job, const std::function<void(PDFWorkerOutcome)>& deliver) {
-           test::writePdf(job.stagingFolder / "r.pdf", test::pdfSpec(3));  // the report has two pages
+           test::writePdf(job.stagingFolder / "r.pdf", test::pdfShape(3));  // the report has two pages
            deliver({job.stagingFolder / "r.pdf", nullptr});
          };
        },
@@ -523,7 +523,7 @@ TEST_F(Coordinator, ResultsForAGoneCoordinatorDoNothing) {
   gone->fontReady = true;
   gone->pdfWorkerResources = coordinator.pdfWorkerResources;
   workerSeam = [](const PDFWorkerJob& job, const std::function<void(PDFWorkerOutcome)>& deliver) {
-    test::writePdf(job.stagingFolder / "r.pdf", test::pdfSpec(1));
+    test::writePdf(job.stagingFolder / "r.pdf", test::pdfShape(1));
     deliver({job.stagingFolder / "r.pdf", nullptr});
   };
   gone->handleNativeDocument(dailyRequest(1));

@@ -8,7 +8,7 @@
 
 #include "export/FilePaths.h"
 #include "platform/FileOperations.h"
-#include "platform/Process.h"
+#include "report/RenderObserver.h"
 #include "platform/UnicodeText.h"
 #include "platform/WorkFolder.h"
 #include "report/NativePDFError.h"
@@ -99,7 +99,7 @@ void verifyQuietFooter(const platform::PdfReader& document) {
       throw NativePDFError::invalidOutput();
     }
     if (!isWhiteSpaceOnly(text)) {
-      platform::writeStatusLine(platform::Stream::output, "REPORT_FOOTER_TEXT_FAILED page=" + std::to_string(page + 1));
+      report::reportRenderLine(report::RenderLine::status, "REPORT_FOOTER_TEXT_FAILED page=" + std::to_string(page + 1));
       throw NativePDFError::invalidOutput();
     }
   }

@@ -6,6 +6,7 @@
 
 #include "export/ExportTestSupport.h"
 #include "export/PDFPreviewFiles.h"
+#include "report/RendererTestSupport.h"
 #include "report/NativePDFError.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,8 +18,8 @@ using quorvel::test::readText;
 using quorvel::test::TempDir;
 using quorvel::test::writeText;
 using report::NativePDFError;
-using test::PdfSpec;
-using test::pdfSpec;
+using test::PdfShape;
+using test::pdfShape;
 using test::writePdf;
 
 
@@ -66,25 +67,25 @@ struct ValidationCase {
   bool accepted;
 };
 
-fs::path pdfIn(const fs::path& folder, const std::string& name, const PdfSpec& spec = {}) {
+fs::path pdfIn(const fs::path& folder, const std::string& name, const PdfShape& shape = {}) {
   fs::create_directories(folder);
-  writePdf(folder / name, spec);
+  writePdf(folder / name, shape);
   return folder / name;
 }
 
 TEST(PDFPreviewFiles, ValidateAcceptsOnlyA4PdfsLyingDirectlyInTheStagingFolder) {
   const std::vector<ValidationCase> cases = {
-      {"A4 portrait, one page", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 595, 842)); }, 1, true},
+      {"A4 portrait, one page", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfShape(1, 595, 842)); }, 1, true},
       {"one page expected two", [](auto& s, auto&) { return pdfIn(s, "r.pdf"); }, 2, false},
       {"no pages expected", [](auto& s, auto&) { return pdfIn(s, "r.pdf"); }, 0, false},
-      {"A4 landscape", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 841.89, 595.28)); }, 1, true},
-      {"just inside the tolerance", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 595.87, 842.48)); }, 1,
+      {"A4 landscape", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfShape(1, 841.89, 595.28)); }, 1, true},
+      {"just inside the tolerance", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfShape(1, 595.87, 842.48)); }, 1,
        true},
-      {"US Letter", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 612, 792)); }, 1, false},
-      {"0.62 too wide", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(1, 595.9, 841.89)); }, 1, false},
+      {"US Letter", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfShape(1, 612, 792)); }, 1, false},
+      {"0.62 too wide", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfShape(1, 595.9, 841.89)); }, 1, false},
       {"second of three pages A5",
-       [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(3, 595.28, 841.89, 419.53, 595.28)); }, 3, false},
-      {"three A4 pages", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfSpec(3)); }, 3, true},
+       [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfShape(3, 595.28, 841.89, 419.53, 595.28)); }, 3, false},
+      {"three A4 pages", [](auto& s, auto&) { return pdfIn(s, "r.pdf", pdfShape(3)); }, 3, true},
       {"upper-case extension", [](auto& s, auto&) { return pdfIn(s, "R.PDF"); }, 1, true},
       {"extension .pdf.tmp", [](auto& s, auto&) { return pdfIn(s, "r.pdf.tmp"); }, 1, false},
       {"no extension", [](auto& s, auto&) { return pdfIn(s, "report"); }, 1, false},
@@ -249,22 +250,23 @@ TEST(PDFPreviewFiles, FooterStripMustHoldNoTextOnAnyPage) {
   const double stripY = 20;  // baseline inside the strip (y 17 ... 29.2)
   struct FooterCase {
     const char* name;
-    PdfSpec spec;
+    PdfShape shape;
     std::string line;  // the status line expected, or "" when the document passes
   };
   const std::vector<FooterCase> cases = {
-      {"no text", pdfSpec(3), ""},
-      {"spaces in the strip", pdfSpec(3, 595.28, 841.89, 0, 0, "     ", 290, stripY), ""},
-      {"page number on page 3", pdfSpec(3, 595.28, 841.89, 0, 0, "3 / 3", 290, stripY),
+      {"no text", pdfShape(3), ""},
+      {"spaces in the strip", pdfShape(3, 595.28, 841.89, 0, 0, "     ", 290, stripY), ""},
+      {"page number on page 3", pdfShape(3, 595.28, 841.89, 0, 0, "3 / 3", 290, stripY),
        "REPORT_FOOTER_TEXT_FAILED page=3\n"},
-      {"text beside the strip", pdfSpec(2, 595.28, 841.89, 0, 0, "beside", 40, stripY), ""},
-      {"landscape centre", pdfSpec(1, 841.89, 595.28, 0, 0, "1", 418, stripY), "REPORT_FOOTER_TEXT_FAILED page=1\n"},
+      {"text beside the strip", pdfShape(2, 595.28, 841.89, 0, 0, "beside", 40, stripY), ""},
+      {"landscape centre", pdfShape(1, 841.89, 595.28, 0, 0, "1", 418, stripY), "REPORT_FOOTER_TEXT_FAILED page=1\n"},
   };
   for (const FooterCase& c : cases) {
     SCOPED_TRACE(c.name);
     const TempDir root;
-    const fs::path pdf = pdfIn(root.path(), "r.pdf", c.spec);
+    const fs::path pdf = pdfIn(root.path(), "r.pdf", c.shape);
     const platform::PdfReader document(pdf);
+    const report::test_support::StreamRenderLines lines;
     testing::internal::CaptureStdout();
     const bool refused = refusedAsInvalidOutput([&] { PDFPreviewFiles::verifyQuietFooter(document); });
     const std::string printed = testing::internal::GetCapturedStdout();

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace quorvel::platform {
@@ -32,6 +33,25 @@ bool forEachCodePoint(std::string_view bytes, Visit visit) {
 bool isValidUtf8(std::string_view bytes) {
   if (bytes.size() > INT32_MAX) return false;
   return forEachCodePoint(bytes, [](UChar32, int32_t, int32_t) {});
+}
+
+std::string withValidUtf8(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  std::string text;
+  text.reserve(bytes.size() + 8);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(data, i, length, c);  // an ill-formed sequence advances past its maximal subpart and gives c < 0
+    if (c < 0) {
+      text += "\xEF\xBF\xBD";
+    } else {
+      text.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+  }
+  return text;
 }
 
 std::optional<std::vector<std::string>> splitAtWhiteSpace(std::string_view utf8) {

@@ -10,6 +10,9 @@ namespace quorvel::platform {
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// The bytes as well-formed UTF-8: valid text unchanged, every ill-formed sequence replaced by U+FFFD.
+std::string withValidUtf8(std::string_view bytes);
+
 // Cuts UTF-8 text into tokens at runs of Unicode white space (the White_Space property: spaces, tabs,
 // line breaks, U+0085, U+00A0, U+2028 and the rest); empty pieces are dropped. Nothing when the bytes are
 // not valid UTF-8.

@@ -43,5 +43,28 @@ TEST(UnicodeText, GraphemePrefixCountsUserPerceivedCharactersAndNeverCutsOne) {
   EXPECT_EQ(graphemePrefix("ab\xff", 1), "") << "not UTF-8";
 }
 
+TEST(UnicodeText, WithValidUtf8ReplacesOnlyIllFormedSequences) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"تعذر الحفظ", "تعذر الحفظ"},
+      {"a\xff" "b", "a" + replacement + "b"},
+      {"\xC0\xAF", replacement + replacement},                 // an overlong "/"
+      {"\xED\xA0\x80", replacement + replacement + replacement},  // a surrogate
+      {"\xE2\x82", replacement},                                // a cut sequence at the end
+      {"\xE2\x82" "x", replacement + "x"},
+      {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    const std::string valid = withValidUtf8(c.bytes);
+    EXPECT_EQ(valid, c.expected) << c.bytes;
+    EXPECT_TRUE(isValidUtf8(valid));
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::platform

@@ -366,6 +366,7 @@ TEST_F(AnalyticsChart, APanelKeepsItsLeastHeightAboveALowLimit) {
 TEST_F(AnalyticsChart, ErrorsOfTheCompanionTablePassOnUnchanged) {
   json extra = {{"headers", {"الاسم", "الحضور"}}, {"rows", json::array()}};
   extra["rows"].push_back({std::string(400, 'W'), "17"});  // one word no column can hold
+  const test_support::StreamRenderLines lines;
   testing::internal::CaptureStderr();
   try {
     pdf::drawAnalyticsChart(page_.context(), pageOf({employee("أ", 1, 0, 0, 2)}, "count", extra), kWidth, kTop,

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Process.h"
+#include "report/RenderObserver.h"
 #include "platform/TextLine.h"
 #include "report/NativeReportPDF.h"
 #include "report/ReportText.h"
@@ -254,13 +254,6 @@ std::vector<std::vector<double>> widthsOfAll(const std::vector<ReportGroup>& gro
   return all;
 }
 
-bool selfTestOutputAsked() {
-  for (const std::string& argument : platform::processArguments()) {
-    if (argument == "--pdf-self-test" || argument == "--pdf-acceptance-suite") return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<double> rankingIdentityWidths(std::span<const ReportBar> bars, double width, double nameSize,
@@ -320,11 +313,9 @@ void drawDashboard(DrawingContext& context, const ReportPage& page, double width
     rows += drawPanel(context, panel, sizes);
   }
 
-  if (selfTestOutputAsked()) {
-    platform::writeStatusLine(platform::Stream::output, "EDITORIAL_RANKINGS_ROWS_OK rows=" + std::to_string(rows));
-    platform::writeStatusLine(platform::Stream::output, "RANKING_LIST_HEADER_OK");
-    platform::writeStatusLine(platform::Stream::output, "RANKING_COLUMNS_HEADER_OK");
-  }
+  reportRenderLine(RenderLine::selfTestStatus, "EDITORIAL_RANKINGS_ROWS_OK rows=" + std::to_string(rows));
+  reportRenderLine(RenderLine::selfTestStatus, "RANKING_LIST_HEADER_OK");
+  reportRenderLine(RenderLine::selfTestStatus, "RANKING_COLUMNS_HEADER_OK");
 }
 
 }  // namespace quorvel::report::NativeReportPDF

@@ -444,21 +444,16 @@ TEST_F(RankingsDashboard, CellsThatDoNotFitNameTheirGroupAndRow) {
 
 // ---- Status lines ---------------------------------------------------------------------------------------
 
-// Sets the process arguments for one scope and puts the former ones back.
+// The renderer's lines on the standard streams as a command-line run with these arguments puts them: the
+// self-test markers only in the PDF self-test and the acceptance suite.
 class ProcessArguments {
  public:
-  explicit ProcessArguments(std::vector<std::string> arguments) : saved_(platform::processArguments()) {
-    record(arguments);
-  }
-  ~ProcessArguments() { record(saved_); }
+  explicit ProcessArguments(const std::vector<std::string>& arguments)
+      : lines_(std::ranges::find(arguments, "--pdf-self-test") != arguments.end() ||
+               std::ranges::find(arguments, "--pdf-acceptance-suite") != arguments.end()) {}
 
  private:
-  static void record(std::vector<std::string> arguments) {
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
-    platform::recordProcessArguments(static_cast<int>(pointers.size()), pointers.data());
-  }
-  std::vector<std::string> saved_;
+  test_support::StreamRenderLines lines_;
 };
 
 TEST_F(RankingsDashboard, StatusLinesOnlyInTheSelfTestModes) {

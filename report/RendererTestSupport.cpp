@@ -1,10 +1,20 @@
 #include "report/RendererTestSupport.h"
 
+#include "platform/Process.h"
+
 #include <cstdlib>
 
 #include "report/NativeReportPDF.h"
 
 namespace quorvel::report::test_support {
+
+StreamRenderLines::StreamRenderLines(bool selfTestStatus) : selfTestStatus_(selfTestStatus) { setRenderObserver(this); }
+StreamRenderLines::~StreamRenderLines() { setRenderObserver(nullptr); }
+
+void StreamRenderLines::line(RenderLine kind, std::string_view text) {
+  if (kind == RenderLine::selfTestStatus && !selfTestStatus_) return;
+  platform::writeStatusLine(kind == RenderLine::diagnostic ? platform::Stream::error : platform::Stream::output, text);
+}
 
 const std::string& shippedCairoBytes() {
   static const std::string bytes = test::readText(test::builtWebFolder() / "assets/fonts/Cairo-Variable.ttf");

@@ -10,9 +10,25 @@
 
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
+#include "report/RenderObserver.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::report::test_support {
+
+// For one scope, the renderer's lines go to this process's standard streams as in the command-line modes:
+// status lines to standard output, diagnostics to standard error, the self-test markers (to standard
+// output) only when asked for.
+class StreamRenderLines final : public RenderObserver {
+ public:
+  explicit StreamRenderLines(bool selfTestStatus = false);
+  ~StreamRenderLines() override;
+  StreamRenderLines(const StreamRenderLines&) = delete;
+  StreamRenderLines& operator=(const StreamRenderLines&) = delete;
+  void line(RenderLine kind, std::string_view text) override;
+
+ private:
+  bool selfTestStatus_;
+};
 
 // The bytes of the Cairo font the bundle ships.
 const std::string& shippedCairoBytes();

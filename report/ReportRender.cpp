@@ -13,6 +13,7 @@
 #include "platform/PdfSurface.h"
 #include "platform/Process.h"
 #include "platform/UnicodeText.h"
+#include "report/RenderObserver.h"
 #include "report/CairoResourceGuard.h"
 #include "report/NativeReportPDF.h"
 #include "report/ReportText.h"
@@ -110,10 +111,8 @@ std::int64_t rowCountOf(const ReportPage& page) {
 }
 
 void writeTablePageMarker(const Report& report, std::size_t pageNumber, std::size_t rows) {
-  const std::string line = "PDF_TABLE_PAGE_FAILED kind=" + report.kind() + " page=" + std::to_string(pageNumber) +
-                           " rows=" + std::to_string(rows) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  reportRenderLine(RenderLine::diagnostic, "PDF_TABLE_PAGE_FAILED kind=" + report.kind() +
+                                               " page=" + std::to_string(pageNumber) + " rows=" + std::to_string(rows));
 }
 
 // Step 13: every page in order; the first failing page ends the render.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Process.h"
+#include "report/RenderObserver.h"
 #include "report/NativeReportPDF.h"
 #include "report/ReportText.h"
 #include "report/TableColumnPlan.h"
@@ -61,9 +61,9 @@ TableLook lookOf(const std::vector<std::string>& headers) {
 }
 
 void writeCellFailure(std::size_t row, std::size_t column, bool header) {
-  platform::writeStatusLine(platform::Stream::error, "PDF_TABLE_CELL_FAILED row=" + std::to_string(row) +
-                                                         " column=" + std::to_string(column) +
-                                                         " header=" + (header ? "true" : "false"));
+  reportRenderLine(RenderLine::diagnostic, "PDF_TABLE_CELL_FAILED row=" + std::to_string(row) +
+                                               " column=" + std::to_string(column) +
+                                               " header=" + (header ? "true" : "false"));
 }
 
 // Runs one caption's or cell's drawing; a failure names the cell on standard error before it passes on.

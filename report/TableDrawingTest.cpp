@@ -86,6 +86,7 @@ class TableDrawing : public ::testing::Test {
     return {::testing::internal::GetCapturedStderr(), error};
   }
   test_support::OnePagePdf page_;
+  test_support::StreamRenderLines lines_;
 };
 
 TEST_F(TableDrawing, DailyTableCellsStandInTheirColumnsRightToLeft) {

@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 using report::NativePDFError;
 using test::TempDir;
 
-struct PageSpec {
+struct PageShape {
   double width, height;  // points
 };
 
 // A PDF whose pages each carry a filled black square at (10, 10) of 20 × 20 points (from the top left);
 // the title goes into the metadata only, so two titles give different files with the same pixels.
-void writePdf(const fs::path& file, const std::vector<PageSpec>& pages, const char* title = "a") {
+void writePdf(const fs::path& file, const std::vector<PageShape>& pages, const char* title = "a") {
   cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), pages[0].width, pages[0].height);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title);
   cairo_t* cairo = cairo_create(surface);

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/DesktopServices.h"
+#include "bridge/DesktopServices.h"
 
 namespace quorvel::shell {
 
@@ -11,7 +11,7 @@ class WebsitePanel;
 // The desktop as the windowed application reaches it: the file manager and default applications through
 // the desktop's shared services, the save dialog of GTK (a free-standing native file chooser) and the
 // website panel of the main window.
-class ShellDesktop final : public app::DesktopServices {
+class ShellDesktop final : public bridge::DesktopServices {
  public:
   explicit ShellDesktop(std::shared_ptr<WebsitePanel> website);
 

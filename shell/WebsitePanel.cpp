@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/DownloadNames.h"
+#include "platform/DownloadNames.h"
 #include "platform/Workspace.h"
 
 namespace quorvel::shell {
@@ -323,8 +323,8 @@ void WebsitePanel::onDownloadStarted(void*, WebKitDownload* download, WebsitePan
 void WebsitePanel::watchDownload(WebKitDownload* download) {
   webkit_download_set_allow_overwrite(download, FALSE);
   g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* d, const char* suggested, WebsitePanel*) {
-                     const auto folder = app::DownloadNames::downloadFolder();
-                     const auto target = app::DownloadNames::destination(folder, suggested != nullptr ? suggested : "");
+                     const auto folder = platform::DownloadNames::downloadFolder();
+                     const auto target = platform::DownloadNames::destination(folder, suggested != nullptr ? suggested : "");
                      if (!target) {
                        webkit_download_cancel(d);  // every candidate is taken: fail rather than replace a file
                        return TRUE;

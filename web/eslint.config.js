@@ -3,7 +3,8 @@ import js from '@eslint/js';
 
 const browser = Object.fromEntries(['window', 'document', 'location', 'console', 'setTimeout', 'clearTimeout',
   'setInterval', 'clearInterval', 'Node', 'HTMLElement', 'Event', 'CSS', 'FileReader', 'TextEncoder',
-  'TextDecoder', 'atob', 'btoa', 'DataTransfer', 'File', 'MessageChannel', 'Buffer', 'structuredClone', 'process', 'performance'].map((name) => [name, 'readonly']));
+  'TextDecoder', 'atob', 'btoa', 'DataTransfer', 'File', 'MessageChannel', 'Buffer', 'structuredClone', 'process', 'performance',
+  'requestAnimationFrame'].map((name) => [name, 'readonly']));
 
 export default [
   { ignores: ['node_modules/', 'build/'] },

@@ -66,6 +66,39 @@ const notice = (message, level) => reply('receiveNativePDFStatus', { message, le
 const status = () => reply('receiveNativeBackupStatus', { databaseBytes: 2400000, freeBytes: 81000000000, count: 6, quickLimit: 0, monthlyCount: 2, yearlyCount: 1, lastBackup: new Date().toISOString().replace(/\.\d+Z$/, 'Z'), location: '/home/office/.local/share/QuorvelReportsGeneral/Backups', mode: 'school', engine: 'SQLite' });
 const images = {};
 
+// The reports folder and the PDF engine of the stand-in. `pdfMode` (from the address: #reports:layout)
+// chooses how an export ends: save (the person saves the preview), discard, layout, busy or not-ready.
+const stamp = (minutesAgo) => new Date(Date.now() - minutesAgo * 60000).toISOString().replace(/\.\d+Z$/, 'Z');
+const files = [
+  { name: 'تقرير الحضور الشهري_2026-11-01_2026-11-30.pdf', ext: 'pdf', savedAt: stamp(2900), bytes: 412330 },
+  { name: 'كشف التأخير_2026-11-01_2026-11-30.xlsx', ext: 'xlsx', savedAt: stamp(1500), bytes: 18422 },
+  { name: 'تقرير الحضور اليومي_2026-12-01.csv', ext: 'csv', savedAt: stamp(45), bytes: 3310 },
+];
+const [, pdfMode = 'save'] = location.hash.slice(1).split(':');
+const sendFiles = () => reply('receiveExportedFiles', { mode: 'school', files: files.map((f) => ({ ...f })) });
+const exportNotice = (body, message, level, extra = {}) => reply('receiveNativePDFStatus', {
+  message, level, requestId: String(body.exportRequestId || '').slice(0, 120), dataset: body.dataset || 'school',
+  done: true, filename: '', phase: '', failureKind: '', ...extra });
+
+function nativeDocument(body) {
+  if (pdfMode === 'busy') return exportNotice(body, 'هناك تقرير يُجهّز حاليًا. يُرجى إكمال بعد انتهاء التصدير الجاري.', 'warn');
+  const pages = Array.isArray(body.pages) ? body.pages.length : 0;
+  exportNotice(body, 'يُنشأ تقرير PDF (' + pages + ' صفحة) ؛ ستظهر معاينة قبل الحفظ.', 'info', { done: false });
+  setTimeout(() => {
+    if (pdfMode === 'layout' && !(body.pages[0].rows && body.pages[0].rows.length < 20)) {
+      return exportNotice(body, 'تعذر تنسيق التقرير دون قص (صفحة 1، صف 4، خانة 2). يُرجى مراجعة الموضع في ملف Excel وتجربة فترة أقصر أو تقرير فردي. لم يُحفظ ملف ناقص. بياناتك محفوظة.', 'error', { failureKind: 'layout' });
+    }
+    exportNotice(body, 'معاينة PDF جاهزة؛ اختر حفظ التقرير أو إلغاء.', 'info', { done: false, phase: 'preview' });
+    setTimeout(() => {
+      if (pdfMode === 'discard') return exportNotice(body, 'أُلغيت المعاينة دون حفظ تقرير.', 'info');
+      const name = String(body.title).replace(/[/:]/g, '-') + '_' + body.periodStart + '_' + body.periodEnd + '.pdf';
+      files.unshift({ name, ext: 'pdf', savedAt: stamp(0), bytes: 180000 + pages * 21000 });
+      sendFiles();
+      exportNotice(body, 'تم حفظ التقرير بعد المعاينة؛ يظهر في ملفاتي المصدرة.', 'success', { filename: name });
+    }, 1500);
+  }, 700);
+}
+
 const names = ['approvalAsset', 'schoolWebsite', 'saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'cancelPagedLoad', 'loadStateFragment', 'finishPagedLoad', 'pdfReadiness', 'nativeDocument', 'nativeExport', 'prepareMonthPurge', 'backupNow', 'backupFolder', 'reportsFolder', 'listReports', 'openReport', 'pdfDiagnostics'];
 const handlers = {};
 for (const name of names) {
@@ -82,7 +115,19 @@ for (const name of names) {
         setTimeout(() => reply('receiveNativeBackupVerification', { ok: true, employees: native.items.employees.size, records: native.items.records.size, at: new Date().toISOString().replace(/\.\d+Z$/, 'Z'), mode: 'school', requestId: body.requestId }), 600);
       } else if (name === 'backupNow') notice('حُفظت نسخة احتياطية من البيانات', 'success');
       else if (name === 'prepareMonthPurge') reply('receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: true });
-      else if (name === 'nativeExport') notice('حُفظ الملف في المكان الذي اخترته.', 'success');
+      else if (name === 'nativeExport') {
+        const ext = (body.name.split('.').pop() || '').toLowerCase();
+        if (!['pdf', 'xlsx', 'csv'].includes(ext)) notice('حُفظ الملف في المكان الذي اخترته.', 'success');
+        else {
+          files.unshift({ name: body.name, ext, savedAt: stamp(0), bytes: Math.floor(body.base64.length * 0.75) });
+          sendFiles();
+          notice('حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.', 'success');
+        }
+      } else if (name === 'pdfReadiness') {
+        setTimeout(() => reply('receivePDFReadiness', { requestId: body.requestId, dataset: body.dataset, ok: pdfMode !== 'not-ready',
+          message: pdfMode === 'not-ready' ? 'محرك PDF غير جاهز. يُرجى إعادة الفحص، أو إغلاق التطبيق وفتح النسخة المثبتة مجددًا.' : 'محرك PDF جاهز' }), 400);
+      } else if (name === 'nativeDocument') nativeDocument(body);
+      else if (name === 'listReports') sendFiles();
       else if (name === 'approvalAsset') {
         if (body.remove) delete images[body.key]; else images[body.key] = body.data;
         reply('receiveApprovalStatus', { mode: 'school', key: body.key, data: body.remove ? '' : body.data });
@@ -102,9 +147,10 @@ window.addEventListener('load', () => {
   reply('receiveApprovalAssets', { mode: 'school', images });
 });
 
-// #staff, #settings, … opens that screen once the page is ready (for screenshots).
+// #staff, #settings, … opens that screen once the page is ready (for screenshots); #reports:MODE:ACTION:KIND
+// also chooses the report kind and presses the export-ACTION button (pdf, xlsx, csv).
 window.addEventListener('load', () => {
-  const key = location.hash.slice(1);
+  const [key, , action, kind] = location.hash.slice(1).split(':');
   if (key === 'stress') {
     // Time from the header to a drawn screen with the whole state in the page (the stand-in's own work
     // of reading and serialising pages included).
@@ -120,11 +166,20 @@ window.addEventListener('load', () => {
       }
     }, 5);
   } else if (key === 'scenario') {
-    runScenario(native).catch((e) => ['FAIL ' + e.message]).then((lines) => {
+    runScenario(native).catch((e) => ['FAIL ' + e.message + ' ' + (e.stack || '').split('\n').slice(0, 3).join(' ')]).then((lines) => {
       const pre = document.createElement('pre');
       pre.id = 'scenario-result';
       pre.textContent = lines.join('\n');
       document.body.append(pre);
     });
-  } else if (key) setTimeout(() => { const b = document.getElementById('nav-' + key); if (b) b.click(); }, 300);
+  } else if (key) {
+    setTimeout(() => {
+      const b = document.getElementById('nav-' + key);
+      if (b) b.click();
+      const tile = kind && document.querySelector(`input[name="report-kind"][value="${kind}"]`);
+      if (tile) { tile.checked = true; tile.dispatchEvent(new Event('change')); }
+      const go = action && document.getElementById('export-' + action);
+      if (go) go.click();
+    }, 300);
+  }
 });

@@ -90,5 +90,22 @@ export async function runScenario(native) {
   check(/السطر 2/.test(document.getElementById('import-result').textContent), 'a broken file is refused with its line number');
   await wait(1000);
   check(JSON.stringify(native.state()) === before, 'nothing of the broken file was kept');
+
+  document.getElementById('nav-reports').click();
+  document.querySelector('input[name="report-kind"][value="daily"]').click();
+  type(document.querySelector('#report-choice [name=day]'), day);
+  document.getElementById('export-pdf').click();
+  await until(() => document.querySelector('#pdf-status.success'), 6000);
+  const sent = window.__posted.filter(([n]) => n === 'pdfReadiness' || n === 'nativeDocument');
+  const doc = sent.find(([n]) => n === 'nativeDocument');
+  check(sent[0][0] === 'pdfReadiness' && doc && doc[1].dataset === 'school' && JSON.stringify(doc[1].pages).includes(after.employees[0].name),
+    'the day\'s PDF went out after the readiness check, with the employee in its pages');
+  document.getElementById('export-csv').click();
+  await until(() => document.querySelector('#file-status.success'), 4000);
+  document.getElementById('nav-exports').click();
+  await wait(300);
+  const listed = [...document.querySelectorAll('#exported-files tr[data-name]')].map((tr) => tr.dataset.name);
+  check(listed[0].endsWith('.csv') && listed[1].endsWith('.pdf') && listed[1].includes(day),
+    'the saved PDF and the CSV are among the exported files, the newest first');
   return out;
 }

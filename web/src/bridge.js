@@ -104,3 +104,12 @@ export function showDiagnosticsLog() {
 export function listReports() {
   return post('listReports', { mode: DATASET });
 }
+
+export function reportsFolder() {
+  return post('reportsFolder', { mode: DATASET });
+}
+
+// action: "open" (in its default application) or "reveal" (selected in the file manager).
+export function openReport(name, action) {
+  return post('openReport', { mode: DATASET, name, action: action === 'reveal' ? 'reveal' : 'open' });
+}

@@ -8,6 +8,9 @@ import { createSaver, isBusy, onPartStatus, onPatchReady, onSaveStatus, startPat
 import { irregularKeys } from './state/patch.js';
 import { createStore, finder, monthRecordKeys, putRecords, replaceState, returnTouched, subscribe, takeTouched } from './state/store.js';
 import { stateShapeError, trainingIdentities } from './state/model.js';
+import { EXPORT_BASE64_LIMIT } from './state/encode.js';
+import { checkReadiness, createPdfFlow, fileNoticeKind, isExportNotice, newestFirst, onExportNotice, onReadiness, requestPdf } from './reports/exportFlow.js';
+import { nativeExportBody } from './reports/files.js';
 
 const SAVE_DELAY_MS = 600;
 // The native side sends the header (or the reason it cannot) as soon as the page has loaded; with nothing
@@ -39,8 +42,10 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
       approvals: { attendance: '', stamp: '', manager: '' },
       approvalErrors: {},
       notices: [],
-      exportedFiles: [],
-      pdfReadiness: null,
+      exportedFiles: [], // newest first
+      pdf: createPdfFlow(), // the PDF export under way or last ended
+      screen: '', // the screen shown
+      fileExport: null, // {name, phase: 'waiting' | 'managed' | 'saved' | 'too-large' | 'failed', message}
       wholeSaves: false, // the loaded state has keys the page cannot patch; it is saved whole
     },
     listeners: new Set(),
@@ -220,6 +225,14 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
     },
     notice: (p) => {
       if (app.ui.phase === 'loading') loadStep(onNotice(app.loader, p));
+      if (isExportNotice(p)) return pdfNotice(p);
+      const fileKind = fileNoticeKind(p);
+      if (fileKind) {
+        app.ui.fileExport = { name: app.ui.fileExport ? app.ui.fileExport.name : '', phase: fileKind, message: p.message };
+        if (fileKind === 'managed') bridge.listReports();
+        emit('fileExport');
+        if (app.ui.screen === 'reports') return;
+      }
       if (typeof p.message === 'string' && p.message) notify(p.message, p.level || 'info');
     },
     saveStatus: (p) => {
@@ -263,9 +276,53 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
       }
       emit('approvals');
     },
-    exportedFiles: (p) => { app.ui.exportedFiles = Array.isArray(p.files) ? p.files : []; emit('exports'); },
-    pdfReadiness: (p) => { app.ui.pdfReadiness = p; emit('readiness'); },
+    exportedFiles: (p) => { app.ui.exportedFiles = newestFirst(p.files); emit('exports'); },
+    pdfReadiness: (p) => {
+      const next = onReadiness(app.ui.pdf, p);
+      if (next) bridge.postMessage(next);
+      emit('pdf');
+    },
   };
+
+  // --- reports: one PDF export at a time, followed through its notices; files through the save panel ---
+  function pdfNotice(p) {
+    const change = onExportNotice(app.ui.pdf, p);
+    if (!change) {
+      // A notice of a request this page is not following (an export left from before a reload).
+      if (p.done && typeof p.message === 'string' && p.message && p.level !== 'info') notify(p.message, p.level);
+      return;
+    }
+    emit('pdf');
+    if (change.saved) bridge.listReports();
+    // The reports screen shows the outcome itself; elsewhere it comes as a notice.
+    if (change.ended && app.ui.screen !== 'reports') notify(p.message, p.level || 'info');
+  }
+
+  // Gives false when an export or readiness check already runs.
+  app.exportPdf = (request, options) => {
+    const message = requestPdf(app.ui.pdf, request, options);
+    if (!message) return false;
+    bridge.postMessage(message);
+    emit('pdf');
+    return true;
+  };
+  app.checkPdfReadiness = () => {
+    const message = checkReadiness(app.ui.pdf);
+    if (!message) return false;
+    bridge.postMessage(message);
+    emit('pdf');
+    return true;
+  };
+  // Hands the report's tables as an XLSX or CSV file to the save panel; gives the reason when it cannot.
+  app.exportReportFile = (report, format) => {
+    const body = nativeExportBody(report, format);
+    if (body.base64.length > EXPORT_BASE64_LIMIT) return 'حجم الملف كبير جدًا. يُرجى تقسيم التصدير إلى فترات أصغر.';
+    bridge.exportFile(body.name, body.base64);
+    app.ui.fileExport = { name: body.name, phase: 'waiting', message: '' };
+    emit('fileExport');
+    return '';
+  };
+  app.refreshReports = () => bridge.listReports();
   app.handlers = handlers;
   app.confirm = confirm;
   app.alert = alert;

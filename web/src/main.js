@@ -46,6 +46,7 @@ function start() {
     ui.main.append(h('h2', { class: 'screen-title' }, entry[1].title));
     const root = h('div', { class: 'screen-body' });
     ui.main.append(root);
+    app.ui.screen = entry[0];
     current = { key: entry[0], view: app.ui.phase === 'ready' ? entry[1].mount(root, app) || {} : {} };
     for (const button of ui.nav.children) button.classList.toggle('active', button.dataset.screen === entry[0]);
   }

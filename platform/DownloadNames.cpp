@@ -1,11 +1,11 @@
-#include "app/DownloadNames.h"
+#include "platform/DownloadNames.h"
 
 #include <sys/stat.h>
 
 #include "platform/ControlCharacters.h"
 #include "platform/DownloadFolder.h"
 
-namespace quorvel::app::DownloadNames {
+namespace quorvel::platform::DownloadNames {
 
 namespace fs = std::filesystem;
 
@@ -45,4 +45,4 @@ fs::path downloadFolder() {
   return fs::path(home != nullptr && home[0] == '/' ? home : "/") / "Downloads";
 }
 
-}  // namespace quorvel::app::DownloadNames
+}  // namespace quorvel::platform::DownloadNames

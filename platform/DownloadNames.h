@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::app {
+namespace quorvel::platform {
 
 // Where a file that the school's website offers is saved.
 namespace DownloadNames {
@@ -26,4 +26,4 @@ std::optional<std::filesystem::path> destination(const std::filesystem::path& fo
 std::filesystem::path downloadFolder();
 
 }  // namespace DownloadNames
-}  // namespace quorvel::app
+}  // namespace quorvel::platform

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace quorvel::app {
+namespace quorvel::bridge {
 
 // What the page's messages ask of the desktop: the file manager, default applications, the save dialog
 // and the website panel. The windowed application supplies the real ones; tests record the calls.
@@ -29,4 +29,4 @@ class DesktopServices {
   virtual void showSchoolWebsite() = 0;
 };
 
-}  // namespace quorvel::app
+}  // namespace quorvel::bridge

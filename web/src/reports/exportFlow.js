@@ -1,0 +1,183 @@
+// The PDF export as the page follows it: a readiness check before the first export after the application
+// started (or when the person forces one), then one "nativeDocument" at a time, followed through its export
+// notices to saved, discarded or failed. Pure: each step gives the message to post ({name, body}) or null,
+// and the screens read the flow's fields. The file exports (XLSX, CSV) end in plain page notices, read by
+// fileNoticeKind.
+import { DATASET, fewerRowsPerPage, nativeDocumentBody } from './report.js';
+
+// phase: idle | readiness | exporting | preview | saved | discarded | failed
+export function createPdfFlow(prefix = Date.now().toString(36)) {
+  return {
+    phase: 'idle',
+    ready: false, // a readiness check succeeded since the page started
+    prefix,
+    seq: 0,
+    readinessId: '',
+    requestId: '',
+    pending: null, // the request that waits for the readiness answer
+    request: null, // the request of the running or last export
+    pages: 0,
+    message: '',
+    level: '',
+    filename: '',
+    failureKind: '',
+    location: null, // { page, row, column } of a layout failure (each a number or 0)
+    retryRows: 0, // the rows-per-page option to offer after a layout failure (0: none helps)
+  };
+}
+
+// Failure kinds that say nothing against the PDF engine (and a refusal without a kind: busy).
+const ENGINE_SOUND = new Set(['', 'layout', 'disk', 'permission', 'data', 'preview']);
+
+const BUSY_PHASES = new Set(['readiness', 'exporting', 'preview']);
+
+export function isBusy(flow) {
+  return BUSY_PHASES.has(flow.phase);
+}
+
+function nextId(flow, kind) {
+  flow.seq += 1;
+  return `${kind}-${flow.prefix}-${flow.seq}`;
+}
+
+function outcome(flow, phase, message, level) {
+  Object.assign(flow, { phase, message, level, filename: '', failureKind: '', location: null, retryRows: 0 });
+}
+
+function readinessMessage(flow, force) {
+  flow.readinessId = nextId(flow, 'ready');
+  const body = { requestId: flow.readinessId, dataset: DATASET };
+  if (force) body.force = true;
+  outcome(flow, 'readiness', 'جارٍ فحص محرك PDF…', 'info');
+  return { name: 'pdfReadiness', body };
+}
+
+function documentMessage(flow, request) {
+  flow.requestId = nextId(flow, 'pdf');
+  flow.request = request;
+  flow.pages = Array.isArray(request.pages) ? request.pages.length : 0;
+  outcome(flow, 'exporting', 'أُرسل التقرير إلى محرك PDF…', 'info');
+  return { name: 'nativeDocument', body: nativeDocumentBody(request, flow.requestId) };
+}
+
+// Asks for `request` as a PDF: the readiness check first when none succeeded yet (or when forced), else the
+// document itself. Null while another export or check runs: one at a time.
+export function requestPdf(flow, request, { force = false } = {}) {
+  if (isBusy(flow)) return null;
+  if (!flow.ready || force) {
+    flow.pending = request;
+    return readinessMessage(flow, force);
+  }
+  flow.pending = null;
+  return documentMessage(flow, request);
+}
+
+// A readiness check on its own (the person's button): always forced.
+export function checkReadiness(flow) {
+  if (isBusy(flow)) return null;
+  flow.pending = null;
+  return readinessMessage(flow, true);
+}
+
+// "receivePDFReadiness": gives the document message when a request waited for a successful check.
+export function onReadiness(flow, payload) {
+  if (flow.phase !== 'readiness' || !payload || payload.requestId !== flow.readinessId) return null;
+  const pending = flow.pending;
+  flow.pending = null;
+  if (payload.ok === true) {
+    flow.ready = true;
+    if (pending) return documentMessage(flow, pending);
+    outcome(flow, 'idle', typeof payload.message === 'string' && payload.message ? payload.message : 'محرك PDF جاهز', 'success');
+    return null;
+  }
+  flow.ready = false;
+  outcome(flow, 'failed', typeof payload.message === 'string' && payload.message ? payload.message
+    : 'محرك PDF غير جاهز. يُرجى إعادة الفحص، أو إغلاق التطبيق وفتح النسخة المثبتة مجددًا.', 'error');
+  flow.failureKind = 'readiness';
+  return null;
+}
+
+// Export notices carry the request id and whether they end the export; plain page notices do not.
+export function isExportNotice(payload) {
+  return Boolean(payload) && typeof payload.requestId === 'string' && typeof payload.done === 'boolean';
+}
+
+function number(pattern, text) {
+  const m = pattern.exec(text);
+  const n = m ? Number(m[1]) : 0;
+  return Number.isInteger(n) && n > 0 ? n : 0;
+}
+
+// The page, row and column that a layout failure names in its message ("(صفحة 2، صف 4، خانة 7)").
+export function layoutLocation(message) {
+  const text = String(message ?? '');
+  return {
+    page: number(/(?:^|[\s(،])صفحة (\d+)/u, text),
+    row: number(/(?:^|[\s(،])صف (\d+)/u, text),
+    column: number(/(?:^|[\s(،])خانة (\d+)/u, text),
+  };
+}
+
+// "receiveNativePDFStatus" with an export notice. Gives what changed: { ended, saved } or null when the
+// notice belongs to another request (a refusal of someone else's request, a late notice of an earlier
+// export) or the export already ended.
+export function onExportNotice(flow, payload) {
+  if (!isExportNotice(payload) || !flow.requestId || payload.requestId !== flow.requestId) return null;
+  if (flow.phase !== 'exporting' && flow.phase !== 'preview') return null;
+  const message = typeof payload.message === 'string' ? payload.message : '';
+  const level = typeof payload.level === 'string' ? payload.level : 'info';
+  if (!payload.done) {
+    const pages = number(/\((\d+) صفحة\)/u, message);
+    if (pages) flow.pages = pages;
+    outcome(flow, payload.phase === 'preview' ? 'preview' : 'exporting', message, level);
+    return { ended: false, saved: false };
+  }
+  const kind = typeof payload.failureKind === 'string' ? payload.failureKind : '';
+  if (level === 'success') {
+    outcome(flow, 'saved', message, level);
+    flow.filename = typeof payload.filename === 'string' ? payload.filename : '';
+    return { ended: true, saved: true };
+  }
+  if (level === 'info' && !kind) {
+    outcome(flow, 'discarded', message, level);
+    return { ended: true, saved: false };
+  }
+  outcome(flow, 'failed', message || 'تعذر إكمال التصدير.', level === 'warn' ? 'warn' : 'error');
+  flow.failureKind = kind;
+  // After a failure that may come from the engine itself, the next export checks readiness again.
+  if (!ENGINE_SOUND.has(kind)) flow.ready = false;
+  if (kind === 'layout') {
+    flow.location = layoutLocation(message);
+    flow.retryRows = flow.location.page ? fewerRowsPerPage(flow.request, flow.location.page) : 0;
+  }
+  return { ended: true, saved: false };
+}
+
+const FILE_NOTICES = [
+  ['managed', (m) => m === 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.'],
+  ['saved', (m) => m === 'حُفظ الملف في المكان الذي اخترته.'],
+  ['too-large', (m) => m === 'حجم الملف كبير جدًا. يُرجى تقسيم التصدير إلى فترات أصغر.'],
+  ['failed', (m) => m.startsWith('تعذر حفظ الملف أو نسخته داخل مجلد التقارير: ')],
+];
+
+// What a plain page notice says about a file handed over with "nativeExport": "managed" (saved and copied
+// among the exported files), "saved" (saved elsewhere only), "too-large", "failed", or '' for any other notice.
+export function fileNoticeKind(payload) {
+  if (!payload || isExportNotice(payload) || typeof payload.message !== 'string') return '';
+  const found = FILE_NOTICES.find(([, test]) => test(payload.message));
+  return found ? found[0] : '';
+}
+
+// The exported files as the list shows them: entries with a name, newest first.
+export function newestFirst(files) {
+  if (!Array.isArray(files)) return [];
+  return files
+    .filter((f) => f && typeof f === 'object' && typeof f.name === 'string' && f.name)
+    .map((f) => ({
+      name: f.name,
+      ext: typeof f.ext === 'string' ? f.ext.toLowerCase() : (f.name.split('.').pop() || '').toLowerCase(),
+      savedAt: typeof f.savedAt === 'string' ? f.savedAt : '',
+      bytes: Number.isFinite(f.bytes) ? f.bytes : 0,
+    }))
+    .sort((a, b) => (a.savedAt < b.savedAt ? 1 : a.savedAt > b.savedAt ? -1 : 0));
+}

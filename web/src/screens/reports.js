@@ -1,0 +1,184 @@
+// التقارير: the kind, the day, period, employee or search it needs, then the report as PDF (through the
+// native engine, with its preview) or as an XLSX or CSV file. Building runs in a step of its own after the
+// busy indicator is drawn, so the page answers while a long period is computed.
+
+import { h, add, fill, field, ltr, select } from '../ui/dom.js';
+import { KINDS, KIND_GROUPS, choiceOf, defaultForm } from '../reports/choices.js';
+import { buildReport } from '../reports/index.js';
+import { isBusy } from '../reports/exportFlow.js';
+import { today } from '../ui/format.js';
+import * as bridge from '../bridge.js';
+
+export const title = 'التقارير';
+
+// Runs `work` once, after the browser has painted what was drawn just before; a window that paints no
+// frames (hidden) gets it after a short delay instead.
+function afterPaint(work) {
+  let done = false;
+  const run = () => { if (!done) { done = true; work(); } };
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(run, 0));
+  setTimeout(run, 100);
+}
+
+const PHASE_TEXT = {
+  readiness: 'فحص محرك PDF',
+  exporting: 'إنشاء PDF',
+  preview: 'المعاينة مفتوحة',
+};
+
+export function mount(root, app) {
+  const form = app.ui.reportForm || (app.ui.reportForm = defaultForm(today()));
+  let building = ''; // the format being built: pdf | xlsx | csv
+  let buildError = '';
+  let last = null; // {kind, choice, pages, title} of the last built report
+
+  const kindsBox = h('div', { class: 'card', id: 'report-kinds' });
+  const choiceBox = h('div', { class: 'card', id: 'report-choice' });
+  const exportBox = h('div', { class: 'card', id: 'report-export' });
+  root.append(kindsBox, choiceBox, exportBox);
+
+  function drawKinds() {
+    fill(kindsBox, h('h3', {}, 'نوع التقرير'));
+    const groups = h('div', { class: 'kind-groups' });
+    for (const [groupName, kinds] of KIND_GROUPS) {
+      groups.append(h('fieldset', { class: 'kind-group' }, h('legend', {}, groupName),
+        kinds.map(([kind, name]) => h('label', { class: 'kind-tile' + (form.kind === kind ? ' chosen' : '') },
+          h('input', { type: 'radio', name: 'report-kind', value: kind, checked: form.kind === kind,
+            onchange: () => { form.kind = kind; buildError = ''; drawKinds(); drawChoice(); drawExport(); } }),
+          name))));
+    }
+    kindsBox.append(groups);
+  }
+
+  function dateInput(key, label) {
+    return field(label, h('input', { type: 'date', name: key, value: form[key], onchange: (ev) => { form[key] = ev.target.value; buildError = ''; drawExport(); } }));
+  }
+
+  function employeeSelect(allLabel) {
+    const people = [...app.store.state.employees].sort((a, b) => (a.active === false) - (b.active === false) || String(a.name).localeCompare(String(b.name), 'ar'));
+    const options = [['', allLabel || 'اختر الموظفـ/ـة'], ...people.map((e) => [e.id, (e.name || e.id) + (e.active === false ? ' (ترك العمل)' : '')])];
+    return field('الموظفـ/ـة', select(options, form.employeeId, { name: 'employeeId', onchange: (ev) => { form.employeeId = ev.target.value; buildError = ''; drawExport(); } }));
+  }
+
+  function radios(key, choices) {
+    return h('div', { class: 'radios', role: 'radiogroup' }, choices.map(([value, label]) => h('label', { class: 'check' },
+      h('input', { type: 'radio', name: key, value, checked: form[key] === value, onchange: () => { form[key] = value; buildError = ''; drawChoice(); drawExport(); } }), label)));
+  }
+
+  function drawChoice() {
+    const kind = KINDS[form.kind];
+    fill(choiceBox, h('h3', {}, kind.name));
+    const row = h('div', { class: 'toolbar choice-fields' });
+    const period = () => [dateInput('from', 'من تاريخ'), dateInput('to', 'إلى تاريخ')];
+    if (kind.needs === 'day') add(row, dateInput('day', 'يوم التقرير'));
+    else if (kind.needs === 'period') add(row, period());
+    else if (kind.needs === 'employee') add(row, employeeSelect(), period());
+    else if (kind.needs === 'audit') {
+      add(row, radios('auditAll', [[true, 'جميع الملفات المعتمدة'], [false, 'الملفات المعتمدة في فترة']]));
+      if (!form.auditAll) add(row, period());
+    } else if (kind.needs === 'analytics') {
+      add(row, period(), field('المقارنة', radios('by', [['employee', 'بين الموظفين'], ['month', 'بين الأشهر']])),
+        field('الوحدة', radios('unit', [['count', 'عدد الأيام'], ['rate', 'النسبة']])));
+      if (form.by === 'month') add(row, employeeSelect('جميع الموظفين'));
+    } else if (kind.needs === 'search') {
+      const query = h('input', { type: 'search', name: 'query', class: 'search', value: form.query, placeholder: 'اسم، سجل مدني، حالة (غياب، تأخير…)، ملاحظة',
+        oninput: (ev) => { form.query = ev.target.value; buildError = ''; } });
+      add(row, field('عبارة البحث', query), field('البحث في', radios('scope', [['records', 'سجلات الحضور'], ['staff', 'الموظفين']])));
+      if (form.scope === 'records') add(row, period());
+    }
+    choiceBox.append(row);
+  }
+
+  // Builds the chosen report (rowsPerPage 0: the kind's own) and hands it to `then`; errors are shown.
+  function build(format, then, { kind = form.kind, choice = null, rowsPerPage = 0 } = {}) {
+    if (building) return;
+    buildError = '';
+    building = format;
+    drawExport();
+    afterPaint(() => {
+      try {
+        const chosen = choice || choiceOf(form, app.store.state);
+        const report = buildReport(kind, app.store.state, chosen, { rowsPerPage });
+        last = { kind, choice: chosen, pages: report.request.pages.length, title: report.request.title, rowsPerPage };
+        const problem = then(report);
+        if (problem) buildError = problem;
+      } catch (error) {
+        buildError = error && error.name === 'ReportError' ? error.message : 'تعذّر إعداد التقرير: ' + (error && error.message);
+      } finally {
+        building = '';
+        drawExport();
+      }
+    });
+  }
+
+  function exportPdf(options) {
+    build('pdf', (report) => (app.exportPdf(report.request) ? '' : 'هناك تقرير PDF قيد الإعداد؛ انتظر انتهاءه.'), options);
+  }
+
+  function exportFile(format) {
+    build(format, (report) => app.exportReportFile(report, format));
+  }
+
+  function statusOfPdf() {
+    const f = app.ui.pdf;
+    if (f.phase === 'idle' && !f.message) return null;
+    const box = h('div', { class: 'status ' + (f.phase === 'failed' ? f.level || 'error' : f.phase === 'saved' || f.level === 'success' ? 'success' : 'info'), id: 'pdf-status', role: 'status' });
+    if (isBusy(f)) box.append(h('span', { class: 'spinner', 'aria-hidden': 'true' }), h('strong', {}, PHASE_TEXT[f.phase] + ': '));
+    box.append(h('span', { class: 'status-message' }, f.message));
+    if (f.phase === 'saved') {
+      box.append(h('div', { class: 'status-line' }, h('span', {}, 'اسم الملف: ', h('bdi', {}, f.filename)),
+        f.filename ? h('button', { class: 'link', id: 'open-saved', onclick: () => bridge.openReport(f.filename, 'open') }, 'فتح') : null,
+        f.filename ? h('button', { class: 'link', onclick: () => bridge.openReport(f.filename, 'reveal') }, 'إظهار في المجلد') : null));
+    }
+    if (f.phase === 'failed' && f.failureKind === 'layout') {
+      const l = f.location || {};
+      const parts = [l.page ? ['الصفحة ', ltr(String(l.page))] : null, l.row ? ['الصف ', ltr(String(l.row))] : null,
+        l.column ? ['الخانة ', ltr(String(l.column))] : null].filter(Boolean);
+      if (parts.length) box.append(h('div', { class: 'status-line', id: 'layout-location' }, h('span', {}, 'موضع المشكلة: ', parts.map((p, i) => [i ? '، ' : '', p]))));
+      if (f.retryRows && last) {
+        box.append(h('div', { class: 'status-line' }, h('button', { class: 'primary', id: 'retry-fewer-rows',
+          onclick: () => exportPdf({ kind: last.kind, choice: last.choice, rowsPerPage: f.retryRows }) },
+        'إعادة المحاولة بـ ', ltr(String(f.retryRows)), ' صفًا في الصفحة')));
+      }
+    }
+    return box;
+  }
+
+  function statusOfFile() {
+    const x = app.ui.fileExport;
+    if (!x) return null;
+    if (x.phase === 'waiting') return h('div', { class: 'status info', id: 'file-status' }, 'اختر مكان حفظ ', h('bdi', {}, x.name), ' في نافذة الحفظ التي فُتحت.');
+    const good = x.phase === 'managed' || x.phase === 'saved';
+    return h('div', { class: 'status ' + (good ? 'success' : 'error'), id: 'file-status' }, x.message, good && x.name ? h('div', { class: 'status-line' }, h('span', {}, 'الملف: ', h('bdi', {}, x.name))) : null);
+  }
+
+  function drawExport() {
+    const busyPdf = isBusy(app.ui.pdf);
+    fill(exportBox, h('h3', {}, 'إنشاء التقرير'));
+    add(exportBox, h('div', { class: 'actions export-actions' },
+      h('button', { class: 'primary', id: 'export-pdf', disabled: Boolean(building) || busyPdf, onclick: () => exportPdf() }, 'PDF مع المعاينة'),
+      h('button', { id: 'export-xlsx', disabled: Boolean(building), onclick: () => exportFile('xlsx') }, 'ملف ', ltr('Excel (XLSX)')),
+      h('button', { id: 'export-csv', disabled: Boolean(building), onclick: () => exportFile('csv') }, 'ملف CSV'),
+      h('span', { class: 'spacer' }),
+      h('button', { id: 'pdf-readiness', disabled: busyPdf, onclick: () => app.checkPdfReadiness(), title: 'يتحقق من أن محرك PDF يعمل قبل التصدير' }, 'فحص محرك PDF')));
+    if (building) {
+      exportBox.append(h('div', { class: 'status info', id: 'build-status', role: 'status' }, h('span', { class: 'spinner', 'aria-hidden': 'true' }), 'جارٍ إعداد التقرير من السجلات…'));
+    } else if (buildError) {
+      exportBox.append(h('div', { class: 'status error', id: 'build-error', role: 'alert' }, buildError));
+    } else if (last) {
+      exportBox.append(h('p', { class: 'muted', id: 'last-built' }, 'آخر تقرير أُعدّ: ', last.title, ' — ', ltr(String(last.pages)), ' صفحة',
+        last.rowsPerPage ? ['، ', ltr(String(last.rowsPerPage)), ' صفًا في الصفحة'] : null));
+    }
+    add(exportBox, statusOfPdf(), statusOfFile());
+  }
+
+  drawKinds();
+  drawChoice();
+  drawExport();
+  return {
+    update: (what) => {
+      if (what === 'pdf' || what === 'fileExport') drawExport();
+      if (what === 'employees' || what === 'all') drawChoice();
+    },
+  };
+}

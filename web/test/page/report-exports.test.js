@@ -1,0 +1,127 @@
+// The page's report exports against a stand-in native side, through the real bridge: the readiness check
+// before the first PDF, the notices of the export, the list of exported files refreshed after a save, and
+// the XLSX/CSV files handed to the save panel.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { FakeNative } from '../../testing/fake-native.js';
+import { buildReport } from '../../src/reports/index.js';
+import { choiceFor, schoolState } from '../reports/fixtures.js';
+
+const settle = (ms = 20) => new Promise((resolve) => setTimeout(resolve, ms));
+const MESSAGES = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment', 'finishPagedLoad',
+  'pdfReadiness', 'nativeDocument', 'nativeExport', 'listReports', 'openReport', 'reportsFolder'];
+
+// The native side's export half as the page meets it: one export at a time, notices per request id, the
+// saved file added to the reports folder and the list sent before the saved notice.
+function exportSide(files) {
+  let active = null;
+  const notice = (body, message, level, extra = {}) => ['receiveNativePDFStatus', {
+    message, level, requestId: body.exportRequestId, dataset: body.dataset, done: true, filename: '', phase: '', failureKind: '', ...extra }];
+  return {
+    active: () => active,
+    // The person closes the preview with save (true) or cancel (false).
+    finish(save) {
+      const body = active;
+      active = null;
+      if (!save) return [notice(body, 'أُلغيت المعاينة دون حفظ تقرير.', 'info')];
+      const name = `${body.title}_${body.periodStart}_${body.periodEnd}.pdf`;
+      files.push({ name, ext: 'pdf', savedAt: '2026-12-0' + files.length + 'T10:00:00Z', bytes: 1000 });
+      return [['receiveExportedFiles', { mode: 'school', files: [...files] }], notice(body, 'تم حفظ التقرير بعد المعاينة؛ يظهر في ملفاتي المصدرة.', 'success', { filename: name })];
+    },
+    handle(name, body) {
+      if (name === 'pdfReadiness') return [['receivePDFReadiness', { requestId: body.requestId, dataset: body.dataset, ok: !active, message: active ? 'يوجد تقرير قيد الإعداد؛ يُرجى إعادة الفحص بعد اكتماله.' : 'محرك PDF جاهز' }]];
+      if (name === 'nativeDocument') {
+        if (active) return [notice(body, 'هناك تقرير يُجهّز حاليًا. يُرجى إكمال بعد انتهاء التصدير الجاري.', 'warn')];
+        active = body;
+        return [notice(body, `يُنشأ تقرير PDF (${body.pages.length} صفحة) ؛ ستظهر معاينة قبل الحفظ.`, 'info', { done: false }),
+          notice(body, 'معاينة PDF جاهزة؛ اختر حفظ التقرير أو إلغاء.', 'info', { done: false, phase: 'preview' })];
+      }
+      if (name === 'listReports') return [['receiveExportedFiles', { mode: 'school', files: [...files] }]];
+      if (name === 'nativeExport') {
+        files.push({ name: body.name, ext: body.name.split('.').pop(), savedAt: '2026-12-0' + files.length + 'T10:00:00Z', bytes: 10 });
+        return [['receiveExportedFiles', { mode: 'school', files: [...files] }],
+          ['receiveNativePDFStatus', { message: 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.', level: 'success' }]];
+      }
+      return null;
+    },
+  };
+}
+
+async function startPage() {
+  const native = new FakeNative(schoolState(), 1);
+  const files = [{ name: 'قديم.pdf', ext: 'pdf', savedAt: '2026-11-01T09:00:00Z', bytes: 5 }];
+  const side = exportSide(files);
+  const posted = [];
+  globalThis.window = globalThis;
+  const deliver = (replies) => { for (const [fn, payload] of replies || []) setTimeout(() => window[fn](structuredClone(payload)), 1); };
+  const handlers = {};
+  for (const name of MESSAGES) {
+    handlers[name] = {
+      postMessage(body) {
+        posted.push([name, structuredClone(body)]);
+        const own = side.handle(name, body);
+        if (own) return deliver(own);
+        const reply = native.handle(name, body);
+        if (reply) deliver([reply]);
+      },
+    };
+  }
+  globalThis.webkit = { messageHandlers: handlers };
+  const { createApp } = await import('../../src/controller.js?' + Math.random());
+  const app = createApp({ saveDelay: 0, headerWait: 50, alert: () => {}, confirm: () => true });
+  app.start();
+  const [name, header] = native.startLoad();
+  window[name](header);
+  for (let i = 0; i < 20 && app.ui.phase === 'loading'; i++) await settle();
+  app.ui.screen = 'reports';
+  return { app, posted, side, deliver, names: () => posted.map(([n]) => n).filter((n) => MESSAGES.slice(7).includes(n)) };
+}
+
+test('PDF: readiness before the first export only, one export at a time, the saved file listed newest first', async () => {
+  const { app, posted, side, deliver, names } = await startPage();
+  assert.equal(app.ui.phase, 'ready');
+  const report = buildReport('daily', app.store.state, choiceFor('daily'));
+  assert.equal(app.exportPdf(report.request), true);
+  await settle();
+  assert.deepEqual(names(), ['pdfReadiness', 'nativeDocument']);
+  assert.equal(app.ui.pdf.phase, 'preview');
+  assert.equal(app.exportPdf(report.request), false, 'the page holds a second export back while the preview is open');
+
+  deliver(side.finish(true));
+  await settle();
+  assert.equal(app.ui.pdf.phase, 'saved');
+  assert.equal(app.ui.pdf.filename, 'تقرير الحضور اليومي_2026-11-04_2026-11-04.pdf');
+  assert.deepEqual(app.ui.exportedFiles.map((f) => f.name), ['تقرير الحضور اليومي_2026-11-04_2026-11-04.pdf', 'قديم.pdf']);
+  assert.equal(names().at(-1), 'listReports', 'the list is asked for again after the save');
+  assert.equal(app.ui.notices.length, 0, 'on the reports screen the outcome is shown there, not as a notice');
+
+  app.ui.screen = 'staff';
+  assert.equal(app.exportPdf(report.request), true);
+  await settle();
+  deliver(side.finish(false));
+  await settle();
+  assert.deepEqual(names().slice(-1), ['nativeDocument'], 'no second readiness check');
+  assert.equal(app.ui.pdf.phase, 'discarded');
+  assert.match(app.ui.notices.at(-1).message, /أُلغيت المعاينة/, 'elsewhere the outcome comes as a notice');
+  const ids = posted.filter(([n]) => n === 'nativeDocument').map(([, b]) => b.exportRequestId);
+  assert.equal(new Set(ids).size, 2);
+});
+
+test('XLSX and CSV go to the save panel whole; a managed save refreshes the list', async () => {
+  const { app, posted, names } = await startPage();
+  const report = buildReport('late', app.store.state, choiceFor('late'));
+  assert.equal(app.exportReportFile(report, 'csv'), '');
+  assert.equal(app.ui.fileExport.phase, 'waiting');
+  await settle();
+  const body = posted.find(([n]) => n === 'nativeExport')[1];
+  assert.equal(body.dataset, 'school');
+  assert.equal(body.name, 'كشف التأخير_2026-11-01_2026-11-30.csv');
+  const text = Buffer.from(body.base64, 'base64').toString('utf8');
+  assert.ok(text.startsWith('\ufeff') && text.includes('\r\n') && text.includes('نورة عبدالله سالم القحطاني'));
+  assert.equal(app.ui.fileExport.phase, 'managed');
+  assert.equal(names().at(-1), 'listReports');
+  assert.equal(app.ui.exportedFiles[0].name, body.name);
+  assert.equal(app.exportReportFile(report, 'xlsx'), '');
+  const xlsx = Buffer.from(posted.filter(([n]) => n === 'nativeExport')[1][1].base64, 'base64');
+  assert.equal(xlsx.subarray(0, 2).toString(), 'PK');
+});

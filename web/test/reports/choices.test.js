@@ -1,0 +1,58 @@
+// The reports screen's choices: every kind is offered, and the fields a person fills give a choice that
+// builds, or an Arabic reason when something is missing.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { REPORT_KINDS, ReportError, buildReport } from '../../src/reports/index.js';
+import { KINDS, choiceOf, defaultForm } from '../../src/reports/choices.js';
+import { BUSY_DAY, MONTH_FROM, MONTH_TO, schoolState } from './fixtures.js';
+
+const state = schoolState();
+const form = (fields) => ({ ...defaultForm('2026-11-30'), from: MONTH_FROM, to: MONTH_TO, day: BUSY_DAY, ...fields });
+
+test('every kind the builders offer is on the screen, with an Arabic name, and builds from the default fields', () => {
+  assert.deepEqual(Object.keys(KINDS).sort(), [...REPORT_KINDS].sort());
+  const extra = { individual: { employeeId: 'emp-d4' }, 'employee-events': { employeeId: 'emp-d4' }, search: { query: 'غياب' } };
+  for (const kind of REPORT_KINDS) {
+    assert.match(KINDS[kind].name, /[\u0600-\u06ff]/, kind);
+    const report = buildReport(kind, state, choiceOf(form({ kind, ...extra[kind] }), state));
+    assert.equal(report.request.kind, kind);
+    assert.ok(report.request.pages.length >= 1, kind);
+  }
+});
+
+test('the fields give the builder its choice', () => {
+  const absentDays = state.records.filter((r) => r.status === 'absent').length;
+  const cases = [
+    [{ kind: 'daily' }, { day: BUSY_DAY }],
+    [{ kind: 'late', from: '2026-11-03', to: '2026-11-09' }, { from: '2026-11-03', to: '2026-11-09' }],
+    [{ kind: 'import-audit', auditAll: true }, {}],
+    [{ kind: 'import-audit', auditAll: false }, { from: MONTH_FROM, to: MONTH_TO }],
+    [{ kind: 'analytics', unit: 'rate', by: 'employee', employeeId: 'emp-a1' }, { from: MONTH_FROM, to: MONTH_TO, unit: 'rate' }],
+    [{ kind: 'analytics', by: 'month', employeeId: 'emp-a1' }, { from: MONTH_FROM, to: MONTH_TO, unit: 'count', by: 'month', employeeId: 'emp-a1' }],
+    [{ kind: 'search', scope: 'staff', query: 'معلمة' }, { query: 'معلمة', employeeIds: ['emp-a1', 'emp-b2', 'emp-d4', 'emp-f6'] }],
+    [{ kind: 'search', scope: 'staff', query: '1045678901' }, { query: '1045678901', employeeIds: ['emp-c3'] }],
+  ];
+  for (const [fields, choice] of cases) assert.deepEqual(choiceOf(form(fields), state), choice, JSON.stringify(fields));
+  const found = choiceOf(form({ kind: 'search', query: ' غياب ' }), state);
+  assert.equal(found.records.length, absentDays, 'the status word finds every absence of the period');
+  assert.deepEqual(found.records.map((r) => r.date), [...found.records.map((r) => r.date)].sort());
+  const week = choiceOf(form({ kind: 'search', query: 'الزهراني', from: '2026-11-01', to: '2026-11-07' }), state);
+  assert.ok(week.records.length > 0 && week.records.every((r) => r.employeeId === 'emp-b2' && r.date <= '2026-11-07'));
+});
+
+test('missing or wrong fields give a reason, not a report', () => {
+  const cases = [
+    [{ kind: 'daily', day: '' }, /يوم التقرير/],
+    [{ kind: 'monthly', from: '2026-11-30', to: '2026-11-01' }, /تاريخ البداية بعد تاريخ النهاية/],
+    [{ kind: 'monthly', from: '2026-02-30' }, /فترة صحيحة/],
+    [{ kind: 'individual', employeeId: '' }, /الموظفـ\/ـة/],
+    [{ kind: 'search', query: '   ' }, /عبارة البحث/],
+    [{ kind: 'search', query: 'لا أحد بهذا الاسم' }, /لا توجد سجلات/],
+    [{ kind: 'search', scope: 'staff', query: 'لا أحد بهذا الاسم' }, /لا يوجد موظف/],
+    [{ kind: 'unknown' }, /نوع التقرير/],
+  ];
+  for (const [fields, reason] of cases) {
+    assert.throws(() => choiceOf(form(fields), state), (e) => e instanceof ReportError && e.code === 'input' && reason.test(e.message), JSON.stringify(fields));
+  }
+});
