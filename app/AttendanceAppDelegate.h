@@ -76,8 +76,9 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   // The message gate: only the app web view's top frame showing a file inside the bundle's "web" folder
   // may speak to the native side.
   bool passesMessageGate(const bridge::ScriptMessage& message) const { return router_.passesMessageGate(message); }
-  // Calls the page's reply function with the payload: "window." + name + "(" + JSON + ");". Sends
-  // nothing when the payload cannot be serialised; never reports a failure.
+  // Calls the page's reply function with the payload: "window." + name + "(" + JSON + ");". A text that
+  // is not UTF-8 goes with its bad bytes replaced by U+FFFD; nothing is sent when the payload cannot be
+  // serialised otherwise (NaN, nesting too deep); never reports a failure.
   void sendJS(const std::string& function, const nlohmann::json& payload) { router_.sendJS(function, payload); }
   // A user-visible page notice through "receiveNativePDFStatus" with exactly "message" and "level".
   void notify(const std::string& message, const std::string& level) { router_.notify(message, level); }
