@@ -13,7 +13,7 @@ packages=(
   libicu-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool imagemagick libx11-dev
+  xvfb xauth x11-utils xdotool imagemagick libx11-dev jq inotify-tools
   python3 python3-openpyxl time util-linux
 )
 

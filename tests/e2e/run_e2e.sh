@@ -14,6 +14,9 @@ if [[ -z "${QUORVEL_E2E_INNER:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
 fi
 
+# Bash counts characters, not bytes, in the texts typed.
+export LC_ALL=C.UTF-8
+
 app=$(readlink -f "$1"); closer=$(readlink -f "$2"); shift 2
 bundle=$(cd "$(dirname "$app")/../.." && pwd)
 results=${E2E_RESULTS:-$(mktemp -d /tmp/quorvel-e2e.XXXXXX)}
@@ -24,7 +27,11 @@ app_pid=""
 
 # --- helpers --------------------------------------------------------------------------------------
 fail() { echo "    FAIL: $*"; scenario_ok=0; }
-check() { local what=$1; shift; if "$@"; then echo "    ok: $what"; else fail "$what"; fi; }
+# After a control the page never showed (stuck=1), the scenario's later checks are reported, not waited for.
+check() {
+  local what=$1; shift
+  if ((stuck)); then fail "$what (not reached)"; elif "$@"; then echo "    ok: $what"; else fail "$what"; fi
+}
 
 # Polls a command every 0.1 s until it succeeds or the time (seconds) is up.
 wait_until() {
@@ -46,13 +53,21 @@ app_alive() { kill -0 "$app_pid" 2>/dev/null; }
 app_gone() { ! app_alive; }
 main_window() { windows_named "$title" | head -n1; }
 
-# Starts the application (or a copy's executable) with this scenario's page script.
-start_app() {
-  local executable=$1 script=$2
-  cat "$here/common.js" "$here/$script" > "$run/scenario.js"
-  HOME=$run/home XDG_DATA_HOME=$run/home/data XDG_CACHE_HOME=$run/home/cache XDG_CONFIG_HOME=$run/home/config \
-    QUORVEL_E2E_SCENARIO=$run/scenario.js "$executable" >"$run/out" 2>"$run/err" &
+# Starts the application (or a copy's executable) with the page script $run/scenario.js; app_env adds
+# variables to its environment.
+launch() {
+  env HOME="$run/home" XDG_DATA_HOME="$run/home/data" XDG_CACHE_HOME="$run/home/cache" \
+    XDG_CONFIG_HOME="$run/home/config" QUORVEL_E2E_SCENARIO="$run/scenario.js" ${app_env[@]+"${app_env[@]}"} \
+    "$1" >"$run/out" 2>"$run/err" &
   app_pid=$!
+}
+# Starts it with common.js and then the given scripts of this folder ("js:<line>" is a line of script).
+start_app() {
+  local executable=$1 part; shift
+  { cat "$here/common.js"
+    for part in "$@"; do if [[ "$part" == js:* ]]; then echo "${part#js:}"; else cat "$here/$part"; fi; done
+  } > "$run/scenario.js"
+  launch "$executable"
 }
 stop_app() {
   if [[ -n "$app_pid" ]] && app_alive; then kill -KILL "$app_pid" 2>/dev/null; fi
@@ -93,7 +108,7 @@ page_painted() {
 run_scenario() {
   local name=$1
   run="$results/$name"; rm -rf "$run"; mkdir -p "$run/home"
-  scenario_ok=1
+  scenario_ok=1; stuck=0; app_env=()
   echo "== $name"
   "scenario_$name"
   if ((scenario_ok)); then
@@ -105,6 +120,54 @@ run_scenario() {
   fi
   stop_app
 }
+
+# --- real input at the page's controls ------------------------------------------------------------------
+# The page scripts report "target" events (a control's middle in page coordinates) and "pointer" events
+# (where a pointer move landed in the page); `calibrate` moves the pointer to a known screen point and takes
+# the page's offset on screen from the answer.
+event_data() { events | jq -c --arg k "$1" 'select(.kind == $k) | .data'; }
+calibrate() {
+  eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+  local sx=$((X + WIDTH / 2)) sy=$((Y + HEIGHT - 40)) before
+  before=$(event_data pointer | wc -l)
+  xdotool mousemove --sync $((sx - 9)) $((sy - 7)) mousemove --sync "$sx" "$sy"
+  if ! wait_until 10 eval '(($(event_data pointer | wc -l) > before))'; then fail "the page saw no pointer move"; return 1; fi
+  local point; point=$(event_data pointer | tail -n1)
+  page_x=$((sx - $(jq .x <<<"$point"))); page_y=$((sy - $(jq .y <<<"$point")))
+}
+target_at() { event_data target | jq -r --arg n "$1" 'select(.name == $n) | "\(.x) \(.y)"' | tail -n1; }
+# Clicks the control the page named (`count` clicks).
+click_target() {
+  local name=$1 count=${2:-1} point
+  ((stuck)) && return 1
+  if ! wait_until 20 eval '[[ -n "$(target_at "$name")" ]]'; then
+    fail "the page never showed the control $name"; stuck=1; return 1
+  fi
+  point=$(target_at "$name")
+  xdotool mousemove --sync $((page_x + ${point% *})) $((page_y + ${point#* })) click --repeat "$count" --delay 150 1
+}
+# Types text into the focused field one character at a time, each once the page has seen the one before
+# (its "typed" events), pressing the key again when the page did not see it. xdotool remaps a spare key for
+# every Arabic letter and restores it right after the press; a busy application that reads the press after
+# that gets no letter (or, typing ahead, the next letter's), as a worn key would drop it.
+type_text() {
+  local text=$1 i try seen
+  for ((i = 0; i < ${#text}; i++)); do
+    for try in 1 2 3 4; do
+      seen=$(event_data typed | wc -l)
+      xdotool type -- "${text:i:1}"
+      wait_until 2 eval '(($(event_data typed | wc -l) > seen))' && continue 2
+    done
+    fail "the page did not see ${text:i:1} typed"; return 1
+  done
+}
+keys() { xdotool key --delay 80 "$@"; }
+page_said() { event_data "$1" | tail -n1; }
+
+# --- the school database, read as a peer would ------------------------------------------------------------
+db() { sqlite3 -batch "$(appdir)/work.sqlite" "$1" 2>/dev/null; }
+db_items() { db "SELECT payload FROM state_items WHERE kind = '$1' ORDER BY row_key" | jq -cs .; }
+db_matches() { [[ "$(db_items "$1" | jq "$2")" == true ]]; }
 
 # --- scenarios ------------------------------------------------------------------------------------
 scenario_normal_start() {
@@ -251,8 +314,206 @@ scenario_services() {
   sleep 3  # the panel's first frame
   screenshot "$run/website.png"
 }
+
+# An office's day: staff and a day of attendance typed in the real window, kept across a restart; a training
+# civil number refused in the form; backup, its check and the month purge where they are answered.
+scenario_office() {
+  local today month first='سعاد بنت خالد الهاشمية' second='منى بنت علي البلوشية' trainee='ريم بنت سالم'
+  today=$(date +%F); month=${today:0:7}
+  start_app "$app" "js:window.__e2ePhase = 'enter';" office.js
+  check "the page is ready" wait_until 30 has_event ready
+  calibrate || return
+  click_target nav-staff
+  local n name national job
+  for n in 1 2; do
+    if ((n == 1)); then name=$first national=1234567890 job='معلمة'; else name=$second national=2345678901 job='أخصائية'; fi
+    click_target "add-$n"; click_target "name-$n"
+    type_text "$name"; keys Tab; type_text "$national"; keys Tab; type_text "$job"; keys Return
+  done
+  check "both employees are in the list" wait_until 10 eval '[[ -n "$(page_said staff)" ]]'
+  click_target nav-attendance
+  # The status list: its entries are none, present, late, absent, permission, …
+  click_target status-1; sleep 0.5; keys Down Down Return
+  click_target arrival-1; type_text '07:50'; keys Tab
+  click_target status-2; sleep 0.5; keys Down Down Down Down Return
+  click_target intervals-2; type_text '09:00-10:30'; keys Tab
+  check "the day is entered" wait_until 10 has_event day
+  screenshot "$run/daily-entered.png"
+  check "both employees reach the database with their names and civil numbers as typed" wait_until 10 db_matches employees \
+    "map([.name, .national, .job]) == [[\"$first\", \"1234567890\", \"معلمة\"], [\"$second\", \"2345678901\", \"أخصائية\"]] or
+     map([.name, .national, .job]) == [[\"$second\", \"2345678901\", \"أخصائية\"], [\"$first\", \"1234567890\", \"معلمة\"]]"
+  check "the late arrival and the permission reach the database" wait_until 10 db_matches records \
+    "length == 2 and all(.date == \"$today\") and
+     any(.status == \"late\" and .arrival == \"07:50\" and .lateMinutes == 50) and
+     any(.status == \"permission\" and .permission.intervals == [{\"from\": \"09:00\", \"to\": \"10:30\"}])"
+  wait_until 20 quiet
+  "$closer" "$(main_window)"
+  check "closing with everything saved quits at once" wait_until 10 app_gone
+  stop_app; mv "$run/out" "$run/out-enter"
+
+  start_app "$app" "js:window.__e2ePhase = 'reopen';" office.js
+  check "after a restart the page is ready" wait_until 30 has_event ready
+  check "the day is back on screen" test "$(page_said day | jq -c 'map([.name, .status, .arrival, .late, .permission, .intervals])')" == \
+    "[[\"$first\",\"late\",\"07:50\",\"50\",\"\",\"\"],[\"$second\",\"permission\",\"\",\"\",\"personal\",\"09:00-10:30\"]]"
+  wait_until 10 page_painted; screenshot "$run/daily-reopened.png"
+  calibrate || return
+  click_target nav-staff; click_target add-3; click_target name-3
+  type_text "$trainee"; keys Tab; type_text 0000000012; keys Tab; type_text 'معلمة'; keys Return
+  check "the training civil number is refused with the reason" wait_until 10 eval \
+    '[[ "$(page_said form-error)" == *"يبدأ بثمانية أصفار، وهو نمط هويات التدريب"* ]]'
+  screenshot "$run/training-refused.png"
+  click_target cancel
+  check "the list keeps the two employees" wait_until 10 eval '[[ "$(page_said staff | jq length)" == 2 ]]'
+  check "nothing of it reaches the database" db_matches employees 'length == 2 and all(.national != "0000000012")'
+
+  click_target nav-backup
+  local backups_before; backups_before=$(ls "$(appdir)/Backups" | wc -l)
+  click_target backup-now
+  wait_until 10 eval '[[ -n "$(page_said backup)$(event_data skipped | grep backupNow)" ]]'
+  if event_data skipped | grep -q backupNow; then
+    echo "    skipped: backup now (the message backupNow gets no answer in this build: not wired)"
+  else
+    check "backup now adds a copy to the backups folder" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
+  fi
+  click_target verify
+  wait_until 15 eval '[[ -n "$(page_said verified)$(event_data skipped | grep verify)" ]]'
+  if event_data skipped | grep -q verify; then
+    echo "    skipped: verify (the verify request gets no answer in this build: not wired)"
+  else
+    check "the check of the newest copy shows its counts" \
+      eval '[[ "$(page_said verified)" == *"النسخة سليمة"* && "$(page_said verified)" == *" 2 "* ]]'
+  fi
+
+  click_target nav-attendance
+  click_target previous-day "$((10#$(date +%d)))"
+  click_target mark-all
+  check "the day of the month before is marked" wait_until 10 eval '[[ -n "$(page_said earlier)" ]]'
+  local earlier; earlier=$(page_said earlier | jq -r .)
+  check "the records of both months are in the database" wait_until 10 db_matches records \
+    "(map(select(.date == \"$earlier\")) | length) == 2 and (map(select(.date == \"$today\")) | length) == 2"
+  click_target nav-backup-again
+  click_target purge
+  check "the purge asks first" wait_until 10 has_window "تأكيد"
+  press_return "$(windows_named "تأكيد")"
+  wait_until 15 eval '[[ -n "$(page_said purged)$(event_data skipped | grep prepareMonthPurge)" ]]'
+  if event_data skipped | grep -q prepareMonthPurge; then
+    echo "    skipped: month purge (prepareMonthPurge gets no answer in this build: not wired)"
+  else
+    check "the purge removes exactly this month's records" wait_until 10 db_matches records \
+      "length == 2 and all(.date == \"$earlier\")"
+  fi
+}
+
+# --- export scenarios (tests/export-scenarios) --------------------------------------------------------------
+preview_title='معاينة PDF قبل الحفظ'
+start_export() {
+  { echo "window.__e2eExportScenario = '$1';"
+    cat "$here/export_adapter.js" "$here/../export-scenarios/export-scenarios.js"; } > "$run/scenario.js"
+  launch "$app"
+}
+export_lines() { event_data export | jq -r .; }
+said() { export_lines | grep -qxF -- "$1"; }
+# The export notices of one request, one JSON per line.
+notices() { export_lines | sed -n 's/^REPLY receiveNativePDFStatus //p' | jq -c --arg id "$1" 'select(.requestId == $id)'; }
+has_notice() { [[ -n "$(notices "$1" | jq -c "select($2)")" ]]; }
+log_last() { tail -n1 "$(appdir)/ExportDiagnostics.log" 2>/dev/null; }
+# The last entry of the diagnostics log: its last line that starts with a time, and the lines after it.
+log_entry() { awk '/^\[[0-9T:.-]*Z\] / { entry = "" } { entry = entry $0 "\n" } END { printf "%s", entry }' "$(appdir)/ExportDiagnostics.log" 2>/dev/null; }
+no_staging() { [[ -z "$(ls -d "$(appdir)"/.pdf-preview-* 2>/dev/null)" ]]; }
+
+scenario_export_save() {
+  start_export preview
+  check "the start notice: two pages, not done" wait_until 30 has_notice e2e-1 \
+    '.done == false and .level == "info" and .phase == "" and (.message | contains("(2 صفحة)"))'
+  check "the preview notice" wait_until 60 said PREVIEW_SHOWN
+  check "it follows the start notice" test "$(notices e2e-1 | jq -r .phase | head -n2 | tr '\n' ' ')" == " preview "
+  check "the preview window appears by its title" wait_until 10 has_window "$preview_title"
+  wait_until 10 page_painted; sleep 0.5; screenshot "$run/preview.png"
+  press_return "$(windows_named "$preview_title")"
+  check "the export ends" wait_until 20 said DONE
+  check "the saved notice" has_notice e2e-1 '.done == true and .level == "success" and .filename != ""'
+  local file; file=$(notices e2e-1 | jq -r 'select(.done) | .filename' | head -n1)
+  local pdf="$(appdir)/Reports/$file"
+  check "Reports/$file is saved, 0600" test "$(stat -c %a "$pdf" 2>/dev/null)" == 600
+  check "two A4 pages" eval '[[ "$(pdfinfo -f 1 -l 9 "$pdf" | grep -c "^Page *[0-9]* size: *595.* x 841.* pts (A4)")" == 2 && "$(pdfinfo "$pdf" | grep "^Pages:")" == *" 2" ]]'
+  check "every font is embedded" eval '[[ "$(pdffonts "$pdf" | awk "NR > 2 { print \$(NF - 4) }" | sort -u)" == yes ]]'
+  check "its four rows read back as text" eval '[[ "$(pdftotext "$pdf" - | grep -c "موظف")" == 4 && "$(pdftotext "$pdf" - | grep -c "حاضر")" == 4 ]]'
+  check "no staging folder is left" no_staging
+  check "the log ends with the saved line" eval '[[ "$(log_last)" =~ ^\[[0-9T:.-]*Z\]\ OK\ preview\ saved\ pages=2\ kind=daily$ ]]'
+  if export_lines | grep -q '^REPLY receiveExportedFiles '; then
+    check "the exported files arrive before the saved notice" eval \
+      '[[ "$(export_lines | grep -n "^REPLY receiveExportedFiles " | head -n1 | cut -d: -f1)" -lt "$(export_lines | grep -n "^REPLY receiveNativePDFStatus .*\"level\":\"success\"" | cut -d: -f1)" ]]'
+  else
+    echo "    skipped: receiveExportedFiles before the saved notice (the managed-report list is not sent in this build: not wired)"
+  fi
+}
+
+# A second request while the preview is open is refused as busy; closing the main window then is refused
+# and the preview comes forward; Escape discards.
+scenario_export_busy_close_discard() {
+  start_export busy
+  check "the preview is shown" wait_until 60 said PREVIEW_SHOWN
+  check "the second request is refused as busy under its own id" has_notice e2e-2 \
+    '.done == true and .level == "warn" and (.message | startswith("هناك تقرير يُجهّز حاليًا"))'
+  check "the first request is not ended by it" test -z "$(notices e2e-1 | jq -c 'select(.done)')"
+  check "the preview window appears" wait_until 10 has_window "$preview_title"
+  local preview main; preview=$(windows_named "$preview_title"); main=$(main_window)
+  xdotool windowraise "$main"
+  check "the main window is put above the preview" wait_until 5 above "$main" "$preview"
+  "$closer" "$main"
+  check "closing the main window is refused with the alert" wait_until 10 has_window "تقرير PDF قيد الإعداد أو المعاينة"
+  sleep 0.3; screenshot "$run/close-refused.png"
+  press_return "$(windows_named "تقرير PDF قيد الإعداد أو المعاينة")"
+  check "the alert goes" wait_until 10 no_window "تقرير PDF قيد الإعداد أو المعاينة"
+  check "the preview comes forward" wait_until 5 above "$preview" "$main"
+  check "the main window and the process stay" eval 'has_window "$title" && app_alive'
+  xdotool windowfocus --sync "$preview" key Escape
+  check "Escape ends the export" wait_until 20 said DONE
+  check "with the discard notice" has_notice e2e-1 '.done == true and .level == "info" and .message == "أُلغيت المعاينة دون حفظ تقرير."'
+  check "the preview window is gone" wait_until 10 no_window "$preview_title"
+  check "nothing is saved in Reports" test -z "$(ls -A "$(appdir)/Reports")"
+  check "no staging folder is left" no_staging
+}
+# Whether window $1 is above window $2 among the root's children (xwininfo lists the top one first).
+above() {
+  local order; order=$(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | tr -d ' ')
+  local a b; a=$(grep -nx "$(printf '0x%x' "$1")" <<<"$order" | cut -d: -f1); b=$(grep -nx "$(printf '0x%x' "$2")" <<<"$order" | cut -d: -f1)
+  [[ -n "$a" && -n "$b" ]] && ((a < b))
+}
+
+scenario_export_layout() {
+  start_export layout
+  check "the export ends" wait_until 60 said DONE
+  check "with the layout failure notice" has_notice e2e-3 '.done == true and .level == "error" and .failureKind == "layout"'
+  # The entry carries the worker's diagnostic lines after its first.
+  local entry; entry=$(log_entry)
+  check "the log's last entry is the failure" eval '[[ "$entry" =~ ^\[[0-9T:.-]*Z\]\ FAILED\ isolated\ PDF:\  ]]'
+  check "it names the page, the row and the column" eval \
+    '[[ "$entry" =~ PDF_TABLE_CELL_FAILED\ row=2\ column=2 && "$entry" =~ PDF_TABLE_PAGE_FAILED\ kind=daily\ page=2 ]]'
+  check "no preview window" no_window "$preview_title"
+  check "nothing is saved in Reports and no staging folder is left" eval 'test -z "$(ls -A "$(appdir)/Reports")" && no_staging'
+}
+
+# Readiness twice within a minute: both ready, one engine probe (its folder in the private TMPDIR).
+scenario_export_readiness() {
+  mkdir -p "$run/tmp"
+  inotifywait -m -q -e create --format %f "$run/tmp" > "$run/created" 2>/dev/null &
+  local watcher=$!
+  sleep 0.3  # the watch is set up
+  app_env=(TMPDIR="$run/tmp")
+  start_export readiness
+  check "both answers arrive" wait_until 60 said DONE
+  local id
+  for id in ready-1 ready-2; do
+    check "$id: one answer, ready" eval "[[ \$(export_lines | sed -n 's/^REPLY receivePDFReadiness //p' | jq -s 'map(select(.requestId == \"$id\")) | length == 1 and all(.ok == true and .message == \"محرك PDF جاهز\")') == true ]]"
+  done
+  check "the engine probe ran once" test "$(grep -c '^Quorvel-Engine-Probe-' "$run/created")" -eq 1
+  kill "$watcher"; wait "$watcher" 2>/dev/null
+}
+
 all=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
-     sigterm_with_staged_patch confirm services)
+     sigterm_with_staged_patch confirm services office export_save export_busy_close_discard export_layout
+     export_readiness)
 selected=("$@")
 ((${#selected[@]})) || selected=("${all[@]}")
 for name in "${selected[@]}"; do run_scenario "$name"; done

@@ -9,6 +9,9 @@ import { LEAVE_LABELS, PERMISSION_LABELS, REMOTE_LABELS, STATUS_LABELS, addDays,
 
 export const title = 'الحضور اليومي';
 
+// The store changes that the grid shows.
+const GRID_CHANGES = new Set(['employees', 'records', 'dailySchedules', 'all']);
+
 
 export function mount(root, app) {
   let date = app.ui.attendanceDate || today();
@@ -174,5 +177,7 @@ export function mount(root, app) {
   }
 
   draw();
-  return { update: (what) => { if (!ownEdit && what !== 'settings') draw(); } };
+  // Only changes of the grid's own data redraw it: a redraw replaces the rows, and with them the focus and
+  // any text a person is typing, so save replies and notices must not cause one.
+  return { update: (what) => { if (!ownEdit && GRID_CHANGES.has(what)) draw(); } };
 }
