@@ -8,6 +8,8 @@
 #include "shell/MainWindow.h"
 #include "shell/PDFPreviewController.h"
 #include "shell/QuitGuard.h"
+#include "shell/ShellDesktop.h"
+#include "shell/WebsitePanel.h"
 
 namespace quorvel::app {
 
@@ -116,6 +118,10 @@ void AttendanceAppDelegate::finishLaunching() {
   window = std::make_shared<shell::MainWindow>(
       shell::MainWindow::Appearance{kWindowTitle, 1440, 850, 960, 650, 0.075, 0.204, 0.231}, appWebView->widget(),
       [this] { windowShouldClose(); });
+  // The website panel shares the window with the page, hidden until the page asks for it.
+  auto website = std::make_shared<shell::WebsitePanel>(QUORVEL_WEBSITE_HOME);
+  website->attach(static_cast<GtkWindow*>(window->nativeHandle()), static_cast<GtkWidget*>(appWebView->widget()));
+  setDesktopServices(std::make_shared<shell::ShellDesktop>(std::move(website)));
   window->present();
   appWebView->loadFile(web / "index.html");
 }

@@ -13,12 +13,17 @@
 #include <set>
 #include <string>
 
+#include "bridge/DesktopServices.h"
 #include "bridge/MessageRouter.h"
 #include "bridge/ScriptMessage.h"
 #include "bridge/StateTransfers.h"
 #include "export/PDFExportCoordinator.h"
 #include "storage/SQLiteStateStore.h"
 #include "platform/gui/Application.h"
+
+namespace quorvel::platform {
+class SerialQueue;
+}  // namespace quorvel::platform
 
 namespace quorvel::shell {
 class AppWebView;
@@ -71,8 +76,9 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   // The message gate: only the app web view's top frame showing a file inside the bundle's "web" folder
   // may speak to the native side.
   bool passesMessageGate(const bridge::ScriptMessage& message) const { return router_.passesMessageGate(message); }
-  // Calls the page's reply function with the payload: "window." + name + "(" + JSON + ");". Sends
-  // nothing when the payload cannot be serialised; never reports a failure.
+  // Calls the page's reply function with the payload: "window." + name + "(" + JSON + ");". A text that
+  // is not UTF-8 goes with its bad bytes replaced by U+FFFD; nothing is sent when the payload cannot be
+  // serialised otherwise (NaN, nesting too deep); never reports a failure.
   void sendJS(const std::string& function, const nlohmann::json& payload) { router_.sendJS(function, payload); }
   // A user-visible page notice through "receiveNativePDFStatus" with exactly "message" and "level".
   void notify(const std::string& message, const std::string& level) { router_.notify(message, level); }
@@ -144,6 +150,19 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   // Appends "[" + ISO 8601 time + "] " + message to the diagnostics log; failures are ignored.
   void log(const std::string& message) const;
 
+  // --- Backups, report files, page exports, approval images and the website (ShellServices.cpp) ---
+  // Their ten page messages are branches of the bridge's services (below); each takes the message past
+  // the gate and checks its body.
+  // Rehearses a restore of the newest snapshot on the backup-verification queue; answers
+  // "receiveNativeBackupVerification" at once when busy or without a snapshot, else when the check ends.
+  void verifyLatestBackup(const std::string& mode, const std::string& requestId);
+  // Sends "receiveExportedFiles" for the dataset; nothing for another one.
+  void listManagedReports(const std::string& mode);
+  // The file manager, default applications, save dialog and website panel (none until set: then those
+  // messages do nothing).
+  void setDesktopServices(std::shared_ptr<bridge::DesktopServices> services) { desktop = std::move(services); }
+  bool backupVerificationInFlight = false;
+
   // --- Seams for running the bridge without a display ---
   // The app page's sink (the app web view in the windowed application). Gate condition 1 compares the
   // message's web view with this object.
@@ -161,6 +180,17 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   // The branches export/ serves.
   void nativeDocument(const bridge::ScriptMessage& message) override { pdfExports().handleNativeDocument(message.body); }
   void pdfReadiness(const bridge::ScriptMessage& message) override { pdfExports().handlePDFReadiness(message.body); }
+  // The branches the shell's services serve (ShellServices.cpp).
+  void approvalAsset(const bridge::ScriptMessage& message) override;
+  void schoolWebsite(const bridge::ScriptMessage& message) override;
+  void nativeExport(const bridge::ScriptMessage& message) override;
+  void prepareMonthPurge(const bridge::ScriptMessage& message) override;
+  void backupNow(const bridge::ScriptMessage& message) override;
+  void backupFolder(const bridge::ScriptMessage& message) override;
+  void reportsFolder(const bridge::ScriptMessage& message) override;
+  void listReports(const bridge::ScriptMessage& message) override;
+  void openReport(const bridge::ScriptMessage& message) override;
+  void pdfDiagnostics(const bridge::ScriptMessage& message) override;
   // A confirmed paged load: the page hears the backup status and its approval images.
   void pagedLoadCompleted() override {
     sendBackupStatus();
@@ -194,6 +224,10 @@ class AttendanceAppDelegate final : private bridge::StateStorage, private bridge
   std::shared_ptr<shell::QuitGuard> quitGuard;
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
+  std::shared_ptr<bridge::DesktopServices> desktop;
+  std::shared_ptr<platform::SerialQueue> backupVerificationQueue;
+  // Background work holds this weakly: a result that finds it gone (the delegate destroyed) does nothing.
+  std::shared_ptr<AttendanceAppDelegate*> lifetime = std::make_shared<AttendanceAppDelegate*>(this);
   std::unique_ptr<pdfexport::PDFExportCoordinator> pdfExports_;
 };
 

@@ -13,6 +13,7 @@ pdfexport::PDFExportCoordinator& AttendanceAppDelegate::pdfExports() {
     services.appDirectory = [this] { return appDirectory(); };
     services.reports = [this](const std::string& dataset) { return reports(dataset); };
     services.now = [this] { return now(); };
+    services.listManagedReports = [this](const std::string& dataset) { listManagedReports(dataset); };
     pdfExports_ = std::make_unique<pdfexport::PDFExportCoordinator>(std::move(services), activeDataset);
   }
   return *pdfExports_;

@@ -1,12 +1,11 @@
 // What the page is told after it has loaded the state: the backup status and the approval images.
-#include <glib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <ctime>
 
+#include "app/ApprovalImages.h"
 #include "app/AttendanceAppDelegate.h"
-#include "platform/FileIO.h"
 
 namespace quorvel::app {
 
@@ -14,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Json;
-
-constexpr std::uintmax_t kLargestApprovalImage = 3'999'999;
 
 std::int64_t fileBytes(const fs::path& path) {
   struct stat info {};
@@ -72,20 +69,7 @@ void AttendanceAppDelegate::sendBackupStatus() {
 }
 
 void AttendanceAppDelegate::sendApprovalAssets() {
-  Json images = Json::object();
-  for (const std::string& key : {std::string("attendance"), std::string("stamp"), std::string("manager")}) {
-    std::string bytes;
-    try {
-      bytes = platform::readFile(approvalsDirectory() / (key + ".png"));
-    } catch (const std::system_error&) {
-      continue;  // no image for this key
-    }
-    if (bytes.size() > kLargestApprovalImage) continue;
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    images[key] = "data:image/png;base64," + std::string(encoded);
-    g_free(encoded);
-  }
-  sendJS("receiveApprovalAssets", Json{{"mode", activeDataset}, {"images", images}});
+  sendJS("receiveApprovalAssets", Json{{"mode", activeDataset}, {"images", ApprovalImages::storedImages(approvalsDirectory())}});
 }
 
 }  // namespace quorvel::app

@@ -2,6 +2,7 @@
 // back from a recording page, and the real SQLite files checked afterwards.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 
@@ -163,12 +164,15 @@ TEST_F(StateTransferTest, SaveRefusalsAnswerWithTheirTexts) {
   elevenDigits["employees"][0]["national"] = "00000000123";
   json notObject = schoolState(1, 0);
   notObject["employees"].push_back(5);
+  json strayArchive = schoolState(1, 0);
+  strayArchive["sourceArchives"] = json::array({{{"id", "a1"}}, 7});
   const Case cases[] = {
       {"training id", training, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
       {"training national", trainingNational, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
       {"training record", trainingRecord, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
       {"employee that is not an object", notObject, "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة", true},
       {"settings missing", json{{"employees", json::array()}, {"records", json::array()}}, "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة", true},
+      {"archive list with a stray element", strayArchive, "تعذر الحفظ: حالة بيانات غير صالحة: قائمة الأرشيف غير صالحة", true},
       {"capital F is no training prefix", capitalised, nullptr, false},
       {"eleven-digit national", elevenDigits, nullptr, false},
   };
@@ -384,6 +388,16 @@ TEST_F(StateTransferTest, LegacyMigration) {
          return legacy.dump();
        }(), true},
       {"with archives and a custom section", withArchives.dump(), true},
+      {"archives holding a non-object", [] {
+         json legacy = schoolState(1, 1);
+         legacy["sourceArchives"] = json::array({1, {{"id", "a"}}});
+         return legacy.dump();
+       }(), true},
+      {"archives that are a text", [] {
+         json legacy = schoolState(1, 1);
+         legacy["sourceArchives"] = "old";
+         return legacy.dump();
+       }(), true},
       {"empty file", "", false},
       {"invalid UTF-8", "{\"settings\":{\"n\":\"\xff\"},\"employees\":[],\"records\":[]}", false},
       {"top-level list", "[]", false},
@@ -409,9 +423,14 @@ TEST_F(StateTransferTest, LegacyMigration) {
     EXPECT_EQ(copyCount, c.migrates ? 1u : 0u) << c.name;
     if (c.migrates) {
       EXPECT_EQ(store().revision(), 1) << c.name;
+      EXPECT_EQ(store().load(), inStoredForm(json::parse(c.legacy))) << c.name;
       // A second preparation finds state and leaves the legacy file alone.
       fresh.preparedStorage("school");
       EXPECT_EQ(std::distance(fs::directory_iterator(copies), fs::directory_iterator()), 1) << c.name;
+      // The migrated state takes whole saves.
+      fresh.setPageSink(page);
+      fresh.saveJSON(store().load()->dump(), "school", c.name, false);
+      EXPECT_EQ(take().back().payload["ok"], true) << c.name;
     }
   }
 }
@@ -436,6 +455,167 @@ TEST_F(StateTransferTest, MigrationThatFailsItsProofIsNotKept) {
   live.save(legacy);
   EXPECT_NO_THROW(proveMigration(live, legacy));
   EXPECT_TRUE(live.isInitialized());
+}
+
+// Data without a "settings" row is still data: the legacy file is not migrated over it, and the failure
+// is reported before anything is copied or written.
+TEST_F(StateTransferTest, MigrationOnlyIntoAnEmptyDatabase) {
+  struct Case {
+    const char* name;
+    const char* damage;  // SQL run on a database holding a saved state
+    const char* error;
+  };
+  const Case cases[] = {
+      {"items without any section", "DELETE FROM state_sections WHERE section<>'__quorvel_revision'",
+       "تعذّر التحقق من سلامة النسخة: قاعدة البيانات تحتوي على سجلات دون إعدادات؛ لن يُرحَّل الملف القديم فوقها"},
+      {"a section without settings", "DELETE FROM state_sections WHERE section='settings'; DELETE FROM state_items",
+       "تعذّر التحقق من سلامة النسخة: إعدادات قاعدة البيانات ناقصة أو تالفة"},
+  };
+  const fs::path app = delegate.appDirectory();
+  // Every stored row, in one text.
+  auto rows = [&] {
+    std::string text;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(delegate.sqliteURL("school").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "SELECT section,payload FROM state_sections UNION ALL SELECT row_key,payload FROM state_items ORDER BY 1",
+                 [](void* out, int columns, char** values, char**) {
+                   for (int i = 0; i < columns; ++i) *static_cast<std::string*>(out) += std::string(values[i]) + "\n";
+                   return 0;
+                 },
+                 &text, nullptr);
+    sqlite3_close(db);
+    return text;
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(app);
+    json saved = schoolState(2, 3);
+    saved["customSection"] = {{"kept", true}};
+    store().save(saved);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(delegate.sqliteURL("school").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.damage, nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+    sqlite3_close(db);
+    const std::string before = rows();
+    ASSERT_TRUE(before.find("emp-1") != std::string::npos || before.find("kept") != std::string::npos) << c.name;
+    test::writeText(app / "attendance.json", schoolState(1, 1).dump());
+
+    try {
+      delegate.preparedStorage("school");
+      ADD_FAILURE() << c.name << ": migrated over stored data";
+    } catch (const storage::QuorvelStorageFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.error) << c.name;
+    }
+    EXPECT_EQ(rows(), before) << c.name;
+    EXPECT_FALSE(fs::exists(app / "Backups" / "BeforeSQLite")) << c.name;
+  }
+}
+
+// Failures caused by text from outside (a stored payload or a fragment set that is not JSON and cuts an
+// Arabic letter in two where the reader stops) still reach the page, in words of our own.
+TEST_F(StateTransferTest, ReaderFailuresStillAnswerThePage) {
+  const std::string cutLetter = "t\xd8\xa7";  // the reader stops inside the letter after "t"
+  ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
+
+  // A commit whose fragment set is no JSON.
+  post("beginStatePatch", {{"mode", "school"}, {"requestId", "f"}, {"revision", 1}});
+  post("statePatchPart", {{"mode", "school"}, {"requestId", "f"}, {"sequence", 0},
+                          {"changes", {{"fragments", {{{"id", "op-1"}, {"part", 0}, {"total", 1},
+                                                       {"text", R"({"type":"section","key":"k","value":)" + cutLetter + "}"}}}}}}});
+  take();
+  post("commitStatePatch", {{"mode", "school"}, {"requestId", "f"}, {"partCount", 1}});
+  auto replies = take();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].function, "receiveNativeSaveStatus");
+  EXPECT_EQ(replies[0].payload["ok"], false);
+  EXPECT_TRUE(replies[0].payload["error"].get<std::string>().starts_with("نص JSON غير صالح")) << replies[0].payload;
+  EXPECT_EQ(store().revision(), 1);
+
+  // A paged load whose stored section is no JSON: the dataset is blocked and the page is told.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(delegate.sqliteURL("school").c_str(), &db), SQLITE_OK);
+  const std::string damage = "INSERT INTO state_sections(section,payload) VALUES('broken','" + cutLetter + "')";
+  ASSERT_EQ(sqlite3_exec(db, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  delegate.startPagedLoad("school", true);
+  replies = take();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].function, "receiveNativeModeError");
+  EXPECT_TRUE(replies[0].payload["error"].get<std::string>().starts_with("تعذّرت قراءة قاعدة البيانات بأمان: نص JSON غير صالح"))
+      << replies[0].payload;
+  EXPECT_TRUE(delegate.blockedDatabases.contains("school"));
+  EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value());
+}
+
+// Whatever a save or a patch stored can be sent back: a section at the reader's full depth comes back in
+// the paged header, and the load it opens runs to its end.
+TEST_F(StateTransferTest, DeepestStoredValuesTravelBack) {
+  auto nested = [](int levels) {
+    json value = json::array();
+    for (int i = 1; i < levels; ++i) value = json::array({value});
+    return value;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> store;
+  };
+  const Case cases[] = {
+      {"whole save of a state 512 levels deep", [&] {
+         json state = schoolState(1, 1);
+         state["deep"] = nested(511);
+         ASSERT_EQ(saveState(state)["ok"], true);
+       }},
+      {"staged patch of a section from a fragment set 512 levels deep", [&] {
+         ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
+         const int64_t revision = store().revision();
+         post("beginStatePatch", {{"mode", "school"}, {"requestId", "d"}, {"revision", revision}});
+         const std::string operation = json{{"type", "section"}, {"key", "deep"}, {"value", nested(511)}}.dump();
+         post("statePatchPart", {{"mode", "school"}, {"requestId", "d"}, {"sequence", 0},
+                                 {"changes", {{"fragments", {{{"id", "op-1"}, {"part", 0}, {"total", 1}, {"text", operation}}}}}}});
+         post("commitStatePatch", {{"mode", "school"}, {"requestId", "d"}, {"partCount", 1}});
+         ASSERT_EQ(take().back().payload["ok"], true);
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(delegate.appDirectory());
+    c.store();
+    const json loaded = loadAll();
+    EXPECT_EQ(loaded["deep"], nested(511)) << c.name;
+    ASSERT_FALSE(finishReplies.empty()) << c.name;
+    EXPECT_EQ(finishReplies[0].function, "receiveNativePagedComplete") << c.name;
+    EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value()) << c.name;
+  }
+}
+
+// A stage file that vanished while its patch was open is never made anew: the patch fails like any failed
+// part, and nothing of it is committed.
+TEST_F(StateTransferTest, VanishedStageFileFailsThePatch) {
+  for (const bool beforeCommit : {false, true}) {
+    fs::remove_all(delegate.appDirectory());
+    ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
+    post("beginStatePatch", {{"mode", "school"}, {"requestId", "v"}, {"revision", 1}});
+    const auto item = [](int n) {
+      return json{{"kind", "employees"}, {"key", "emp-v" + std::to_string(n)}, {"position", 5 + n}, {"value", {{"id", "emp-v"}}}};
+    };
+    post("statePatchPart", {{"mode", "school"}, {"requestId", "v"}, {"sequence", 0}, {"changes", {{"items", {item(0)}}}}});
+    ASSERT_EQ(take().back().function, "receiveNativePatchPartStatus");
+    const fs::path stage = delegate.pendingSQLitePatch->stageURL;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(stage.string() + suffix);
+
+    if (beforeCommit) {
+      post("commitStatePatch", {{"mode", "school"}, {"requestId", "v"}, {"partCount", 1}});
+    } else {
+      post("statePatchPart", {{"mode", "school"}, {"requestId", "v"}, {"sequence", 1}, {"changes", {{"items", {item(1)}}}}});
+    }
+    const auto replies = take();
+    ASSERT_EQ(replies.size(), 1u) << beforeCommit;
+    EXPECT_EQ(replies[0].payload, (json{{"mode", "school"}, {"requestId", "v"}, {"ok", false},
+                                        {"error", "تعذّر التحقق من سلامة النسخة: ملف الدفعة المؤقت مفقود"}}))
+        << beforeCommit;
+    EXPECT_FALSE(fs::exists(stage)) << beforeCommit;
+    EXPECT_FALSE(delegate.pendingSQLitePatch.has_value());
+    EXPECT_TRUE(delegate.lastPatchFailed);
+    EXPECT_EQ(store().revision(), 1);
+  }
 }
 
 TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {

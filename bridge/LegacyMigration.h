@@ -5,6 +5,10 @@
 
 namespace quorvel::bridge {
 
+// The legacy object in the form it is saved and read back: without "__quorvel_revision", and with
+// "sourceArchives" as a list of objects (an empty one when it is missing or has another shape).
+platform::Json inStoredForm(platform::Json state);
+
 // The proof that a migration committed exactly the legacy state: the database reads back equal to the
 // legacy object in the form the full save stores it (no "__quorvel_revision"; "sourceArchives" a list)
 // and passes its integrity check. A failed proof takes the migrated state back out of the database, so it

@@ -77,6 +77,9 @@ TEST_F(BridgeTest, GateAdmitsOnlyTheAppPagesTopFrame) {
       {"not a file URL", [](ScriptMessage& m) { m.frameURL = "https://example.org/index.html"; }, false},
       {"a sibling folder named web2", [&](ScriptMessage& m) { m.frameURL = web + "2/index.html"; }, false},
       {"the web folder itself", [&](ScriptMessage& m) { m.frameURL = web; }, false},
+      {"the web folder with a trailing slash", [&](ScriptMessage& m) { m.frameURL = web + "/"; }, false},
+      {"the web folder as a dot segment", [&](ScriptMessage& m) { m.frameURL = web + "/."; }, false},
+      {"the web folder through a sub-folder", [&](ScriptMessage& m) { m.frameURL = web + "/sub/../"; }, false},
       {"dot segments leaving the folder", [&](ScriptMessage& m) { m.frameURL = web + "/../secret.html"; }, false},
       {"escaped dot segments", [&](ScriptMessage& m) { m.frameURL = web + "/%2e%2e/secret.html"; }, false},
       {"a remote host", [&](ScriptMessage& m) { m.frameURL = "file://evil.example" + (bundle / "Resources/web/index.html").string(); }, false},
@@ -130,9 +133,27 @@ TEST_F(BridgeTest, ReplyScriptIsTheCompactPayload) {
 }
 
 TEST_F(BridgeTest, UnserialisablePayloadSendsNothing) {
-  router.sendJS("receiveX", json{{"bad", "\xff\xfe"}});
   router.sendJS("receiveX", json{{"nan", std::nan("")}});
   EXPECT_TRUE(page->scripts.empty());
+}
+
+// A text that is not UTF-8 (a failure text quoting a path or the system's bytes) does not cost the reply:
+// it goes with each bad sequence replaced by U+FFFD.
+TEST_F(BridgeTest, TextsThatAreNotUtf8AreRepairedNotDropped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xff\xfe", "\uFFFD\uFFFD"},
+      {"قاعدة \xd8", "قاعدة \uFFFD"},
+      {"a\xe2\x82" "b", "a\uFFFDb"},
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+      {"ok ا", "ok ا"},
+  };
+  for (const auto& [sent, received] : cases) {
+    page->clear();
+    router.sendJS("receiveNativeModeError", json{{"mode", "school"}, {"error", sent}, {sent, {sent}}});
+    const auto replies = page->replies();
+    ASSERT_EQ(replies.size(), 1u) << received;
+    EXPECT_EQ(replies[0].payload, (json{{"mode", "school"}, {"error", received}, {received, {received}}})) << received;
+  }
 }
 
 TEST_F(BridgeTest, NoticeHasExactlyMessageAndLevel) {

@@ -1,4 +1,5 @@
 #include "bridge/MessageRouter.h"
+#include "bridge/ReplyText.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -43,7 +44,10 @@ bool MessageRouter::passesMessageGate(const ScriptMessage& message) const {
   if (!resources) return false;
   const std::string webRoot = (*resources / "web").lexically_normal().string();
   const std::string prefix = webRoot.ends_with('/') ? webRoot : webRoot + "/";
-  return framePath->string().starts_with(prefix);
+  // A standardised path has no trailing "/", so the web folder itself (".../web/") is not inside itself.
+  std::string path = framePath->string();
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path.starts_with(prefix);
 }
 
 void MessageRouter::userContentController(const ScriptMessage& message) const {
@@ -53,14 +57,12 @@ void MessageRouter::userContentController(const ScriptMessage& message) const {
 }
 
 void MessageRouter::sendJS(const std::string& function, const nlohmann::json& payload) const {
-  std::string json;
-  try {
-    json = platform::writeJson(payload);
-  } catch (const platform::JsonError&) {
-    return;  // not serialisable: nothing is sent and nobody is told
-  }
+  // A failure text may quote bytes from outside that are not UTF-8; the reply still goes, with those
+  // bytes replaced, so the page is never left waiting for an answer.
+  const auto json = replyJson(payload);
+  if (!json) return;  // not serialisable: nothing is sent and nobody is told
   if (!page_) return;
-  page_->evaluateScript("window." + function + "(" + json + ");");
+  page_->evaluateScript("window." + function + "(" + *json + ");");
 }
 
 void MessageRouter::notify(const std::string& message, const std::string& level) const {

@@ -7,6 +7,7 @@
 #include "bridge/StateTransfers.h"
 #include "bridge/MessageBody.h"
 #include "bridge/PageFailure.h"
+#include "bridge/ReplyText.h"
 #include "platform/JsonCodec.h"
 #include "platform/WorkFolder.h"
 
@@ -26,6 +27,7 @@ constexpr const char* kChangedWhileReading = "تغيرت القاعدة أثنا
 constexpr const char* kCountChanged = "تغيّر عدد الحركات";
 constexpr const char* kShortPage = "صفحة ناقصة";
 constexpr const char* kChangedBeforeFinish = "تغيرت قاعدة البيانات قبل اكتمال التحميل";
+constexpr const char* kHeaderUnsendable = "تعذّر إرسال رأس القراءة إلى الواجهة";
 constexpr const char* kCancelled = "أُلغيت قراءة قاعدة البيانات دون تعديل الملفات";
 
 std::int64_t countOf(const std::map<std::string, std::int64_t>& counts, const std::string& kind) {
@@ -96,18 +98,24 @@ void StateTransfers::startPagedLoad(const std::string& dataset, bool initial) {
   load.initial = initial;
   load.expectedKind = firstKind;
   load.expectedOffset = 0;
-  pagedSQLiteLoad = load;
 
   const auto sections = header.find("sections");
   const auto lastSavedAt = header.find("lastSavedAt");
-  sendJS("receiveNativePagedHeader",
-         Json{{"mode", dataset},
-              {"token", load.token},
-              {"initial", initial},
-              {"revision", revision},
-              {"counts", Json(counts)},
-              {"sections", sections != header.end() && sections->is_object() ? *sections : Json::object()},
-              {"lastSavedAt", lastSavedAt != header.end() && lastSavedAt->is_string() ? *lastSavedAt : Json("")}});
+  const Json reply{{"mode", dataset},
+                   {"token", load.token},
+                   {"initial", initial},
+                   {"revision", revision},
+                   {"counts", Json(counts)},
+                   {"sections", sections != header.end() && sections->is_object() ? *sections : Json::object()},
+                   {"lastSavedAt", lastSavedAt != header.end() && lastSavedAt->is_string() ? *lastSavedAt : Json("")}};
+  // The load opens only with a header that can reach the page: a record whose header was never sent
+  // would hold every staged patch off while the page waits for nothing.
+  if (!bridge::replyJson(reply)) {
+    blockedDatabases.insert(dataset);
+    return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", kUnsafe + std::string(kHeaderUnsendable)}});
+  }
+  pagedSQLiteLoad = load;
+  sendJS("receiveNativePagedHeader", reply);
 }
 
 void StateTransfers::handleLoadStatePage(const ScriptMessage& message) {

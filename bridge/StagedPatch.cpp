@@ -1,4 +1,6 @@
 // The staged patch: "beginStatePatch", "statePatchPart" and "commitStatePatch".
+#include <sys/stat.h>
+
 #include "bridge/StateTransfers.h"
 #include "bridge/MessageBody.h"
 #include "bridge/PageFailure.h"
@@ -18,6 +20,7 @@ constexpr std::size_t kMaximumPartBytes = 649'999;
 constexpr const char* kBusy = "هناك عملية تخزين أو قراءة جارية";
 constexpr const char* kChangedWhileOpening = "تغيير قاعدة البيانات أثناء فتحها";
 constexpr const char* kBadPart = "دفعة غير متسلسلة أو غير صالحة";
+constexpr const char* kStageMissing = "ملف الدفعة المؤقت مفقود";
 constexpr const char* kArchiveAfterCommitFailed = "تم الحفظ، لكن تعذر تحديث الأرشيف: ";
 
 // The compact JSON of a chunk is below the part limit.
@@ -27,6 +30,14 @@ bool fitsPartLimit(const Json& changes) {
   } catch (const platform::JsonError&) {
     return false;
   }
+}
+
+// The open patch's stage file. Opening a store creates a missing file, so a stage file that has vanished
+// is refused instead: a new empty one would lose the parts staged before while the commit went on.
+storage::AttendanceSQLiteStore existingStage(const std::filesystem::path& stage) {
+  struct stat info {};
+  if (::lstat(stage.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw QuorvelStorageFailure::verification(kStageMissing);
+  return storage::AttendanceSQLiteStore(stage);
 }
 
 // Removes a stage file with its "-wal" and "-shm" companions; failures (a missing file too) are ignored.
@@ -97,7 +108,7 @@ void StateTransfers::handleStatePatchPart(const ScriptMessage& message) {
     return;
   }
   try {
-    storage::AttendanceSQLiteStore(pendingSQLitePatch->stageURL).stagePatchChunk(*changes);
+    existingStage(pendingSQLitePatch->stageURL).stagePatchChunk(*changes);
   } catch (const std::exception& error) {
     return patchFailure(pageFailureText(error), *mode, *requestId);
   }
@@ -120,7 +131,7 @@ void StateTransfers::handleCommitStatePatch(const ScriptMessage& message) {
   std::int64_t revision = 0;
   std::optional<storage::AttendanceSQLiteStore> store;
   try {
-    storage::AttendanceSQLiteStore(pendingSQLitePatch->stageURL).resolveStageFragments();
+    existingStage(pendingSQLitePatch->stageURL).resolveStageFragments();
     store.emplace(preparedStorage(*mode));
     revision = store->applyStagedPatch(pendingSQLitePatch->stageURL, pendingSQLitePatch->revision, *mode == "school");
   } catch (const std::exception& error) {

@@ -17,6 +17,7 @@ using platform::Json;
 using storage::QuorvelStorageFailure;
 
 constexpr const char* kInvalidLegacy = "الملف القديم غير صالح؛ لن يتم استبداله أو تجاهله";
+constexpr const char* kNotEmpty = "قاعدة البيانات تحتوي على سجلات دون إعدادات؛ لن يُرحَّل الملف القديم فوقها";
 constexpr const char* kMigrationMismatch = "المطابقة بعد ترحيل البيانات القديمة فشلت";
 
 bool isListOfObjects(const Json& value) {
@@ -40,16 +41,17 @@ bool hasStateShape(const Json& object) {
   return true;
 }
 
-// The legacy object as the full save stores it: the reserved revision key is not state, and a
-// "sourceArchives" that is missing or not a list is stored as an empty list.
+}  // namespace
+
+// The legacy object in the form it is saved and read back: the reserved revision key is not state, and a
+// "sourceArchives" that is missing or not a list of objects becomes an empty list, as the full save
+// accepts no other shape (the legacy file and its copy in "BeforeSQLite" keep the original).
 Json inStoredForm(Json state) {
   state.erase("__quorvel_revision");
   const auto archives = state.find("sourceArchives");
-  if (archives == state.end() || !archives->is_array()) state["sourceArchives"] = Json::array();
+  if (archives == state.end() || !isListOfObjects(*archives)) state["sourceArchives"] = Json::array();
   return state;
 }
-
-}  // namespace
 
 void proveMigration(const storage::AttendanceSQLiteStore& store, const Json& legacy) {
   try {
@@ -90,6 +92,14 @@ storage::AttendanceSQLiteStore StateTransfers::preparedStorage(const std::string
 // that fails its proof is taken back out of the database, so that the legacy file stays the one source
 // of truth and the next start migrates again.
 void StateTransfers::migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset) {
+  // A database without "settings" holds no state, but it may still hold items (or sections): those are
+  // data all the same, and the migration's save would replace them. Only an empty database is migrated
+  // into; pagedHeader() itself refuses sections without "settings".
+  const Json header = store.pagedHeader();
+  for (const auto& [kind, count] : header["counts"].items()) {
+    if (count != 0) throw QuorvelStorageFailure::verification(bridge::kNotEmpty);
+  }
+
   const std::filesystem::path legacyFile = storage_.database(dataset);
   const std::string bytes = platform::readFile(legacyFile);
   if (!platform::isValidUtf8(bytes) || !validStoredDatabase(bytes)) throw QuorvelStorageFailure::invalidState(kInvalidLegacy);
@@ -104,8 +114,9 @@ void StateTransfers::migrateLegacyState(const storage::AttendanceSQLiteStore& st
   }
   platform::copyFileExclusive(legacyFile, copies / ("original-" + stamp + "-" + platform::newUuidString() + ".json"), 0600);
 
-  store.save(legacy);
-  proveMigration(store, legacy);
+  const Json stored = bridge::inStoredForm(legacy);
+  store.save(stored);
+  bridge::proveMigration(store, stored);
 }
 
 }  // namespace quorvel::bridge

@@ -7,20 +7,15 @@ set(QUORVEL_BUNDLE_DIR ${CMAKE_BINARY_DIR}/QuorvelApp.app)
 set(QUORVEL_RESOURCES_DIR ${QUORVEL_BUNDLE_DIR}/Contents/Resources)
 set(QUORVEL_WEB_DIR ${QUORVEL_RESOURCES_DIR}/web)
 
-# The Cairo font is never stored in the project. It is taken from a path given at configure time
-# (-DQUORVEL_CAIRO_FONT=... or the environment variable of the same name), else from the shared fonts
-# folder beside the project.
-set(_font_candidates
-  "$ENV{QUORVEL_CAIRO_FONT}"
-  "${CMAKE_SOURCE_DIR}/../shared/fonts/Cairo-Variable.ttf"
-  "/work/shared/fonts/Cairo-Variable.ttf")
+# The Cairo font ships with the project in third_party/fonts/cairo (with its licence and source note). A
+# path given at configure time (-DQUORVEL_CAIRO_FONT=... or the environment variable of the same name)
+# takes another copy instead; either way it must carry the pinned digest.
 if(NOT QUORVEL_CAIRO_FONT)
-  foreach(candidate IN LISTS _font_candidates)
-    if(candidate AND EXISTS "${candidate}")
-      set(QUORVEL_CAIRO_FONT "${candidate}")
-      break()
-    endif()
-  endforeach()
+  if(NOT "$ENV{QUORVEL_CAIRO_FONT}" STREQUAL "")
+    set(QUORVEL_CAIRO_FONT "$ENV{QUORVEL_CAIRO_FONT}")
+  else()
+    set(QUORVEL_CAIRO_FONT "${CMAKE_SOURCE_DIR}/third_party/fonts/cairo/Cairo-Variable.ttf")
+  endif()
 endif()
 set(QUORVEL_CAIRO_FONT "${QUORVEL_CAIRO_FONT}" CACHE FILEPATH "The Cairo-Variable.ttf the bundle ships")
 if(NOT EXISTS "${QUORVEL_CAIRO_FONT}")

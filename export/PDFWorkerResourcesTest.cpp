@@ -86,7 +86,7 @@ TEST(PDFWorkerResources, ChangedRenamedSeparatedOrDeletedFilesAreRefused) {
   };
   const std::vector<Change> changes = {
       {"executable overwritten, still executable",
-       [](const FakeBundle& b) { overwrite(b.executable(), "#!/bin/sh\necho PDF_OK:/tmp/x.pdf\n"); }},
+       [](const FakeBundle& b) { overwrite(b.executable(), "#!/bin/sh\necho PDF_OK:x.pdf\n"); }},
       {"executable lost its execute permission",
        [](const FakeBundle& b) { fs::permissions(b.executable(), fs::perms::owner_read | fs::perms::owner_write); }},
       {"logo renamed in its folder",

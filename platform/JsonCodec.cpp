@@ -69,7 +69,7 @@ void writeValue(const Json& value, std::string& out, int depth) {
     case Json::value_t::object: break;
     default: throw JsonError("Invalid value in JSON write");
   }
-  if (depth >= kJsonMaximumDepth) throw JsonError("JSON nesting too deep to write");
+  if (depth >= kJsonMaximumWriteDepth) throw JsonError("JSON nesting too deep to write");
   if (value.is_array()) {
     out.push_back('[');
     bool first = true;
@@ -109,7 +109,9 @@ void checkDepth(std::string_view text) {
     }
     if (c == '"') inText = true;
     else if (c == '[' || c == '{') {
-      if (++depth > kJsonMaximumDepth) throw JsonError("JSON nesting deeper than " + std::to_string(kJsonMaximumDepth) + " levels");
+      if (++depth > kJsonMaximumDepth) {
+        throw JsonError("نص JSON متداخل بأكثر من " + std::to_string(kJsonMaximumDepth) + " مستوى");
+      }
     } else if (c == ']' || c == '}') {
       --depth;
     }
@@ -125,15 +127,20 @@ std::string writeJson(const Json& value) {
 }
 
 Json readJson(std::string_view text, JsonTopLevel topLevel) {
+  // Every failure is described in fixed words with at most a byte position: the parser's own texts quote
+  // the input, which may be cut inside a UTF-8 sequence and would then poison any reply that carries them.
+  if (!isValidUtf8(text)) throw JsonError("نص JSON ليس بترميز UTF-8 صالح");
   checkDepth(text);
   Json value;
   try {
     value = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& error) {
-    throw JsonError(error.what());
+  } catch (const Json::parse_error& error) {
+    throw JsonError("نص JSON غير صالح عند البايت " + std::to_string(error.byte));
+  } catch (const Json::exception&) {
+    throw JsonError("نص JSON غير صالح");
   }
   if (topLevel == JsonTopLevel::containersOnly && !value.is_object() && !value.is_array()) {
-    throw JsonError("JSON text did not start with an array or an object");
+    throw JsonError("نص JSON لا يبدأ بقائمة أو كائن");
   }
   return value;
 }

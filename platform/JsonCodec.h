@@ -23,8 +23,12 @@ class JsonInvalidUtf8 : public JsonError {
   using JsonError::JsonError;
 };
 
-// Containers nested deeper than this are refused by the reader and the writer alike.
+// Containers nested deeper than this are refused by the reader.
 inline constexpr int kJsonMaximumDepth = 512;
+// The writer takes two levels more: a reply wraps a stored value in up to two containers of its own (the
+// paged header puts a state section inside "sections" inside the reply object), so whatever was read can
+// always be sent back.
+inline constexpr int kJsonMaximumWriteDepth = kJsonMaximumDepth + 2;
 
 // Serialises a value the way the stored form and the page replies need it:
 // - compact: no white space, no line breaks;
@@ -35,7 +39,7 @@ inline constexpr int kJsonMaximumDepth = 512;
 //   an integer (1.0 is written 1), any other as its shortest round-trip form (2.5, 1e-07);
 // - any value, a bare text or number included, may stand at the top.
 // Equal values therefore give equal texts. Throws JsonInvalidUtf8 for a text that is not well-formed
-// UTF-8 and JsonError for NaN, an infinity or nesting deeper than kJsonMaximumDepth.
+// UTF-8 and JsonError for NaN, an infinity or nesting deeper than kJsonMaximumWriteDepth.
 std::string writeJson(const Json& value);
 
 enum class JsonTopLevel {
@@ -45,7 +49,8 @@ enum class JsonTopLevel {
 
 // Reads one JSON text (UTF-8, surrounding white space allowed, nothing after the value). Throws
 // JsonError for text that is not JSON, not UTF-8, nested deeper than kJsonMaximumDepth, or (with
-// containersOnly) a bare scalar at the top.
+// containersOnly) a bare scalar at the top. Its description is in fixed words with at most a byte
+// position, never a piece of the input, so it is valid UTF-8 whatever the input was.
 Json readJson(std::string_view text, JsonTopLevel topLevel);
 
 // True for a JSON number without a fractional part that fits a 64-bit signed integer (2 and 2.0 are;

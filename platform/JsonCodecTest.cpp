@@ -1,4 +1,5 @@
 #include "platform/JsonCodec.h"
+#include "platform/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,31 @@ TEST(JsonCodec, ReaderRefusesBadText) {
   for (const std::string& bad : {std::string("{"), std::string(""), std::string("[1,]"), std::string("{} x"),
                                 std::string("\"\xff\""), std::string("[\"\\ud800\"]")}) {
     EXPECT_THROW(readJson(bad, JsonTopLevel::anyValue), JsonError) << bad;
+  }
+}
+
+// Reader failures end up in replies to the page: their descriptions are valid UTF-8 and never quote the
+// input (here marked "zq"), also when the input is cut inside a UTF-8 sequence.
+TEST(JsonCodec, ReaderFailuresAreDescribedWithoutTheInput) {
+  const std::string alef = "\xd8\xa7";
+  for (const std::string& bad : {"{\"zq\":\"" + alef + "\xd8", "[\"zq" + alef + "\xd8\"]", std::string("{\"zq\":tru"),
+                                 std::string("[\"zq\",]"), std::string("zq"), std::string("\xd8\"zq\""), std::string(600, '[') + "zq",
+                                 std::string("[\"zq\\ud800\"]"), std::string("{\"zq\":1} zq")}) {
+    try {
+      readJson(bad, JsonTopLevel::anyValue);
+      ADD_FAILURE() << "accepted: " << bad;
+    } catch (const JsonError& error) {
+      const std::string description = error.what();
+      EXPECT_TRUE(isValidUtf8(description)) << description;
+      EXPECT_EQ(description.find("zq"), std::string::npos) << description;
+      EXPECT_NO_THROW(writeJson(Json(description)));
+    }
+  }
+  try {
+    readJson("42", JsonTopLevel::containersOnly);
+    ADD_FAILURE() << "a bare number accepted";
+  } catch (const JsonError& error) {
+    EXPECT_TRUE(isValidUtf8(error.what()));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "selftest/ReportVisualCandidates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -110,9 +111,24 @@ std::vector<PageRecord> pages(const fs::path& pdf, std::string_view id, const fs
   return records;
 }
 
+std::string scopeFor(std::string_view machine, std::string_view release) {
+  std::string numbers[3] = {"0", "0", "0"};
+  std::size_t at = 0;
+  for (std::string& number : numbers) {
+    const std::size_t start = at;
+    while (at < release.size() && release[at] >= '0' && release[at] <= '9') ++at;
+    if (at == start) break;
+    const std::string_view digits = release.substr(start, at - start);
+    number = std::string(digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1)));
+    if (at >= release.size() || release[at] != '.') break;
+    ++at;
+  }
+  return std::string(machine) + "-linux-" + numbers[0] + "." + numbers[1] + "." + numbers[2] + "-2x";
+}
+
 std::string scope() {
   const platform::SystemName name = platform::systemName();
-  return name.machine + "-linux-" + name.release + "-2x";
+  return scopeFor(name.machine, name.release);
 }
 
 void manifest(const std::vector<PageRecord>& records, const fs::path& font, const fs::path& folder) {

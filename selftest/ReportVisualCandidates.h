@@ -39,9 +39,13 @@ int bitmapSide(double points);
 std::vector<PageRecord> pages(const std::filesystem::path& pdf, std::string_view id,
                               const std::filesystem::path& folder);
 
-// The manifest's "scope": the machine and kernel release as uname names them, "x86_64-linux-6.1.0-18-amd64-2x"
-// for example ("-2x" names the scale).
+// The manifest's "scope": the machine as uname names it, "-linux-", the major, minor and patch numbers of
+// the running kernel's release and "-2x" (the scale): "x86_64-linux-6.1.0-2x" for the release
+// "6.1.0-18-amd64".
 std::string scope();
+// The scope for a machine name and a kernel release: the release's first three dot-separated decimal
+// numbers without leading zeros, a missing one taken as 0; the text after them is left out.
+std::string scopeFor(std::string_view machine, std::string_view release);
 
 // Writes "visual-manifest.json" into the folder atomically (pretty-printed, keys sorted): schema
 // "quorvel-visual-candidates-v1", "syntheticOnly" true, scope(), the font file's and the running

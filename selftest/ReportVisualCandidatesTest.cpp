@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <nlohmann/json.hpp>
 
 #include "platform/Digest.h"
@@ -137,6 +138,20 @@ TEST(ReportVisualCandidates, OversizedPageIsRefusedAndEarlierPagesStay) {
   expectInvalidOutput([&] { ReportVisualCandidates::pages(dir / "tall.pdf", "tall", dir / "Visual"); });
 }
 
+TEST(ReportVisualCandidates, ScopeCarriesMajorMinorAndPatchOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"6.18.44-fc-v2633", "x86_64-linux-6.18.44-2x"},
+      {"6.1.0-18-amd64", "x86_64-linux-6.1.0-2x"},
+      {"5.15", "x86_64-linux-5.15.0-2x"},
+      {"6.2-rc1", "x86_64-linux-6.2.0-2x"},
+      {"4.19.0+", "x86_64-linux-4.19.0-2x"},
+      {"6.08.010", "x86_64-linux-6.8.10-2x"},
+      {"6.1.2.3", "x86_64-linux-6.1.2-2x"},
+      {"", "x86_64-linux-0.0.0-2x"},
+  };
+  for (const auto& [release, expected] : cases) EXPECT_EQ(ReportVisualCandidates::scopeFor("x86_64", release), expected) << release;
+}
+
 TEST(ReportVisualCandidates, ManifestListsRecordsInOrderAndPrintsItsLine) {
   TempDir dir;
   test::writeText(dir / "font.ttf", "font bytes");
@@ -150,7 +165,8 @@ TEST(ReportVisualCandidates, ManifestListsRecordsInOrderAndPrintsItsLine) {
   const auto manifest = nlohmann::json::parse(test::readText(dir / "Visual/visual-manifest.json"));
   EXPECT_EQ(manifest["fontSHA256"], platform::sha256Hex("font bytes"));
   EXPECT_EQ(manifest["scope"], ReportVisualCandidates::scope());
-  EXPECT_TRUE(manifest["scope"].get<std::string>().ends_with("-2x"));
+  EXPECT_TRUE(std::regex_match(manifest["scope"].get<std::string>(), std::regex(R"([^-]+-linux-\d+\.\d+\.\d+-2x)")))
+      << manifest["scope"];
   EXPECT_EQ(manifest["pages"][0]["id"], "b:1");
   EXPECT_EQ(manifest["pages"][1], (nlohmann::json{{"id", "a:1"},
                                                   {"file", "a-page-1.png"},

@@ -215,6 +215,11 @@ void AttendanceSQLiteStore::save(const Json& state) const {
       !isArrayOfObjects(member(state, "records"))) {
     throw QuorvelStorageFailure::invalidState("حقول الإعدادات والموظفين والحركات مطلوبة");
   }
+  // A missing "sourceArchives" means none; one that is there but not a list of objects is refused, so a
+  // single stray element never deletes every stored archive entry.
+  if (const Json* archives = member(state, "sourceArchives"); archives != nullptr && !isArrayOfObjects(archives)) {
+    throw QuorvelStorageFailure::invalidState("قائمة الأرشيف غير صالحة");
+  }
 
   withConnection([&](StoreConnection& connection) {
     connection.writeTransaction([&] {
@@ -252,7 +257,7 @@ void AttendanceSQLiteStore::save(const Json& state) const {
       static const Json kNoItems = Json::array();
       for (const char* kind : kItemKinds) {
         const Json* items = member(state, kind);
-        if (!isArrayOfObjects(items)) items = &kNoItems;
+        if (items == nullptr) items = &kNoItems;
         const bool isRecords = std::string_view(kind) == "records";
         RowKeys rowKeys;
         std::int64_t index = 0;

@@ -45,6 +45,8 @@ class AttendanceSQLiteStore {
   bool isInitialized() const;
 
   // Full save: makes the database hold exactly this application state and raises the revision by one.
+  // "settings" must be an object, "employees" and "records" lists of objects, and "sourceArchives", when
+  // present, a list of objects (missing: none); otherwise invalidState and nothing is written.
   void save(const platform::Json& state) const;
   // Whole load: the stored state with the three item kinds always present, or nothing when the database
   // holds no section besides the revision row.

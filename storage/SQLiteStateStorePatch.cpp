@@ -20,6 +20,9 @@ constexpr const char* kDeltaTablesScript =
     "data TEXT NOT NULL,PRIMARY KEY(identifier,part));";
 
 constexpr std::size_t kMaximumChunkEntries = 500;
+// The largest joined fragment set: the size of the largest whole save, so one operation never holds more
+// in memory than a whole save may.
+constexpr std::size_t kMaximumJoinedBytes = 69'999'999;
 constexpr std::size_t kMaximumFragmentIdCharacters = 80;
 constexpr long long kMaximumFragmentTotal = 100000;
 constexpr std::size_t kMaximumFragmentBytes = 150000;
@@ -249,6 +252,9 @@ void AttendanceSQLiteStore::resolveStageFragments() const {
           throw QuorvelStorageFailure::verification("جزء مفقود أو غير متسلسل");
         }
         total = rowTotal;
+        // The joined operation is bounded like a whole save, before it is built in memory.
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 2));
+        if (joined.size() + bytes > kMaximumJoinedBytes) throw QuorvelStorageFailure::invalidState("مجموعة أجزاء أكبر من الحد المسموح");
         joined += statement.columnText(2);
         ++expected;
       }

@@ -167,6 +167,32 @@ TEST_F(StageFixture, BrokenFragmentSets) {
   EXPECT_EQ(queryOne(caseStage.url(), "SELECT count(*) FROM delta_deleted_sections"), "0");
 }
 
+// One fragment set is joined in memory only up to the size of the largest whole save (69,999,999 bytes):
+// a set one byte over is refused before it is joined; one at the bound is joined and read (and fails
+// here only as JSON, for it is all zeros).
+TEST(StageResolve, JoinedFragmentSetIsBounded) {
+  struct Case {
+    int lastPartBytes;  // after 466 parts of 150,000 bytes
+    bool refusedBySize;
+  };
+  for (const Case c : {Case{99'999, false}, Case{100'000, true}}) {
+    TempDir dir;
+    AttendanceSQLiteStore stage(dir / "stage.sqlite");
+    stage.stagePatchChunk(Json::object());
+    query(stage.url(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<466) "
+                       "INSERT INTO delta_fragments(identifier,part,total,data) SELECT 'op-big', i, 467, "
+                       "CASE WHEN i<466 THEN hex(zeroblob(75000)) ELSE substr(hex(zeroblob(50000)),1," +
+                           std::to_string(c.lastPartBytes) + ") END FROM n");
+    ASSERT_EQ(queryOne(stage.url(), "SELECT sum(length(data)) FROM delta_fragments"),
+              std::to_string(466 * 150'000 + c.lastPartBytes));
+    if (c.refusedBySize) {
+      EXPECT_STORAGE_FAILURE(stage.resolveStageFragments(), invalidState, "مجموعة أجزاء أكبر من الحد المسموح");
+    } else {
+      EXPECT_THROW(stage.resolveStageFragments(), platform::JsonError);
+    }
+  }
+}
+
 TEST(StageResolve, WithoutDeltaTablesFailsWithSQLitesMessage) {
   TempDir dir;
   AttendanceSQLiteStore stage(dir / "stage.sqlite");

@@ -219,9 +219,21 @@ TEST(StoreSave, SectionsAndKindsFollowTheState) {
   EXPECT_EQ(loaded["sourceArchives"], Json::array());
   EXPECT_FALSE(loaded.contains("bareText"));
   EXPECT_EQ(queryOne(store.url(), "SELECT count(*) FROM state_items WHERE kind='sourceArchives'"), "0");
-  state["sourceArchives"] = Json::parse(R"([{"id":"A"}, 3])");  // not an array of objects: counts empty
-  store.save(state);
-  EXPECT_EQ(store.load()->at("sourceArchives"), Json::array());
+}
+
+// An archive list that is there but is not a list of objects is refused whole; the stored archive
+// entries stay as they were.
+TEST(StoreSave, RefusesAnArchiveListThatIsNotAListOfObjects) {
+  TempDir dir;
+  AttendanceSQLiteStore store(dir / "work.sqlite");
+  store.save(smallState());
+  for (const char* archives : {R"([{"id":"A"}, 3])", R"([1, {"id":"a"}])", R"("x")", R"({})", "null"}) {
+    Json state = smallState();
+    state["sourceArchives"] = Json::parse(archives);
+    EXPECT_STORAGE_FAILURE(store.save(state), invalidState, "قائمة الأرشيف غير صالحة");
+  }
+  EXPECT_EQ(store.revision(), 1);
+  EXPECT_EQ(store.load()->at("sourceArchives"), smallState()["sourceArchives"]);
 }
 
 TEST(StoreSave, RevisionAtTheLargestValueIsRefusedNotWrapped) {

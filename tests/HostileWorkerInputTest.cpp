@@ -29,7 +29,20 @@ using test::TempDir;
 
 const std::string kBadLogo = "PDF_ERROR_CODE:resources\nPDF_WORKER_ERROR: تعذر قراءة شعار الوزارة\n";
 const std::string kInvalidDocument = "PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: تعذر إعداد مستند PDF\n";
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef QUORVEL_ADDRESS_SANITIZER
+// AddressSanitizer's shadow memory and quarantine roughly quadruple a run's peak; the bound still tells a
+// bounded run from a bomb of several gigabytes.
+constexpr long kMemoryBoundKiB = 1024 * 1024;
+#else
 constexpr long kMemoryBoundKiB = 250 * 1024;  // a normal run peaks near 60 MiB
+#endif
 
 fs::path shippedFont() { return test::builtWebFolder() / "assets/fonts/Cairo-Variable.ttf"; }
 fs::path shippedLogo() { return test::builtWebFolder() / "assets/ministry-mark.png"; }

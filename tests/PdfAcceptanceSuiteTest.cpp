@@ -14,6 +14,7 @@
 #include "platform/FileIO.h"
 #include "platform/PdfReader.h"
 #include "platform/RasterImage.h"
+#include "selftest/ReportVisualCandidates.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel {
@@ -122,7 +123,8 @@ std::string pixelBytesOf(const platform::RasterImage& image) {
 std::string expectedScope() {
   struct utsname name {};
   EXPECT_EQ(::uname(&name), 0);
-  return std::string(name.machine) + "-linux-" + name.release + "-2x";
+  // Only the release's major, minor and patch numbers (their parsing is pinned by the manifest's own tests).
+  return selftest::ReportVisualCandidates::scopeFor(name.machine, name.release);
 }
 
 class PdfAcceptanceSuite : public ::testing::Test {

@@ -284,7 +284,7 @@ TEST_F(PdfWorker, FullDiskIsADiskFailureAndLeavesNoFile) {
 TEST_F(PdfWorker, WorkerStoppedAtItsTimeLimitLeavesNoPartialFile) {
   test::writeText(request_, dailyRequest(700).dump());
   platform::ChildOptions options;
-  options.limits.limit = std::chrono::milliseconds(4000);
+  options.limits.limit = std::chrono::milliseconds(800);  // far below a 700-page render, even with images embedded once
   const auto result = test::runExecutable(
       test::builtExecutable(), {"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(), out_.string()},
       options);

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build g++ clang pkg-config
   libsqlite3-dev sqlite3
-  libgtk-4-dev libglib2.0-dev libgdk-pixbuf-2.0-dev libwebkitgtk-6.0-dev
+  libgtk-4-dev libglib2.0-dev libgdk-pixbuf-2.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev
+  dbus shared-mime-info
   libcairo2-dev libharfbuzz-dev libfribidi-dev libfreetype-dev
   libpoppler-cpp-dev libpoppler-glib-dev poppler-utils
   libicu-dev nlohmann-json3-dev zlib1g-dev

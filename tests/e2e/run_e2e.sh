@@ -302,6 +302,20 @@ scenario_confirm() {
   check "the page goes on once the alert is answered" wait_until 10 has_event done
 }
 
+scenario_services() {
+  start_app "$app" services.js
+  check "the page's script finished" wait_until 60 has_event done
+  check "a month-purge token of 120 bytes gets no answer, one of 119 bytes does" \
+    has_text '"kind":"purge","data":{"tokenLength":119,"ok":true}'
+  check "only the 119-byte token was answered" \
+    test "$(events | grep -c '"name":"receiveNativeMonthPurgeReady"')" -eq 1
+  check "a second verification while one runs is answered busy; the first is answered" \
+    has_text '"kind":"verify","data":{"secondBusy":true,"firstAnswered":true}'
+  check "the website panel shows over the page" wait_until 20 has_window "موقعي الإلكتروني | تقارير كورفل"
+  sleep 3  # the panel's first frame
+  screenshot "$run/website.png"
+}
+
 # An office's day: staff and a day of attendance typed in the real window, kept across a restart; a training
 # civil number refused in the form; backup, its check and the month purge where they are answered.
 scenario_office() {
@@ -500,7 +514,8 @@ scenario_export_readiness() {
 }
 
 all=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
-     sigterm_with_staged_patch confirm office export_save export_busy_close_discard export_layout export_readiness)
+     sigterm_with_staged_patch confirm services office export_save export_busy_close_discard export_layout
+     export_readiness)
 selected=("$@")
 ((${#selected[@]})) || selected=("${all[@]}")
 for name in "${selected[@]}"; do run_scenario "$name"; done

@@ -9,8 +9,7 @@ node "$here/scripts/bundle.js" "$out/app.js"
 node "$here/scripts/bundle.js" "$out/harness-native.js" "$here/dev/harness-native.js"
 cp "$here/dev/harness.html" "$out/index.html"
 cp "$here/release-styles.css" "$out/"
-font=${QUORVEL_CAIRO_FONT:-$here/../../shared/fonts/Cairo-Variable.ttf}
-[[ -f $font ]] || font=/work/shared/fonts/Cairo-Variable.ttf
+font=${QUORVEL_CAIRO_FONT:-$here/../third_party/fonts/cairo/Cairo-Variable.ttf}
 cp "$font" "$out/assets/fonts/Cairo-Variable.ttf"
 [[ -f $here/../build/QuorvelApp.app/Contents/Resources/web/assets/ministry-mark.png ]] &&
   cp "$here/../build/QuorvelApp.app/Contents/Resources/web/assets/ministry-mark.png" "$out/assets/"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quorvel::app {
+
+// Proof that the backups are usable: the newest snapshot rehearsed as a full restore on copies in a
+// temporary folder. The snapshot and the application's database are never changed.
+namespace BackupVerification {
+
+constexpr const char* kBusy = "فحص سابق لا يزال جاريًا؛ يُرجى الانتظار قبل إعادة المحاولة.";
+constexpr const char* kNoSnapshot = "لا توجد لقطة SQLite؛ يُرجى أخذ لقطة أولًا.";
+constexpr std::size_t kLongestRequestId = 80;  // bytes of UTF-8
+
+// The snapshot to verify: of the entries directly inside `backups` whose name begins "snapshot-", whose
+// extension is exactly "sqlite" and which are no symbolic link, the one modified last (an entry whose
+// time cannot be read counts as the most distant past). Nothing when there is none or the folder cannot
+// be listed. Only this one is ever tried; a failed check never falls back to an older snapshot.
+std::optional<std::filesystem::path> newestCandidate(const std::filesystem::path& backups);
+
+// Runs the restore rehearsal of `snapshot` (on the calling thread) and builds the reply: {"ok": true,
+// "employees", "records", "at": the finishing time, "mode", "requestId"} or {"ok": false, "error": the
+// failure's description, "mode", "requestId"}. Never throws.
+nlohmann::json check(const std::filesystem::path& snapshot, const std::string& mode, const std::string& requestId);
+
+// The immediate refusal {"ok": false, "error", "mode", "requestId"}.
+nlohmann::json refusal(const char* error, const std::string& mode, const std::string& requestId);
+
+}  // namespace BackupVerification
+}  // namespace quorvel::app

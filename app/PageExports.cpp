@@ -1,0 +1,90 @@
+#include "app/PageExports.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "app/ManagedReports.h"
+#include "platform/ControlCharacters.h"
+#include "platform/FileOperations.h"
+#include "platform/FileWrite.h"
+#include "platform/StrictBase64.h"
+#include "platform/UnicodeText.h"
+#include "platform/WorkFolder.h"
+
+namespace quorvel::app::PageExports {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> decodeFile(std::string_view base64) {
+  if (base64.size() > kLargestBase64Text) return std::nullopt;
+  return platform::decodeStrictBase64(base64, kLargestFile);
+}
+
+std::string proposedName(const nlohmann::json& body) {
+  const auto name = body.find("name");
+  std::string proposed = name != body.end() && name->is_string() ? name->get<std::string>() : kDefaultName;
+  for (char& c : proposed) c = c == '/' ? '-' : c;
+  return proposed;
+}
+
+bool startsInBackups(std::string_view proposedName) { return proposedName.ends_with(".json"); }
+
+std::string cleanedCopyName(std::string_view chosenName) {
+  std::string_view last = chosenName;
+  while (last.size() > 1 && last.back() == '/') last.remove_suffix(1);
+  if (const auto slash = last.rfind('/'); slash != std::string_view::npos && last.size() > 1) last.remove_prefix(slash + 1);
+  std::string cleaned = platform::removeControlCharacters(last);
+  for (char& c : cleaned) c = c == '\\' ? '-' : c;
+  const auto characters = platform::graphemeCount(cleaned);
+  if (cleaned.empty() || cleaned == "." || cleaned == ".." || cleaned.find('/') != std::string::npos || !characters ||
+      *characters > kLongestCopyName) {
+    throw ManagedExportError();
+  }
+  return cleaned;
+}
+
+std::optional<fs::path> saveManagedExportCopy(std::string_view bytes, std::string_view chosenName,
+                                              const fs::path& reportsFolder, const fs::path& savedAt) {
+  if (!ManagedReports::hasManagedExtension(savedAt)) return std::nullopt;
+  const fs::path folder = reportsFolder.lexically_normal();
+  if (savedAt.lexically_normal().parent_path() == folder) return std::nullopt;  // it is the managed report
+
+  const fs::path candidate = folder / cleanedCopyName(chosenName);
+  const std::string stem = candidate.stem().string(), extension = candidate.extension().string();
+  // The bytes go into a hidden file first and are moved onto a free name without replacing, so a name
+  // taken meanwhile by someone else is skipped rather than overwritten.
+  const fs::path temporary = folder / (".managed-copy-" + platform::newUuidString());
+  platform::writeFileAtomically(temporary, bytes, 0600);
+  fs::path target = candidate;
+  for (std::uint64_t n = 1;; ++n) {
+    std::error_code exists;
+    if (!fs::exists(fs::symlink_status(target, exists))) {
+      try {
+        platform::moveWithoutReplacing(temporary, target);
+        break;
+      } catch (const std::system_error& error) {
+        if (error.code() != std::errc::file_exists) {
+          platform::removeFileQuietly(temporary);
+          throw;
+        }
+      }
+    }
+    target = folder / (stem + "-" + std::to_string(n) + extension);
+  }
+  platform::setPermissions(target, 0600);
+  return target;
+}
+
+SaveOutcome saveChosenFile(std::string_view bytes, const fs::path& chosen, const fs::path& reportsFolder) {
+  const bool managed = ManagedReports::hasManagedExtension(chosen);
+  try {
+    platform::writeFileAtomically(chosen, bytes, 0666);  // the umask gives the system's default
+    if (managed) saveManagedExportCopy(bytes, chosen.filename().string(), reportsFolder, chosen);
+  } catch (const std::exception& error) {
+    return {std::string(kSaveFailedLeadIn) + error.what(), "error", false};
+  }
+  if (managed) return {kSavedManaged, "success", true};
+  return {kSavedElsewhere, "success", false};
+}
+
+}  // namespace quorvel::app::PageExports

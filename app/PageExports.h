@@ -1,0 +1,71 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quorvel::app {
+
+// Files that the page produced itself (spreadsheets, CSV and JSON files), saved where the user chooses; a
+// PDF, XLSX or CSV file also gets a managed copy in "Reports".
+namespace PageExports {
+
+constexpr std::size_t kLargestBase64Text = 55'000'000;  // bytes of UTF-8
+constexpr std::size_t kLargestFile = 40'000'000;        // decoded bytes
+constexpr std::size_t kLongestCopyName = 240;           // user-perceived characters
+constexpr const char* kDefaultName = "تصدير.xlsx";
+constexpr const char* kTooLarge = "حجم الملف كبير جدًا. يُرجى تقسيم التصدير إلى فترات أصغر.";
+constexpr const char* kSavedManaged = "حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.";
+constexpr const char* kSavedElsewhere = "حُفظ الملف في المكان الذي اخترته.";
+constexpr const char* kSaveFailedLeadIn = "تعذر حفظ الملف أو نسخته داخل مجلد التقارير: ";
+
+// The unusable name of a managed copy (domain "ManagedExport", code 1).
+class ManagedExportError : public std::runtime_error {
+ public:
+  ManagedExportError() : std::runtime_error("اسم ملف التقرير غير صالح") {}
+  static constexpr int code = 1;
+};
+
+// The file's bytes, or nothing when the text is longer than 55,000,000 bytes, is not strict standard
+// base64 (a line break or any character outside the alphabet refuses it) or decodes to more than
+// 40,000,000 bytes. The length is tested before any decoding.
+std::optional<std::string> decodeFile(std::string_view base64);
+
+// The name proposed in the save dialog: "name" when it is text, else the default; every "/" made "-".
+std::string proposedName(const nlohmann::json& body);
+
+// Whether the save dialog starts in "Backups" (a name ending ".json", exact case) rather than "Reports".
+bool startsInBackups(std::string_view proposedName);
+
+// The managed copy's name: the last path component without control or format characters, every "\"
+// made "-". Throws ManagedExportError when that is empty, ".", ".." or longer than 240 characters.
+std::string cleanedCopyName(std::string_view chosenName);
+
+// Writes the managed copy of a file saved at `savedAt` into `reportsFolder` under its cleaned name, or
+// stem + "-" + n + extension (n = 1, 2, ...) when that name is taken; nothing already there is ever
+// replaced. The copy gets 0600. Returns the copy's path, or nothing when no copy is due (not a managed
+// extension, or saved into "Reports" itself). Throws ManagedExportError or the system error.
+std::optional<std::filesystem::path> saveManagedExportCopy(std::string_view bytes, std::string_view chosenName,
+                                                           const std::filesystem::path& reportsFolder,
+                                                           const std::filesystem::path& savedAt);
+
+// What saving to the chosen location ended in: the page notice and whether the report list is sent again.
+struct SaveOutcome {
+  std::string message;
+  std::string level;
+  bool refreshList = false;
+};
+
+// Writes the bytes atomically to `chosen` (with the system's default permissions), then the managed copy
+// when due. Never throws: failures become the error notice, and the file at `chosen` stays when only the
+// copy failed.
+SaveOutcome saveChosenFile(std::string_view bytes, const std::filesystem::path& chosen,
+                           const std::filesystem::path& reportsFolder);
+
+}  // namespace PageExports
+}  // namespace quorvel::app

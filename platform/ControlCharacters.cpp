@@ -1,0 +1,25 @@
+#include "platform/ControlCharacters.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace quorvel::platform {
+
+std::string removeControlCharacters(std::string_view utf8) {
+  std::string kept;
+  kept.reserve(utf8.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto length = static_cast<int32_t>(utf8.size());
+  for (int32_t at = 0; at < length;) {
+    const int32_t start = at;
+    UChar32 scalar = 0;
+    U8_NEXT(bytes, at, length, scalar);
+    if (scalar < 0) continue;  // a malformed sequence
+    const int8_t category = u_charType(scalar);
+    if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR) continue;
+    kept.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(at - start)));
+  }
+  return kept;
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvel::platform {
+
+// The UTF-8 text without its control and format characters (general categories Cc and Cf: C0 and C1
+// controls, tabs and line breaks, zero-width and bidirectional marks and the like). Bytes that are not
+// valid UTF-8 are dropped as well, so the result is always valid UTF-8.
+std::string removeControlCharacters(std::string_view utf8);
+
+}  // namespace quorvel::platform
