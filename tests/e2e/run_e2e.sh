@@ -153,10 +153,11 @@ click_target() {
 type_text() {
   local text=$1 i try seen
   for ((i = 0; i < ${#text}; i++)); do
-    for try in 1 2 3 4; do
+    for try in 1 2 3 4 5 6; do
       seen=$(event_data typed | wc -l)
       xdotool type -- "${text:i:1}"
       wait_until 2 eval '(($(event_data typed | wc -l) > seen))' && continue 2
+      wait_until 5 quiet  # the page is busy (a save, a redraw): press again once it has settled
     done
     fail "the page did not see ${text:i:1} typed"; return 1
   done
@@ -327,6 +328,7 @@ scenario_office() {
   local n name national job
   for n in 1 2; do
     if ((n == 1)); then name=$first national=1234567890 job='معلمة'; else name=$second national=2345678901 job='أخصائية'; fi
+    wait_until 10 quiet  # as a person waits for the screen to settle after the save of the one before
     click_target "add-$n"; click_target "name-$n"
     type_text "$name"; keys Tab; type_text "$national"; keys Tab; type_text "$job"; keys Return
   done
