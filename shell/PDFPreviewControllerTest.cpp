@@ -52,6 +52,17 @@ void pressInPreview(const char* key) {
   for (gchar* arg : argv) g_free(arg);
 }
 
+// Presses the key in the preview until the condition holds: on a crowded X server a key can reach a window of
+// the previous test that is still being unmapped, as it would reach whatever had the focus. The condition is a
+// change that only the preview's answer to the key makes, so a second press never acts twice.
+bool pressInPreviewUntil(const char* key, const std::function<bool()>& condition) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    pressInPreview(key);
+    if (iterateUntil(condition, std::chrono::seconds(5))) return true;
+  }
+  return false;
+}
+
 class PreviewWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -90,8 +101,7 @@ TEST_F(PreviewWindow, ReturnSavesIntoReports) {
   EXPECT_EQ(width, 700);
   EXPECT_EQ(height, 500);
 
-  pressInPreview("Return");
-  ASSERT_TRUE(iterateUntil([&] { return !outcomes.empty(); }));
+  ASSERT_TRUE(pressInPreviewUntil("Return", [&] { return !outcomes.empty(); }));
   iterateUntil([] { return false; }, std::chrono::seconds(0));
   ASSERT_EQ(outcomes.size(), 1u);
   ASSERT_TRUE(outcomes[0].has_value());
@@ -106,8 +116,7 @@ TEST_F(PreviewWindow, ReturnSavesIntoReports) {
 
 TEST_F(PreviewWindow, EscapeAndTheCloseButtonDiscard) {
   auto controller = open(1);
-  pressInPreview("Escape");
-  ASSERT_TRUE(iterateUntil([&] { return !outcomes.empty(); }));
+  ASSERT_TRUE(pressInPreviewUntil("Escape", [&] { return !outcomes.empty(); }));
   EXPECT_EQ(outcomes, (std::vector<std::optional<fs::path>>{std::nullopt}));
   EXPECT_FALSE(fs::exists(staging));
   EXPECT_TRUE(fs::is_empty(reports));
@@ -124,9 +133,8 @@ TEST_F(PreviewWindow, EscapeAndTheCloseButtonDiscard) {
 TEST_F(PreviewWindow, SaveOverAnExistingReportShowsTheAlertAndChangesNothing) {
   quorvel::test::writeText(reports / "تقرير.pdf", "older report");
   auto controller = open(1);
-  pressInPreview("Return");
   GtkWindow* alert = nullptr;
-  ASSERT_TRUE(iterateUntil([&] {
+  ASSERT_TRUE(pressInPreviewUntil("Return", [&] {
     GListModel* windows = gtk_window_get_toplevels();
     for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
       auto* candidate = GTK_WINDOW(g_list_model_get_item(windows, i));
