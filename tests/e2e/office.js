@@ -97,8 +97,8 @@
     await target('nav-backup', '#nav-backup');
     let from = e2e.replies.length;
     await target('backup-now', '#backup-now');
-    if (await answered('receiveNativeBackupStatus', from, 4000)) {
-      e2e.log('backup', e2e.replies.slice(from).filter((r) => r.name === 'receiveNativeBackupStatus').pop().payload);
+    if (await answered('receiveNativePDFStatus', from, 4000)) {
+      e2e.log('backup', e2e.replies.slice(from).find((r) => r.name === 'receiveNativePDFStatus').payload);
     } else {
       e2e.log('skipped', 'backupNow');
     }

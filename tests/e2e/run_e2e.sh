@@ -375,7 +375,8 @@ scenario_office() {
   if event_data skipped | grep -q backupNow; then
     echo "    skipped: backup now (the message backupNow gets no answer in this build: not wired)"
   else
-    check "backup now adds a copy to the backups folder" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
+    check "backup now is confirmed" test "$(page_said backup | jq -r '.level + " " + .message')" == "success حُفظت نسخة احتياطية من البيانات"
+    check "and adds a copy to the backups folder" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
   fi
   click_target verify
   wait_until 15 eval '[[ -n "$(page_said verified)$(event_data skipped | grep verify)" ]]'
@@ -383,7 +384,7 @@ scenario_office() {
     echo "    skipped: verify (the verify request gets no answer in this build: not wired)"
   else
     check "the check of the newest copy shows its counts" \
-      eval '[[ "$(page_said verified)" == *"النسخة سليمة"* && "$(page_said verified)" == *" 2 "* ]]'
+      eval '[[ "$(page_said verified)" == *"النسخة سليمة: 2 موظفًا و2 سجل حضور"* ]]'
   fi
 
   click_target nav-attendance
