@@ -67,13 +67,10 @@ void runPDFWorker(const PDFWorkerJob& job, const std::function<void(PDFWorkerOut
     outcome.error = std::current_exception();
     PDFPreviewFiles::discard(job.stagingFolder);
   }
-  try {
-    deliver(std::move(outcome));
-  } catch (...) {
-    platform::removeFileQuietly(job.requestFile);
-    throw;
-  }
+  // The request file goes before the outcome is delivered: the receiver may hop to another thread and show
+  // the staging folder's PDF at once, and must find the folder holding that PDF alone.
   platform::removeFileQuietly(job.requestFile);
+  deliver(std::move(outcome));
 }
 
 }  // namespace quorvel::pdfexport
