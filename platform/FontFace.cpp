@@ -169,9 +169,14 @@ EmbeddedFont::EmbeddedFont(std::unique_ptr<State> state) : state_(std::move(stat
 EmbeddedFont::~EmbeddedFont() = default;
 
 std::shared_ptr<EmbeddedFont> EmbeddedFont::fromBytes(std::string bytes) {
+  return fromBytes(std::make_shared<const std::string>(std::move(bytes)));
+}
+
+std::shared_ptr<EmbeddedFont> EmbeddedFont::fromBytes(std::shared_ptr<const std::string> bytes) {
+  if (!bytes) throw FontError("no font bytes");
   auto state = std::make_unique<State>();
   state->library = std::make_shared<FreeTypeLibrary>();
-  state->bytes = std::make_shared<const std::string>(std::move(bytes));
+  state->bytes = std::move(bytes);
   const FreeTypeFacePtr probe = openFace(*state->library, *state->bytes, 0);
   state->family = probe->family_name != nullptr ? probe->family_name : "";
   return std::shared_ptr<EmbeddedFont>(new EmbeddedFont(std::move(state)));
