@@ -36,6 +36,27 @@ std::optional<GlyphBox> TextFace::Impl::glyphBox(uint32_t glyph) const {
   return box;
 }
 
+// The shaped lines a face keeps. A report's texts repeat (headers, names, statuses) and a cell is laid
+// out a few times in a row (measured, wrapped, drawn); beyond this size the kept lines are dropped all at
+// once, so memory stays flat however many pages a render draws.
+constexpr std::size_t kShapedLinesBudget = std::size_t{4} << 20;  // bytes, roughly
+
+const ShapedLine* TextFace::Impl::shapedLine(const std::string& key) const {
+  const auto found = shapedLines_.find(key);
+  return found == shapedLines_.end() ? nullptr : &found->second;
+}
+
+const ShapedLine& TextFace::Impl::keepShapedLine(std::string key, ShapedLine line) const {
+  std::size_t bytes = key.size() + 64;
+  for (const ShapedRun& run : line) bytes += sizeof(ShapedRun) + run.glyphs.size() * sizeof(ShapedGlyph);
+  if (shapedBytes_ + bytes > kShapedLinesBudget) {
+    shapedLines_.clear();
+    shapedBytes_ = 0;
+  }
+  shapedBytes_ += bytes;
+  return shapedLines_.insert_or_assign(std::move(key), std::move(line)).first->second;
+}
+
 TextFace::TextFace(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TextFace::~TextFace() = default;
 const std::string& TextFace::familyName() const { return impl_->family; }
