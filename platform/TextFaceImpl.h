@@ -32,13 +32,15 @@ struct GlyphBox {
   double xMin, yMin, xMax, yMax;
 };
 
-// HarfBuzz's answer for one glyph, in font units × 64 (the measuring face runs at one pixel per unit).
+// HarfBuzz's answer for one glyph, in font units × 64 (the measuring face runs at one pixel per unit),
+// with the glyph's outline box.
 struct ShapedGlyph {
   uint32_t glyph;
   uint32_t cluster;
   int32_t xAdvance;
   int32_t xOffset;
   int32_t yOffset;
+  std::optional<GlyphBox> box;
 };
 
 // One directional run of a line as FriBidi and HarfBuzz give it, in visual order, before any size is

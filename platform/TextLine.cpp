@@ -150,7 +150,8 @@ ShapedLine shape(std::string_view text, std::span<const TextSpan> spans, BaseDir
     hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     hb_buffer_set_direction(buffer.get(), run.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer.get());
-    hb_shape(span.font.face->impl().shaper.get(), buffer.get(), nullptr, 0);
+    const TextFace::Impl& face = span.font.face->impl();
+    hb_shape(face.shaper.get(), buffer.get(), nullptr, 0);
 
     unsigned glyphCount = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &glyphCount);
@@ -158,7 +159,7 @@ ShapedLine shape(std::string_view text, std::span<const TextSpan> spans, BaseDir
     run.glyphs.reserve(glyphCount);
     for (unsigned i = 0; i < glyphCount; ++i) {
       run.glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
-                            positions[i].y_offset});
+                            positions[i].y_offset, face.glyphBox(infos[i].codepoint)});
     }
     shaped.push_back(std::move(run));
   }
@@ -216,7 +217,7 @@ TextLine TextLine::layout(std::string_view text, std::span<const TextSpan> spans
     for (const ShapedGlyph& shapedGlyph : shapedRun.glyphs) {
       const PlacedGlyph glyph{shapedGlyph.glyph, pen + shapedGlyph.xOffset * scale, shapedGlyph.yOffset * scale,
                               shapedGlyph.cluster};
-      if (const auto box = face.glyphBox(glyph.glyph)) {
+      if (const auto& box = shapedGlyph.box) {
         const Rect ink{glyph.x + box->xMin * scale, glyph.y + box->yMin * scale, (box->xMax - box->xMin) * scale,
                        (box->yMax - box->yMin) * scale};
         line.inkBox_ = line.inkBox_ ? line.inkBox_->united(ink) : ink;
