@@ -169,6 +169,8 @@ std::shared_ptr<const TextFace> makeFace(const std::shared_ptr<FreeTypeLibrary>&
   // the PDF is rarely contested.
   if (const FT_UInt carrier = FT_Get_Char_Index(face, 0x00A0); carrier != 0 && !impl->glyphBox(carrier)) {
     impl->textCarrierGlyph = carrier;
+    impl->textCarrierWidth =
+        static_cast<double>(hb_font_get_glyph_h_advance(impl->shaper.get(), carrier)) / (impl->unitsPerEm * 64.0);
   }
 
   impl->cairoFace = makeCairoFace(library, bytes, index, weight);

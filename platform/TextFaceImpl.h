@@ -75,6 +75,7 @@ struct TextFace::Impl {
   // A glyph without outline that carries, in the PDF text layer, the letters of a right-to-left ligature
   // after its first one (0: the font has none). See DrawingContext::drawTextLine.
   uint32_t textCarrierGlyph = 0;
+  double textCarrierWidth = 0;  // its advance, in em
 
   // The unhinted outline control box of a glyph, or nothing for a glyph without outline (a space).
   std::optional<GlyphBox> glyphBox(uint32_t glyph) const;
