@@ -141,7 +141,8 @@ RunGlyphs runGlyphs(const GlyphRun& run, const std::string& text, uint32_t carri
       continue;
     }
 
-    const bool marks = std::all_of(letters.begin() + 1, letters.end(), [&](std::size_t at) { return isMarkAt(text, at); });
+    const bool marks =
+        std::all_of(letters.begin() + 1, letters.end(), [&](std::size_t at) { return isMarkAt(text, at); });
     if (marks) {
       std::vector<std::size_t> base, markGlyphs;
       for (std::size_t i : indices) (run.glyphs[i].advance > 0 ? base : markGlyphs).push_back(i);

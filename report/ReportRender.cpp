@@ -222,8 +222,8 @@ fs::path render(const Report& report, const fs::path& fontURL, const std::option
   return render(report, *guarded, logoURL, folder);
 }
 
-fs::path render(const Report& report, const CairoResourceGuard::GuardedFont& font, const std::optional<fs::path>& logoURL,
-                const fs::path& folder) {
+fs::path render(const Report& report, const CairoResourceGuard::GuardedFont& font,
+                const std::optional<fs::path>& logoURL, const fs::path& folder) {
   loadCairo(font);
   const platform::RasterImage logo = loadLogo(logoURL);
   const ApprovalImages approvals = loadApprovals(folder);

@@ -239,7 +239,8 @@ double drawTable(DrawingContext& context, const std::vector<std::string>& header
     const double reach = look.twoLevelHeader && i == 6 ? widths[7] : 0;
     const Rect area{left - reach, top - plan.headerHeight, widths[i] + reach, plan.headerHeight};
     drawCell(0, i + 1, true, [&] {
-      outline.drawWithin(context, area, [&] { drawCaption(context, headers, look, widths, i, left, top, plan.headerHeight); });
+      outline.drawWithin(context, area,
+                         [&] { drawCaption(context, headers, look, widths, i, left, top, plan.headerHeight); });
     });
   }
 
