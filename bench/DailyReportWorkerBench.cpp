@@ -2,7 +2,7 @@
 // 1, 10, 100 and 700 pages: the PDF worker as a whole process, as the export pipeline starts it (wall time,
 // PDF size and the child's peak resident memory), and the render alone in this process. A third pair runs
 // the worst request the model admits around images: three approval images at the largest size the reader
-// takes (4096 × 4096) on every one of 700 pages.
+// takes (4096 × 4096) on every one of 700 pages. Figures: DailyReportWorkerFigures.md beside this file.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <spawn.h>

@@ -81,7 +81,8 @@ void runEngineProbe(const CommandLine& commandLine) {
   if (!operands) unavailable();
   const fs::path fontFile = operandPath((*operands)[0]);
   const fs::path logoFile = operandPath((*operands)[1]);
-  if (!report::CairoResourceGuard::isValid(fontFile)) unavailable();
+  const std::optional<report::CairoResourceGuard::GuardedFont> font = report::CairoResourceGuard::guarded(fontFile);
+  if (!font) unavailable();
   const fs::path probeFolder = operandPath((*operands)[2]);
   if (!isUsableProbeFolder(probeFolder)) unavailable();
 
@@ -90,7 +91,7 @@ void runEngineProbe(const CommandLine& commandLine) {
   try {
     const std::optional<report::Report> request = report::Report::from(fixedRequest());
     if (request) {
-      const fs::path file = report::NativeReportPDF::render(*request, fontFile, logoFile, probeFolder);
+      const fs::path file = report::NativeReportPDF::render(*request, *font, logoFile, probeFolder);
       ready = pdfexport::PDFPreviewFiles::validate(file, probeFolder, 1) != nullptr;  // throws when refused
     }
   } catch (const std::exception&) {

@@ -74,7 +74,9 @@ void runPdfWorker(const CommandLine& commandLine) {
   const fs::path logoFile = operandPath((*operands)[2]);
   const fs::path outputFolder = operandPath((*operands)[3]);
 
-  if (!report::CairoResourceGuard::isValid(fontFile)) {
+  // The guard reads and hashes the font once; the render draws with the bytes it accepted.
+  const std::optional<report::CairoResourceGuard::GuardedFont> font = report::CairoResourceGuard::guarded(fontFile);
+  if (!font) {
     platform::writeStatusLine(Stream::error, "PDF_WORKER_BAD_CAIRO: mismatched or missing embedded font");
     platform::exitProcess(kFailed);
   }
@@ -82,7 +84,7 @@ void runPdfWorker(const CommandLine& commandLine) {
   fs::path finished;
   try {
     const report::Report request = readReport(requestFile);
-    finished = report::NativeReportPDF::render(request, fontFile, logoFile, outputFolder);
+    finished = report::NativeReportPDF::render(request, *font, logoFile, outputFolder);
   } catch (const report::NativePDFError& error) {
     platform::writeStatusLine(Stream::error, std::string("PDF_ERROR_CODE:") + error.exportCode());
     if (error.kind() == report::NativePDFError::Case::layoutOverflow) {

@@ -1,5 +1,8 @@
 #include "platform/DrawingContext.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -19,22 +22,44 @@ constexpr double kQuarterCircle = 0.5522847498307936;
 
 bool isUtf8Lead(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
+// Whether the code point at the byte offset is a combining mark (an Arabic vowel sign, a shadda …).
+bool isMarkAt(const std::string& text, std::size_t at) {
+  UChar32 c = 0;
+  int32_t offset = 0;
+  const auto window = static_cast<int32_t>(std::min<std::size_t>(text.size() - at, 4));
+  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data() + at), offset, window, c);
+  if (c < 0) return false;
+  const auto type = static_cast<UCharCategory>(u_charType(c));
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
 // The glyphs of one run as cairo draws them (visual order) with the cluster map that attaches the run's
 // text to them: clusters in text order, each with its byte and glyph count; for a right-to-left run the
 // glyphs are consumed from the end of the array.
 //
-// A right-to-left ligature (one glyph for several letters) is given its letters one by one: the glyph
-// itself stands for the last letter, and each earlier letter gets an outline-less carrier glyph placed
-// inside the ligature's advance, further right the earlier the letter. Text extractors that order the
-// letters of a right-to-left word by position (poppler's, for one) then read the ligature in logical
-// order; one mapping of all letters to the one glyph comes out reversed there.
+// Text extractors that read a right-to-left line by position (poppler's, for one) lay the letters of one
+// glyph out from left to right, and start a new word at a gap between two letters. So in a right-to-left
+// run every letter gets a place of its own, in an outline-less carrier glyph where the font drew none:
+// - a ligature (one glyph for several letters, as in "لا" and "الله") stands for its last letter, and
+//   each earlier letter gets a carrier inside the ligature's advance, further right the earlier the
+//   letter, the first across its right edge;
+// - a letter with combining marks (a vowel sign, a shadda) keeps its glyphs, marks included, and each
+//   mark gets a carrier across the letter's left edge, further left the later the mark;
+// - a letter that kerning moved away from the letter after it has its carrier in the gap the kerning
+//   opened, so the letter's place reaches its neighbour's and the word stays whole.
+// A carrier sits across an edge so that, read by position, it follows its neighbour without a gap and
+// without overlapping it much (poppler starts a new word for either).
 struct RunGlyphs {
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   bool valid = true;
 };
 
-RunGlyphs runGlyphs(const GlyphRun& run, const std::string& text, uint32_t carrier,
+constexpr double kCarrierInset = 0.15;  // em: how far a carrier reaches over the edge it sits across
+constexpr double kCarrierStep = 0.15;   // em: the distance between carriers of one glyph
+constexpr double kKerningGap = 0.03;    // em: the least gap kerning must open to get a carrier
+
+RunGlyphs runGlyphs(const GlyphRun& run, const std::string& text, uint32_t carrier, double carrierWidth,
                     const std::function<cairo_glyph_t(const PlacedGlyph&, double dx)>& place) {
   RunGlyphs out;
   const std::size_t count = run.glyphs.size();
@@ -64,38 +89,82 @@ RunGlyphs runGlyphs(const GlyphRun& run, const std::string& text, uint32_t carri
   if (!out.valid) return out;
   groups.front().begin = run.textBegin;  // bytes before the first cluster join it
 
+  const double em = run.font.size;
   // Built in text order; a right-to-left run is turned into visual order at the end.
   std::vector<cairo_glyph_t> ordered;
+  const auto addCarrier = [&](const PlacedGlyph& from, double x) {
+    PlacedGlyph carried = from;
+    carried.glyph = carrier;
+    carried.x = x;
+    ordered.push_back(place(carried, 0));
+  };
+  const auto addGlyphs = [&](const std::vector<std::size_t>& indices) {
+    if (run.rightToLeft) {
+      for (auto i = indices.rbegin(); i != indices.rend(); ++i) ordered.push_back(place(run.glyphs[*i], 0));
+    } else {
+      for (std::size_t i : indices) ordered.push_back(place(run.glyphs[i], 0));
+    }
+  };
+  const auto addCluster = [&](std::size_t from, std::size_t to, int glyphs) {
+    out.clusters.push_back({static_cast<int>(to - from), glyphs});
+  };
+
   for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::vector<std::size_t>& indices = groups[g].glyphs;
     const std::size_t begin = groups[g].begin;
     const std::size_t end = g + 1 < groups.size() ? groups[g + 1].begin : run.textEnd;
     std::vector<std::size_t> letters;  // byte offsets of the code points
     for (std::size_t at = begin; at < end; ++at) {
       if (isUtf8Lead(text[at])) letters.push_back(at);
     }
-    const bool ligature = run.rightToLeft && carrier != 0 && groups[g].glyphs.size() == 1 && letters.size() == 2;
-    if (!ligature) {
-      const auto& indices = groups[g].glyphs;
-      if (run.rightToLeft) {
-        for (auto i = indices.rbegin(); i != indices.rend(); ++i) ordered.push_back(place(run.glyphs[*i], 0));
-      } else {
-        for (std::size_t i : indices) ordered.push_back(place(run.glyphs[i], 0));
-      }
-      out.clusters.push_back({static_cast<int>(end - begin), static_cast<int>(indices.size())});
+    if (!run.rightToLeft || carrier == 0 || letters.empty()) {
+      addGlyphs(indices);
+      addCluster(begin, end, static_cast<int>(indices.size()));
       continue;
     }
-    // The carrier sits across the ligature's right edge so that, read by position, it follows the
-    // ligature without a gap and without overlapping it (poppler starts a new word for either).
-    const PlacedGlyph& glyph = run.glyphs[groups[g].glyphs.front()];
-    const std::size_t visualNext = groups[g].glyphs.front() + 1;
-    const double advance = (visualNext < count ? run.glyphs[visualNext].x : run.advanceEnd) - glyph.x;
-    const double em = run.font.size;
-    PlacedGlyph carried = glyph;
-    carried.glyph = carrier;
-    ordered.push_back(place(carried, advance - 0.15 * em));
-    out.clusters.push_back({static_cast<int>(letters[1] - letters[0]), 1});
-    ordered.push_back(place(glyph, 0));
-    out.clusters.push_back({static_cast<int>(end - letters[1]), 1});
+    const PlacedGlyph& first = run.glyphs[indices.front()];
+    double penLeft = first.pen, penRight = first.pen + first.advance;
+    for (std::size_t i : indices) {
+      penLeft = std::min(penLeft, run.glyphs[i].pen);
+      penRight = std::max(penRight, run.glyphs[i].pen + run.glyphs[i].advance);
+    }
+
+    // The pieces below are pushed in reverse of their final order: cairo writes a right-to-left cluster's
+    // glyphs from its last to its first, and poppler reads a cluster's text as spanning from the first
+    // glyph written to the end of the last one, so a cluster's leftmost glyph is pushed first.
+    if (letters.size() == 1) {
+      const PlacedGlyph& glyph = run.glyphs[indices.back()];
+      const bool kerned = indices.size() == 1 && glyph.advance > 0 && glyph.x - glyph.pen > kKerningGap * em;
+      if (kerned) addCarrier(glyph, glyph.pen);
+      addGlyphs(indices);
+      addCluster(begin, end, static_cast<int>(indices.size()) + (kerned ? 1 : 0));
+      continue;
+    }
+
+    const bool marks =
+        std::all_of(letters.begin() + 1, letters.end(), [&](std::size_t at) { return isMarkAt(text, at); });
+    if (marks) {
+      std::vector<std::size_t> base, markGlyphs;
+      for (std::size_t i : indices) (run.glyphs[i].advance > 0 ? base : markGlyphs).push_back(i);
+      if (base.empty()) std::swap(base, markGlyphs);
+      addGlyphs(base);
+      addCluster(begin, letters[1], static_cast<int>(base.size()));
+      for (std::size_t k = 1; k < letters.size(); ++k) {
+        const std::size_t to = k + 1 < letters.size() ? letters[k + 1] : end;
+        addCarrier(first, penLeft - (kCarrierStep * static_cast<double>(k - 1) + carrierWidth - kCarrierInset) * em);
+        const bool drawsMarks = k == 1 && !markGlyphs.empty();
+        if (drawsMarks) addGlyphs(markGlyphs);
+        addCluster(letters[k], to, 1 + (drawsMarks ? static_cast<int>(markGlyphs.size()) : 0));
+      }
+      continue;
+    }
+
+    for (std::size_t k = 0; k + 1 < letters.size(); ++k) {
+      addCarrier(first, penRight - (kCarrierInset + kCarrierStep * static_cast<double>(k)) * em);
+      addCluster(letters[k], letters[k + 1], 1);
+    }
+    addGlyphs(indices);
+    addCluster(letters.back(), end, static_cast<int>(indices.size()));
   }
   if (run.rightToLeft) std::reverse(ordered.begin(), ordered.end());
   out.glyphs = std::move(ordered);
@@ -245,7 +314,7 @@ void DrawingContext::drawTextLine(const TextLine& line, Point origin) {
       return cairo_glyph_t{glyph.glyph, at.x, at.y};
     };
     const std::string& text = line.text();
-    const RunGlyphs mapped = runGlyphs(run, text, face.textCarrierGlyph, place);
+    const RunGlyphs mapped = runGlyphs(run, text, face.textCarrierGlyph, face.textCarrierWidth, place);
     if (mapped.valid) {
       cairo_show_text_glyphs(context_, text.data() + run.textBegin, static_cast<int>(run.textEnd - run.textBegin),
                              mapped.glyphs.data(), static_cast<int>(mapped.glyphs.size()), mapped.clusters.data(),

@@ -36,6 +36,27 @@ std::optional<GlyphBox> TextFace::Impl::glyphBox(uint32_t glyph) const {
   return box;
 }
 
+// The shaped lines a face keeps. A report's texts repeat (headers, names, statuses) and a cell is laid
+// out a few times in a row (measured, wrapped, drawn); beyond this size the kept lines are dropped all at
+// once, so memory stays flat however many pages a render draws.
+constexpr std::size_t kShapedLinesBudget = std::size_t{4} << 20;  // bytes, roughly
+
+const ShapedLine* TextFace::Impl::shapedLine(const std::string& key) const {
+  const auto found = shapedLines_.find(key);
+  return found == shapedLines_.end() ? nullptr : &found->second;
+}
+
+const ShapedLine& TextFace::Impl::keepShapedLine(std::string key, ShapedLine line) const {
+  std::size_t bytes = key.size() + 64;
+  for (const ShapedRun& run : line) bytes += sizeof(ShapedRun) + run.glyphs.size() * sizeof(ShapedGlyph);
+  if (shapedBytes_ + bytes > kShapedLinesBudget) {
+    shapedLines_.clear();
+    shapedBytes_ = 0;
+  }
+  shapedBytes_ += bytes;
+  return shapedLines_.insert_or_assign(std::move(key), std::move(line)).first->second;
+}
+
 TextFace::TextFace(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TextFace::~TextFace() = default;
 const std::string& TextFace::familyName() const { return impl_->family; }
@@ -148,6 +169,8 @@ std::shared_ptr<const TextFace> makeFace(const std::shared_ptr<FreeTypeLibrary>&
   // the PDF is rarely contested.
   if (const FT_UInt carrier = FT_Get_Char_Index(face, 0x00A0); carrier != 0 && !impl->glyphBox(carrier)) {
     impl->textCarrierGlyph = carrier;
+    impl->textCarrierWidth =
+        static_cast<double>(hb_font_get_glyph_h_advance(impl->shaper.get(), carrier)) / (impl->unitsPerEm * 64.0);
   }
 
   impl->cairoFace = makeCairoFace(library, bytes, index, weight);
@@ -169,9 +192,14 @@ EmbeddedFont::EmbeddedFont(std::unique_ptr<State> state) : state_(std::move(stat
 EmbeddedFont::~EmbeddedFont() = default;
 
 std::shared_ptr<EmbeddedFont> EmbeddedFont::fromBytes(std::string bytes) {
+  return fromBytes(std::make_shared<const std::string>(std::move(bytes)));
+}
+
+std::shared_ptr<EmbeddedFont> EmbeddedFont::fromBytes(std::shared_ptr<const std::string> bytes) {
+  if (!bytes) throw FontError("no font bytes");
   auto state = std::make_unique<State>();
   state->library = std::make_shared<FreeTypeLibrary>();
-  state->bytes = std::make_shared<const std::string>(std::move(bytes));
+  state->bytes = std::move(bytes);
   const FreeTypeFacePtr probe = openFace(*state->library, *state->bytes, 0);
   state->family = probe->family_name != nullptr ? probe->family_name : "";
   return std::shared_ptr<EmbeddedFont>(new EmbeddedFont(std::move(state)));

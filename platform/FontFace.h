@@ -51,6 +51,8 @@ class EmbeddedFont {
  public:
   // Throws FontError when FreeType cannot open the bytes as a font.
   static std::shared_ptr<EmbeddedFont> fromBytes(std::string bytes);
+  // The same over bytes already held elsewhere (shared, not copied).
+  static std::shared_ptr<EmbeddedFont> fromBytes(std::shared_ptr<const std::string> bytes);
   ~EmbeddedFont();
   EmbeddedFont(const EmbeddedFont&) = delete;
   EmbeddedFont& operator=(const EmbeddedFont&) = delete;

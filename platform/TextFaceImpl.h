@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/FontFace.h"
 #include "platform/GraphicsOwners.h"
@@ -31,6 +32,29 @@ struct GlyphBox {
   double xMin, yMin, xMax, yMax;
 };
 
+// HarfBuzz's answer for one glyph, in font units × 64 (the measuring face runs at one pixel per unit),
+// with the glyph's outline box.
+struct ShapedGlyph {
+  uint32_t glyph;
+  uint32_t cluster;
+  int32_t xAdvance;
+  int32_t xOffset;
+  int32_t yOffset;
+  std::optional<GlyphBox> box;
+};
+
+// One directional run of a line as FriBidi and HarfBuzz give it, in visual order, before any size is
+// applied: shaping does not depend on the size (the measuring face has one fixed size), so a text shaped
+// once is placed at every size it is asked for.
+struct ShapedRun {
+  std::size_t span = 0;  // index of the line's span
+  bool rightToLeft = false;
+  std::size_t textBegin = 0;
+  std::size_t textEnd = 0;
+  std::vector<ShapedGlyph> glyphs;
+};
+using ShapedLine = std::vector<ShapedRun>;
+
 struct TextFace::Impl {
   std::shared_ptr<FreeTypeLibrary> library;  // outlives every FreeType face below
   std::shared_ptr<const std::string> bytes;  // the font file; FreeType reads it in place
@@ -51,12 +75,20 @@ struct TextFace::Impl {
   // A glyph without outline that carries, in the PDF text layer, the letters of a right-to-left ligature
   // after its first one (0: the font has none). See DrawingContext::drawTextLine.
   uint32_t textCarrierGlyph = 0;
+  double textCarrierWidth = 0;  // its advance, in em
 
   // The unhinted outline control box of a glyph, or nothing for a glyph without outline (a space).
   std::optional<GlyphBox> glyphBox(uint32_t glyph) const;
 
+  // Lines of this face alone, shaped before: the fitting code lays the same text out at several sizes and
+  // measures a cell before it draws it. Keyed by the direction and the text; bounded (see TextLine.cpp).
+  const ShapedLine* shapedLine(const std::string& key) const;
+  const ShapedLine& keepShapedLine(std::string key, ShapedLine line) const;
+
  private:
   mutable std::unordered_map<uint32_t, std::optional<GlyphBox>> glyphBoxes_;
+  mutable std::unordered_map<std::string, ShapedLine> shapedLines_;
+  mutable std::size_t shapedBytes_ = 0;
 };
 
 }  // namespace quorvel::platform

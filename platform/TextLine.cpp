@@ -110,10 +110,10 @@ TextLine TextLine::layout(std::string_view text, const TextFont& font, BaseDirec
   return layout(text, std::span<const TextSpan>(&span, 1), direction);
 }
 
-TextLine TextLine::layout(std::string_view text, std::span<const TextSpan> spans, BaseDirection direction) {
-  if (spans.empty() || !spans.front().font.face) throw FontError("a text line needs a font");
-  TextLine line;
-  line.text_ = std::string(text);
+namespace {
+
+// FriBidi's runs in visual order, each shaped by HarfBuzz with its span's face.
+ShapedLine shape(std::string_view text, std::span<const TextSpan> spans, BaseDirection direction) {
   const DecodedText decoded = decode(text);
   const std::size_t count = decoded.codePoints.size();
   const std::vector<FriBidiLevel> levels = resolveLevels(decoded.codePoints, direction);
@@ -129,26 +129,14 @@ TextLine TextLine::layout(std::string_view text, std::span<const TextSpan> spans
   }
   reorderVisually(runs);
 
+  ShapedLine shaped;
+  if (runs.empty()) return shaped;
   const HarfBuzzBufferPtr buffer(hb_buffer_create());
-  double pen = 0;
-  line.ascent_ = 0;
-  line.descent_ = 0;
-  auto takeVerticalMetrics = [&](const TextFont& font) {
-    const TextFace::Impl& face = font.face->impl();
-    line.ascent_ = std::max(line.ascent_, face.ascender * font.size / face.unitsPerEm);
-    line.descent_ = std::max(line.descent_, face.descender * font.size / face.unitsPerEm);
-  };
-  if (runs.empty()) takeVerticalMetrics(spans.front().font);
-
   for (const LogicalRun& logical : runs) {
     const TextSpan& span = spans[logical.span];
     if (!span.font.face) throw FontError("a text span has no font");
-    const TextFace::Impl& face = span.font.face->impl();
-    takeVerticalMetrics(span.font);
-
-    GlyphRun run;
-    run.font = span.font;
-    run.color = span.color;
+    ShapedRun run;
+    run.span = logical.span;
     run.rightToLeft = logical.level % 2 == 1;
     run.textBegin = decoded.byteStarts[logical.first];
     run.textEnd = decoded.byteStarts[logical.last];
@@ -162,24 +150,80 @@ TextLine TextLine::layout(std::string_view text, std::span<const TextSpan> spans
     hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     hb_buffer_set_direction(buffer.get(), run.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer.get());
+    const TextFace::Impl& face = span.font.face->impl();
     hb_shape(face.shaper.get(), buffer.get(), nullptr, 0);
 
     unsigned glyphCount = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &glyphCount);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &glyphCount);
-    // The measuring face runs at one pixel per font unit, so HarfBuzz's 26.6 values are font units × 64.
-    const double scale = span.font.size / (face.unitsPerEm * 64.0);
     run.glyphs.reserve(glyphCount);
     for (unsigned i = 0; i < glyphCount; ++i) {
-      const PlacedGlyph glyph{infos[i].codepoint, pen + positions[i].x_offset * scale, positions[i].y_offset * scale,
-                              infos[i].cluster};
-      if (const auto box = face.glyphBox(glyph.glyph)) {
+      run.glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
+                            positions[i].y_offset, face.glyphBox(infos[i].codepoint)});
+    }
+    shaped.push_back(std::move(run));
+  }
+  return shaped;
+}
+
+}  // namespace
+
+TextLine TextLine::layout(std::string_view text, std::span<const TextSpan> spans, BaseDirection direction) {
+  if (spans.empty() || !spans.front().font.face) throw FontError("a text line needs a font");
+
+  // A line in one face is shaped once per face: the face keeps the result for the next size asked for.
+  ShapedLine shapedHere;
+  const ShapedLine* shaped = nullptr;
+  if (spans.size() == 1) {
+    const TextFace::Impl& face = spans.front().font.face->impl();
+    std::string key;
+    key.reserve(text.size() + 1);
+    key += direction == BaseDirection::rightToLeft ? 'r' : 'n';
+    key += text;
+    shaped = face.shapedLine(key);
+    if (shaped == nullptr) shaped = &face.keepShapedLine(std::move(key), shape(text, spans, direction));
+  } else {
+    shapedHere = shape(text, spans, direction);
+    shaped = &shapedHere;
+  }
+
+  TextLine line;
+  line.text_ = std::string(text);
+  double pen = 0;
+  line.ascent_ = 0;
+  line.descent_ = 0;
+  auto takeVerticalMetrics = [&](const TextFont& font) {
+    const TextFace::Impl& face = font.face->impl();
+    line.ascent_ = std::max(line.ascent_, face.ascender * font.size / face.unitsPerEm);
+    line.descent_ = std::max(line.descent_, face.descender * font.size / face.unitsPerEm);
+  };
+  if (shaped->empty()) takeVerticalMetrics(spans.front().font);
+
+  line.runs_.reserve(shaped->size());
+  for (const ShapedRun& shapedRun : *shaped) {
+    const TextSpan& span = spans[shapedRun.span];
+    const TextFace::Impl& face = span.font.face->impl();
+    takeVerticalMetrics(span.font);
+
+    GlyphRun run;
+    run.font = span.font;
+    run.color = span.color;
+    run.rightToLeft = shapedRun.rightToLeft;
+    run.textBegin = shapedRun.textBegin;
+    run.textEnd = shapedRun.textEnd;
+    // The measuring face runs at one pixel per font unit, so HarfBuzz's 26.6 values are font units × 64.
+    const double scale = span.font.size / (face.unitsPerEm * 64.0);
+    run.glyphs.reserve(shapedRun.glyphs.size());
+    for (const ShapedGlyph& shapedGlyph : shapedRun.glyphs) {
+      const PlacedGlyph glyph{shapedGlyph.glyph,   pen + shapedGlyph.xOffset * scale, shapedGlyph.yOffset * scale,
+                              shapedGlyph.cluster, pen, shapedGlyph.xAdvance * scale};
+      if (const auto& box = shapedGlyph.box) {
         const Rect ink{glyph.x + box->xMin * scale, glyph.y + box->yMin * scale, (box->xMax - box->xMin) * scale,
                        (box->yMax - box->yMin) * scale};
         line.inkBox_ = line.inkBox_ ? line.inkBox_->united(ink) : ink;
       }
       run.glyphs.push_back(glyph);
-      pen += positions[i].x_advance * scale;
+      pen += shapedGlyph.xAdvance * scale;
     }
     run.advanceEnd = pen;
     line.runs_.push_back(std::move(run));

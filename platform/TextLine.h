@@ -34,6 +34,8 @@ struct PlacedGlyph {
   double x = 0;
   double y = 0;
   uint32_t cluster = 0;
+  double pen = 0;      // the pen position the glyph was placed from (x less its shaping offset)
+  double advance = 0;  // how far the glyph moves the pen (its width plus any kerning)
 };
 
 // A directional run of one span, shaped, with its glyphs in visual (left to right) order.

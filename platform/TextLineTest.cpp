@@ -90,6 +90,8 @@ TEST(TextLine, RightToLeftParagraphPlacesRunsInVisualOrder) {
   EXPECT_FALSE(latin.runs()[0].rightToLeft);
 }
 
+const std::string kHardWords = "عبدالله يُقدَّم التقرير الرياض ريم عن بُعد";
+
 TEST(TextLine, DrawnTextIsSelectableAndSearchableInThePdf) {
   test::TempDir dir;
   const auto file = dir / "line.pdf";
@@ -103,6 +105,13 @@ TEST(TextLine, DrawnTextIsSelectableAndSearchableInThePdf) {
       const TextLine ligatures = TextLine::layout("لا توجد حالات الاستئذان إجمالي المعلمين",
                                                   {cairoFont()->weightedFace(weight), 10}, BaseDirection::rightToLeft);
       pdf.context().drawTextLine(ligatures, {100, weight == 400 ? 600.0 : 580.0});
+    }
+    // A ligature of four letters, letters with vowel marks and a shadda, and letters that kerning moves
+    // away from the next one (after a reh), at each weight the reports use.
+    for (double weight : {400.0, 550.0, 750.0}) {
+      const TextLine hard = TextLine::layout(kHardWords, {cairoFont()->weightedFace(weight), 11},
+                                             BaseDirection::rightToLeft);
+      pdf.context().drawTextLine(hard, {100, 540 - (weight - 400) / 5});
     }
     pdf.finish();
   }
@@ -123,6 +132,10 @@ TEST(TextLine, DrawnTextIsSelectableAndSearchableInThePdf) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("لا توجد حالات الاستئذان إجمالي المعلمين") != std::string::npos; }),
             2)
+      << text;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find(kHardWords) != std::string::npos; }),
+            3)
       << text;
   EXPECT_TRUE(reader.find(0, "حالات"));
   EXPECT_TRUE(reader.find(0, "المعلمين"));

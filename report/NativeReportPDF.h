@@ -22,6 +22,7 @@
 #include "platform/RasterImage.h"
 #include "report/Color.h"
 #include "report/NativePDFError.h"
+#include "report/CairoResourceGuard.h"
 #include "report/Report.h"
 #include "report/ReportBadge.h"
 
@@ -329,6 +330,10 @@ std::string reportFileName(const Report& report, std::time_t now, std::string_vi
 // platform::setFileToRemoveOnTermination names: where the process installed that clean-up, a termination
 // before the caller has answered removes it. A caller that keeps the file disarms it.
 std::filesystem::path render(const Report& report, const std::filesystem::path& fontURL,
+                             const std::optional<std::filesystem::path>& logoURL, const std::filesystem::path& folder);
+// The same with a font the caller has already had the guard accept (CairoResourceGuard::guarded): its
+// checked bytes are drawn with, and the file is not read or hashed again.
+std::filesystem::path render(const Report& report, const CairoResourceGuard::GuardedFont& font,
                              const std::optional<std::filesystem::path>& logoURL, const std::filesystem::path& folder);
 
 // ---- Page composition (PageComposer.cpp) ----------------------------------------------------------------------

@@ -60,12 +60,12 @@ std::string timeStamp(std::time_t now) {
   return stamp;
 }
 
-// Steps 1 to 5: the font file becomes the process-wide embedded font, and the regular face must be had.
-void loadCairo(const fs::path& fontURL) {
-  if (!CairoResourceGuard::isValid(fontURL)) throw NativePDFError::missingCairo();
+// Steps 2 to 5 for a font file the guard accepted: its checked bytes become the process-wide embedded
+// font, and the regular face must be had.
+void loadCairo(const CairoResourceGuard::GuardedFont& guarded) {
   std::shared_ptr<platform::EmbeddedFont> embedded;
   try {
-    embedded = platform::EmbeddedFont::fromBytes(platform::readFile(fontURL));
+    embedded = platform::EmbeddedFont::fromBytes(guarded.bytes);
   } catch (const std::exception&) {
     throw NativePDFError::missingCairo();
   }
@@ -216,7 +216,15 @@ std::string reportFileName(const Report& report, std::time_t now, std::string_vi
 
 fs::path render(const Report& report, const fs::path& fontURL, const std::optional<fs::path>& logoURL,
                 const fs::path& folder) {
-  loadCairo(fontURL);
+  // Step 1: the guard reads and checks the file once; the render draws with the bytes it accepted.
+  const std::optional<CairoResourceGuard::GuardedFont> guarded = CairoResourceGuard::guarded(fontURL);
+  if (!guarded) throw NativePDFError::missingCairo();
+  return render(report, *guarded, logoURL, folder);
+}
+
+fs::path render(const Report& report, const CairoResourceGuard::GuardedFont& font,
+                const std::optional<fs::path>& logoURL, const fs::path& folder) {
+  loadCairo(font);
   const platform::RasterImage logo = loadLogo(logoURL);
   const ApprovalImages approvals = loadApprovals(folder);
   const PageSize size = report.orientation() == "portrait" ? kPortraitA4 : kLandscapeA4;

@@ -147,6 +147,37 @@ void drawBodyCell(DrawingContext& context, const TableLook& look, const TableRow
   tableText(context, cell, box, day ? kDayCellSize : kCellSize, bold, color);
 }
 
+// The table's rounded outline. Fills reach its corners and are drawn under its clip. A cell whose area
+// reaches into one of the four corner squares is drawn under that clip too; every other cell lies wholly
+// inside the outline, where the clip would cut nothing. Texts clip to their own cells, and a PDF has no way
+// to lift one clip of several: each change of the clip re-emits all of them, so keeping the outline's
+// curved clip off the cells that cannot touch it saves it being written again for every text.
+struct Outline {
+  Rect frame;
+
+  bool reachesCorner(const Rect& area) const {
+    const bool side = area.minX() < frame.minX() + kOutlineRadius || area.maxX() > frame.maxX() - kOutlineRadius;
+    const bool end = area.minY() < frame.minY() + kOutlineRadius || area.maxY() > frame.maxY() - kOutlineRadius;
+    return side && end;
+  }
+
+  void clip(DrawingContext& context) const {
+    context.addRoundedRect(frame, kOutlineRadius);
+    context.clip();
+  }
+
+  template <typename Draw>
+  void drawWithin(DrawingContext& context, const Rect& area, Draw&& draw) const {
+    if (!reachesCorner(area)) {
+      draw();
+      return;
+    }
+    const platform::SavedGraphicsState clipped(context);
+    clip(context);
+    draw();
+  }
+};
+
 void drawGrid(DrawingContext& context, const std::vector<double>& widths, const TableRowPlan& plan,
               const TableLook& look, double x, double top, double width, double height) {
   const platform::Rgba line = border.rgba();
@@ -190,30 +221,41 @@ double drawTable(DrawingContext& context, const std::vector<std::string>& header
   }
   const double height = plan.tableHeight();
   const TableLook look = lookOf(headers);
+  const Outline outline{{x, top - height, width, height}};
   {
     const platform::SavedGraphicsState clipped(context);
-    context.addRoundedRect({x, top - height, width, height}, kOutlineRadius);
-    context.clip();
+    outline.clip(context);
     context.fillRect({x, top - plan.headerHeight, width, plan.headerHeight}, pale.rgba());
-
-    double cursor = x + width;
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-      const double left = cursor - widths[i];
-      cursor = left;
-      drawCell(0, i + 1, true, [&] { drawCaption(context, headers, look, widths, i, left, top, plan.headerHeight); });
+    for (std::size_t r = 1; r < rows.size(); r += 2) {
+      context.fillRect({x, plan.rowLines[r + 1], width, plan.rowHeights[r]}, tableRowShade.rgba());
     }
+  }
 
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const double h = plan.rowHeights[r];
-      const double y = plan.rowLines[r + 1];
-      if (r % 2 == 1) context.fillRect({x, y, width, h}, tableRowShade.rgba());
-      double cellCursor = x + width;
-      for (std::size_t c = 0; c < headers.size(); ++c) {
-        const double left = cellCursor - widths[c];
-        cellCursor = left;
-        const Rect box{left + 1, y + 0.5, widths[c] - 2, h - 1};
-        drawCell(r + 1, c + 1, false, [&] { drawBodyCell(context, look, plan, r, c, rows[r][c], box); });
-      }
+  double cursor = x + width;
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const double left = cursor - widths[i];
+    cursor = left;
+    // The group caption of the two-level header spans column 7 as well, which lies to the left.
+    const double reach = look.twoLevelHeader && i == 6 ? widths[7] : 0;
+    const Rect area{left - reach, top - plan.headerHeight, widths[i] + reach, plan.headerHeight};
+    drawCell(0, i + 1, true, [&] {
+      outline.drawWithin(context, area,
+                         [&] { drawCaption(context, headers, look, widths, i, left, top, plan.headerHeight); });
+    });
+  }
+
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const double h = plan.rowHeights[r];
+    const double y = plan.rowLines[r + 1];
+    double cellCursor = x + width;
+    for (std::size_t c = 0; c < headers.size(); ++c) {
+      const double left = cellCursor - widths[c];
+      cellCursor = left;
+      const Rect box{left + 1, y + 0.5, widths[c] - 2, h - 1};
+      drawCell(r + 1, c + 1, false, [&] {
+        outline.drawWithin(context, {left, y, widths[c], h},
+                           [&] { drawBodyCell(context, look, plan, r, c, rows[r][c], box); });
+      });
     }
   }
   drawGrid(context, widths, plan, look, x, top, width, height);

@@ -141,6 +141,9 @@ std::vector<std::string> dailyPermissionClockParts(std::string_view text) {
 }
 
 bool beginsWithAbsenceText(std::string_view text) {
+  // The word's first letter has no decomposition, so no canonical form makes it out of other letters: a
+  // text without it anywhere (nearly every cell) cannot begin with the word, and is not split or normalised.
+  if (text.find(kAbsenceWord.substr(0, 2)) == std::string_view::npos) return false;
   const auto words = platform::splitAtWhiteSpace(text);
   std::string first;
   if (words) {

@@ -91,6 +91,32 @@ std::string blackPng(std::uint32_t width, std::uint32_t height, std::uint32_t st
   return png;
 }
 
+// The images a PDF places, as `pdfimages -list` gives them: one line per placed image or mask, whose
+// object number tells one embedding from another.
+struct PlacedImages {
+  std::size_t placed = 0;          // images (masks not counted) placed on all pages
+  std::set<std::string> objects;   // their object numbers
+  std::set<std::string> widths;    // their pixel widths
+  std::string list;
+};
+
+PlacedImages placedImages(const std::string& file) {
+  const auto listed = platform::runChild({"/usr/bin/pdfimages", "-list", file});
+  EXPECT_TRUE(listed.succeeded()) << listed.standardError;
+  PlacedImages images;
+  images.list = listed.standardOutput;
+  for (const std::string& line : platform::outputLines(listed.standardOutput)) {
+    std::istringstream fields(line);
+    std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
+    fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object;
+    if (type != "image") continue;
+    ++images.placed;
+    images.objects.insert(object);
+    images.widths.insert(width);
+  }
+  return images;
+}
+
 // The picture in the file re-encoded as a baseline JPEG.
 std::string jpegOf(const fs::path& file) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
@@ -224,23 +250,20 @@ TEST_F(HostileWorkerInput, ApprovalImagesCountOnlyWhenWholeAndAreEmbeddedOnce) {
   const WorkerRun run = work(dailyRequest(5));
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_LT(run.peakKiB, kMemoryBoundKiB);
-  const std::string file = platform::outputLines(run.result.standardOutput)[0].substr(7);
-  const auto images = platform::runChild({"/usr/bin/pdfimages", "-list", file});
-  ASSERT_TRUE(images.succeeded()) << images.standardError;
-  // Lines: two header lines, then one per placed image or mask; the object number tells one embedding.
-  std::set<std::string> objects;
-  std::size_t placed = 0;
-  for (const std::string& line : platform::outputLines(images.standardOutput)) {
-    std::istringstream fields(line);
-    std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
-    fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object;
-    if (type != "image") continue;
-    ++placed;
-    objects.insert(object);
-    EXPECT_EQ(width, logoWidth) << line;  // the logo and the manager's signature, nothing else
-  }
-  EXPECT_EQ(placed, 10u) << images.standardOutput;  // the logo and one signature on each of 5 pages
-  EXPECT_EQ(objects.size(), 2u) << images.standardOutput;
+  const PlacedImages images = placedImages(platform::outputLines(run.result.standardOutput)[0].substr(7));
+  EXPECT_EQ(images.widths, std::set<std::string>{logoWidth}) << images.list;  // the logo and the manager's signature
+  EXPECT_EQ(images.placed, 10u) << images.list;  // the logo and one signature on each of 5 pages
+  EXPECT_EQ(images.objects.size(), 2u) << images.list;
+}
+
+// The logo of a 700-page report, the longest the model admits, is one image object that every page shows.
+TEST_F(HostileWorkerInput, TheLogoOfTheLongestReportIsEmbeddedOnce) {
+  const WorkerRun run = work(fixtures::dailyLandscapeReport(700));
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  EXPECT_LT(run.peakKiB, kMemoryBoundKiB);
+  const PlacedImages images = placedImages(platform::outputLines(run.result.standardOutput)[0].substr(7));
+  EXPECT_EQ(images.placed, 700u);
+  EXPECT_EQ(images.objects.size(), 1u) << images.objects.size() << " image objects";
 }
 
 // Request files that are no regular file or larger than the reader admits: refused before they are read,
@@ -338,8 +361,9 @@ TEST_F(HostileWorkerInput, TerminationRightAfterTheFinalMoveLeavesNoResult) {
 }
 
 // The text layer of a ten-page daily report as poppler reads it back (pdftotext, reading order): the share
-// of the request's distinct Arabic words found whole. Measured at 89.6 %: the misses are words split after
-// a reh, words with vowel marks and the name ligature of "الله", which comes back reversed.
+// of the request's distinct Arabic words found whole. It was 89.6 % (words split where kerning opens a
+// gap after a reh, words with vowel marks and the name ligature of "الله", both read in reverse) until
+// every letter got a place of its own in the text layer; now every word comes back.
 TEST_F(HostileWorkerInput, TextLayerGivesBackTheReportsWords) {
   const json request = fixtures::dailyLandscapeReport(10);
   const WorkerRun run = work(request);
@@ -367,9 +391,16 @@ TEST_F(HostileWorkerInput, TextLayerGivesBackTheReportsWords) {
   const std::set<std::string> asked = arabicWords(request.dump());
   const std::set<std::string> found = arabicWords(text.standardOutput);
   std::size_t whole = 0;
-  for (const std::string& word : asked) whole += found.count(word);
-  EXPECT_GE(static_cast<double>(whole) / static_cast<double>(asked.size()), 0.85)
-      << whole << " of " << asked.size() << " words";
+  std::string missing;
+  for (const std::string& word : asked) {
+    if (found.count(word) != 0) {
+      ++whole;
+    } else {
+      missing += " " + word;
+    }
+  }
+  EXPECT_GE(static_cast<double>(whole) / static_cast<double>(asked.size()), 1.0)
+      << whole << " of " << asked.size() << " words; missing:" << missing;
 }
 
 }  // namespace
