@@ -68,7 +68,7 @@ export function mount(root, app) {
 
   function drawPurge() {
     const p = app.ui.purge;
-    const month = h('input', { type: 'month', id: 'purge-month', value: today().slice(0, 7) });
+    const month = h('input', { type: 'month', dir: 'ltr', id: 'purge-month', value: today().slice(0, 7) });
     fill(purge, h('h3', {}, 'حذف سجلات شهر'),
       h('p', { class: 'muted' }, 'يأخذ التطبيق نسخة احتياطية كاملة أولًا، ثم تُحذف سجلات الحضور لذلك الشهر فقط.'),
       h('div', { class: 'toolbar' }, field('الشهر', month),
