@@ -389,6 +389,7 @@ scenario_office() {
     "(map(select(.date == \"$earlier\")) | length) == 2 and (map(select(.date == \"$today\")) | length) == 2"
   click_target nav-backup-again
   click_target purge
+  sleep 0.5; screenshot "$run/purge.png"
   check "the purge asks first" wait_until 10 has_window "تأكيد"
   press_return "$(windows_named "تأكيد")"
   check "the purge removes exactly this month's records" wait_until 15 db_matches records \
