@@ -174,8 +174,16 @@ AppWebView::AppWebView(const std::vector<std::string>& handlerNames, std::filesy
     : signals_(new Signals{this, std::move(webRoot), std::move(callbacks)}) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-  GtkWidget* view = GTK_WIDGET(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "user-content-manager", manager, nullptr));
+  // The page's date fields take their format from the web process's language, not from the page: with the
+  // language of the machine (often C or en-US) they read month first, and mirrored in the right-to-left
+  // page. A context of the page's own, in a language that writes day/month/year with the digits of the
+  // reports, keeps them as the reports write dates (16/12/2026) on every machine.
+  WebKitWebContext* context = webkit_web_context_new();
+  const char* const languages[] = {"en-GB", nullptr};
+  webkit_web_context_set_preferred_languages(context, languages);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
+                                            "user-content-manager", manager, nullptr));
+  g_object_unref(context);
   g_object_unref(session);
   g_object_ref_sink(view);
   view_ = view;

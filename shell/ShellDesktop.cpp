@@ -6,6 +6,9 @@
 #include "shell/WebsitePanel.h"
 
 namespace quorvel::shell {
+namespace {
+constexpr const char* kSaveTitle = "حفظ الملف";
+}  // namespace
 
 ShellDesktop::ShellDesktop(std::shared_ptr<WebsitePanel> website) : website_(std::move(website)) {}
 
@@ -20,7 +23,8 @@ bool ShellDesktop::openWithDefaultApplication(const std::filesystem::path& file)
 void ShellDesktop::chooseSaveLocation(const std::string& proposedName, const std::filesystem::path& startFolder,
                                       std::function<void(std::optional<std::filesystem::path>)> chosen) {
   // Not transient for the main window: the dialog stands on its own and the page stays usable.
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(kSaveTitle, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_create_folders(chooser, TRUE);  // GTK 4 always asks before replacing a file
   GFile* folder = g_file_new_for_path(startFolder.c_str());

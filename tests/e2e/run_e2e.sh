@@ -5,13 +5,15 @@
 # through send_close. Every scenario has its own HOME and XDG folders, and a bundle copy where it changes
 # resources. Prints "N passed, N failed"; a failed scenario leaves a screenshot and the logs under the
 # results folder (E2E_RESULTS, default a fresh temporary folder).
-# Usage: run_e2e.sh <QuorvelApp executable> <send_close tool> [scenario name ...]
+# Usage: run_e2e.sh <QuorvelApp executable> <send_close tool> [scenario name or @group ...]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [[ -z "${QUORVEL_E2E_INNER:-}" ]]; then
   export QUORVEL_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  # A server number of its own (E2E_SERVER_NUM) when several runs start at once.
+  server=(-a); [[ -n "${E2E_SERVER_NUM:-}" ]] && server=(-n "$E2E_SERVER_NUM")
+  exec xvfb-run "${server[@]}" -s "-screen 0 1600x1000x24" "$0" "$@"
 fi
 
 # Bash counts characters, not bytes, in the texts typed.
@@ -321,7 +323,7 @@ scenario_services() {
 scenario_office() {
   local today month first='سعاد بنت خالد الهاشمية' second='منى بنت علي البلوشية' trainee='ريم بنت سالم'
   today=$(date +%F); month=${today:0:7}
-  start_app "$app" "js:window.__e2ePhase = 'enter';" office.js
+  start_app "$app" "js:window.__e2ePhase = 'enter';" input.js office.js
   check "the page is ready" wait_until 30 has_event ready
   calibrate || return
   click_target nav-staff
@@ -353,7 +355,7 @@ scenario_office() {
   check "closing with everything saved quits at once" wait_until 10 app_gone
   stop_app; mv "$run/out" "$run/out-enter"
 
-  start_app "$app" "js:window.__e2ePhase = 'reopen';" office.js
+  start_app "$app" "js:window.__e2ePhase = 'reopen';" input.js office.js
   check "after a restart the page is ready" wait_until 30 has_event ready
   check "the day is back on screen" test "$(page_said day | jq -c 'map([.name, .status, .arrival, .late, .permission, .intervals])')" == \
     "[[\"$first\",\"late\",\"07:50\",\"50\",\"\",\"\"],[\"$second\",\"permission\",\"\",\"\",\"personal\",\"09:00-10:30\"]]"
@@ -371,21 +373,12 @@ scenario_office() {
   click_target nav-backup
   local backups_before; backups_before=$(ls "$(appdir)/Backups" | wc -l)
   click_target backup-now
-  wait_until 10 eval '[[ -n "$(page_said backup)$(event_data skipped | grep backupNow)" ]]'
-  if event_data skipped | grep -q backupNow; then
-    echo "    skipped: backup now (the message backupNow gets no answer in this build: not wired)"
-  else
-    check "backup now is confirmed" test "$(page_said backup | jq -r '.level + " " + .message')" == "success حُفظت نسخة احتياطية من البيانات"
-    check "and adds a copy to the backups folder" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
-  fi
+  check "backup now is confirmed" wait_until 10 eval \
+    '[[ "$(page_said backup | jq -r '"'"'.level + " " + .message'"'"')" == "success حُفظت نسخة احتياطية من البيانات" ]]'
+  check "and adds a copy to the backups folder" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
   click_target verify
-  wait_until 15 eval '[[ -n "$(page_said verified)$(event_data skipped | grep verify)" ]]'
-  if event_data skipped | grep -q verify; then
-    echo "    skipped: verify (the verify request gets no answer in this build: not wired)"
-  else
-    check "the check of the newest copy shows its counts" \
-      eval '[[ "$(page_said verified)" == *"النسخة سليمة: 2 موظفًا و2 سجل حضور"* ]]'
-  fi
+  check "the check of the newest copy shows its counts" wait_until 15 eval \
+    '[[ "$(page_said verified)" == *"النسخة سليمة: 2 موظفًا و2 سجل حضور"* ]]'
 
   click_target nav-attendance
   click_target previous-day "$((10#$(date +%d)))"
@@ -396,15 +389,151 @@ scenario_office() {
     "(map(select(.date == \"$earlier\")) | length) == 2 and (map(select(.date == \"$today\")) | length) == 2"
   click_target nav-backup-again
   click_target purge
+  sleep 0.5; screenshot "$run/purge.png"
   check "the purge asks first" wait_until 10 has_window "تأكيد"
   press_return "$(windows_named "تأكيد")"
-  wait_until 15 eval '[[ -n "$(page_said purged)$(event_data skipped | grep prepareMonthPurge)" ]]'
-  if event_data skipped | grep -q prepareMonthPurge; then
-    echo "    skipped: month purge (prepareMonthPurge gets no answer in this build: not wired)"
-  else
-    check "the purge removes exactly this month's records" wait_until 10 db_matches records \
-      "length == 2 and all(.date == \"$earlier\")"
-  fi
+  check "the purge removes exactly this month's records" wait_until 15 db_matches records \
+    "length == 2 and all(.date == \"$earlier\")"
+}
+
+# The save dialog and the file chooser, found by their titles.
+save_title='حفظ الملف'
+open_title='اختيار ملف'
+# Types an absolute path into the file chooser's location field and opens it.
+choose_file() {
+  local window; window=$(windows_named "$open_title" | head -n1)
+  xdotool windowfocus --sync "$window" key ctrl+l
+  sleep 0.3
+  xdotool type --delay 40 -- "$1"
+  sleep 0.3
+  xdotool key Return
+}
+# Adds an employee in the open staff screen: the n-th, with the given name and civil number.
+type_employee() {
+  wait_until 10 quiet
+  click_target "add-$1"; click_target "name-$1"
+  type_text "$2"; keys Tab; type_text "$3"; keys Tab; type_text 'معلمة'; keys Return
+}
+
+# A JSON copy of all the data through the save dialog; the data changed; the copy restored from its file.
+scenario_backup_restore() {
+  local name='هدى بنت سالم' today; today=$(date +%F)
+  start_app "$app" input.js backup_restore.js
+  check "the page is ready" wait_until 30 has_event ready
+  calibrate || return
+  click_target nav-staff
+  type_employee 1 "$name" 3456789012
+  click_target nav-attendance
+  click_target mark-all
+  check "the employee and the day reach the database" wait_until 10 eval \
+    'db_matches employees "length == 1" && db_matches records "length == 1 and .[0].status == \"present\""'
+  click_target nav-backup
+  click_target export-json
+  check "the save dialog opens" wait_until 10 has_window "$save_title"
+  sleep 0.5; screenshot "$run/save-dialog.png"
+  press_return "$(windows_named "$save_title")"
+  local copy="$(appdir)/Backups/نسخة-احتياطية-$today.json"
+  check "the page is told the file was saved" wait_until 10 has_event json-saved
+  check "the copy is in the backups folder, with the employee and the record" \
+    eval '[[ "$(jq -c "[(.employees | map(.name)), (.records | length)]" "$copy" 2>/dev/null)" == "[[\"$name\"],1]" ]]'
+  cp "$copy" "$run/home/restore.json"
+  local backups_before; backups_before=$(ls "$(appdir)/Backups" | wc -l)
+
+  click_target nav-staff-again
+  click_target remove-1
+  check "the removal asks first" wait_until 10 has_window "تأكيد"
+  press_return "$(windows_named "تأكيد")"
+  check "the removal reaches the database" wait_until 10 eval \
+    'db_matches employees "length == 0" && db_matches records "length == 0"'
+
+  wait_until 10 quiet
+  click_target nav-backup-again
+  click_target restore
+  check "the file chooser opens" wait_until 10 has_window "$open_title"
+  sleep 0.5
+  choose_file "$run/home/restore.json"
+  check "the restore asks first, naming what the copy holds" wait_until 10 has_window "تأكيد"
+  sleep 0.3; screenshot "$run/restore-question.png"
+  press_return "$(windows_named "تأكيد")"
+  # The page's events wait while its alert is open.
+  check "the page says the restore is complete" wait_until 10 has_window "تنبيه"
+  sleep 0.3; screenshot "$run/restore-complete.png"
+  press_return "$(windows_named "تنبيه")"
+  check "the whole save of the restore succeeds" wait_until 15 eval \
+    '[[ -n "$(event_data reply | jq -c '"'"'select(.name == "receiveNativeSaveStatus") | .payload | objects | select((.requestId | startswith("save-")) and .ok == true)'"'"')" ]]'
+  click_target nav-staff-restored
+  check "the employee and the record are back in the database" wait_until 10 eval \
+    "db_matches employees 'map(.name) == [\"$name\"]' && db_matches records 'length == 1 and .[0].date == \"$today\"'"
+  check "a copy of the data before the restore was taken" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
+  check "the page shows the employee again" wait_until 10 eval '[[ "$(page_said staff | jq -c .)" == "[\"$name\"]" ]]'
+}
+
+# Two employees and a day marked present, typed in the real window, then the reports screen.
+reports_enter_day() {
+  check "the page is ready" wait_until 30 has_event ready
+  calibrate || return 1
+  click_target nav-staff
+  type_employee 1 "$1" 3456789012
+  type_employee 2 "$2" 4567890123
+  click_target nav-attendance
+  click_target mark-all
+  check "the day is entered" wait_until 10 has_event entered
+  click_target nav-reports
+  check "the screen offers the daily report first" wait_until 10 eval '[[ "$(page_said report-kind)" == "\"daily\"" ]]'
+}
+
+# The daily report of a day entered through the page: as PDF saved from the preview, as XLSX saved in the
+# reports folder through the save dialog, and both in the exported files.
+scenario_reports() {
+  local first='هدى بنت سالم' second='مريم بنت أحمد'
+  start_app "$app" "js:window.__e2ePhase = 'files';" input.js reports.js
+  reports_enter_day "$first" "$second" || return
+  click_target export-pdf
+  check "the preview opens" wait_until 60 has_window "$preview_title"
+  wait_until 10 page_painted; sleep 0.5; screenshot "$run/preview.png"
+  press_return "$(windows_named "$preview_title")"
+  check "the screen shows the saved report's name" wait_until 20 has_event pdf-saved
+  local file pdf; file=$(page_said pdf-saved | jq -r .file); pdf="$(appdir)/Reports/$file"
+  check "the PDF is in the reports folder" test -s "$pdf"
+  local text; text=$(pdftotext "$pdf" - 2>/dev/null)
+  local word missing=""
+  for word in $first $second; do grep -qF -- "$word" <<<"$text" || missing+=" $word"; done
+  check "its text holds both employees' names (missing:${missing:- none})" test -z "$missing"
+  sleep 1; screenshot "$run/pdf-saved.png"
+
+  click_target export-xlsx
+  check "the save dialog opens in the reports folder" wait_until 10 has_window "$save_title"
+  sleep 0.5; screenshot "$run/xlsx-dialog.png"
+  press_return "$(windows_named "$save_title")"
+  check "the screen says the workbook is among the exported files" wait_until 10 has_event xlsx-saved
+  local book; book="$(appdir)/Reports/$(page_said xlsx-saved | jq -r .)"
+  check "the workbook is in the reports folder" test -s "$book"
+  # Debian's own interpreter: python3-openpyxl is installed for it.
+  check "it reads back with both names" eval "/usr/bin/python3 -c '
+import sys, openpyxl
+cells = {str(c.value) for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows() for c in row}
+sys.exit(0 if {sys.argv[2], sys.argv[3]} <= cells else 1)' \"\$book\" \"\$first\" \"\$second\""
+  click_target nav-exports
+  check "the exported files list both" wait_until 10 eval \
+    '[[ "$(page_said exported-files | jq -c --arg a "$file" --arg b "$(basename "$book")" "sort == ([\$a, \$b] | sort)")" == true ]]'
+  sleep 1; screenshot "$run/exported-files.png"
+}
+
+# A report the renderer cannot fit: a bundle copy whose page underestimates text widths sends a name wider
+# than its column; the screen names the place and retries with fewer rows a page.
+scenario_reports_layout() {
+  local copy; copy=$(copy_bundle)
+  sed -i 's/^  var SAFETY = 1\.2;$/  var SAFETY = 0.05;/' "$run/bundle.app/Contents/Resources/web/app.js"
+  check "the page copy underestimates widths" grep -q '^  var SAFETY = 0.05;$' "$run/bundle.app/Contents/Resources/web/app.js"
+  start_app "$copy" "js:window.__e2ePhase = 'layout';" input.js reports.js
+  reports_enter_day 'منى بنت علي' 'AbdulrahmanMohammedAlHashmiAlBalushiAbdulrahmanMohammedAlHashmi' || return
+  click_target export-pdf
+  check "the export fails with the place it names" wait_until 60 has_event layout-failed
+  check "page, row and column are shown" eval '[[ "$(page_said layout-failed | jq -r .where)" =~ ^موضع\ المشكلة:\ الصفحة\ 1،\ الصف\ [12]،\ الخانة\ [0-9]+$ ]]'
+  sleep 1; screenshot "$run/layout-failed.png"
+  click_target retry
+  check "the retry asks for one row a page: two pages" wait_until 30 eval '[[ "$(page_said retried)" == *"(2 صفحة)"* ]]'
+  check "no preview, nothing saved" eval 'no_window "$preview_title" && test -z "$(ls -A "$(appdir)/Reports")"'
 }
 
 # --- export scenarios (tests/export-scenarios) --------------------------------------------------------------
@@ -514,11 +643,21 @@ scenario_export_readiness() {
   kill "$watcher"; wait "$watcher" 2>/dev/null
 }
 
-all=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
-     sigterm_with_staged_patch confirm services office export_save export_busy_close_discard export_layout
-     export_readiness)
-selected=("$@")
-((${#selected[@]})) || selected=("${all[@]}")
+# The scenarios in three groups that CTest runs side by side ("@shell", "@office", "@reports"); no names: all.
+shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
+       sigterm_with_staged_patch confirm services)
+office=(office backup_restore)
+reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)
+selected=()
+for name in "$@"; do
+  case $name in
+    @shell) selected+=("${shell[@]}") ;;
+    @office) selected+=("${office[@]}") ;;
+    @reports) selected+=("${reports[@]}") ;;
+    *) selected+=("$name") ;;
+  esac
+done
+((${#selected[@]})) || selected=("${shell[@]}" "${office[@]}" "${reports[@]}")
 for name in "${selected[@]}"; do run_scenario "$name"; done
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -9,7 +9,9 @@ import { irregularKeys } from './state/patch.js';
 import { createStore, finder, monthRecordKeys, putRecords, replaceState, returnTouched, subscribe, takeTouched } from './state/store.js';
 import { stateShapeError, trainingIdentities } from './state/model.js';
 import { EXPORT_BASE64_LIMIT } from './state/encode.js';
-import { checkReadiness, createPdfFlow, fileNoticeKind, isExportNotice, newestFirst, onExportNotice, onReadiness, requestPdf } from './reports/exportFlow.js';
+import {
+  ANSWER_WAIT_MS, checkReadiness, createPdfFlow, fileNoticeKind, isExportNotice, newestFirst, onExportNotice, onReadiness, onSilence, requestPdf,
+} from './reports/exportFlow.js';
 import { nativeExportBody } from './reports/files.js';
 
 const SAVE_DELAY_MS = 600;
@@ -22,7 +24,7 @@ const ROAD_SILENCE_MS = 120000;
 export const TRAINING_EXPLANATION =
   'رفض التطبيق حفظ البيانات لأن بينها هويات تدريبية: سجل مدني من عشرة أرقام يبدأ بثمانية أصفار (00000000) أو معرّف موظف يبدأ بـ fiction-employee-. هذه الهويات مخصصة للتدريب ولا تُكتب في قاعدة المدرسة حتى لا تختلط بسجلات الموظفين الحقيقيين. صحّح السجل المدني للموظف أو احذفه ثم يُحفظ الباقي تلقائيًا.';
 
-export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => window.alert(t), reload = () => window.location.reload(), saveDelay = SAVE_DELAY_MS, headerWait = HEADER_WAIT_MS } = {}) {
+export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => window.alert(t), reload = () => window.location.reload(), saveDelay = SAVE_DELAY_MS, headerWait = HEADER_WAIT_MS, pdfAnswerWait = ANSWER_WAIT_MS } = {}) {
   const app = {
     store: createStore(),
     loader: createLoader(),
@@ -278,8 +280,7 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
     },
     exportedFiles: (p) => { app.ui.exportedFiles = newestFirst(p.files); emit('exports'); },
     pdfReadiness: (p) => {
-      const next = onReadiness(app.ui.pdf, p);
-      if (next) bridge.postMessage(next);
+      postPdf(onReadiness(app.ui.pdf, p));
       emit('pdf');
     },
   };
@@ -298,18 +299,22 @@ export function createApp({ confirm = (t) => window.confirm(t), alert = (t) => w
     if (change.ended && app.ui.screen !== 'reports') notify(p.message, p.level || 'info');
   }
 
-  // Gives false when an export or readiness check already runs.
-  app.exportPdf = (request, options) => {
-    const message = requestPdf(app.ui.pdf, request, options);
+  // Posts a readiness check or a document and waits for its first answer for a while only.
+  function postPdf(message) {
     if (!message) return false;
     bridge.postMessage(message);
+    const id = message.body.requestId || message.body.exportRequestId;
+    setTimeout(() => { if (onSilence(app.ui.pdf, id)) emit('pdf'); }, pdfAnswerWait);
+    return true;
+  }
+  // Gives false when an export or readiness check already runs.
+  app.exportPdf = (request, options) => {
+    if (!postPdf(requestPdf(app.ui.pdf, request, options))) return false;
     emit('pdf');
     return true;
   };
   app.checkPdfReadiness = () => {
-    const message = checkReadiness(app.ui.pdf);
-    if (!message) return false;
-    bridge.postMessage(message);
+    if (!postPdf(checkReadiness(app.ui.pdf))) return false;
     emit('pdf');
     return true;
   };

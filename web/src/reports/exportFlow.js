@@ -14,6 +14,7 @@ export function createPdfFlow(prefix = Date.now().toString(36)) {
     seq: 0,
     readinessId: '',
     requestId: '',
+    answered: false, // a notice of the running document arrived
     pending: null, // the request that waits for the readiness answer
     request: null, // the request of the running or last export
     pages: 0,
@@ -27,7 +28,7 @@ export function createPdfFlow(prefix = Date.now().toString(36)) {
 }
 
 // Failure kinds that say nothing against the PDF engine (and a refusal without a kind: busy).
-const ENGINE_SOUND = new Set(['', 'layout', 'disk', 'permission', 'data', 'preview']);
+const ENGINE_SOUND = new Set(['', 'layout', 'disk', 'permission', 'data', 'preview']); // not SILENT
 
 const BUSY_PHASES = new Set(['readiness', 'exporting', 'preview']);
 
@@ -54,6 +55,7 @@ function readinessMessage(flow, force) {
 
 function documentMessage(flow, request) {
   flow.requestId = nextId(flow, 'pdf');
+  flow.answered = false;
   flow.request = request;
   flow.pages = Array.isArray(request.pages) ? request.pages.length : 0;
   outcome(flow, 'exporting', 'أُرسل التقرير إلى محرك PDF…', 'info');
@@ -79,9 +81,30 @@ export function checkReadiness(flow) {
   return readinessMessage(flow, true);
 }
 
+// How long the page waits for the first answer to a readiness check or a document (the engine probe has
+// 16 seconds; a document's start notice comes at once) before it lets the person try again.
+export const ANSWER_WAIT_MS = 30000;
+const SILENT = 'silent';
+const silenced = (flow) => flow.phase === 'failed' && flow.failureKind === SILENT;
+
+// No answer came for the check or document `id` within ANSWER_WAIT_MS: the export ends as failed so that the
+// person can try again, and the next export checks readiness first. A late answer is still followed. Gives
+// whether anything changed.
+export function onSilence(flow, id) {
+  const waiting = (flow.phase === 'readiness' && id === flow.readinessId) ||
+    (flow.phase === 'exporting' && id === flow.requestId && !flow.answered);
+  if (!waiting) return false;
+  outcome(flow, 'failed', 'لم يصل رد من محرك PDF. أعد المحاولة، وإن تكرر ذلك فأغلق التطبيق وافتحه مجددًا.', 'error');
+  flow.failureKind = SILENT;
+  flow.pending = null;
+  flow.ready = false;
+  return true;
+}
+
 // "receivePDFReadiness": gives the document message when a request waited for a successful check.
 export function onReadiness(flow, payload) {
-  if (flow.phase !== 'readiness' || !payload || payload.requestId !== flow.readinessId) return null;
+  if (!payload || payload.requestId !== flow.readinessId) return null;
+  if (flow.phase !== 'readiness' && !silenced(flow)) return null;
   const pending = flow.pending;
   flow.pending = null;
   if (payload.ok === true) {
@@ -123,7 +146,8 @@ export function layoutLocation(message) {
 // export) or the export already ended.
 export function onExportNotice(flow, payload) {
   if (!isExportNotice(payload) || !flow.requestId || payload.requestId !== flow.requestId) return null;
-  if (flow.phase !== 'exporting' && flow.phase !== 'preview') return null;
+  if (flow.phase !== 'exporting' && flow.phase !== 'preview' && !silenced(flow)) return null;
+  flow.answered = true;
   const message = typeof payload.message === 'string' ? payload.message : '';
   const level = typeof payload.level === 'string' ? payload.level : 'info';
   if (!payload.done) {

@@ -16,7 +16,7 @@ const GRID_CHANGES = new Set(['employees', 'records', 'dailySchedules', 'all']);
 export function mount(root, app) {
   let date = app.ui.attendanceDate || today();
   let ownEdit = false;
-  const dateInput = h('input', { type: 'date', id: 'attendance-date', value: date, onchange: () => { if (/^\d{4}-\d{2}-\d{2}$/.test(dateInput.value)) setDate(dateInput.value); } });
+  const dateInput = h('input', { type: 'date', dir: 'ltr', id: 'attendance-date', value: date, onchange: () => { if (/^\d{4}-\d{2}-\d{2}$/.test(dateInput.value)) setDate(dateInput.value); } });
   const head = h('div', { class: 'toolbar' },
     h('button', { onclick: () => setDate(addDays(date, -1)), title: 'اليوم السابق' }, '→'),
     field('التاريخ', dateInput),

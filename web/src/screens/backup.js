@@ -1,7 +1,8 @@
 // النسخ الاحتياطي: the status of the copies, a backup now, the check of the newest one, a JSON copy of the
 // whole state, restore from such a copy, and removing one month's records after a forced backup.
 
-import { h, fill, field, ltr } from '../ui/dom.js';
+import { h, fill, field, ltr, select } from '../ui/dom.js';
+import { monthName } from '../reports/calendar.js';
 import * as bridge from '../bridge.js';
 import { EXPORT_BASE64_LIMIT, textToBase64 } from '../state/encode.js';
 import { bytes, localTime, today } from '../ui/format.js';
@@ -66,24 +67,38 @@ export function mount(root, app) {
     bridge.exportFile('نسخة-احتياطية-' + today() + '.json', base64);
   }
 
+  // The months that hold records, newest first, with their counts; this month is offered first when it has any.
+  function recordMonths() {
+    const counts = new Map();
+    for (const r of app.store.state.records) {
+      const m = typeof r.date === 'string' ? r.date.slice(0, 7) : '';
+      if (/^\d{4}-\d{2}$/.test(m)) counts.set(m, (counts.get(m) || 0) + 1);
+    }
+    return [...counts].sort((a, b) => (a[0] < b[0] ? 1 : -1));
+  }
+
   function drawPurge() {
     const p = app.ui.purge;
-    const month = h('input', { type: 'month', id: 'purge-month', value: today().slice(0, 7) });
+    const months = recordMonths();
+    const current = today().slice(0, 7);
+    const label = monthName;
+    const month = select(months.map(([m, n]) => [m, label(m) + ' — ' + n + ' سجل']),
+      months.some(([m]) => m === current) ? current : (months[0] || [''])[0], { id: 'purge-month' });
     fill(purge, h('h3', {}, 'حذف سجلات شهر'),
-      h('p', { class: 'muted' }, 'يأخذ التطبيق نسخة احتياطية كاملة أولًا، ثم تُحذف سجلات الحضور لذلك الشهر فقط.'),
-      h('div', { class: 'toolbar' }, field('الشهر', month),
-        h('button', { class: 'danger', id: 'purge-button', disabled: Boolean(p), onclick: () => {
-          const m = month.value;
-          if (!/^\d{4}-\d{2}$/.test(m)) return;
-          const count = monthRecordKeys(app.store, m).length;
-          if (!count) { app.alert('لا توجد سجلات حضور في شهر ' + m + '.'); return; }
-          if (app.confirm('حذف ' + count + ' سجل حضور لشهر ' + m + ' بعد أخذ نسخة احتياطية؟')) app.purgeMonth(m);
-        } }, p ? 'جارٍ الحذف…' : 'حذف سجلات الشهر')));
+      h('p', { class: 'muted' }, 'يأخذ التطبيق نسخة احتياطية كاملة أولًا، ثم تُحذف سجلات الحضور لذلك الشهر فقط.'));
+    if (!months.length) { purge.append(h('p', { class: 'muted' }, 'لا توجد سجلات حضور بعد.')); return; }
+    purge.append(h('div', { class: 'toolbar' }, field('الشهر', month),
+      h('button', { class: 'danger', id: 'purge-button', disabled: Boolean(p), onclick: () => {
+        const m = month.value;
+        const count = monthRecordKeys(app.store, m).length;
+        if (!count) return;
+        if (app.confirm('حذف ' + count + ' سجل حضور لشهر ' + label(m) + ' بعد أخذ نسخة احتياطية؟')) app.purgeMonth(m);
+      } }, p ? 'جارٍ الحذف…' : 'حذف سجلات الشهر')));
   }
 
   drawStatus();
   drawVerify();
   drawJson();
   drawPurge();
-  return { update: (what) => { if (what === 'backup') { drawStatus(); drawVerify(); } if (what === 'purge') drawPurge(); } };
+  return { update: (what) => { if (what === 'backup') { drawStatus(); drawVerify(); } if (what === 'purge' || what === 'records' || what === 'all') drawPurge(); } };
 }

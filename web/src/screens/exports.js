@@ -1,7 +1,7 @@
 // ملفاتي المصدّرة: the reports kept in the application's reports folder, newest first, each to open or to
 // show in the file manager. The list is asked for again whenever the screen is shown.
 
-import { h, fill, ltr } from '../ui/dom.js';
+import { h, fill, fileName, ltr } from '../ui/dom.js';
 import * as bridge from '../bridge.js';
 import { bytes, localTime } from '../ui/format.js';
 
@@ -29,7 +29,7 @@ export function mount(root, app) {
       h('table', { class: 'grid files' },
         h('thead', {}, h('tr', {}, ['اسم الملف', 'النوع', 'وقت الحفظ', 'الحجم', ''].map((t) => h('th', {}, t)))),
         h('tbody', {}, files.map((f) => h('tr', { dataset: { name: f.name } },
-          h('td', { class: 'file-name' }, f.name),
+          h('td', {}, fileName(f.name)),
           h('td', {}, h('span', { class: 'file-type ' + f.ext }, TYPES[f.ext] || f.ext.toUpperCase())),
           h('td', {}, ltr(localTime(f.savedAt))),
           h('td', {}, bytes(f.bytes)),

@@ -2,7 +2,7 @@
 // native engine, with its preview) or as an XLSX or CSV file. Building runs in a step of its own after the
 // busy indicator is drawn, so the page answers while a long period is computed.
 
-import { h, add, fill, field, ltr, select } from '../ui/dom.js';
+import { h, add, fill, field, fileName, ltr, select } from '../ui/dom.js';
 import { KINDS, KIND_GROUPS, choiceOf, defaultForm } from '../reports/choices.js';
 import { buildReport } from '../reports/index.js';
 import { isBusy } from '../reports/exportFlow.js';
@@ -51,7 +51,7 @@ export function mount(root, app) {
   }
 
   function dateInput(key, label) {
-    return field(label, h('input', { type: 'date', name: key, value: form[key], onchange: (ev) => { form[key] = ev.target.value; buildError = ''; drawExport(); } }));
+    return field(label, h('input', { type: 'date', dir: 'ltr', name: key, value: form[key], onchange: (ev) => { form[key] = ev.target.value; buildError = ''; drawExport(); } }));
   }
 
   function employeeSelect(allLabel) {
@@ -126,7 +126,7 @@ export function mount(root, app) {
     if (isBusy(f)) box.append(h('span', { class: 'spinner', 'aria-hidden': 'true' }), h('strong', {}, PHASE_TEXT[f.phase] + ': '));
     box.append(h('span', { class: 'status-message' }, f.message));
     if (f.phase === 'saved') {
-      box.append(h('div', { class: 'status-line' }, h('span', {}, 'اسم الملف: ', h('bdi', {}, f.filename)),
+      box.append(h('div', { class: 'status-line' }, h('span', {}, 'اسم الملف: ', fileName(f.filename)),
         f.filename ? h('button', { class: 'link', id: 'open-saved', onclick: () => bridge.openReport(f.filename, 'open') }, 'فتح') : null,
         f.filename ? h('button', { class: 'link', onclick: () => bridge.openReport(f.filename, 'reveal') }, 'إظهار في المجلد') : null));
     }
@@ -147,9 +147,10 @@ export function mount(root, app) {
   function statusOfFile() {
     const x = app.ui.fileExport;
     if (!x) return null;
-    if (x.phase === 'waiting') return h('div', { class: 'status info', id: 'file-status' }, 'اختر مكان حفظ ', h('bdi', {}, x.name), ' في نافذة الحفظ التي فُتحت.');
+    // The save dialog says nothing back when it is closed without saving, so this line asks nothing of it.
+    if (x.phase === 'waiting') return h('div', { class: 'status info', id: 'file-status' }, 'فُتحت نافذة الحفظ لملف ', fileName(x.name), ': يُحفظ حين تختار مكانه، ولا يُحفظ شيء إن أغلقتها.');
     const good = x.phase === 'managed' || x.phase === 'saved';
-    return h('div', { class: 'status ' + (good ? 'success' : 'error'), id: 'file-status' }, x.message, good && x.name ? h('div', { class: 'status-line' }, h('span', {}, 'الملف: ', h('bdi', {}, x.name))) : null);
+    return h('div', { class: 'status ' + (good ? 'success' : 'error'), id: 'file-status' }, x.message, good && x.name ? h('div', { class: 'status-line' }, h('span', {}, 'الملف: ', fileName(x.name))) : null);
   }
 
   function drawExport() {

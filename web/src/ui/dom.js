@@ -47,6 +47,13 @@ export function ltr(text) {
   return h('bdi', { dir: 'ltr' }, text);
 }
 
+// A file name as it is written: its Arabic words and its other parts (dates, times, the extension) each kept
+// apart, so that the digits after an Arabic title are not taken into the title's right-to-left order.
+export function fileName(name) {
+  const runs = String(name).match(/[\u0600-\u06ff\u0750-\u077f\ufb50-\ufdff\ufe70-\ufeff][\u0600-\u06ff\u0750-\u077f\ufb50-\ufdff\ufe70-\ufeff\s]*|[^\u0600-\u06ff\u0750-\u077f\ufb50-\ufdff\ufe70-\ufeff]+/gu) || [];
+  return h('bdi', { class: 'file-name' }, runs.map((run) => h('bdi', { dir: /^[\u0600-\u06ff\u0750-\u077f\ufb50-\ufdff\ufe70-\ufeff]/u.test(run) ? 'rtl' : 'ltr' }, run)));
+}
+
 export function field(label, input, hint) {
   return h('label', { class: 'field' }, h('span', { class: 'field-label' }, label), input, hint ? h('small', { class: 'hint' }, hint) : null);
 }

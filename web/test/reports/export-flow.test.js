@@ -4,7 +4,7 @@ import { test } from 'node:test';
 
 import { buildReport, fewerRowsPerPage } from '../../src/reports/index.js';
 import {
-  checkReadiness, createPdfFlow, fileNoticeKind, isBusy, layoutLocation, newestFirst, onExportNotice, onReadiness, requestPdf,
+  checkReadiness, createPdfFlow, fileNoticeKind, isBusy, layoutLocation, newestFirst, onExportNotice, onReadiness, onSilence, requestPdf,
 } from '../../src/reports/exportFlow.js';
 import { choiceFor, schoolState } from './fixtures.js';
 
@@ -98,6 +98,28 @@ test('readiness: not ready or busy sends no document; a stale answer is ignored;
   assert.equal(flow.phase, 'idle');
   assert.equal(flow.message, 'محرك PDF جاهز');
   assert.deepEqual(play(flow, {}).names, ['nativeDocument']);
+});
+
+test('an unanswered check or document lets the person try again; a late answer is still followed', () => {
+  // The check gets no answer: failed, and the waiting document is dropped.
+  const flow = createPdfFlow('t');
+  const check = requestPdf(flow, request);
+  assert.equal(onSilence(flow, 'ready-other'), false, 'the silence of another request changes nothing');
+  assert.equal(onSilence(flow, check.body.requestId), true);
+  assert.deepEqual([flow.phase, flow.failureKind, isBusy(flow)], ['failed', 'silent', false]);
+  assert.equal(onReadiness(flow, { ...ready, requestId: check.body.requestId }), null, 'a late ready answer sends nothing');
+  assert.deepEqual([flow.phase, flow.ready], ['idle', true]);
+
+  // The document gets no first notice: failed and forgets readiness; once a notice came, silence is no failure.
+  const sent = requestPdf(flow, request);
+  assert.equal(sent.name, 'nativeDocument');
+  assert.equal(onSilence(flow, sent.body.exportRequestId), true);
+  assert.deepEqual([flow.phase, flow.ready], ['failed', false]);
+  onExportNotice(flow, { ...preview, requestId: sent.body.exportRequestId });
+  assert.equal(flow.phase, 'preview', 'the late preview notice is followed');
+  assert.equal(onSilence(flow, sent.body.exportRequestId), false);
+  onExportNotice(flow, { ...saved, requestId: sent.body.exportRequestId });
+  assert.equal(flow.phase, 'saved');
 });
 
 test('layout locations: what the message names, and nothing from other numbers', () => {

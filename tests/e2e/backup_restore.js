@@ -1,0 +1,45 @@
+// A JSON copy of all the data saved through the save dialog, the data changed, then the copy restored from
+// its file through the page's file input, driven through input.js (a target's name is used once: the
+// harness clicks where the last target of that name was). A completed restore reloads the page, so
+// the script runs again: the session storage says which part it is in.
+(function () {
+  'use strict';
+  const e2e = window.__e2e;
+  const { $, $$, until, target, ready, staffNames, addEmployee } = window.__e2eInput;
+  const notice = (message, from) => e2e.reply('receiveNativePDFStatus', (p) => p.message === message, from);
+
+  async function enter() {
+    await ready();
+    e2e.log('ready', true);
+    await target('nav-staff', '#nav-staff');
+    await addEmployee(1);
+    await target('nav-attendance', '#nav-attendance');
+    await target('mark-all', '#mark-all-present');
+    await until(() => $$('#screen table.attendance select[name=status]').every((s) => s.value === 'present'));
+    e2e.log('entered', true);
+
+    await target('nav-backup', '#nav-backup');
+    const from = e2e.replies.length;
+    await target('export-json', '#export-json');
+    await notice('حُفظ الملف في المكان الذي اخترته.', from);
+    e2e.log('json-saved', true);
+
+    await target('nav-staff-again', '#nav-staff');
+    await target('remove-1', '#screen table.grid tbody tr:first-child button.danger');
+    await until(() => $$('#screen table.grid tbody tr').length === 0);
+    e2e.log('removed', true);
+
+    await target('nav-backup-again', '#nav-backup');
+    sessionStorage.setItem('e2e-part', 'restored');
+    await target('restore', '#screen label.file-button');
+  }
+
+  async function restored() {
+    await ready();
+    await target('nav-staff-restored', '#nav-staff');
+    await until(() => $('#add-employee'));
+    e2e.log('staff', await until(() => staffNames().length && staffNames()));
+  }
+
+  (sessionStorage.getItem('e2e-part') === 'restored' ? restored() : enter()).catch((error) => e2e.fail(error.message));
+})();
