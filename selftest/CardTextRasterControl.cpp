@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/FileIO.h"
-#include "platform/PageBitmap.h"
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "platform/Process.h"
 #include "platform/UnicodeNormalization.h"
@@ -120,9 +120,9 @@ void checkText(const fs::path& file) {
 }
 
 void checkRaster(const fs::path& file) {
-  std::unique_ptr<platform::PageBitmap> bitmap;
+  std::unique_ptr<platform::PageRaster> bitmap;
   try {
-    bitmap = std::make_unique<platform::PageBitmap>(file, 0, 1.0);
+    bitmap = std::make_unique<platform::PageRaster>(file, 0, 1.0);
   } catch (const platform::PdfReadError&) {
     throw NativePDFError::invalidOutput();
   }

@@ -185,7 +185,7 @@ TEST_F(PreviewWindow, LongReportDrawsOnlyWhatIsInView) {
 }
 
 TEST(PreviewColumn, PagesMeetingABand) {
-  const std::vector<platform::PdfPageDrawing::PageSize> sizes(3, {595.28, 841.89});
+  const std::vector<platform::PdfDrawingDocument::Size> sizes(3, {595.28, 841.89});
   const auto layout = PDFPreviewController::layoutColumn(sizes, 595.28 + 2 * PDFPreviewController::columnMargin);
   ASSERT_NEAR(layout.heights[0], 841.89, 1e-9);
   const double page = 841.89 + PDFPreviewController::columnMargin;  // one page and the gap after it
