@@ -26,19 +26,6 @@ constexpr double kPageWidth = 596;
 constexpr double kPageHeight = 84;
 constexpr const char* kMarker = "QA2026";
 
-// Removes the control folder, with everything the controls wrote into it, however the control ends.
-class ControlFolder {
- public:
-  explicit ControlFolder(fs::path path) : path_(std::move(path)) {}
-  ~ControlFolder() { platform::removeTree(path_); }
-  ControlFolder(const ControlFolder&) = delete;
-  ControlFolder& operator=(const ControlFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 fs::path makeControlFolder() {
   const fs::path folder = pdfCheckFolder() / ("CardRaster-" + platform::newUuidString());
   fs::create_directories(folder);  // throws std::filesystem::filesystem_error, a std::system_error
@@ -148,7 +135,8 @@ void checkRaster(const fs::path& file) {
 }  // namespace
 
 void verifyCardTextRaster() {
-  const ControlFolder folder(makeControlFolder());
+  // The control folder goes, with everything the controls wrote into it, however the control ends.
+  const platform::ScopedFolder folder(makeControlFolder());
   const fs::path page = folder.path() / "cairo-card-visibility.pdf";
   {
     const auto surface = startTestPdf(page, kPageWidth, kPageHeight);
