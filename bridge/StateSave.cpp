@@ -32,10 +32,10 @@ constexpr std::string_view kTrainingEmployee = "fiction-employee-";
 
 // A key's value in text form: a text unchanged, a number in decimal, anything else (or nothing) empty.
 std::string textForm(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end()) return "";
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number()) return it->dump();
+  const Json* value = platform::jsonMember(object, key);
+  if (value == nullptr) return "";
+  if (value->is_string()) return value->get<std::string>();
+  if (value->is_number()) return value->dump();
   return "";
 }
 

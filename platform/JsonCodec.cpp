@@ -145,6 +145,22 @@ Json readJson(std::string_view text, JsonTopLevel topLevel) {
   return value;
 }
 
+const Json* jsonMember(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+const std::string* jsonText(const Json& object, const char* key) {
+  const Json* value = jsonMember(object, key);
+  return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
+}
+
+std::string jsonTextOr(const Json& object, const char* key, std::string_view fallback) {
+  const std::string* text = jsonText(object, key);
+  return text != nullptr ? *text : std::string(fallback);
+}
+
 bool jsonInteger(const Json& value, long long& out) {
   if (value.is_number_integer() && !value.is_number_unsigned()) {
     out = value.get<std::int64_t>();

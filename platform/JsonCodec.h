@@ -53,6 +53,15 @@ enum class JsonTopLevel {
 // position, never a piece of the input, so it is valid UTF-8 whatever the input was.
 Json readJson(std::string_view text, JsonTopLevel topLevel);
 
+// The member of `object` under the key, or null when `object` is no JSON object or holds no such key.
+const Json* jsonMember(const Json& object, const char* key);
+
+// The text under the key, or null when the member is missing or not a text (a number is not a text).
+const std::string* jsonText(const Json& object, const char* key);
+
+// The text under the key, or `fallback` when the member is missing or not a text.
+std::string jsonTextOr(const Json& object, const char* key, std::string_view fallback = {});
+
 // True for a JSON number without a fractional part that fits a 64-bit signed integer (2 and 2.0 are;
 // 2.5, 1e300 and true are not); the value is stored in `out`.
 bool jsonInteger(const Json& value, long long& out);
