@@ -35,9 +35,8 @@ std::string cleanedCopyName(std::string_view chosenName) {
   if (const auto slash = last.rfind('/'); slash != std::string_view::npos && last.size() > 1) last.remove_prefix(slash + 1);
   std::string cleaned = platform::removeControlCharacters(last);
   for (char& c : cleaned) c = c == '\\' ? '-' : c;
-  const auto characters = platform::graphemeCount(cleaned);
-  if (cleaned.empty() || cleaned == "." || cleaned == ".." || cleaned.find('/') != std::string::npos || !characters ||
-      *characters > kLongestCopyName) {
+  if (cleaned.empty() || cleaned == "." || cleaned == ".." || cleaned.find('/') != std::string::npos ||
+      !platform::isValidUtf8(cleaned) || platform::graphemeCount(cleaned) > kLongestCopyName) {
     throw ManagedExportError();
   }
   return cleaned;

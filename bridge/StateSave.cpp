@@ -42,7 +42,7 @@ std::string textForm(const Json& object, const char* key) {
 bool isTrainingEmployee(const Json& employee) {
   if (textForm(employee, "id").starts_with(kTrainingEmployee)) return true;
   const std::string national = textForm(employee, "national");
-  return national.starts_with("00000000") && platform::graphemeCount(national) == 10u;
+  return national.starts_with("00000000") && platform::isValidUtf8(national) && platform::graphemeCount(national) == 10u;
 }
 
 bool isTrainingRecord(const Json& record) { return textForm(record, "employeeId").starts_with(kTrainingEmployee); }

@@ -228,8 +228,9 @@ void PDFExportCoordinator::handlePDFReadiness(const json& body) {
   const std::string* requestId = platform::jsonText(body, "requestId");
   const std::string* dataset = platform::jsonText(body, "dataset");
   if (requestId == nullptr || dataset == nullptr || *dataset != activeDataset_) return;
-  const auto characters = platform::graphemeCount(*requestId);
-  if (!characters || *characters == 0 || *characters > kRequestIdCharacters) return;
+  if (requestId->empty() || !platform::isValidUtf8(*requestId) ||
+      platform::graphemeCount(*requestId) > kRequestIdCharacters)
+    return;
 
   const auto answer = [&](bool ok, const std::string& message) {
     if (services_.sendJS) {

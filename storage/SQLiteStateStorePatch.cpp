@@ -138,8 +138,8 @@ void stageFragments(StoreConnection& connection, const ChunkLists& lists, SQLite
                  partNumber < totalCount && text != nullptr && text->is_string() &&
                  text->get_ref<const std::string&>().size() <= kMaximumFragmentBytes;
     if (valid) {
-      const auto characters = platform::graphemeCount(id->get_ref<const std::string&>());
-      valid = characters && *characters <= kMaximumFragmentIdCharacters;
+      const std::string& idText = id->get_ref<const std::string&>();
+      valid = platform::isValidUtf8(idText) && platform::graphemeCount(idText) <= kMaximumFragmentIdCharacters;
     }
     if (!valid) throw QuorvelStorageFailure::invalidState("جزء أرشيف غير صالح");
     StoreConnection::bind(write, 1, id->get_ref<const std::string&>());
