@@ -23,13 +23,6 @@ constexpr const char* kFontFailure =
     "حُظر التشغيل والتصدير لتجنب اختلاف الخط على هذا الجهاز.";
 constexpr const char* kBlockedNotice = "تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.";
 
-// The page's message names, registered in this order.
-const std::vector<std::string> kMessageNames = {
-    "saveState",     "beginStatePatch", "statePatchPart", "commitStatePatch", "loadStatePage",
-    "loadStateFragment", "cancelPagedLoad", "finishPagedLoad", "nativeExport",  "nativeDocument",
-    "pdfReadiness",  "backupNow",       "prepareMonthPurge", "backupFolder",  "reportsFolder",
-    "listReports",   "openReport",      "pdfDiagnostics", "schoolWebsite",    "approvalAsset"};
-
 class ApplicationCallbacks final : public platform::gui::ApplicationDelegate {
  public:
   explicit ApplicationCallbacks(AttendanceAppDelegate& delegate) : delegate_(delegate) {}
@@ -108,8 +101,9 @@ void AttendanceAppDelegate::finishLaunching() {
   startPDFExports(shell::openPDFPreview);
 
   const std::filesystem::path web = *resources / "web";
+  const auto& names = bridge::MessageRouter::registeredNames();
   appWebView = std::make_shared<shell::AppWebView>(
-      kMessageNames, web,
+      std::vector<std::string>(names.begin(), names.end()), web,
       shell::AppWebView::Callbacks{[this](const bridge::ScriptMessage& message) { userContentController(message); },
                                    [this] { webViewDidFinish(); }});
   if (const auto script = buildInformationScript(web / "build-info.json")) appWebView->addTopFrameScript(*script);
