@@ -1,6 +1,7 @@
 // Windowed start-up, the page-loaded hook and the quit guards: the parts of the delegate that need a display.
 #include "app/AttendanceAppDelegate.h"
 
+#include "bridge/PageFailure.h"
 #include "platform/FileIO.h"
 #include "report/CairoResourceGuard.h"
 #include "shell/Alerts.h"
@@ -79,7 +80,7 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
     store.verifyIntegrity();
     snapshot(false, activeDataset);
   } catch (const std::exception& error) {
-    failure = error.what();
+    failure = bridge::pageFailureText(error);
   }
   if (!failure) return finishLaunching();
   blockedDatabases.insert(activeDataset);

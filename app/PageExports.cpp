@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/ManagedReports.h"
+#include "bridge/PageFailure.h"
 #include "platform/ControlCharacters.h"
 #include "platform/FileOperations.h"
 #include "platform/FileWrite.h"
@@ -79,8 +80,10 @@ SaveOutcome saveChosenFile(std::string_view bytes, const fs::path& chosen, const
   try {
     platform::writeFileAtomically(chosen, bytes, 0666);  // the umask gives the system's default
     if (managed) saveManagedExportCopy(bytes, chosen.filename().string(), reportsFolder, chosen);
+  } catch (const ManagedExportError& error) {
+    return {std::string(kSaveFailedLeadIn) + error.what(), "error", false};  // the name's own Arabic text
   } catch (const std::exception& error) {
-    return {std::string(kSaveFailedLeadIn) + error.what(), "error", false};
+    return {bridge::pageFailureText(error, kSaveFailedLeadIn), "error", false};
   }
   if (managed) return {kSavedManaged, "success", true};
   return {kSavedElsewhere, "success", false};

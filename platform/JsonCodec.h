@@ -10,7 +10,8 @@ namespace quorvel::platform {
 
 using Json = nlohmann::json;
 
-// A failure of the JSON reader or writer; what() says what was wrong (for the reader, where).
+// A failure of the JSON reader or writer; what() says in fixed Arabic words what was wrong (for the reader,
+// where), the text a user is shown.
 class JsonError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
