@@ -1,6 +1,7 @@
 // Windowed start-up, the page-loaded hook and the quit guards: the parts of the delegate that need a display.
 #include "app/AttendanceAppDelegate.h"
 
+#include "bridge/PageFailure.h"
 #include "platform/FileIO.h"
 #include "report/CairoResourceGuard.h"
 #include "shell/Alerts.h"
@@ -22,13 +23,6 @@ constexpr const char* kFontFailure =
     "لم يتم العثور على خط Cairo الأصلي المعتمد داخل التطبيق، أو تغيرت بصمته.\n"
     "حُظر التشغيل والتصدير لتجنب اختلاف الخط على هذا الجهاز.";
 constexpr const char* kBlockedNotice = "تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.";
-
-// The page's message names, registered in this order.
-const std::vector<std::string> kMessageNames = {
-    "saveState",     "beginStatePatch", "statePatchPart", "commitStatePatch", "loadStatePage",
-    "loadStateFragment", "cancelPagedLoad", "finishPagedLoad", "nativeExport",  "nativeDocument",
-    "pdfReadiness",  "backupNow",       "prepareMonthPurge", "backupFolder",  "reportsFolder",
-    "listReports",   "openReport",      "pdfDiagnostics", "schoolWebsite",    "approvalAsset"};
 
 class ApplicationCallbacks final : public platform::gui::ApplicationDelegate {
  public:
@@ -86,7 +80,7 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
     store.verifyIntegrity();
     snapshot(false, activeDataset);
   } catch (const std::exception& error) {
-    failure = error.what();
+    failure = bridge::pageFailureText(error);
   }
   if (!failure) return finishLaunching();
   blockedDatabases.insert(activeDataset);
@@ -108,8 +102,9 @@ void AttendanceAppDelegate::finishLaunching() {
   startPDFExports(shell::openPDFPreview);
 
   const std::filesystem::path web = *resources / "web";
+  const auto& names = bridge::MessageRouter::registeredNames();
   appWebView = std::make_shared<shell::AppWebView>(
-      kMessageNames, web,
+      std::vector<std::string>(names.begin(), names.end()), web,
       shell::AppWebView::Callbacks{[this](const bridge::ScriptMessage& message) { userContentController(message); },
                                    [this] { webViewDidFinish(); }});
   if (const auto script = buildInformationScript(web / "build-info.json")) appWebView->addTopFrameScript(*script);

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "bridge/PageFailure.h"
 #include "platform/FileWrite.h"
 #include "storage/SQLiteStateStore.h"
 
@@ -45,7 +46,7 @@ nlohmann::json check(const fs::path& snapshot, const std::string& mode, const st
     return {{"ok", true}, {"employees", count("employees")}, {"records", count("records")},
             {"at", platform::iso8601Now()}, {"mode", mode}, {"requestId", requestId}};
   } catch (const std::exception& error) {
-    return {{"ok", false}, {"error", error.what()}, {"mode", mode}, {"requestId", requestId}};
+    return {{"ok", false}, {"error", bridge::pageFailureText(error)}, {"mode", mode}, {"requestId", requestId}};
   }
 }
 

@@ -43,8 +43,9 @@ bool hasManagedExtension(const fs::path& file) {
 }
 
 std::optional<fs::path> managedReportURL(std::string_view name, const fs::path& reportsFolder) {
-  const auto characters = platform::graphemeCount(name);
-  if (!characters || *characters == 0 || *characters > kLongestName) return std::nullopt;
+  if (!platform::isValidUtf8(name)) return std::nullopt;
+  const std::size_t characters = platform::graphemeCount(name);
+  if (characters == 0 || characters > kLongestName) return std::nullopt;
   if (name == "." || name == "..") return std::nullopt;
   if (name.find_first_of(std::string_view("/\\\n\r\0", 5)) != std::string_view::npos) return std::nullopt;
 

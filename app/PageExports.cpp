@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/ManagedReports.h"
+#include "bridge/PageFailure.h"
 #include "platform/ControlCharacters.h"
 #include "platform/FileOperations.h"
 #include "platform/FileWrite.h"
@@ -35,9 +36,8 @@ std::string cleanedCopyName(std::string_view chosenName) {
   if (const auto slash = last.rfind('/'); slash != std::string_view::npos && last.size() > 1) last.remove_prefix(slash + 1);
   std::string cleaned = platform::removeControlCharacters(last);
   for (char& c : cleaned) c = c == '\\' ? '-' : c;
-  const auto characters = platform::graphemeCount(cleaned);
-  if (cleaned.empty() || cleaned == "." || cleaned == ".." || cleaned.find('/') != std::string::npos || !characters ||
-      *characters > kLongestCopyName) {
+  if (cleaned.empty() || cleaned == "." || cleaned == ".." || cleaned.find('/') != std::string::npos ||
+      !platform::isValidUtf8(cleaned) || platform::graphemeCount(cleaned) > kLongestCopyName) {
     throw ManagedExportError();
   }
   return cleaned;
@@ -80,8 +80,10 @@ SaveOutcome saveChosenFile(std::string_view bytes, const fs::path& chosen, const
   try {
     platform::writeFileAtomically(chosen, bytes, 0666);  // the umask gives the system's default
     if (managed) saveManagedExportCopy(bytes, chosen.filename().string(), reportsFolder, chosen);
+  } catch (const ManagedExportError& error) {
+    return {std::string(kSaveFailedLeadIn) + error.what(), "error", false};  // the name's own Arabic text
   } catch (const std::exception& error) {
-    return {std::string(kSaveFailedLeadIn) + error.what(), "error", false};
+    return {bridge::pageFailureText(error, kSaveFailedLeadIn), "error", false};
   }
   if (managed) return {kSavedManaged, "success", true};
   return {kSavedElsewhere, "success", false};

@@ -8,6 +8,7 @@
 #include "app/ManagedReports.h"
 #include "app/PageExports.h"
 #include "bridge/MessageBody.h"
+#include "bridge/PageFailure.h"
 #include "platform/SerialQueue.h"
 #include "storage/QuorvelStorageFailure.h"
 
@@ -122,7 +123,7 @@ void AttendanceAppDelegate::prepareMonthPurge(const bridge::ScriptMessage& messa
     snapshot(true, mode);
   } catch (const std::exception& error) {
     reply["ok"] = false;
-    reply["error"] = error.what();
+    reply["error"] = bridge::pageFailureText(error);
   }
   sendJS("receiveNativeMonthPurgeReady", reply);
 }

@@ -71,10 +71,7 @@ class ShellServicesTest : public ::testing::Test {
   }
   // Runs the main loop until the page has received `count` replies.
   std::vector<test::PageRecorder::Reply> waitForReplies(std::size_t count) {
-    for (int turns = 0; page->scripts.size() < count && turns < 20'000; ++turns) {
-      g_main_context_iteration(nullptr, FALSE);
-      g_usleep(1000);
-    }
+    test::iterateMainLoopUntil([&] { return page->scripts.size() >= count; });
     return take();
   }
 

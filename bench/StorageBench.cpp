@@ -49,9 +49,8 @@ const std::vector<Row>& stressRows() {
   return rows;
 }
 
-struct Scratch {
-  fs::path folder = quorvel::platform::createWorkFolder(quorvel::platform::temporaryDirectory(), "quorvel-bench-");
-  ~Scratch() { quorvel::platform::removeTree(folder); }
+struct Scratch : quorvel::platform::ScopedFolder {
+  Scratch() : ScopedFolder(quorvel::platform::temporaryDirectory(), "quorvel-bench-") {}
 };
 
 // ----- bare SQLite
@@ -120,7 +119,7 @@ void StoreFullSaveIntoEmpty(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Scratch scratch;
-    const AttendanceSQLiteStore store(scratch.folder / "work.sqlite");
+    const AttendanceSQLiteStore store(scratch.path() / "work.sqlite");
     state.ResumeTiming();
     store.save(stressState());
   }
@@ -130,9 +129,9 @@ void BareFullSaveIntoEmpty(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Scratch scratch;
-    { Bare schema(scratch.folder / "work.sqlite"); bareSchema(schema); }
+    { Bare schema(scratch.path() / "work.sqlite"); bareSchema(schema); }
     state.ResumeTiming();
-    Bare bare(scratch.folder / "work.sqlite");
+    Bare bare(scratch.path() / "work.sqlite");
     bareWriteAll(bare, kBareUpsert);
   }
 }
@@ -141,15 +140,15 @@ void BareFullSaveIntoEmpty(benchmark::State& state) {
 
 void StoreFullSaveUnchanged(benchmark::State& state) {
   Scratch scratch;
-  const AttendanceSQLiteStore store(scratch.folder / "work.sqlite");
+  const AttendanceSQLiteStore store(scratch.path() / "work.sqlite");
   store.save(stressState());
   for (auto _ : state) store.save(stressState());
 }
 void BareFullSaveUnchanged(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.folder / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
   for (auto _ : state) {
-    Bare bare(scratch.folder / "work.sqlite");
+    Bare bare(scratch.path() / "work.sqlite");
     bareWriteAll(bare, kBareUpsert);
   }
 }
@@ -158,15 +157,15 @@ void BareFullSaveUnchanged(benchmark::State& state) {
 
 void StoreWholeLoad(benchmark::State& state) {
   Scratch scratch;
-  const AttendanceSQLiteStore store(scratch.folder / "work.sqlite");
+  const AttendanceSQLiteStore store(scratch.path() / "work.sqlite");
   store.save(stressState());
   for (auto _ : state) benchmark::DoNotOptimize(store.load());
 }
 void BareWholeLoad(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.folder / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
   for (auto _ : state) {
-    Bare bare(scratch.folder / "work.sqlite");
+    Bare bare(scratch.path() / "work.sqlite");
     std::vector<std::string> payloads;
     sqlite3_stmt* sections = bare.prepare("SELECT section,payload FROM state_sections");
     while (sqlite3_step(sections) == SQLITE_ROW) payloads.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(sections, 1)));
@@ -182,7 +181,7 @@ void BareWholeLoad(benchmark::State& state) {
 
 void StorePagedReadAll(benchmark::State& state) {
   Scratch scratch;
-  const AttendanceSQLiteStore store(scratch.folder / "work.sqlite");
+  const AttendanceSQLiteStore store(scratch.path() / "work.sqlite");
   store.save(stressState());
   for (auto _ : state) {
     benchmark::DoNotOptimize(store.pagedHeader());
@@ -196,11 +195,11 @@ void StorePagedReadAll(benchmark::State& state) {
 }
 void BarePagedReadAll(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.folder / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
   for (auto _ : state) {
     for (const char* kind : {"employees", "records", "sourceArchives"}) {
       for (std::int64_t offset = 0;; offset += 100) {
-        Bare bare(scratch.folder / "work.sqlite");
+        Bare bare(scratch.path() / "work.sqlite");
         sqlite3_stmt* page = bare.prepare("SELECT payload FROM state_items WHERE kind=? ORDER BY position LIMIT 100 OFFSET ?");
         sqlite3_bind_text(page, 1, kind, -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(page, 2, offset);
@@ -235,9 +234,9 @@ fs::path stageOf1000(const fs::path& folder) {
 
 void StoreStagedApply1000(benchmark::State& state) {
   Scratch scratch;
-  const AttendanceSQLiteStore store(scratch.folder / "work.sqlite");
+  const AttendanceSQLiteStore store(scratch.path() / "work.sqlite");
   store.save(stressState());
-  const fs::path stage = stageOf1000(scratch.folder);
+  const fs::path stage = stageOf1000(scratch.path());
   for (auto _ : state) {
     state.PauseTiming();
     const std::int64_t revision = store.revision();
@@ -247,11 +246,11 @@ void StoreStagedApply1000(benchmark::State& state) {
 }
 void BareStagedApply1000(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.folder / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
-  const fs::path stage = stageOf1000(scratch.folder);
+  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  const fs::path stage = stageOf1000(scratch.path());
   const std::string attach = "ATTACH DATABASE '" + stage.string() + "' AS staged";
   for (auto _ : state) {
-    Bare bare(scratch.folder / "work.sqlite");
+    Bare bare(scratch.path() / "work.sqlite");
     bare.exec(attach.c_str());
     bare.exec("BEGIN IMMEDIATE");
     bare.exec("INSERT OR REPLACE INTO state_items(kind,row_key,position,employee_id,work_date,payload) "
@@ -266,20 +265,20 @@ void BareStagedApply1000(benchmark::State& state) {
 
 void StoreBackupCopy(benchmark::State& state) {
   Scratch scratch;
-  const AttendanceSQLiteStore store(scratch.folder / "work.sqlite");
+  const AttendanceSQLiteStore store(scratch.path() / "work.sqlite");
   store.save(stressState());
-  for (auto _ : state) store.backup(scratch.folder / "Backups" / "copy.sqlite");
+  for (auto _ : state) store.backup(scratch.path() / "Backups" / "copy.sqlite");
 }
 void BareBackupCopy(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.folder / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
-  fs::create_directories(scratch.folder / "Backups");
+  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  fs::create_directories(scratch.path() / "Backups");
   for (auto _ : state) {
-    const fs::path temporary = scratch.folder / "Backups" / ".copy.sqlite";
+    const fs::path temporary = scratch.path() / "Backups" / ".copy.sqlite";
     {
       sqlite3* source = nullptr;
       sqlite3* copy = nullptr;
-      sqlite3_open_v2((scratch.folder / "work.sqlite").c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
+      sqlite3_open_v2((scratch.path() / "work.sqlite").c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
       sqlite3_open_v2(temporary.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
       sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
       while (sqlite3_backup_step(backup, 256) == SQLITE_OK) {
@@ -289,7 +288,7 @@ void BareBackupCopy(benchmark::State& state) {
       sqlite3_close(copy);
       sqlite3_close(source);
     }
-    std::rename(temporary.c_str(), (scratch.folder / "Backups" / "copy.sqlite").c_str());
+    std::rename(temporary.c_str(), (scratch.path() / "Backups" / "copy.sqlite").c_str());
   }
 }
 

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <system_error>
+
 #include "bridge/MessageBody.h"
 #include "bridge/MessageRouter.h"
 #include "bridge/PageFailure.h"
+#include "platform/JsonCodec.h"
 #include "storage/QuorvelStorageFailure.h"
 #include "tests/support/PageRecorder.h"
 #include "tests/support/TestSupport.h"
@@ -164,14 +171,53 @@ TEST_F(BridgeTest, NoticeHasExactlyMessageAndLevel) {
   EXPECT_EQ(replies[0].payload, (json{{"message", "حُفظ"}, {"level", "success"}}));
 }
 
-TEST(PageFailure, TextIsTheLeadInThenTheDescriptionAlwaysValidUtf8) {
+TEST(PageFailure, ThePageSeesArabicTextsAlwaysValidUtf8) {
   const auto storageFailure = storage::QuorvelStorageFailure::verification("تغيرت القاعدة");
   EXPECT_EQ(pageFailureText(storageFailure, "تعذر الحفظ: "), "تعذر الحفظ: " + storageFailure.description());
   EXPECT_EQ(pageFailureText(storageFailure), storageFailure.description());
-  const std::runtime_error rawBytes("open /tmp/\xff\xfe.sqlite");
+
+  const auto jsonFailure = [] {
+    try {
+      platform::readJson("{", platform::JsonTopLevel::containersOnly);
+    } catch (const platform::JsonError& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  }();
+  // The system's own (English) text of a failure never reaches the page.
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    std::string text;
+  } cases[] = {
+      {"disk full", [] { throw std::system_error(ENOSPC, std::generic_category(), "write /tmp/x"); },
+       "مساحة القرص غير كافية"},
+      {"no permission",
+       [] { throw fs::filesystem_error("open", "/tmp/x", std::error_code(EACCES, std::generic_category())); },
+       "لا توجد صلاحية للوصول إلى الملف أو المجلد"},
+      {"missing", [] { throw std::system_error(ENOENT, std::system_category(), "stat /tmp/x"); },
+       "الملف أو المجلد غير موجود"},
+      {"other errno", [] { throw std::system_error(EIO, std::generic_category(), "read /tmp/x"); },
+       "تعذر الوصول إلى الملف على القرص"},
+      {"no memory", [] { throw std::bad_alloc(); }, "الذاكرة المتاحة غير كافية"},
+      {"anything else", [] { throw std::runtime_error("open /tmp/\xff\xfe.sqlite"); }, "حدث خطأ غير متوقع"},
+      {"JSON reader", [] { platform::readJson("{", platform::JsonTopLevel::containersOnly); }, jsonFailure},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.fail();
+      ADD_FAILURE() << c.name << " did not fail";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(pageFailureText(error, "تعذر الحفظ: "), "تعذر الحفظ: " + c.text) << c.name;
+    }
+  }
+  EXPECT_FALSE(jsonFailure.empty());
+
+  // A storage message that quotes bytes from outside still gives a text the reply can carry.
+  const auto rawBytes = storage::QuorvelStorageFailure::sqlite("open /tmp/\xff\xfe.sqlite");
   const std::string text = pageFailureText(rawBytes, "تعذر الحفظ: ");
-  EXPECT_EQ(text, "تعذر الحفظ: open /tmp/\xEF\xBF\xBD\xEF\xBF\xBD.sqlite");
-  // The reply that carries it can be sent.
+  EXPECT_EQ(text, "تعذر الحفظ: " + std::string(storage::QuorvelStorageFailure::prefix(rawBytes.kind())) +
+                      "open /tmp/\xEF\xBF\xBD\xEF\xBF\xBD.sqlite");
   test::PageRecorder page;
   MessageRouter router;
   router.setPageSink(std::shared_ptr<PageSink>(&page, [](PageSink*) {}));

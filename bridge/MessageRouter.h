@@ -22,7 +22,8 @@ class MessageRouter {
  public:
   using Branch = std::function<void(const ScriptMessage&)>;
 
-  // The names the page may post, in the order they are compared.
+  // The twenty names the page may post, in the order the app web view registers its handlers for them:
+  // the one list of them (routing looks a name up among the branches, so its order has no visible effect).
   static const std::vector<std::string_view>& registeredNames();
 
   // Serves one registered name; a later registration of the same name replaces the earlier one. Throws

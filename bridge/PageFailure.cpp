@@ -1,14 +1,64 @@
 #include "bridge/PageFailure.h"
 
+#include <cerrno>
+#include <new>
+#include <system_error>
+
+#include "platform/JsonCodec.h"
+#include "platform/Process.h"
 #include "platform/UnicodeText.h"
 #include "storage/QuorvelStorageFailure.h"
 
 namespace quorvel::bridge {
 
+namespace {
+
+constexpr std::string_view kNoSpace = "مساحة القرص غير كافية";
+constexpr std::string_view kNoPermission = "لا توجد صلاحية للوصول إلى الملف أو المجلد";
+constexpr std::string_view kMissing = "الملف أو المجلد غير موجود";
+constexpr std::string_view kDiskFailure = "تعذر الوصول إلى الملف على القرص";
+constexpr std::string_view kNoMemory = "الذاكرة المتاحة غير كافية";
+constexpr std::string_view kUnexpected = "حدث خطأ غير متوقع";
+
+std::string_view systemText(const std::system_error& error) {
+  const std::error_category& category = error.code().category();
+  if (category != std::generic_category() && category != std::system_category()) return kUnexpected;
+  switch (error.code().value()) {
+    case ENOSPC:
+    case EDQUOT:
+      return kNoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kNoPermission;
+    case ENOENT:
+    case ENOTDIR:
+      return kMissing;
+    default:
+      return kDiskFailure;
+  }
+}
+
+// The Arabic text of a failure whose own description is the system's (English) text.
+std::string_view arabicText(const std::exception& error) {
+  if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return systemText(*system);
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return kNoMemory;
+  return kUnexpected;
+}
+
+}  // namespace
+
 std::string pageFailureText(const std::exception& error, std::string_view leadIn) {
-  const auto* storageFailure = dynamic_cast<const storage::QuorvelStorageFailure*>(&error);
-  const std::string_view description =
-      storageFailure != nullptr ? std::string_view(storageFailure->description()) : std::string_view(error.what());
+  std::string_view description;
+  if (const auto* storageFailure = dynamic_cast<const storage::QuorvelStorageFailure*>(&error)) {
+    description = storageFailure->description();
+  } else if (dynamic_cast<const platform::JsonError*>(&error) != nullptr) {
+    description = error.what();
+  } else {
+    description = arabicText(error);
+    platform::writeStatusLine(platform::Stream::error,
+                              "page failure: " + std::string(leadIn) + platform::withValidUtf8(error.what()));
+  }
   return std::string(leadIn) + platform::withValidUtf8(description);
 }
 

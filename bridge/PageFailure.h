@@ -6,10 +6,16 @@
 
 namespace quorvel::bridge {
 
-// The one place where a failure of the state transfers becomes text for the page: the storage failure's
-// own Arabic description, any other failure's description as it stands, after the lead-in when one is
-// given. What it returns is always valid UTF-8 (ill-formed bytes of a description become U+FFFD), so the
-// reply can always be serialised.
+// The one place where a failure of the state transfers, and of the application's branches above them,
+// becomes the text the page sees (or an alert shows), after the lead-in when one is given:
+// - a storage failure: its own description (the case's Arabic prefix and its message);
+// - a failure of the JSON reader or writer: its own description (fixed Arabic words);
+// - a system error (an errno): an Arabic sentence for that errno (no space, no permission, a missing file
+//   or folder, any other failure of the disk);
+// - exhausted memory, and any other failure: a fixed Arabic sentence.
+// The system's own English text of the last two kinds never reaches the page: it goes to standard error.
+// What it returns is always valid UTF-8 (ill-formed bytes of a description become U+FFFD), so the reply can
+// always be serialised.
 std::string pageFailureText(const std::exception& error, std::string_view leadIn = {});
 
 }  // namespace quorvel::bridge

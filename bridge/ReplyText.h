@@ -2,16 +2,13 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/JsonCodec.h"
 
 namespace quorvel::bridge {
 
-// The text with every ill-formed UTF-8 sequence replaced by U+FFFD; a well-formed text comes back unchanged.
-std::string validUtf8(std::string_view text);
-
-// A copy of the reply payload whose texts, object keys included, are all well-formed UTF-8 (validUtf8).
+// A copy of the reply payload whose texts, object keys included, are all well-formed UTF-8
+// (platform::withValidUtf8).
 // Failure texts can carry bytes from outside (a path, a message of the system); a reply must still reach
 // the page with them.
 platform::Json withValidTexts(const platform::Json& payload);

@@ -65,8 +65,7 @@ void StateTransfers::handleBeginStatePatch(const ScriptMessage& message) {
   const auto requestId = MessageBody::text(*body, "requestId");
   const auto revision = MessageBody::integer(*body, "revision");
   if (!mode || *mode != activeDataset || !requestId || !revision || *revision < 0) return;
-  const auto length = platform::graphemeCount(*requestId);
-  if (!length || *length > kRequestIdCharacters) return;
+  if (!platform::isValidUtf8(*requestId) || platform::graphemeCount(*requestId) > kRequestIdCharacters) return;
 
   if (pendingSQLitePatch || pagedSQLiteLoad || blockedDatabases.contains(*mode)) {
     return patchFailure(kBusy, *mode, *requestId);

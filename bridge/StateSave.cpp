@@ -32,17 +32,17 @@ constexpr std::string_view kTrainingEmployee = "fiction-employee-";
 
 // A key's value in text form: a text unchanged, a number in decimal, anything else (or nothing) empty.
 std::string textForm(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end()) return "";
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number()) return it->dump();
+  const Json* value = platform::jsonMember(object, key);
+  if (value == nullptr) return "";
+  if (value->is_string()) return value->get<std::string>();
+  if (value->is_number()) return value->dump();
   return "";
 }
 
 bool isTrainingEmployee(const Json& employee) {
   if (textForm(employee, "id").starts_with(kTrainingEmployee)) return true;
   const std::string national = textForm(employee, "national");
-  return national.starts_with("00000000") && platform::graphemeCount(national) == 10u;
+  return national.starts_with("00000000") && platform::isValidUtf8(national) && platform::graphemeCount(national) == 10u;
 }
 
 bool isTrainingRecord(const Json& record) { return textForm(record, "employeeId").starts_with(kTrainingEmployee); }

@@ -39,13 +39,6 @@ constexpr const char* kEngineReady = "محرك PDF جاهز";
 constexpr const char* kEngineNotReady =
     "محرك PDF غير جاهز. يُرجى إعادة الفحص، أو إغلاق التطبيق وفتح النسخة المثبتة مجددًا.";
 
-const std::string* textAt(const json& body, const char* key) {
-  if (!body.is_object()) return nullptr;
-  const auto found = body.find(key);
-  if (found == body.end() || !found->is_string()) return nullptr;
-  return found->get_ptr<const std::string*>();
-}
-
 bool isResourceFailure(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -107,9 +100,9 @@ void PDFExportCoordinator::notifyPDF(const ExportNotice& notice) {
 }
 
 void PDFExportCoordinator::handleNativeDocument(const json& body) {
-  const std::string* idText = textAt(body, "exportRequestId");
+  const std::string* idText = platform::jsonText(body, "exportRequestId");
   const std::string requestId = idText ? platform::graphemePrefix(*idText, kRequestIdCharacters) : std::string();
-  const std::string* datasetText = textAt(body, "dataset");
+  const std::string* datasetText = platform::jsonText(body, "dataset");
   const std::string dataset = datasetText ? *datasetText : activeDataset_;
   const auto notice = [&](std::string message, std::string level, bool done, std::string kind = {}) {
     notifyPDF(ExportNotice{std::move(message), std::move(level), requestId, dataset, done, "", "", std::move(kind)});
@@ -232,11 +225,12 @@ bool PDFExportCoordinator::presentOpenPreviews() {
 }
 
 void PDFExportCoordinator::handlePDFReadiness(const json& body) {
-  const std::string* requestId = textAt(body, "requestId");
-  const std::string* dataset = textAt(body, "dataset");
+  const std::string* requestId = platform::jsonText(body, "requestId");
+  const std::string* dataset = platform::jsonText(body, "dataset");
   if (requestId == nullptr || dataset == nullptr || *dataset != activeDataset_) return;
-  const auto characters = platform::graphemeCount(*requestId);
-  if (!characters || *characters == 0 || *characters > kRequestIdCharacters) return;
+  if (requestId->empty() || !platform::isValidUtf8(*requestId) ||
+      platform::graphemeCount(*requestId) > kRequestIdCharacters)
+    return;
 
   const auto answer = [&](bool ok, const std::string& message) {
     if (services_.sendJS) {

@@ -26,19 +26,6 @@ bool isRegularFile(const fs::path& path) {
   return fs::symlink_status(path, error).type() == fs::file_type::regular;
 }
 
-// Removes the probe folder however the probe ends.
-class ProbeFolder {
- public:
-  ProbeFolder() : path_(platform::createWorkFolder(platform::temporaryDirectory(), kProbePrefix)) {}
-  ~ProbeFolder() { platform::removeTree(path_); }
-  ProbeFolder(const ProbeFolder&) = delete;
-  ProbeFolder& operator=(const ProbeFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 }  // namespace
 
 const std::string& PDFWorkerResourceFailure::errorDescription() {
@@ -99,7 +86,7 @@ PDFWorkerResources::Resolved PDFWorkerResources::resolve() const {
 
 void PDFWorkerResources::checkEngine(const platform::ChildTimeLimits& limits) const {
   const Resolved files = resolve();
-  const ProbeFolder folder;
+  const platform::ScopedFolder folder(platform::temporaryDirectory(), kProbePrefix);  // goes however the probe ends
   platform::ChildOptions options;
   options.limits = limits;
   const platform::ChildResult result =

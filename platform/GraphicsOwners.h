@@ -1,10 +1,11 @@
 #pragma once
 
-// Owning handles for the C objects of the text and drawing layers. Only platform/ sources include this
-// header: it pulls in cairo, FreeType and HarfBuzz.
+// Owning handles for the C objects of the text, drawing and image layers. Only platform/ sources include
+// this header: it pulls in cairo, FreeType, HarfBuzz and GObject.
 
 #include <cairo.h>
 #include <ft2build.h>
+#include <glib-object.h>
 #include FT_FREETYPE_H
 #include <hb.h>
 
@@ -34,6 +35,11 @@ struct HarfBuzzBufferRelease {
   void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
 };
 
+// Drops one reference of a GObject (a poppler-glib document or page, a gdk-pixbuf loader).
+struct GObjectRelease {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+
 using CairoContextPtr = std::unique_ptr<cairo_t, CairoContextRelease>;
 using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceRelease>;
 using CairoFontFacePtr = std::unique_ptr<cairo_font_face_t, CairoFontFaceRelease>;
@@ -41,5 +47,7 @@ using CairoFontOptionsPtr = std::unique_ptr<cairo_font_options_t, CairoFontOptio
 using FreeTypeFacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FreeTypeFaceRelease>;
 using HarfBuzzFontPtr = std::unique_ptr<hb_font_t, HarfBuzzFontRelease>;
 using HarfBuzzBufferPtr = std::unique_ptr<hb_buffer_t, HarfBuzzBufferRelease>;
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectRelease>;
 
 }  // namespace quorvel::platform

@@ -12,7 +12,7 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 
 void writeText(std::string_view text, std::string& out) {
-  if (!isValidUtf8(text)) throw JsonInvalidUtf8("JSON text is not valid UTF-8");
+  if (!isValidUtf8(text)) throw JsonInvalidUtf8("نص ليس بترميز UTF-8 صالح لا يُكتب في JSON");
   out.push_back('"');
   size_t plainStart = 0;
   auto flush = [&](size_t end) { out.append(text.substr(plainStart, end - plainStart)); };
@@ -46,7 +46,7 @@ void writeText(std::string_view text, std::string& out) {
 }
 
 void writeFloat(double value, std::string& out) {
-  if (!std::isfinite(value)) throw JsonError("Invalid number value (NaN or infinity) in JSON write");
+  if (!std::isfinite(value)) throw JsonError("قيمة عددية غير منتهية لا تُكتب في JSON");
   constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
   if (value == std::floor(value) && std::fabs(value) < kExactIntegerLimit) {
     out.append(std::to_string(static_cast<long long>(value)));
@@ -67,9 +67,11 @@ void writeValue(const Json& value, std::string& out, int depth) {
     case Json::value_t::string: writeText(value.get_ref<const std::string&>(), out); return;
     case Json::value_t::array:
     case Json::value_t::object: break;
-    default: throw JsonError("Invalid value in JSON write");
+    default: throw JsonError("قيمة لا تُكتب في JSON");
   }
-  if (depth >= kJsonMaximumWriteDepth) throw JsonError("JSON nesting too deep to write");
+  if (depth >= kJsonMaximumWriteDepth) {
+    throw JsonError("نص JSON متداخل بأكثر من " + std::to_string(kJsonMaximumWriteDepth) + " مستوى");
+  }
   if (value.is_array()) {
     out.push_back('[');
     bool first = true;
@@ -143,6 +145,22 @@ Json readJson(std::string_view text, JsonTopLevel topLevel) {
     throw JsonError("نص JSON لا يبدأ بقائمة أو كائن");
   }
   return value;
+}
+
+const Json* jsonMember(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+const std::string* jsonText(const Json& object, const char* key) {
+  const Json* value = jsonMember(object, key);
+  return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
+}
+
+std::string jsonTextOr(const Json& object, const char* key, std::string_view fallback) {
+  const std::string* text = jsonText(object, key);
+  return text != nullptr ? *text : std::string(fallback);
 }
 
 bool jsonInteger(const Json& value, long long& out) {

@@ -10,7 +10,8 @@ namespace quorvel::platform {
 
 using Json = nlohmann::json;
 
-// A failure of the JSON reader or writer; what() says what was wrong (for the reader, where).
+// A failure of the JSON reader or writer; what() says in fixed Arabic words what was wrong (for the reader,
+// where), the text a user is shown.
 class JsonError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -52,6 +53,15 @@ enum class JsonTopLevel {
 // containersOnly) a bare scalar at the top. Its description is in fixed words with at most a byte
 // position, never a piece of the input, so it is valid UTF-8 whatever the input was.
 Json readJson(std::string_view text, JsonTopLevel topLevel);
+
+// The member of `object` under the key, or null when `object` is no JSON object or holds no such key.
+const Json* jsonMember(const Json& object, const char* key);
+
+// The text under the key, or null when the member is missing or not a text (a number is not a text).
+const std::string* jsonText(const Json& object, const char* key);
+
+// The text under the key, or `fallback` when the member is missing or not a text.
+std::string jsonTextOr(const Json& object, const char* key, std::string_view fallback = {});
 
 // True for a JSON number without a fractional part that fits a 64-bit signed integer (2 and 2.0 are;
 // 2.5, 1e300 and true are not); the value is stored in `out`.

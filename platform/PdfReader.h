@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +17,12 @@ class PdfReadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Keeps poppler's own reports about damaged files off standard error for the rest of the process (poppler
+// writes them there by default): the readers here turn a failure into a PdfReadError of their own, and
+// standard error of the PDF worker carries status lines that must not be mixed with poppler's. Every
+// reader of PDFs here calls it before it opens a file.
+void silencePopplerDiagnostics();
 
 // A finished PDF read back with poppler-cpp: its pages, their media boxes and their text layer (the one
 // pdftotext uses). Pages are counted from 0; rectangles are in the page drawing space (points, y up).
@@ -54,43 +59,6 @@ class PdfReader {
  private:
   struct Document;
   std::unique_ptr<Document> document_;
-};
-
-// A page of a PDF drawn by poppler-glib into a bitmap on white, for pixel checks.
-class PageRaster {
- public:
-  struct Pixel {
-    uint8_t red, green, blue;
-  };
-
-  // Throws PdfReadError.
-  PageRaster(const std::filesystem::path& file, int page, double pixelsPerPoint);
-
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // The pixel under a point of the page drawing space.
-  Pixel at(Point point) const;
-  // Pixels inside the rectangle whose every channel is at most the threshold (0 black … 255 white).
-  int countDarkerThan(const Rect& area, int threshold) const;
-  // Pixels inside the rectangle that are not (near) white.
-  int countInked(const Rect& area) const { return countDarkerThan(area, 235); }
-  // The bounds (page drawing space) of the pixels inside the area darker than the threshold, or nothing.
-  std::optional<Rect> inkedBounds(const Rect& area, int threshold = 235) const;
-  // Writes the bitmap as a PNG file (for looking at it).
-  void writePng(const std::filesystem::path& file) const;
-
- private:
-  Pixel pixel(int x, int y) const;
-  struct PixelRange {
-    int left, right, top, bottom;  // half open, rows counted from the top
-  };
-  PixelRange pixelsOf(const Rect& area) const;
-  int width_ = 0;
-  int height_ = 0;
-  int stride_ = 0;
-  double scale_ = 1;
-  double pageHeight_ = 0;
-  std::vector<unsigned char> data_;  // cairo ARGB32, native endian
 };
 
 }  // namespace quorvel::platform

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,15 +9,13 @@
 #include <optional>
 
 #include "platform/FileIO.h"
+#include "platform/GraphicsOwners.h"
 
 namespace quorvel::platform {
 
 namespace {
 
-struct GObjectRelease {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-using PixbufLoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectRelease>;
+using PixbufLoaderPtr = GObjectPtr<GdkPixbufLoader>;
 
 enum class Format { png, jpeg };
 

@@ -8,6 +8,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/DrawingContext.h"
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
 #include "tests/support/TestSupport.h"

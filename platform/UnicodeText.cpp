@@ -3,10 +3,14 @@
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 namespace quorvel::platform {
 
@@ -36,6 +40,8 @@ bool isValidUtf8(std::string_view bytes) {
 }
 
 std::string withValidUtf8(std::string_view bytes) {
+  // U8_NEXT counts in 32-bit offsets; no text of this application comes near that size.
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return "\xEF\xBF\xBD";
   if (isValidUtf8(bytes)) return std::string(bytes);
   std::string text;
   text.reserve(bytes.size() + 8);
@@ -71,38 +77,83 @@ std::optional<std::vector<std::string>> splitAtWhiteSpace(std::string_view utf8)
   return tokens;
 }
 
-std::optional<size_t> graphemeCount(std::string_view utf8) {
-  if (!isValidUtf8(utf8)) return std::nullopt;
-  if (utf8.empty()) return 0;
-  const icu::UnicodeString text =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+namespace {
+
+// ICU's break iterators are not thread-safe, and making one costs far more than a short text: keep one per
+// thread.
+icu::BreakIterator& characterBreaks() {
+  thread_local const std::unique_ptr<icu::BreakIterator> breaks = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !made) throw std::runtime_error("ICU character break iterator unavailable");
+    return made;
+  }();
+  return *breaks;
+}
+
+// Calls step(boundary) at every character boundary after the start, in order, until it returns false.
+// ICU's break iterators index with 32-bit positions, so only the first INT32_MAX bytes are segmented; the
+// last boundary reported is then the end of that window, never a position inside a character.
+template <typename Step>
+void forEachBoundary(std::string_view text, Step step) {
+  const auto window = static_cast<int64_t>(std::min<std::size_t>(text.size(), INT32_MAX));
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status) || !clusters) return std::nullopt;
-  clusters->setText(text);
-  size_t count = 0;
-  for (int32_t boundary = clusters->next(); boundary != icu::BreakIterator::DONE; boundary = clusters->next()) ++count;
+  UText utext = UTEXT_INITIALIZER;
+  utext_openUTF8(&utext, text.data(), window, &status);
+  icu::BreakIterator& breaks = characterBreaks();
+  breaks.setText(&utext, status);
+  if (U_FAILURE(status)) {
+    utext_close(&utext);
+    throw std::runtime_error("ICU could not segment a text");
+  }
+  breaks.first();
+  for (int32_t next = breaks.next(); next != icu::BreakIterator::DONE; next = breaks.next()) {
+    if (!step(static_cast<std::size_t>(next))) break;
+  }
+  utext_close(&utext);
+}
+
+}  // namespace
+
+std::size_t graphemeCount(std::string_view utf8) {
+  std::size_t count = 0;
+  forEachBoundary(utf8, [&](std::size_t) {
+    ++count;
+    return true;
+  });
   return count;
 }
 
-std::string graphemePrefix(std::string_view utf8, size_t count) {
+std::size_t graphemePrefixLength(std::string_view utf8, std::size_t count) {
+  // Every character holds at least one byte.
+  if (utf8.size() <= count) return utf8.size();
+  if (count == 0) return 0;
+  std::size_t end = 0;
+  std::size_t seen = 0;
+  forEachBoundary(utf8, [&](std::size_t boundary) {
+    end = boundary;
+    return ++seen < count;
+  });
+  // Past a 2 GiB window the text counts as longer than any limit.
+  if (seen < count && utf8.size() <= INT32_MAX) return utf8.size();
+  return end;
+}
+
+std::size_t graphemePrefixWithinBytes(std::string_view utf8, std::size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8.size();
+  std::size_t end = 0;
+  forEachBoundary(utf8.substr(0, std::min<std::size_t>(utf8.size(), INT32_MAX)), [&](std::size_t boundary) {
+    if (boundary > maxBytes) return false;
+    end = boundary;
+    return true;
+  });
+  return end;
+}
+
+std::string graphemePrefix(std::string_view utf8, std::size_t count) {
   if (!isValidUtf8(utf8)) return {};
-  if (utf8.size() <= count) return std::string(utf8);  // every character takes at least one byte
-  const icu::UnicodeString text =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status) || !clusters) return {};
-  clusters->setText(text);
-  int32_t end = clusters->first();
-  for (size_t taken = 0; taken < count; ++taken) {
-    const int32_t next = clusters->next();
-    if (next == icu::BreakIterator::DONE) break;
-    end = next;
-  }
-  std::string prefix;
-  text.tempSubString(0, end).toUTF8String(prefix);
-  return prefix;
+  return std::string(utf8.substr(0, graphemePrefixLength(utf8, count)));
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

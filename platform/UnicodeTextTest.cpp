@@ -29,6 +29,26 @@ TEST(UnicodeText, ComparesUnderCaseFolding) {
   EXPECT_FALSE(equalsIgnoringCase("Cairo", "Kairo"));
 }
 
+TEST(UnicodeText, CountsUserPerceivedCharactersAndIllFormedBytesDeterministically) {
+  const struct {
+    const char* text;
+    std::size_t characters;
+  } cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"\r\n", 1},                                  // CR LF is one character
+      {"\n\r", 2},
+      {"\xD8\xB9\xD9\x8E\xD9\x91", 1},              // a letter with two vowel marks
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", 1},  // two emoji joined by ZWJ
+      {"\xF0\x9F\x87\xB8\xF0\x9F\x87\xA6", 1},      // a flag: two regional indicators
+      {"a\xCC\x81", 1},                             // a + combining acute
+      {"\xFF\xFE", 2},                              // ill-formed bytes count one each
+      {"a\xE2\x82" "b", 3},                          // a cut sequence is one character
+      {"\xED\xA0\x80", 3},                          // a surrogate: three ill-formed bytes
+  };
+  for (const auto& c : cases) EXPECT_EQ(graphemeCount(c.text), c.characters) << c.text;
+}
+
 TEST(UnicodeText, GraphemePrefixCountsUserPerceivedCharactersAndNeverCutsOne) {
   const std::string family =
       "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";  // ZWJ sequence

@@ -28,6 +28,26 @@ void restrictFolderToOwner(const std::filesystem::path& folder) noexcept;
 // Removes the file or folder with everything in it; failures are ignored.
 void removeTree(const std::filesystem::path& path) noexcept;
 
+// A folder that goes, with everything in it, when the object goes, however the scope ends (removeTree:
+// failures are ignored). Command-line modes that end with exitProcess remove their folders themselves, as
+// destructors do not run there.
+class ScopedFolder {
+ public:
+  // Takes over a folder that already exists.
+  explicit ScopedFolder(std::filesystem::path folder) noexcept : path_(std::move(folder)) {}
+  // Makes a new work folder first (createWorkFolder; throws std::system_error).
+  ScopedFolder(const std::filesystem::path& parent, std::string_view prefix)
+      : path_(createWorkFolder(parent, prefix)) {}
+  ~ScopedFolder() { removeTree(path_); }
+  ScopedFolder(const ScopedFolder&) = delete;
+  ScopedFolder& operator=(const ScopedFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // Removes one file if it exists; failures are ignored.
 void removeFileQuietly(const std::filesystem::path& path) noexcept;
 

@@ -5,8 +5,6 @@
 
 #include <gio/gio.h>
 
-#include <chrono>
-#include <functional>
 
 #include "platform/Workspace.h"
 #include "tests/support/TestSupport.h"
@@ -16,15 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool until(const std::function<bool()>& condition, int seconds = 20) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(2000);
-  }
-  return true;
-}
+using test::iterateMainLoopUntil;
 
 constexpr const char* kFileManagerInterface =
     "<node><interface name='org.freedesktop.FileManager1'>"
@@ -89,7 +79,7 @@ TEST_F(WorkspaceTest, RevealAsksTheFileManagerToSelectTheFile) {
   fs::create_directories(home / "Reports");
   test::writeText(home / "Reports/May report.pdf", "%PDF");
   revealInFileManager(home / "Reports/May report.pdf");
-  ASSERT_TRUE(until([&] { return !shown.empty(); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return !shown.empty(); }));
   EXPECT_EQ(shown, (std::vector<std::string>{"file://" + (home / "Reports/May%20report.pdf").string()}));
   EXPECT_EQ(opened(), "");
 }
@@ -97,14 +87,14 @@ TEST_F(WorkspaceTest, RevealAsksTheFileManagerToSelectTheFile) {
 TEST_F(WorkspaceTest, WithoutAFileManagerRevealOpensTheFolder) {
   fs::create_directories(home / "Reports");
   revealInFileManager(home / "Reports/missing.log");
-  ASSERT_TRUE(until([&] { return !opened().empty(); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return !opened().empty(); }));
   EXPECT_EQ(opened(), (home / "Reports").string() + "\n");
 }
 
 TEST_F(WorkspaceTest, OpenUsesTheDefaultApplicationAndSaysWhenThereIsNone) {
   test::writeText(home / "list.csv", "a,b\n");
   EXPECT_TRUE(openWithDefaultApplication(home / "list.csv"));
-  ASSERT_TRUE(until([&] { return !opened().empty(); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return !opened().empty(); }));
   EXPECT_EQ(opened(), (home / "list.csv").string() + "\n");
   test::writeText(home / "unknown.qzx9", "\x01\x02\x03");
   EXPECT_FALSE(openWithDefaultApplication(home / "unknown.qzx9"));

@@ -11,8 +11,8 @@
 
 #include "report/RenderObserver.h"
 #include "platform/TextLine.h"
+#include "platform/UnicodeText.h"
 #include "report/NativeReportPDF.h"
-#include "report/ReportText.h"
 
 namespace quorvel::report::NativeReportPDF {
 
@@ -171,7 +171,7 @@ void drawPercentBlock(DrawingContext& context, const Panel& p, const ReportBar& 
   // Only the height counts here; a text longer than any line is measured by the part a page can show.
   const std::string_view percent(bar.percent());
   const platform::TextLine laid = platform::TextLine::layout(
-      percent.substr(0, characterPrefixWithinBytes(percent, kMaxLineTextBytes)), cardFont(6.25, false),
+      percent.substr(0, platform::graphemePrefixWithinBytes(percent, kMaxLineTextBytes)), cardFont(6.25, false),
       platform::BaseDirection::natural);
   const double h = laid.inkBox() ? laid.inkBox()->height : 6.25;
   if (h + 3 > p.rowHeight - 1.2) throw NativePDFError::unreadableTableText();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
 #include "report/RenderObserver.h"

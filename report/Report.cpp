@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonCodec.h"
 #include "report/ReportText.h"
 
 namespace quorvel::report {
@@ -23,18 +24,8 @@ constexpr std::size_t kBarPeriodLength = 45;
 constexpr std::size_t kAnalyticsMethodLength = 850;
 constexpr std::size_t kCaptionLength = 180;
 
-// The value under the key, or null when the object does not hold it (or is no object at all).
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::string stringOrDefault(const Json& object, const char* key, std::string_view fallback = {}) {
-  const Json* value = member(object, key);
-  if (value != nullptr && value->is_string()) return value->get_ref<const std::string&>();
-  return std::string(fallback);
-}
+using platform::jsonMember;
+using platform::jsonTextOr;
 
 std::string formatGeneral16(double number) {
   // std::to_chars is C's "%.16g" in the "C" locale, whatever locale the process has set.
@@ -65,7 +56,7 @@ std::string numberText(const Json& value) {
 }
 
 std::string valueText(const Json& object, const char* key, std::string_view fallback = {}) {
-  const Json* value = member(object, key);
+  const Json* value = jsonMember(object, key);
   if (value == nullptr) return std::string(fallback);
   switch (value->type()) {
     case Json::value_t::string:
@@ -85,7 +76,7 @@ std::string valueText(const Json& object, const char* key, std::string_view fall
 
 // A JSON number (or Boolean) as a double, else nothing. Non-finite values count as unusable.
 std::optional<double> numberValue(const Json& object, const char* key) {
-  const Json* value = member(object, key);
+  const Json* value = jsonMember(object, key);
   if (value == nullptr) return std::nullopt;
   if (value->is_boolean()) return value->get<bool>() ? 1.0 : 0.0;
   if (!value->is_number()) return std::nullopt;
@@ -99,7 +90,7 @@ double number(const Json& object, const char* key) { return numberValue(object, 
 // A number read as an integer (fraction cut toward zero) and clamped to lowest ... highest. Clamping happens
 // before any conversion, so numbers beyond the 64-bit range clamp too.
 std::int64_t clampedInteger(const Json& object, const char* key, std::int64_t lowest, std::int64_t highest) {
-  const Json* value = member(object, key);
+  const Json* value = jsonMember(object, key);
   if (value == nullptr) return std::clamp<std::int64_t>(0, lowest, highest);
   if (value->is_number_unsigned()) {
     const auto number = value->get<std::uint64_t>();
@@ -111,7 +102,7 @@ std::int64_t clampedInteger(const Json& object, const char* key, std::int64_t lo
 }
 
 bool boolean(const Json& object, const char* key, bool fallback) {
-  const Json* value = member(object, key);
+  const Json* value = jsonMember(object, key);
   if (value == nullptr) return fallback;
   if (value->is_boolean()) return value->get<bool>();
   if (value->is_number()) {
@@ -127,7 +118,7 @@ bool isStringList(const Json& value) {
 }
 
 std::vector<std::string> stringList(const Json& object, const char* key, std::size_t cut = 0) {
-  const Json* value = member(object, key);
+  const Json* value = jsonMember(object, key);
   if (value == nullptr || !isStringList(*value)) return {};
   std::vector<std::string> list;
   list.reserve(value->size());
@@ -139,7 +130,7 @@ std::vector<std::string> stringList(const Json& object, const char* key, std::si
 }
 
 std::vector<std::vector<std::string>> stringRows(const Json& object, const char* key, std::size_t cut = 0) {
-  const Json* value = member(object, key);
+  const Json* value = jsonMember(object, key);
   if (value == nullptr || !value->is_array()) return {};
   if (!std::all_of(value->begin(), value->end(), isStringList)) return {};
   std::vector<std::vector<std::string>> rows;
@@ -163,7 +154,7 @@ bool isObjectList(const Json& value) {
 template <typename Record>
 std::vector<Record> objectList(const Json& object, const char* key,
                                std::size_t keep = std::numeric_limits<std::size_t>::max()) {
-  const Json* value = member(object, key);
+  const Json* value = jsonMember(object, key);
   if (value == nullptr || !isObjectList(*value)) return {};
   std::vector<Record> list;
   list.reserve(std::min(keep, value->size()));
@@ -203,7 +194,7 @@ ReportBadge reportBadgeFrom(const Json& object) {
 }
 
 ReportSection::ReportSection(const Json& object)
-    : title_(firstCharacters(stringOrDefault(object, "title"), kSectionTitleLength)),
+    : title_(firstCharacters(jsonTextOr(object, "title"), kSectionTitleLength)),
       headers_(stringList(object, "headers", kSectionHeaderLength)),
       rows_(stringRows(object, "rows", kSectionCellLength)) {}
 
@@ -211,10 +202,10 @@ ReportBar::ReportBar(const Json& object)
     : name_(valueText(object, "name")),
       job_(valueText(object, "job")),
       value_(valueText(object, "value")),
-      quantity_(member(object, "quantity") != nullptr ? valueText(object, "quantity") : valueText(object, "value")),
+      quantity_(jsonMember(object, "quantity") != nullptr ? valueText(object, "quantity") : valueText(object, "value")),
       percent_(valueText(object, "percent")),
       qualified_(boolean(object, "qualified", false)),
-      period_(firstCharacters(stringOrDefault(object, "period"), kBarPeriodLength)),
+      period_(firstCharacters(jsonTextOr(object, "period"), kBarPeriodLength)),
       ratio_(std::clamp(number(object, "ratio"), 0.0, 100.0)) {}
 
 ReportGroup::ReportGroup(const Json& object)
@@ -247,11 +238,11 @@ ReportPage::ReportPage(const Json& object)
       graphs_(objectList<ReportBadge>(object, "graphs")),
       lateEntries_(objectList<ReportLateEntry>(object, "lateEntries")),
       analyticsBars_(objectList<ReportAnalyticBar>(object, "analyticsBars")),
-      analyticsUnit_(stringOrDefault(object, "analyticsUnit") == "rate" ? "rate" : "count"),
-      analyticsMethod_(firstCharacters(stringOrDefault(object, "analyticsMethod"), kAnalyticsMethodLength)),
+      analyticsUnit_(jsonTextOr(object, "analyticsUnit") == "rate" ? "rate" : "count"),
+      analyticsMethod_(firstCharacters(jsonTextOr(object, "analyticsMethod"), kAnalyticsMethodLength)),
       showSignatures_(boolean(object, "showSignatures", true)),
-      sectionTitle_(firstCharacters(stringOrDefault(object, "sectionTitle"), kCaptionLength)),
-      dailySubtitle_(firstCharacters(stringOrDefault(object, "dailySubtitle"), kCaptionLength)) {}
+      sectionTitle_(firstCharacters(jsonTextOr(object, "sectionTitle"), kCaptionLength)),
+      dailySubtitle_(firstCharacters(jsonTextOr(object, "dailySubtitle"), kCaptionLength)) {}
 
 bool Report::pageWithinLimits(const ReportPage& page, std::string_view kind) {
   const bool matrix = kind == "absence-matrix";
@@ -285,19 +276,19 @@ bool Report::matchesDatePattern(std::string_view text) {
 }
 
 std::optional<Report> Report::from(const Json& object) {
-  const Json* title = member(object, "title");
+  const Json* title = jsonMember(object, "title");
   if (title == nullptr || !title->is_string()) return std::nullopt;
   if (!hasFewerCharactersThan(title->get_ref<const std::string&>(), kTitleLimit)) return std::nullopt;
-  const Json* subtitle = member(object, "subtitle");
+  const Json* subtitle = jsonMember(object, "subtitle");
   if (subtitle == nullptr || !subtitle->is_string()) return std::nullopt;
   if (!hasFewerCharactersThan(subtitle->get_ref<const std::string&>(), kSubtitleLimit)) return std::nullopt;
-  const Json* kind = member(object, "kind");
+  const Json* kind = jsonMember(object, "kind");
   if (kind == nullptr || !kind->is_string()) return std::nullopt;
-  const Json* orientation = member(object, "orientation");
+  const Json* orientation = jsonMember(object, "orientation");
   if (orientation == nullptr || !orientation->is_string()) return std::nullopt;
   const auto& orientationText = orientation->get_ref<const std::string&>();
   if (orientationText != "portrait" && orientationText != "landscape") return std::nullopt;
-  const Json* pages = member(object, "pages");
+  const Json* pages = jsonMember(object, "pages");
   if (pages == nullptr || !isObjectList(*pages) || pages->empty() || pages->size() > kMaxPages) return std::nullopt;
 
   Report report;
@@ -313,13 +304,13 @@ std::optional<Report> Report::from(const Json& object) {
   report.orientation_ = orientation->get<std::string>();
   for (auto [key, field] :
        {std::pair{"periodStart", &report.periodStart_}, std::pair{"periodEnd", &report.periodEnd_}}) {
-    std::string date = stringOrDefault(object, key);
+    std::string date = jsonTextOr(object, key);
     *field = matchesDatePattern(date) ? std::move(date) : std::string();
   }
-  report.education_ = firstCharacters(stringOrDefault(object, "education"), kNameLength);
-  report.school_ = firstCharacters(stringOrDefault(object, "school"), kNameLength);
-  report.attendanceOfficer_ = firstCharacters(stringOrDefault(object, "attendanceOfficer"), kNameLength);
-  report.principal_ = firstCharacters(stringOrDefault(object, "principal"), kNameLength);
+  report.education_ = firstCharacters(jsonTextOr(object, "education"), kNameLength);
+  report.school_ = firstCharacters(jsonTextOr(object, "school"), kNameLength);
+  report.attendanceOfficer_ = firstCharacters(jsonTextOr(object, "attendanceOfficer"), kNameLength);
+  report.principal_ = firstCharacters(jsonTextOr(object, "principal"), kNameLength);
   return report;
 }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/TextLine.h"
+#include "platform/UnicodeText.h"
 #include "report/NativeReportPDF.h"
-#include "report/ReportText.h"
 
 namespace quorvel::report::NativeReportPDF {
 
@@ -41,7 +41,7 @@ void text(DrawingContext& context, std::string_view text, const Rect& rect, doub
     // Longer than any box at the smallest size: a strict label fails as its last attempt would, a plain
     // one is clipped anyway and keeps only what a page could ever show of it.
     if (minimumSize) throw NativePDFError::unreadableTableText();
-    text = text.substr(0, characterPrefixWithinBytes(text, kMaxLineTextBytes));
+    text = text.substr(0, platform::graphemePrefixWithinBytes(text, kMaxLineTextBytes));
   }
   const platform::SavedGraphicsState saved(context);
 

@@ -16,7 +16,6 @@
 #include "report/RenderObserver.h"
 #include "report/CairoResourceGuard.h"
 #include "report/NativeReportPDF.h"
-#include "report/ReportText.h"
 
 namespace quorvel::report::NativeReportPDF {
 
@@ -210,7 +209,7 @@ std::string reportFileName(const Report& report, std::time_t now, std::string_vi
   // The model admits titles of up to 199 characters, which can take far more than 255 bytes; only the
   // title part gives way, and never inside a character.
   const std::size_t budget = rest.size() < kMaxFileNameBytes ? kMaxFileNameBytes - rest.size() : 0;
-  title.resize(characterPrefixWithinBytes(title, budget));
+  title.resize(platform::graphemePrefixWithinBytes(title, budget));
   return title + rest;
 }
 

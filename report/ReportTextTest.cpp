@@ -5,24 +5,6 @@
 namespace quorvel::report {
 namespace {
 
-TEST(ReportText, CountsUserPerceivedCharacters) {
-  const struct {
-    const char* text;
-    std::size_t characters;
-  } cases[] = {
-      {"", 0},
-      {"abc", 3},
-      {"\r\n", 1},                                  // CR LF is one character
-      {"\n\r", 2},
-      {"\xD8\xB9\xD9\x8E\xD9\x91", 1},              // a letter with two vowel marks
-      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", 1},  // two emoji joined by ZWJ
-      {"\xF0\x9F\x87\xB8\xF0\x9F\x87\xA6", 1},      // a flag: two regional indicators
-      {"a\xCC\x81", 1},                             // a + combining acute
-      {"\xFF\xFE", 2},                              // ill-formed bytes count one each
-  };
-  for (const auto& c : cases) EXPECT_EQ(characterCount(c.text), c.characters) << c.text;
-}
-
 TEST(ReportText, CutsOnlyBetweenCharacters) {
   const std::string letter = "\xD8\xB9\xD9\x8E";  // ع with a fatha
   std::string text;

@@ -154,7 +154,7 @@ bool beginsWithAbsenceText(std::string_view text) {
     if (start == std::string_view::npos) return false;
     first = std::string(text.substr(start));
   }
-  return first.compare(0, characterPrefixLength(first, 4), kAbsenceWord) == 0;
+  return first.compare(0, platform::graphemePrefixLength(first, 4), kAbsenceWord) == 0;
 }
 
 }  // namespace quorvel::report

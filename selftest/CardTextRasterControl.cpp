@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/FileIO.h"
-#include "platform/PageBitmap.h"
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "platform/Process.h"
 #include "platform/UnicodeNormalization.h"
@@ -25,19 +25,6 @@ namespace {
 constexpr double kPageWidth = 596;
 constexpr double kPageHeight = 84;
 constexpr const char* kMarker = "QA2026";
-
-// Removes the control folder, with everything the controls wrote into it, however the control ends.
-class ControlFolder {
- public:
-  explicit ControlFolder(fs::path path) : path_(std::move(path)) {}
-  ~ControlFolder() { platform::removeTree(path_); }
-  ControlFolder(const ControlFolder&) = delete;
-  ControlFolder& operator=(const ControlFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 fs::path makeControlFolder() {
   const fs::path folder = pdfCheckFolder() / ("CardRaster-" + platform::newUuidString());
@@ -120,9 +107,9 @@ void checkText(const fs::path& file) {
 }
 
 void checkRaster(const fs::path& file) {
-  std::unique_ptr<platform::PageBitmap> bitmap;
+  std::unique_ptr<platform::PageRaster> bitmap;
   try {
-    bitmap = std::make_unique<platform::PageBitmap>(file, 0, 1.0);
+    bitmap = std::make_unique<platform::PageRaster>(file, 0, 1.0);
   } catch (const platform::PdfReadError&) {
     throw NativePDFError::invalidOutput();
   }
@@ -148,7 +135,8 @@ void checkRaster(const fs::path& file) {
 }  // namespace
 
 void verifyCardTextRaster() {
-  const ControlFolder folder(makeControlFolder());
+  // The control folder goes, with everything the controls wrote into it, however the control ends.
+  const platform::ScopedFolder folder(makeControlFolder());
   const fs::path page = folder.path() / "cairo-card-visibility.pdf";
   {
     const auto surface = startTestPdf(page, kPageWidth, kPageHeight);

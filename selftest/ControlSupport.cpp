@@ -14,7 +14,7 @@ std::filesystem::path pdfCheckFolder() {
   return base / "org.vorn.moltrevian.quorvel.pdf-check";
 }
 
-int countDarkPixels(const platform::PageBitmap& bitmap, int left, int right, int top, int bottom) {
+int countDarkPixels(const platform::PageRaster& bitmap, int left, int right, int top, int bottom) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, bitmap.width());

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/PageBitmap.h"
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
 #include "report/NativePDFError.h"
@@ -48,18 +48,18 @@ bool wasRefused(Call&& call) {
   return false;
 }
 
-// A pixel of a PageBitmap (blue, green, red, alpha in memory) is dark when each of its blue, green and red
+// A pixel of a PageRaster (blue, green, red, alpha in memory) is dark when each of its blue, green and red
 // bytes is at most 204; alpha is not looked at.
 inline bool isDarkPixel(const std::uint8_t* pixel) { return pixel[0] <= 204 && pixel[1] <= 204 && pixel[2] <= 204; }
 
 // The pixel at a column and row (rows from the top) of the bitmap's bytes.
-inline const std::uint8_t* pixelAt(const platform::PageBitmap& bitmap, int column, int row) {
+inline const std::uint8_t* pixelAt(const platform::PageRaster& bitmap, int column, int row) {
   return bitmap.bytes().data() + static_cast<std::size_t>(row) * bitmap.bytesPerRow() +
          static_cast<std::size_t>(column) * 4;
 }
 
 // Dark pixels in columns [left, right) and rows [top, bottom), both clamped to the bitmap.
-int countDarkPixels(const platform::PageBitmap& bitmap, int left, int right, int top, int bottom);
+int countDarkPixels(const platform::PageRaster& bitmap, int left, int right, int top, int bottom);
 
 // A one-page test PDF with the media box (0, 0, width, height). Throws NativePDFError::invalidOutput when
 // the file cannot be started.

@@ -73,11 +73,6 @@ void checkShape(const Json& state, const char* name) {
   }
 }
 
-struct RemoveFolder {
-  fs::path folder;
-  ~RemoveFolder() { platform::removeTree(folder); }
-};
-
 }  // namespace
 
 void LegacyUpgradeAcceptance::run(const fs::path& fixtureFolder) {
@@ -94,8 +89,8 @@ void LegacyUpgradeAcceptance::run(const fs::path& fixtureFolder) {
   checkShape(legacy.object, "legacy.json");
   checkShape(upgraded.object, "upgraded.json");
 
-  const fs::path isolated = platform::createWorkFolder(fixtureFolder, "Isolated-");
-  const RemoveFolder cleanup{isolated};
+  const platform::ScopedFolder isolatedFolder(fixtureFolder, "Isolated-");
+  const fs::path& isolated = isolatedFolder.path();
 
   const fs::path legacyFile = isolated / "attendance.json";
   const fs::path legacyCopy = isolated / "BeforeSQLite.json";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/PageBitmap.h"
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
 #include "report/NativeReportPDF.h"
@@ -120,7 +120,7 @@ TEST(PixelRule, DarkMeansEveryColourByteAtMost204) {
   for (const auto& [pixel, dark] : cases) EXPECT_EQ(isDarkPixel(pixel.data()), dark);
 }
 
-TEST(PageBitmapLayout, BlueGreenRedAlphaWithTheTopRowFirstOnWhite) {
+TEST(PageRasterLayout, BlueGreenRedAlphaWithTheTopRowFirstOnWhite) {
   const test::TempDir folder;
   const fs::path file = folder / "page.pdf";
   {
@@ -129,7 +129,7 @@ TEST(PageBitmapLayout, BlueGreenRedAlphaWithTheTopRowFirstOnWhite) {
     surface.context().fillRect(platform::Rect{0, 74, 10, 10}, platform::Rgba{1, 0, 0, 1});
     surface.finish();
   }
-  const platform::PageBitmap bitmap(file, 0, 1);
+  const platform::PageRaster bitmap(file, 0, 1);
   EXPECT_EQ(bitmap.documentPageCount(), 1);
   EXPECT_EQ(bitmap.width(), 596);
   EXPECT_EQ(bitmap.height(), 84);
@@ -143,7 +143,7 @@ TEST(PageBitmapLayout, BlueGreenRedAlphaWithTheTopRowFirstOnWhite) {
   EXPECT_EQ(background[0], 255);
   EXPECT_EQ(background[2], 255);
   EXPECT_EQ(countDarkPixels(bitmap, 0, 596, 0, 84), 0);  // red is not dark: its blue and green are, red is not
-  const platform::PageBitmap scaled(file, 0, 3);
+  const platform::PageRaster scaled(file, 0, 3);
   EXPECT_EQ(scaled.width(), 1788);
   EXPECT_EQ(scaled.height(), 252);
 }

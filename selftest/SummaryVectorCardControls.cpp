@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PageBitmap.h"
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "platform/Process.h"
 #include "platform/UnicodeText.h"
@@ -71,9 +71,9 @@ void verifyVectorIcons(const fs::path& folder) {
   if (!document || document->pageCount() != 1 || !documentFinds(*document, "02:35")) {
     throw NativePDFError::missingSelectableText();
   }
-  std::unique_ptr<platform::PageBitmap> bitmap;
+  std::unique_ptr<platform::PageRaster> bitmap;
   try {
-    bitmap = std::make_unique<platform::PageBitmap>(file, 0, kScale);
+    bitmap = std::make_unique<platform::PageRaster>(file, 0, kScale);
   } catch (const platform::PdfReadError&) {
     throw NativePDFError::missingSelectableText();
   }

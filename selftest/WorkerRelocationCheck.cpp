@@ -31,20 +31,6 @@ constexpr const char* kFontFolder = "Contents/Resources/web/assets/fonts";
 constexpr const char* kLogoPath = "Contents/Resources/web/assets/ministry-mark.png";
 constexpr std::string_view kTamper = "tampered test fixture";
 
-// The relocation folder goes with everything in it however the check ends.
-class RelocationRoot {
- public:
-  explicit RelocationRoot(const fs::path& workFolder)
-      : path_(platform::createWorkFolder(workFolder, "WorkerResourceMove-")) {}
-  ~RelocationRoot() { platform::removeTree(path_); }
-  RelocationRoot(const RelocationRoot&) = delete;
-  RelocationRoot& operator=(const RelocationRoot&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 void requireSameContents(const fs::path& a, const fs::path& b) {
   const std::string first = platform::sha256Hex(platform::readFile(a));
   const std::string second = platform::sha256Hex(platform::readFile(b));
@@ -76,7 +62,8 @@ bool resolves(const PDFWorkerResources& resources) {
 
 void verifyMovedWorker(const fs::path& workFolder, const fs::path& bundle, const fs::path& executable,
                        const fs::path& font, const fs::path& logo, const platform::ChildTimeLimits& workerLimits) {
-  const RelocationRoot root(workFolder);
+  // The relocation folder goes with everything in it however the check ends.
+  const platform::ScopedFolder root(workFolder, "WorkerResourceMove-");
   if (bundle.extension() != ".app") throw PDFWorkerResourceFailure::unavailable();
 
   const fs::path original = root.path() / "Original.app";

@@ -17,7 +17,7 @@ constexpr const char* kLabelTail = " صفحة — راجع التقرير ثم �
 }  // namespace
 
 PDFPreviewController::ColumnLayout PDFPreviewController::layoutColumn(
-    const std::vector<platform::PdfPageDrawing::PageSize>& sizes, double width) {
+    const std::vector<platform::PdfDrawingDocument::Size>& sizes, double width) {
   ColumnLayout layout;
   layout.pageWidth = std::max(1.0, width - 2 * columnMargin);
   double top = columnMargin;
@@ -55,7 +55,7 @@ std::shared_ptr<PDFPreviewController> PDFPreviewController::make(const pdfexport
 PDFPreviewController::PDFPreviewController(const pdfexport::PDFPreviewRequest& request,
                                            pdfexport::PreviewCompletion completion)
     : session_(request.file, request.staging, request.reports, request.pages, std::move(completion)),
-      document_(std::make_unique<platform::PdfPageDrawing>(request.file)) {}
+      document_(std::make_unique<platform::PdfDrawingDocument>(request.file)) {}
 
 PDFPreviewController::~PDFPreviewController() {
   for (void* object : {window_, area_, adjustment_}) {
@@ -179,9 +179,9 @@ void PDFPreviewController::showSaveFailure(const std::string& text) {
 void PDFPreviewController::relayout(int width) {
   if (width == layoutWidth_) return;
   layoutWidth_ = width;
-  std::vector<platform::PdfPageDrawing::PageSize> sizes;
+  std::vector<platform::PdfDrawingDocument::Size> sizes;
   if (document_) {
-    for (int page = 0; page < document_->pageCount(); ++page) sizes.push_back(document_->pageSize(page));
+    for (int page = 0; page < document_->pageCount(); ++page) sizes.push_back(*document_->pageSize(page));
   }
   layout_ = layoutColumn(sizes, width);
   gtk_widget_set_size_request(GTK_WIDGET(spacer_), -1, static_cast<int>(layout_.total + 0.5));
@@ -199,7 +199,7 @@ void PDFPreviewController::draw(void* cairo, int width, int height) {
   for (int page = first; page < end && page < document_->pageCount(); ++page) {
     const std::size_t index = static_cast<std::size_t>(page);
     const double y = layout_.tops[index] - top;
-    const double scale = layout_.pageWidth / document_->pageSize(page).width;
+    const double scale = layout_.pageWidth / document_->pageSize(page)->width;
     cairo_save(cr);
     cairo_translate(cr, columnMargin, y);
     cairo_rectangle(cr, 0, 0, layout_.pageWidth, layout_.heights[index]);

@@ -6,7 +6,7 @@
 
 #include "export/PDFExportCoordinator.h"
 #include "export/PDFPreviewSession.h"
-#include "platform/PdfPageDrawing.h"
+#include "platform/PdfDrawingDocument.h"
 
 namespace quorvel::shell {
 
@@ -51,7 +51,7 @@ class PDFPreviewController final : public pdfexport::PDFPreview {
     double pageWidth = 0;
   };
   static constexpr double columnMargin = 12;  // pixels around and between pages
-  static ColumnLayout layoutColumn(const std::vector<platform::PdfPageDrawing::PageSize>& sizes, double width);
+  static ColumnLayout layoutColumn(const std::vector<platform::PdfDrawingDocument::Size>& sizes, double width);
   // The pages [first, end) that meet the band [top, top + height) of the column (pixels from its top).
   static std::pair<int, int> pagesNear(const ColumnLayout& layout, double top, double height);
 
@@ -76,7 +76,7 @@ class PDFPreviewController final : public pdfexport::PDFPreview {
   static void onCancelClicked(void* button, void* self);
 
   pdfexport::PDFPreviewSession session_;
-  std::unique_ptr<platform::PdfPageDrawing> document_;  // none once the preview has ended
+  std::unique_ptr<platform::PdfDrawingDocument> document_;  // none once the preview has ended
   ColumnLayout layout_;
   int layoutWidth_ = -1;
   std::vector<int> lastDrawn_;

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <thread>
 
 #include "export/PDFPreviewFiles.h"
 #include "tests/support/TestSupport.h"
@@ -32,15 +30,7 @@ void writeA4Pdf(const fs::path& file, int pages) {
   cairo_surface_destroy(surface);
 }
 
-// Turns the main loop until the condition holds or the time is up.
-bool iterateUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test::iterateMainLoopUntil;
 
 // Focuses the shown preview window and presses a key there, as a person at the keyboard would.
 void pressInPreview(const char* key) {
@@ -58,7 +48,7 @@ void pressInPreview(const char* key) {
 bool pressInPreviewUntil(const char* key, const std::function<bool()>& condition) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     pressInPreview(key);
-    if (iterateUntil(condition, std::chrono::seconds(5))) return true;
+    if (iterateMainLoopUntil(condition, 5)) return true;
   }
   return false;
 }
@@ -76,7 +66,7 @@ class PreviewWindow : public ::testing::Test {
     auto controller = PDFPreviewController::make({staging / name, staging, reports, pages},
                                                  [this](std::optional<fs::path> saved) { outcomes.push_back(saved); });
     controller->present();
-    EXPECT_TRUE(iterateUntil([&] { return !controller->lastDrawnPages().empty(); })) << "never drawn";
+    EXPECT_TRUE(iterateMainLoopUntil([&] { return !controller->lastDrawnPages().empty(); })) << "never drawn";
     return controller;
   }
   bool visible(const PDFPreviewController& controller) const {
@@ -102,7 +92,7 @@ TEST_F(PreviewWindow, ReturnSavesIntoReports) {
   EXPECT_EQ(height, 500);
 
   ASSERT_TRUE(pressInPreviewUntil("Return", [&] { return !outcomes.empty(); }));
-  iterateUntil([] { return false; }, std::chrono::seconds(0));
+  iterateMainLoopUntil([] { return false; }, 0);
   ASSERT_EQ(outcomes.size(), 1u);
   ASSERT_TRUE(outcomes[0].has_value());
   EXPECT_EQ(*outcomes[0], reports / "تقرير.pdf");
@@ -125,7 +115,7 @@ TEST_F(PreviewWindow, EscapeAndTheCloseButtonDiscard) {
   staging = create(root.path());
   auto second = open(1);
   gtk_window_close(GTK_WINDOW(second->nativeWindow()));  // what the title bar's close button asks
-  ASSERT_TRUE(iterateUntil([&] { return !outcomes.empty(); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return !outcomes.empty(); }));
   EXPECT_EQ(outcomes, (std::vector<std::optional<fs::path>>{std::nullopt}));
   EXPECT_FALSE(fs::exists(staging));
 }
@@ -175,9 +165,9 @@ TEST_F(PreviewWindow, LongReportDrawsOnlyWhatIsInView) {
   };
   find(GTK_WIDGET(controller->nativeWindow()));
   ASSERT_NE(adjustment, nullptr);
-  ASSERT_TRUE(iterateUntil([&] { return gtk_adjustment_get_upper(adjustment) > 700 * 500; }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return gtk_adjustment_get_upper(adjustment) > 700 * 500; }));
   gtk_adjustment_set_value(adjustment, gtk_adjustment_get_upper(adjustment));
-  ASSERT_TRUE(iterateUntil([&] {
+  ASSERT_TRUE(iterateMainLoopUntil([&] {
     const auto& drawn = controller->lastDrawnPages();
     return !drawn.empty() && drawn.back() == 699;
   }));
@@ -185,7 +175,7 @@ TEST_F(PreviewWindow, LongReportDrawsOnlyWhatIsInView) {
 }
 
 TEST(PreviewColumn, PagesMeetingABand) {
-  const std::vector<platform::PdfPageDrawing::PageSize> sizes(3, {595.28, 841.89});
+  const std::vector<platform::PdfDrawingDocument::Size> sizes(3, {595.28, 841.89});
   const auto layout = PDFPreviewController::layoutColumn(sizes, 595.28 + 2 * PDFPreviewController::columnMargin);
   ASSERT_NEAR(layout.heights[0], 841.89, 1e-9);
   const double page = 841.89 + PDFPreviewController::columnMargin;  // one page and the gap after it

@@ -93,16 +93,7 @@ class LoopbackSite {
   std::thread thread_;
 };
 
-// Runs the main loop until the condition holds (or a generous bound passes, which fails the test).
-bool until(const std::function<bool()>& condition, int seconds = 40) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(2000);
-  }
-  return true;
-}
+using test::iterateMainLoopUntil;
 
 void runScript(WebKitWebView* view, const char* script) {
   webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -124,7 +115,7 @@ class WebsitePanelTest : public ::testing::Test {
   void TearDown() override {
     panel.reset();
     gtk_window_destroy(window);
-    until([] { return !g_main_context_pending(nullptr); }, 2);
+    iterateMainLoopUntil([] { return !g_main_context_pending(nullptr); }, 2);
   }
   std::unique_ptr<WebsitePanel>& open(const std::string& homeURL) {
     panel = std::make_unique<WebsitePanel>(homeURL);
@@ -149,20 +140,20 @@ TEST_F(WebsitePanelTest, OpenBackHistoryAndReturnToThePage) {
   panel->show();
   EXPECT_TRUE(panel->isShown());
   EXPECT_STREQ(gtk_window_get_title(window), WebsitePanel::kSiteTitle);
-  ASSERT_TRUE(until([&] { return loaded(); })) << panel->statusText();
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded(); })) << panel->statusText();
   if (const char* shot = std::getenv("QUORVEL_SCREENSHOT")) {
-    until([] { return false; }, 1);  // the first paint follows the load
+    iterateMainLoopUntil([] { return false; }, 1);  // the first paint follows the load
     const std::string command = "/usr/bin/import -window root " + std::string(shot);
     EXPECT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, nullptr, nullptr));
   }
   EXPECT_FALSE(panel->canGoBack());
 
   runScript(panel->siteView(), "document.getElementById('two').click()");
-  ASSERT_TRUE(until([&] { return loaded() && g_str_has_suffix(webkit_web_view_get_uri(panel->siteView()), "/two"); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded() && g_str_has_suffix(webkit_web_view_get_uri(panel->siteView()), "/two"); }));
   EXPECT_TRUE(panel->canGoBack());
   EXPECT_FALSE(panel->canGoForward());
   panel->goBack();
-  ASSERT_TRUE(until([&] { return panel->canGoForward(); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->canGoForward(); }));
   EXPECT_STREQ(webkit_web_view_get_uri(panel->siteView()), site.url("/").c_str());
 
   // Back to the page and again to the site: no new load, the history stays.
@@ -187,23 +178,23 @@ TEST_F(WebsitePanelTest, AClosedPortShowsTheFailureAndRefreshRetriesHome) {
   ::close(probe);
   open("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
   panel->show();
-  ASSERT_TRUE(until([&] { return panel->statusText() == WebsitePanel::kFailedText; })) << panel->statusText();
-  until([&] { return !webkit_web_view_is_loading(panel->siteView()); }, 5);
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->statusText() == WebsitePanel::kFailedText; })) << panel->statusText();
+  iterateMainLoopUntil([&] { return !webkit_web_view_is_loading(panel->siteView()); }, 5);
   EXPECT_EQ(panel->statusText(), WebsitePanel::kFailedText);  // the engine's "finished" does not hide it
   EXPECT_FALSE(panel->canGoBack());
   EXPECT_FALSE(panel->canGoForward());
   panel->refresh();
-  ASSERT_TRUE(until([&] { return panel->statusText() == WebsitePanel::kFailedText && !webkit_web_view_is_loading(panel->siteView()); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->statusText() == WebsitePanel::kFailedText && !webkit_web_view_is_loading(panel->siteView()); }));
 }
 
 TEST_F(WebsitePanelTest, AttachmentsLandInTheDownloadFolderNeverOverAFile) {
   open(site.url("/"));
   panel->show();
-  ASSERT_TRUE(until([&] { return loaded(); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded(); }));
   for (const char* expected : {"form.pdf", "form-1.pdf"}) {
     runScript(panel->siteView(), ("location.href = '" + site.url("/form.pdf") + "'").c_str());
-    ASSERT_TRUE(until([&] { return fs::exists(downloads / expected); }));
-    ASSERT_TRUE(until([&] {
+    ASSERT_TRUE(iterateMainLoopUntil([&] { return fs::exists(downloads / expected); }));
+    ASSERT_TRUE(iterateMainLoopUntil([&] {
       return fs::exists(downloads / expected) && test::readText(downloads / expected) == "%PDF-1.4 form" &&
              panel->statusText() == WebsitePanel::kDownloadedText;
     })) << expected << ": " << panel->statusText();
@@ -213,12 +204,12 @@ TEST_F(WebsitePanelTest, AttachmentsLandInTheDownloadFolderNeverOverAFile) {
 TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
   open(site.url("/"));
   panel->show();
-  ASSERT_TRUE(until([&] { return loaded(); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded(); }));
   // The site's own script opens the windows (as a click on a form link would).
   webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(panel->siteView()), TRUE);
 
   runScript(panel->siteView(), ("window.open('" + site.url("/popup") + "')").c_str());
-  ASSERT_TRUE(until([&] { return panel->popupCount() == 1; }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->popupCount() == 1; }));
   GtkWindow* popup = nullptr;
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
@@ -228,7 +219,7 @@ TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
   }
   ASSERT_NE(popup, nullptr);
   auto* popupView = WEBKIT_WEB_VIEW(gtk_window_get_child(popup));
-  ASSERT_TRUE(until([&] {
+  ASSERT_TRUE(iterateMainLoopUntil([&] {
     const char* uri = webkit_web_view_get_uri(popupView);
     return gtk_widget_get_mapped(GTK_WIDGET(popup)) && uri != nullptr && g_str_has_suffix(uri, "/popup") &&
            !webkit_web_view_is_loading(popupView);
@@ -241,8 +232,8 @@ TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
   GWeakRef view;
   g_weak_ref_init(&view, gtk_window_get_child(popup));
   gtk_window_close(popup);
-  ASSERT_TRUE(until([&] { return panel->popupCount() == 0; }));
-  ASSERT_TRUE(until([&] {
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->popupCount() == 0; }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] {
     GObject* alive = static_cast<GObject*>(g_weak_ref_get(&view));
     if (alive != nullptr) g_object_unref(alive);
     return alive == nullptr;
@@ -253,11 +244,11 @@ TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
 TEST_F(WebsitePanelTest, APopupClosedByItsOwnScriptLeavesTheList) {
   open(site.url("/"));
   panel->show();
-  ASSERT_TRUE(until([&] { return loaded(); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded(); }));
   webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(panel->siteView()), TRUE);
   runScript(panel->siteView(), ("window.open('" + site.url("/closing-popup") + "')").c_str());
-  ASSERT_TRUE(until([&] { return panel->popupCount() == 1; }));
-  ASSERT_TRUE(until([&] { return panel->popupCount() == 0; }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->popupCount() == 1; }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->popupCount() == 0; }));
 }
 
 }  // namespace

@@ -9,12 +9,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/JsonCodec.h"
 #include "platform/WorkFolder.h"
 #include "storage/StoreConnection.h"
 
 namespace quorvel::storage {
 
 namespace {
+
+using platform::jsonMember;
+using platform::jsonTextOr;
 
 constexpr std::array<const char*, 3> kItemKinds = {"employees", "records", "sourceArchives"};
 
@@ -53,17 +57,6 @@ bool isArrayOfObjects(const Json* value) {
     if (!element.is_object()) return false;
   }
   return true;
-}
-
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-std::string textMember(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  return (value != nullptr && value->is_string()) ? value->get<std::string>() : std::string();
 }
 
 // The result of the version gate's reads on one connection.
@@ -132,8 +125,8 @@ class RowKeys {
 };
 
 std::string ownRowKey(std::string_view kind, const Json& element) {
-  if (kind == "records") return textMember(element, "employeeId") + '\x1F' + textMember(element, "date");
-  return textMember(element, "id");
+  if (kind == "records") return jsonTextOr(element, "employeeId") + '\x1F' + jsonTextOr(element, "date");
+  return jsonTextOr(element, "id");
 }
 
 }  // namespace
@@ -210,14 +203,14 @@ bool AttendanceSQLiteStore::isInitialized() const {
 // Full save and whole load
 
 void AttendanceSQLiteStore::save(const Json& state) const {
-  const Json* settings = member(state, "settings");
-  if (settings == nullptr || !settings->is_object() || !isArrayOfObjects(member(state, "employees")) ||
-      !isArrayOfObjects(member(state, "records"))) {
+  const Json* settings = jsonMember(state, "settings");
+  if (settings == nullptr || !settings->is_object() || !isArrayOfObjects(jsonMember(state, "employees")) ||
+      !isArrayOfObjects(jsonMember(state, "records"))) {
     throw QuorvelStorageFailure::invalidState("حقول الإعدادات والموظفين والحركات مطلوبة");
   }
   // A missing "sourceArchives" means none; one that is there but not a list of objects is refused, so a
   // single stray element never deletes every stored archive entry.
-  if (const Json* archives = member(state, "sourceArchives"); archives != nullptr && !isArrayOfObjects(archives)) {
+  if (const Json* archives = jsonMember(state, "sourceArchives"); archives != nullptr && !isArrayOfObjects(archives)) {
     throw QuorvelStorageFailure::invalidState("قائمة الأرشيف غير صالحة");
   }
 
@@ -256,7 +249,7 @@ void AttendanceSQLiteStore::save(const Json& state) const {
 
       static const Json kNoItems = Json::array();
       for (const char* kind : kItemKinds) {
-        const Json* items = member(state, kind);
+        const Json* items = jsonMember(state, kind);
         if (items == nullptr) items = &kNoItems;
         const bool isRecords = std::string_view(kind) == "records";
         RowKeys rowKeys;
@@ -266,8 +259,8 @@ void AttendanceSQLiteStore::save(const Json& state) const {
           StoreConnection::bind(itemUpsert, 1, kind);
           StoreConnection::bind(itemUpsert, 2, rowKey);
           StoreConnection::bind(itemUpsert, 3, index);
-          StoreConnection::bind(itemUpsert, 4, isRecords ? textMember(element, "employeeId") : std::string());
-          StoreConnection::bind(itemUpsert, 5, isRecords ? textMember(element, "date") : std::string());
+          StoreConnection::bind(itemUpsert, 4, isRecords ? jsonTextOr(element, "employeeId") : std::string());
+          StoreConnection::bind(itemUpsert, 5, isRecords ? jsonTextOr(element, "date") : std::string());
           StoreConnection::bind(itemUpsert, 6, encode(element));
           connection.step(itemUpsert);
           StoreConnection::bind(itemMark, 1, kind);
@@ -330,7 +323,7 @@ std::optional<Json> AttendanceSQLiteStore::load() const {
     }
     for (auto& [kind, list] : lists.items()) state[kind] = std::move(list);
 
-    const Json* settings = member(state, "settings");
+    const Json* settings = jsonMember(state, "settings");
     if (settings == nullptr || !settings->is_object()) {
       throw QuorvelStorageFailure::invalidState("الإعدادات أو الموظفون أو الحركات مفقودة");
     }
@@ -367,7 +360,7 @@ Json AttendanceSQLiteStore::pagedHeader() const {
       counts[kind] = static_cast<std::int64_t>(statement.columnInt64(0));
     }
     if (!sections.empty()) {
-      const Json* settings = member(sections, "settings");
+      const Json* settings = jsonMember(sections, "settings");
       if (settings == nullptr || !settings->is_object()) {
         throw QuorvelStorageFailure::verification("إعدادات قاعدة البيانات ناقصة أو تالفة");
       }

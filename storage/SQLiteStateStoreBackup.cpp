@@ -145,11 +145,8 @@ void AttendanceSQLiteStore::backup(const std::filesystem::path& to) const {
 }
 
 std::map<std::string, std::int64_t> AttendanceSQLiteStore::verifyBackupRestoration(const std::filesystem::path& from) {
-  const auto folder = platform::createWorkFolder(platform::temporaryDirectory(), "Quorvel-Restore-Check-");
-  struct RemoveFolder {
-    std::filesystem::path folder;
-    ~RemoveFolder() { platform::removeTree(folder); }
-  } cleanup{folder};
+  const platform::ScopedFolder workFolder(platform::temporaryDirectory(), "Quorvel-Restore-Check-");
+  const std::filesystem::path& folder = workFolder.path();
 
   const auto snapshot = folder / "snapshot.sqlite";
   platform::copyFileExclusive(from, snapshot, 0600);

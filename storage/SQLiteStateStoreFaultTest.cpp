@@ -69,24 +69,30 @@ struct FaultTest : ::testing::Test {
   }
 };
 
+// The check after a faulted step from revision 1 to 2: the store is sound and holds the state before or the
+// state after the step, whole; after it when the step did not throw.
+auto wholeBeforeOrAfter(const Json& before, const Json& after) {
+  return [&before, &after](const fs::path& dir, bool threw) {
+    AttendanceSQLiteStore store(dir / "work.sqlite");
+    store.verifyIntegrity();
+    const Json loaded = *store.load();
+    const std::int64_t revision = store.revision();
+    if (!threw) {
+      EXPECT_EQ(loaded, after);
+      EXPECT_EQ(revision, 2);
+    } else {
+      EXPECT_TRUE((loaded == before && revision == 1) || (loaded == after && revision == 2));
+    }
+  };
+}
+
 TEST_F(FaultTest, FullSave) {
   const Json before = stateWith(1, 300);
   Json after = stateWith(2, 250);
   after["newSection"] = {{"k", "v"}};
   everyFault([&](const fs::path& dir) { AttendanceSQLiteStore(dir / "work.sqlite").save(before); },
              [&](const fs::path& dir) { AttendanceSQLiteStore(dir / "work.sqlite").save(after); },
-             [&](const fs::path& dir, bool threw) {
-               AttendanceSQLiteStore store(dir / "work.sqlite");
-               store.verifyIntegrity();
-               const Json loaded = *store.load();
-               const std::int64_t revision = store.revision();
-               if (!threw) {
-                 EXPECT_EQ(loaded, after);
-                 EXPECT_EQ(revision, 2);
-               } else {
-                 EXPECT_TRUE((loaded == before && revision == 1) || (loaded == after && revision == 2));
-               }
-             });
+             wholeBeforeOrAfter(before, after));
 }
 
 TEST_F(FaultTest, StagedApply) {
@@ -109,18 +115,7 @@ TEST_F(FaultTest, StagedApply) {
         AttendanceSQLiteStore(dir / "stage.sqlite").stagePatchChunk(chunk);
       },
       [&](const fs::path& dir) { AttendanceSQLiteStore(dir / "work.sqlite").applyStagedPatch(dir / "stage.sqlite", 1, true); },
-      [&](const fs::path& dir, bool threw) {
-        AttendanceSQLiteStore store(dir / "work.sqlite");
-        store.verifyIntegrity();
-        const Json loaded = *store.load();
-        const std::int64_t revision = store.revision();
-        if (!threw) {
-          EXPECT_EQ(loaded, after);
-          EXPECT_EQ(revision, 2);
-        } else {
-          EXPECT_TRUE((loaded == before && revision == 1) || (loaded == after && revision == 2));
-        }
-      });
+      wholeBeforeOrAfter(before, after));
 }
 
 TEST_F(FaultTest, BackupCopy) {

@@ -2,6 +2,7 @@
 // file into the state database.
 #include <vector>
 
+#include "platform/JsonCodec.h"
 #include "platform/UnicodeText.h"
 #include "storage/SQLiteStateStore.h"
 #include "storage/StoreConnection.h"
@@ -9,6 +10,9 @@
 namespace quorvel::storage {
 
 namespace {
+
+using platform::jsonMember;
+using platform::jsonTextOr;
 
 constexpr const char* kDeltaTablesScript =
     "CREATE TABLE IF NOT EXISTS delta_sections (section TEXT PRIMARY KEY,payload TEXT NOT NULL);\n"
@@ -31,17 +35,7 @@ bool isItemKind(const Json& kind) {
   return kind.is_string() && (kind == "employees" || kind == "records" || kind == "sourceArchives");
 }
 
-const Json* member(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 bool isNonEmptyText(const Json* value) { return value != nullptr && value->is_string() && !value->get_ref<const std::string&>().empty(); }
-
-std::string textMember(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  return (value != nullptr && value->is_string()) ? value->get<std::string>() : std::string();
-}
 
 // The five lists of a chunk, each empty when it is missing, not an array, or holds an element of the
 // wrong shape (one stray element empties its whole list).
@@ -92,8 +86,8 @@ void runSingle(StoreConnection& connection, const char* sql, std::initializer_li
 
 void stageSections(StoreConnection& connection, const ChunkLists& lists, SQLiteStatement& write) {
   for (const Json* entry : lists.sections) {
-    const Json* key = member(*entry, "key");
-    const Json* value = member(*entry, "value");
+    const Json* key = jsonMember(*entry, "key");
+    const Json* value = jsonMember(*entry, "value");
     if (!isNonEmptyText(key) || *key == kRevisionSection || value == nullptr) {
       throw QuorvelStorageFailure::invalidState("تعديل قسم غير صالح");
     }
@@ -107,10 +101,10 @@ void stageSections(StoreConnection& connection, const ChunkLists& lists, SQLiteS
 
 void stageItems(StoreConnection& connection, const ChunkLists& lists, SQLiteStatement& write) {
   for (const Json* entry : lists.items) {
-    const Json* kind = member(*entry, "kind");
-    const Json* key = member(*entry, "key");
-    const Json* position = member(*entry, "position");
-    const Json* value = member(*entry, "value");
+    const Json* kind = jsonMember(*entry, "kind");
+    const Json* key = jsonMember(*entry, "key");
+    const Json* position = jsonMember(*entry, "position");
+    const Json* value = jsonMember(*entry, "value");
     long long place = -1;
     if (kind == nullptr || !isItemKind(*kind) || !isNonEmptyText(key) || position == nullptr ||
         !platform::jsonInteger(*position, place) || place < 0 || value == nullptr || !value->is_object()) {
@@ -123,8 +117,8 @@ void stageItems(StoreConnection& connection, const ChunkLists& lists, SQLiteStat
     StoreConnection::bind(write, 1, kindText);
     StoreConnection::bind(write, 2, rowKey);
     StoreConnection::bind(write, 3, static_cast<std::int64_t>(place));
-    StoreConnection::bind(write, 4, isRecords ? textMember(*value, "employeeId") : std::string());
-    StoreConnection::bind(write, 5, isRecords ? textMember(*value, "date") : std::string());
+    StoreConnection::bind(write, 4, isRecords ? jsonTextOr(*value, "employeeId") : std::string());
+    StoreConnection::bind(write, 5, isRecords ? jsonTextOr(*value, "date") : std::string());
     StoreConnection::bind(write, 6, encode(*value));
     connection.step(write);
   }
@@ -132,10 +126,10 @@ void stageItems(StoreConnection& connection, const ChunkLists& lists, SQLiteStat
 
 void stageFragments(StoreConnection& connection, const ChunkLists& lists, SQLiteStatement& write) {
   for (const Json* entry : lists.fragments) {
-    const Json* id = member(*entry, "id");
-    const Json* part = member(*entry, "part");
-    const Json* total = member(*entry, "total");
-    const Json* text = member(*entry, "text");
+    const Json* id = jsonMember(*entry, "id");
+    const Json* part = jsonMember(*entry, "part");
+    const Json* total = jsonMember(*entry, "total");
+    const Json* text = jsonMember(*entry, "text");
     long long partNumber = -1;
     long long totalCount = 0;
     bool valid = id != nullptr && id->is_string() && id->get_ref<const std::string&>().rfind("op-", 0) == 0 &&
@@ -144,8 +138,8 @@ void stageFragments(StoreConnection& connection, const ChunkLists& lists, SQLite
                  partNumber < totalCount && text != nullptr && text->is_string() &&
                  text->get_ref<const std::string&>().size() <= kMaximumFragmentBytes;
     if (valid) {
-      const auto characters = platform::graphemeCount(id->get_ref<const std::string&>());
-      valid = characters && *characters <= kMaximumFragmentIdCharacters;
+      const std::string& idText = id->get_ref<const std::string&>();
+      valid = platform::isValidUtf8(idText) && platform::graphemeCount(idText) <= kMaximumFragmentIdCharacters;
     }
     if (!valid) throw QuorvelStorageFailure::invalidState("جزء أرشيف غير صالح");
     StoreConnection::bind(write, 1, id->get_ref<const std::string&>());
@@ -166,8 +160,8 @@ void stageRemovals(StoreConnection& connection, const ChunkLists& lists, SQLiteS
     connection.step(removeSection);
   }
   for (const Json* entry : lists.removedItems) {
-    const Json* kind = member(*entry, "kind");
-    const Json* key = member(*entry, "key");
+    const Json* kind = jsonMember(*entry, "kind");
+    const Json* key = jsonMember(*entry, "key");
     if (kind == nullptr || !isItemKind(*kind) || !isNonEmptyText(key)) {
       throw QuorvelStorageFailure::invalidState("حذف حركة غير صالح");
     }
@@ -266,7 +260,7 @@ void AttendanceSQLiteStore::resolveStageFragments() const {
     const Json operation = platform::readJson(joined, platform::JsonTopLevel::containersOnly);
     joined.clear();
     joined.shrink_to_fit();
-    const Json* type = operation.is_object() ? member(operation, "type") : nullptr;
+    const Json* type = operation.is_object() ? jsonMember(operation, "type") : nullptr;
     if (type == nullptr || !type->is_string()) throw QuorvelStorageFailure::invalidState("بيانات جزء غير قابلة للقراءة");
     stagePatchChunk(chunkForOperation(operation));
   }

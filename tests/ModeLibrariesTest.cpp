@@ -88,7 +88,9 @@ TEST(ModeLibraries, CommandLineModesMapNoGtkOrWebKit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " with " + std::to_string(c.arguments.size() - 1) + " operands");
     const RecordedRun run = runRecorded(dir, c.arguments);
-    if (!c.marker.empty()) EXPECT_NE(run.result.standardOutput.find(c.marker), std::string::npos) << run.result.standardOutput;
+    if (!c.marker.empty()) {
+      EXPECT_NE(run.result.standardOutput.find(c.marker), std::string::npos) << run.result.standardOutput;
+    }
     EXPECT_TRUE(run.objects.contains("libsqlite3.so.0")) << "the loader record was not read";
     EXPECT_EQ(windowingLibraries(run.objects), std::vector<std::string>{});
   }

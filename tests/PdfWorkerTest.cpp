@@ -9,6 +9,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
 #include "report/NativeReportPDF.h"
 #include "tests/support/TestSupport.h"

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/UnicodeText.h"
 #include "report/NativeReportPDF.h"
 
 #include "report/Report.h"
@@ -26,6 +27,7 @@
 namespace {
 
 using namespace quorvel::report;
+using quorvel::platform::graphemeCount;
 
 void require(bool holds, const char* invariant) {
   if (holds) return;
@@ -56,14 +58,14 @@ void checkTable(const std::vector<std::string>& headers, const std::vector<std::
 void checkPage(const ReportPage& page, std::string_view kind) {
   require(Report::pageWithinLimits(page, kind), "every page is within its limits");
   require(page.analyticsUnit() == "rate" || page.analyticsUnit() == "count", "analytics unit");
-  require(characterCount(page.analyticsMethod()) <= 850, "analytics method cut");
-  require(characterCount(page.sectionTitle()) <= 180 && characterCount(page.dailySubtitle()) <= 180, "captions cut");
+  require(graphemeCount(page.analyticsMethod()) <= 850, "analytics method cut");
+  require(graphemeCount(page.sectionTitle()) <= 180 && graphemeCount(page.dailySubtitle()) <= 180, "captions cut");
   checkTable(page.headers(), page.rows());
   for (const ReportSection& section : page.sections()) {
-    require(characterCount(section.title()) <= 110, "section title cut");
-    for (const auto& header : section.headers()) require(characterCount(header) <= 60, "section header cut");
+    require(graphemeCount(section.title()) <= 110, "section title cut");
+    for (const auto& header : section.headers()) require(graphemeCount(header) <= 60, "section header cut");
     for (const auto& row : section.rows()) {
-      for (const auto& cell : row) require(characterCount(cell) <= 300, "section cell cut");
+      for (const auto& cell : row) require(graphemeCount(cell) <= 300, "section cell cut");
     }
     checkTable(section.headers(), section.rows());
   }
@@ -71,7 +73,7 @@ void checkPage(const ReportPage& page, std::string_view kind) {
     require(group.bars().size() <= ReportGroup::kMaxBars, "at most 8 bars");
     for (const ReportBar& bar : group.bars()) {
       require(bar.ratio() >= 0 && bar.ratio() <= 100, "ratio within 0 ... 100");
-      require(characterCount(bar.period()) <= 45, "bar period cut");
+      require(graphemeCount(bar.period()) <= 45, "bar period cut");
     }
   }
   for (const ReportAnalyticBar& bar : page.analyticsBars()) {
@@ -143,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(report->periodEnd().empty() || Report::matchesDatePattern(report->periodEnd()), "period end");
   for (const std::string* name :
        {&report->education(), &report->school(), &report->attendanceOfficer(), &report->principal()}) {
-    require(characterCount(*name) <= Report::kNameLength, "name texts cut");
+    require(graphemeCount(*name) <= Report::kNameLength, "name texts cut");
   }
   for (const ReportPage& page : report->pages()) checkPage(page, report->kind());
   checkRender(*report);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Turns the default main context, without blocking and resting 2 ms whenever nothing was pending, until the
+// condition holds. False when `seconds` passed first: a generous bound, so reaching it fails the test.
+bool iterateMainLoopUntil(const std::function<bool()>& condition, int seconds = 40);
 
 std::string readText(const std::filesystem::path& path);
 
