@@ -26,6 +26,13 @@
       return new Promise((resolve) => waiters.push({ name: name, test: test, resolve: resolve }));
     },
     fail(message) { e2e.log('fail', String(message)); },
+    // Counts the loads of the page in this window (the session storage outlives a reload) and logs it.
+    countLoad() {
+      const loads = Number(sessionStorage.getItem('e2e-loads') || '0') + 1;
+      sessionStorage.setItem('e2e-loads', String(loads));
+      e2e.log('load', loads);
+      return loads;
+    },
   };
   // Every reply function records its call, then reaches the page's own function, if the page has one.
   replyNames.forEach(function (name) {

@@ -2,9 +2,7 @@
 // page where it is and never run the page-loaded hook; a reload afterwards does.
 (async function () {
   const e2e = window.__e2e;
-  const loads = Number(sessionStorage.getItem('e2e-loads') || '0') + 1;
-  sessionStorage.setItem('e2e-loads', String(loads));
-  e2e.log('load', loads);
+  const loads = e2e.countLoad();
   await e2e.reply('receiveApprovalAssets');
   if (loads > 1) return e2e.log('done');
   // The page cannot see a navigation fail; a second apart, each has long ended before the next step.

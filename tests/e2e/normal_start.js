@@ -1,9 +1,7 @@
 // Normal start: the replies after the load, then once more after a reload.
 (async function () {
   const e2e = window.__e2e;
-  const loads = Number(sessionStorage.getItem('e2e-loads') || '0') + 1;
-  sessionStorage.setItem('e2e-loads', String(loads));
-  e2e.log('load', loads);
+  const loads = e2e.countLoad();
   await e2e.reply('receiveApprovalAssets');
   if (loads === 1) {
     // A new database gets the page's defaults in a first save; reloading in its middle would leave the

@@ -318,6 +318,14 @@ scenario_services() {
   screenshot "$run/website.png"
 }
 
+# Adds an employee in the open staff screen, as a person types it: the n-th, with its name, civil number and
+# job (default "معلمة"), once the screen has settled after the save of the one before.
+type_employee() {
+  wait_until 10 quiet
+  click_target "add-$1"; click_target "name-$1"
+  type_text "$2"; keys Tab; type_text "$3"; keys Tab; type_text "${4:-معلمة}"; keys Return
+}
+
 # An office's day: staff and a day of attendance typed in the real window, kept across a restart; a training
 # civil number refused in the form; backup, its check and the month purge where they are answered.
 scenario_office() {
@@ -327,13 +335,8 @@ scenario_office() {
   check "the page is ready" wait_until 30 has_event ready
   calibrate || return
   click_target nav-staff
-  local n name national job
-  for n in 1 2; do
-    if ((n == 1)); then name=$first national=1234567890 job='معلمة'; else name=$second national=2345678901 job='أخصائية'; fi
-    wait_until 10 quiet  # as a person waits for the screen to settle after the save of the one before
-    click_target "add-$n"; click_target "name-$n"
-    type_text "$name"; keys Tab; type_text "$national"; keys Tab; type_text "$job"; keys Return
-  done
+  type_employee 1 "$first" 1234567890 'معلمة'
+  type_employee 2 "$second" 2345678901 'أخصائية'
   check "both employees are in the list" wait_until 10 eval '[[ -n "$(page_said staff)" ]]'
   click_target nav-attendance
   # The status list: its entries are none, present, late, absent, permission, …
@@ -408,13 +411,6 @@ choose_file() {
   sleep 0.3
   xdotool key Return
 }
-# Adds an employee in the open staff screen: the n-th, with the given name and civil number.
-type_employee() {
-  wait_until 10 quiet
-  click_target "add-$1"; click_target "name-$1"
-  type_text "$2"; keys Tab; type_text "$3"; keys Tab; type_text 'معلمة'; keys Return
-}
-
 # A JSON copy of all the data through the save dialog; the data changed; the copy restored from its file.
 scenario_backup_restore() {
   local name='هدى بنت سالم' today; today=$(date +%F)

@@ -49,9 +49,13 @@ export function ltr(text) {
 
 // A file name as it is written: its Arabic words and its other parts (dates, times, the extension) each kept
 // apart, so that the digits after an Arabic title are not taken into the title's right-to-left order.
+const ARABIC = '\\u0600-\\u06ff\\u0750-\\u077f\\ufb50-\\ufdff\\ufe70-\\ufeff';
+const FILE_NAME_RUNS = new RegExp(`[${ARABIC}][${ARABIC}\\s]*|[^${ARABIC}]+`, 'gu');
+const ARABIC_START = new RegExp(`^[${ARABIC}]`, 'u');
+
 export function fileName(name) {
-  const runs = String(name).match(/[\u0600-\u06ff\u0750-\u077f\ufb50-\ufdff\ufe70-\ufeff][\u0600-\u06ff\u0750-\u077f\ufb50-\ufdff\ufe70-\ufeff\s]*|[^\u0600-\u06ff\u0750-\u077f\ufb50-\ufdff\ufe70-\ufeff]+/gu) || [];
-  return h('bdi', { class: 'file-name' }, runs.map((run) => h('bdi', { dir: /^[\u0600-\u06ff\u0750-\u077f\ufb50-\ufdff\ufe70-\ufeff]/u.test(run) ? 'rtl' : 'ltr' }, run)));
+  const runs = String(name).match(FILE_NAME_RUNS) || [];
+  return h('bdi', { class: 'file-name' }, runs.map((run) => h('bdi', { dir: ARABIC_START.test(run) ? 'rtl' : 'ltr' }, run)));
 }
 
 export function field(label, input, hint) {
