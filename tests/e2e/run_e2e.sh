@@ -426,7 +426,7 @@ scenario_backup_restore() {
   click_target nav-backup
   click_target export-json
   check "the save dialog opens" wait_until 10 has_window "$save_title"
-  sleep 0.5; screenshot "$run/save-dialog.png"
+  wait_until 5 page_painted; sleep 1.5; screenshot "$run/save-dialog.png"
   press_return "$(windows_named "$save_title")"
   local copy="$(appdir)/Backups/نسخة-احتياطية-$today.json"
   check "the page is told the file was saved" wait_until 10 has_event json-saved
@@ -499,7 +499,7 @@ scenario_reports() {
 
   click_target export-xlsx
   check "the save dialog opens in the reports folder" wait_until 10 has_window "$save_title"
-  sleep 0.5; screenshot "$run/xlsx-dialog.png"
+  sleep 1.5; screenshot "$run/xlsx-dialog.png"
   press_return "$(windows_named "$save_title")"
   check "the screen says the workbook is among the exported files" wait_until 10 has_event xlsx-saved
   local book; book="$(appdir)/Reports/$(page_said xlsx-saved | jq -r .)"
