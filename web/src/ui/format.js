@@ -7,6 +7,8 @@ export const STATUS_LABELS = {
   present: 'حاضر', late: 'متأخر', absent: 'غائب', permission: 'استئذان', leave: 'إجازة', remote: 'عمل عن بعد',
 };
 export const REMOTE_LABELS = { approved: 'معتمد', awaiting: 'بانتظار الإثبات' };
+// Said where the schedule's times are entered: the rule that the grid and every report count lateness by.
+export const LATE_HINT = 'يُحسب التأخير من وقت الطابور';
 export const COUNT_LABELS = {
   added: 'أضيفت', updated: 'حُدّثت', duplicate: 'مكررة', conflicting: 'متعارضة', invalid: 'غير صالحة', unmatched: 'بلا موظف مطابق',
 };
