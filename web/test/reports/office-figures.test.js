@@ -3,11 +3,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { buildReport } from '../../src/reports/index.js';
+import { buildReport, nativeDocumentBody } from '../../src/reports/index.js';
 import { LEAVE_LABELS as REPORT_LEAVE, PERMISSION_LABELS as REPORT_PERMISSION } from '../../src/reports/records.js';
 import { editRecord, scheduleFor } from '../../src/state/attendance.js';
 import { LEAVE_LABELS as SCREEN_LEAVE, PERMISSION_LABELS as SCREEN_PERMISSION } from '../../src/ui/format.js';
 import { FROM, LONG_NOTE, NOTE_DAY, OWN_SCHEDULE_DAY, TO, officeState } from './office.js';
+import { pdfText, renderRequest, workerMissing } from './worker.js';
 
 const state = officeState();
 const month = { from: FROM, to: TO };
@@ -225,3 +226,26 @@ test('a period without records prints the no-records line instead of a bare tabl
   }
   assert.equal(build('late', month).pages[0].sectionTitle, undefined);
 });
+
+test('the real PDF worker renders what the office\'s figures need: whole notes, a cut note, captions, an empty period',
+  { skip: workerMissing, concurrency: 3 }, async (t) => {
+    const huge = officeState();
+    huge.records.find((r) => r.employeeId === 'of-3' && r.date === NOTE_DAY).note =
+      Array.from({ length: 160 }, (_, i) => `كلمة${i}`).join(' ');
+    const cases = [
+      ['monthly', build('monthly', month), ['34', '01:02']],
+      ['late', build('late', month), ['07:18', '06:50', '00:28', '07:20']],
+      ['daily-summary with the long note', build('daily-summary', { day: NOTE_DAY }), ['بالمدرسة']],
+      ['daily-summary with a note cut', build('daily-summary', { day: NOTE_DAY }, huge), ['كلمة0', '…']],
+      ['permission-monthly with its caption', build('permission-monthly', month), ['طبي: 1', '01:30']],
+      ['late in an empty period', build('late', { from: '2026-04-01', to: '2026-04-30' }), [NO_RECORDS]],
+    ];
+    for (const [name, request, words] of cases) {
+      await t.test(name, async () => {
+        const result = await renderRequest(nativeDocumentBody(request, `office-${request.kind}`));
+        assert.ok(result.ok, `${name}: ${result.stderr}`);
+        const text = (await pdfText(result.pdf)).replace(/\s+/g, ' ');
+        for (const word of words) assert.ok(text.includes(word), `${name}: ${word}`);
+      });
+    }
+  });
