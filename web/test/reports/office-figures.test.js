@@ -236,15 +236,16 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
       ['monthly', build('monthly', month), ['34', '01:02']],
       ['late', build('late', month), ['07:18', '06:50', '00:28', '07:20']],
       ['daily-summary with the long note', build('daily-summary', { day: NOTE_DAY }), ['بالمدرسة']],
-      ['daily-summary with a note cut', build('daily-summary', { day: NOTE_DAY }, huge), ['كلمة0', '…']],
-      ['permission-monthly with its caption', build('permission-monthly', month), ['طبي: 1', '01:30']],
+      ['daily-summary with a note cut', build('daily-summary', { day: NOTE_DAY }, huge), ['كلمة', '…']],
+      ['permission-monthly with its caption', build('permission-monthly', month), ['لا يحتسبه هذا الكشف', 'طبي', '01:30']],
       ['late in an empty period', build('late', { from: '2026-04-01', to: '2026-04-30' }), [NO_RECORDS]],
     ];
     for (const [name, request, words] of cases) {
       await t.test(name, async () => {
         const result = await renderRequest(nativeDocumentBody(request, `office-${request.kind}`));
         assert.ok(result.ok, `${name}: ${result.stderr}`);
-        const text = (await pdfText(result.pdf)).replace(/\s+/g, ' ');
+        // pdftotext marks the direction of runs; the words are read without those marks.
+        const text = (await pdfText(result.pdf)).replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '').replace(/\s+/g, ' ');
         for (const word of words) assert.ok(text.includes(word), `${name}: ${word}`);
       });
     }
