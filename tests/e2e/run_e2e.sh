@@ -542,7 +542,7 @@ scenario_office_reports() {
   check "the page is ready with the office's data" wait_until 30 has_event ready
   calibrate || return
   click_target nav-reports
-  local kind file text
+  local kind file
   for kind in monthly late; do
     click_target "kind-$kind"; click_target "export-$kind"
     check "the $kind preview opens" wait_until 60 has_window "$preview_title"
@@ -551,25 +551,30 @@ scenario_office_reports() {
     check "the $kind report is saved" wait_until 20 has_event "saved-$kind"
     file="$(appdir)/Reports/$(page_said "saved-$kind" | jq -r .)"
     cp "$file" "$run/$kind.pdf" 2>/dev/null
-    pdftotext -layout "$file" "$run/$kind.txt" 2>/dev/null
+    # pdftotext marks the direction of every run; the figures are read without those marks.
+    pdftotext -layout "$file" - 2>/dev/null |
+      LC_ALL=C sed -e 's/\xe2\x80[\x8e\x8f\xaa-\xae]//g' -e 's/\xe2\x81[\xa6-\xa9]//g' > "$run/$kind.txt"
   done
-  # One line of the PDF text per row: the name (or the day) and the figures that the row must carry.
+  # One line of the PDF text per row: a line with the name (or the day) that carries all the figures given.
   row_has() {
-    local line; line=$(grep -F -- "$2" "$run/$1.txt" | head -n1); shift 2
-    local figure; for figure in "$@"; do [[ " $line " == *" $figure "* ]] || return 1; done
+    local report=$1 key=$2 line figure; shift 2
+    while IFS= read -r line; do
+      for figure in "$@"; do [[ " $line " == *" $figure "* ]] || continue 2; done
+      return 0
+    done < <(grep -F -- "$key" "$run/$report.txt")
+    return 1
   }
   check "monthly: the rows' actual attendance 9, 7, 10, 8 and remote 1, awaiting 1" eval \
     'row_has monthly "أمل سعيد الحربي" 9 && row_has monthly "بشرى ناصر العمري" 7 1 && row_has monthly "جود فهد القرني" 10 &&
      row_has monthly "دانة علي الشمري" 8 1'
-  text=$(tr -s ' \n' ' ' < "$run/monthly.txt")
-  check "monthly: the cards say 10 workdays, 34 attended (the column's sum), 2 absences, 01:02 late" eval \
-    '[[ "$text" == *"أيام العمل"* && " $text " == *" 34 "* && " $text " == *" 10 "* && "$text" == *"01:02"* ]]'
+  check "monthly: the cards say 10 workdays, 34 attended (the column's sum), 2 absences, 01:02 late" \
+    row_has monthly 01:02 10 34 2
   check "late: every row carries its arrival, the assembly start printed and the minutes between" eval \
     'row_has late 01/03/2026 07:18 06:50 28 00:28 && row_has late 08/03/2026 06:52 06:50 2 00:02 &&
-     row_has late 11/03/2026 07:25 07:20 5 00:05 && grep -F 11/03/2026 "$run/late.txt" | grep -qF 07:35 &&
+     row_has late 11/03/2026 07:25 07:20 5 00:05 && row_has late 11/03/2026 07:35 07:20 15 00:15 &&
      row_has late 12/03/2026 07:02 06:50 12 00:12'
   check "late: five rows, none counted from the work start" eval \
-    '[[ $(grep -c "/03/2026" "$run/late.txt") -eq 5 ]] && ! grep -qE " 07:00 " "$run/late.txt"'
+    '[[ $(grep -cE " (06:50|07:20) " "$run/late.txt") -eq 5 ]] && ! grep -qE " 07:00 " "$run/late.txt"'
 }
 
 # --- export scenarios (tests/export-scenarios) --------------------------------------------------------------
