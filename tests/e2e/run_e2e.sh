@@ -351,7 +351,7 @@ scenario_office() {
      map([.name, .national, .job]) == [[\"$second\", \"2345678901\", \"أخصائية\"], [\"$first\", \"1234567890\", \"معلمة\"]]"
   check "the late arrival and the permission reach the database" wait_until 10 db_matches records \
     "length == 2 and all(.date == \"$today\") and
-     any(.status == \"late\" and .arrival == \"07:50\" and .lateMinutes == 50) and
+     any(.status == \"late\" and .arrival == \"07:50\" and .lateMinutes == 65) and
      any(.status == \"permission\" and .permission.intervals == [{\"from\": \"09:00\", \"to\": \"10:30\"}])"
   wait_until 20 quiet
   "$closer" "$(main_window)"
@@ -361,7 +361,7 @@ scenario_office() {
   start_app "$app" "js:window.__e2ePhase = 'reopen';" input.js office.js
   check "after a restart the page is ready" wait_until 30 has_event ready
   check "the day is back on screen" test "$(page_said day | jq -c 'map([.name, .status, .arrival, .late, .permission, .intervals])')" == \
-    "[[\"$first\",\"late\",\"07:50\",\"50\",\"\",\"\"],[\"$second\",\"permission\",\"\",\"\",\"personal\",\"09:00-10:30\"]]"
+    "[[\"$first\",\"late\",\"07:50\",\"65\",\"\",\"\"],[\"$second\",\"permission\",\"\",\"\",\"personal\",\"09:00-10:30\"]]"
   wait_until 10 page_painted; screenshot "$run/daily-reopened.png"
   calibrate || return
   click_target nav-staff; click_target add-3; click_target name-3
@@ -532,6 +532,51 @@ scenario_reports_layout() {
   check "no preview, nothing saved" eval 'no_window "$preview_title" && test -z "$(ls -A "$(appdir)/Reports")"'
 }
 
+# The office's month of web/test/reports/office.js given as the legacy state file: the monthly and the late
+# report saved from the preview, and their figures (office-figures.md) read back from the PDF text.
+scenario_office_reports() {
+  mkdir -p "$(appdir)"
+  node --input-type=module -e "const m = await import('$here/../../web/test/reports/office.js');
+    process.stdout.write(JSON.stringify(m.officeState()));" > "$(appdir)/attendance.json"
+  start_app "$app" input.js office_reports.js
+  check "the page is ready with the office's data" wait_until 30 has_event ready
+  calibrate || return
+  click_target nav-reports
+  local kind file
+  for kind in monthly late; do
+    click_target "kind-$kind"; click_target "export-$kind"
+    check "the $kind preview opens" wait_until 60 has_window "$preview_title"
+    wait_until 10 page_painted; sleep 0.5; screenshot "$run/preview-$kind.png"
+    press_return "$(windows_named "$preview_title")"
+    check "the $kind report is saved" wait_until 20 has_event "saved-$kind"
+    file="$(appdir)/Reports/$(page_said "saved-$kind" | jq -r .)"
+    cp "$file" "$run/$kind.pdf" 2>/dev/null
+    # pdftotext marks the direction of every run; the figures are read without those marks.
+    pdftotext -layout "$file" - 2>/dev/null |
+      LC_ALL=C sed -e 's/\xe2\x80[\x8e\x8f\xaa-\xae]//g' -e 's/\xe2\x81[\xa6-\xa9]//g' > "$run/$kind.txt"
+  done
+  # One line of the PDF text per row: a line with the name (or the day) that carries all the figures given.
+  row_has() {
+    local report=$1 key=$2 line figure; shift 2
+    while IFS= read -r line; do
+      for figure in "$@"; do [[ " $line " == *" $figure "* ]] || continue 2; done
+      return 0
+    done < <(grep -F -- "$key" "$run/$report.txt")
+    return 1
+  }
+  check "monthly: the rows' actual attendance 9, 7, 10, 8 and remote 1, awaiting 1" eval \
+    'row_has monthly "أمل سعيد الحربي" 9 && row_has monthly "بشرى ناصر العمري" 7 1 && row_has monthly "جود فهد القرني" 10 &&
+     row_has monthly "دانة علي الشمري" 8 1'
+  check "monthly: the cards say 10 workdays, 34 attended (the column's sum), 2 absences, 01:02 late" \
+    row_has monthly 01:02 10 34 2
+  check "late: every row carries its arrival, the assembly start printed and the minutes between" eval \
+    'row_has late 01/03/2026 07:18 06:50 28 00:28 && row_has late 08/03/2026 06:52 06:50 2 00:02 &&
+     row_has late 11/03/2026 07:25 07:20 5 00:05 && row_has late 11/03/2026 07:35 07:20 15 00:15 &&
+     row_has late 12/03/2026 07:02 06:50 12 00:12'
+  check "late: five rows, none counted from the work start" eval \
+    '[[ $(grep -cE " (06:50|07:20) " "$run/late.txt") -eq 5 ]] && ! grep -qE " 07:00 " "$run/late.txt"'
+}
+
 # --- export scenarios (tests/export-scenarios) --------------------------------------------------------------
 preview_title='معاينة PDF قبل الحفظ'
 start_export() {
@@ -642,7 +687,7 @@ scenario_export_readiness() {
 # The scenarios in three groups that CTest runs side by side ("@shell", "@office", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch confirm services)
-office=(office backup_restore)
+office=(office backup_restore office_reports)
 reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

@@ -4,21 +4,25 @@ import { monthName, monthsOf, periodSubtitle } from './calendar.js';
 import { ANALYTICS_TABLE, PERIOD_TABLE } from './headers.js';
 import { ReportError, chunk } from './layout.js';
 import { LIMITS } from './limits.js';
-import { isAbsent, isAttended, permissionOf } from './records.js';
+import { countOf, countedPermissionKind, isAbsence, isAttendedDay, workdays } from '../state/figures.js';
 import { assemble, card, percent, requirePeriod, table } from './report.js';
 
 const ORIENTATION = 'landscape';
 // The chart shows a small table beside it when the page has at most this many rows.
 const COMPANION_ROWS = 6;
-const METHOD = 'الحضور: أيام الحضور والتأخير والاستئذان والعمل عن بُعد المعتمد؛ الغياب: أيام الغياب؛ ' +
-  'الاستئذان الشخصي: أيام الاستئذان الشخصي؛ أيام العمل: الأيام المسجلة. النسبة من أيام العمل.';
+const METHOD = 'الحضور: أيام الحضور في المدرسة (حضور أو تأخير أو استئذان)؛ الغياب: أيام الغياب؛ ' +
+  'الاستئذان الشخصي: أيام الاستئذان الشخصي؛ أيام العمل: الأيام المسجلة. النسبة من الأيام المسجلة لكل موظف.';
 
+// One bar's figures over its records: `workdays` the distinct days among them, `recorded` the days of each
+// employee (a month of the whole staff counts a day once per employee), the base of the bar's rates.
 function tally(records) {
   return {
-    workdays: records.length,
-    present: records.filter(isAttended).length,
-    absent: records.filter(isAbsent).length,
-    permission: records.filter((r) => permissionOf(r)?.type === 'personal').length,
+    records,
+    workdays: workdays(records),
+    recorded: records.length,
+    present: countOf(records, isAttendedDay),
+    absent: countOf(records, isAbsence),
+    permission: countOf(records, (r) => countedPermissionKind(r) === 'personal'),
   };
 }
 
@@ -51,10 +55,10 @@ export function buildAnalytics(data, choice = {}, options = {}) {
   if (items.length === 0) throw new ReportError('input', 'لا توجد بيانات للمقارنة في الفترة المختارة.');
   const sum = (k) => items.reduce((s, i) => s + i[k], 0);
   const cards = [
-    card('أيام العمل', sum('workdays'), 'أيام مسجلة', 'blue'),
-    card('الحضور', sum('present'), percent(sum('present'), sum('workdays')), 'green'),
-    card('الغياب', sum('absent'), percent(sum('absent'), sum('workdays')), 'red'),
-    card('الاستئذان الشخصي', sum('permission'), percent(sum('permission'), sum('workdays')), 'gold'),
+    card('أيام العمل', workdays(items.flatMap((i) => i.records)), 'أيام مسجلة', 'blue'),
+    card('الحضور', sum('present'), percent(sum('present'), sum('recorded')), 'green'),
+    card('الغياب', sum('absent'), percent(sum('absent'), sum('recorded')), 'red'),
+    card('الاستئذان الشخصي', sum('permission'), percent(sum('permission'), sum('recorded')), 'gold'),
   ];
   const pages = chunk(items, LIMITS.analyticsBars).map((part) => {
     const page = {
@@ -62,8 +66,8 @@ export function buildAnalytics(data, choice = {}, options = {}) {
       analyticsUnit: unit,
       analyticsMethod: METHOD,
       analyticsBars: part.map((i) => ({
-        name: i.name, present: i.present, absent: i.absent, permission: i.permission, workdays: i.workdays,
-        available: i.workdays > 0,
+        name: i.name, present: i.present, absent: i.absent, permission: i.permission, workdays: i.recorded,
+        available: i.recorded > 0,
       })),
     };
     if (part.length <= COMPANION_ROWS) {
@@ -72,7 +76,7 @@ export function buildAnalytics(data, choice = {}, options = {}) {
     }
     return page;
   });
-  const rows = items.map((i) => [i.name, i.workdays, i.present, i.absent, i.permission, percent(i.present, i.workdays)]);
+  const rows = items.map((i) => [i.name, i.workdays, i.present, i.absent, i.permission, percent(i.present, i.recorded)]);
   return assemble({
     kind: 'analytics', title: 'تقرير المقارنة', subtitle, orientation: ORIENTATION,
     from, to, data, pages,

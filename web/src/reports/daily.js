@@ -4,12 +4,12 @@ import { clock, isDay, periodSubtitle, weekday, displayDay } from './calendar.js
 import { DAY_ROSTER, REGISTER, STAFF_SUMMARY, columnWidths } from './headers.js';
 import { BODY_SIZE, ReportError, chunk, measuredRowHeight, pageCapacity, tableWidth } from './layout.js';
 import { LIMITS } from './limits.js';
+import { DASH, permissionIntervals, permissionType, statusText, timeOr } from './records.js';
 import {
-  DASH, isAbsent, isAttended, lateMinutes, permissionIntervals, permissionMinutes, permissionOf, permissionType,
-  statusText, timeOr,
-} from './records.js';
+  isAbsence, isAttendedDay, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
+} from '../state/figures.js';
 import { assemble, card, closingCardPages, oneLine, table } from './report.js';
-import { estimateLines, fitMiddle, estimateWidth, words } from './text.js';
+import { fitMiddle, estimateWidth, words } from './text.js';
 
 const ORIENTATION = 'landscape';
 
@@ -20,37 +20,42 @@ function requireDay(choice) {
 }
 
 function dayFacts(data, day) {
-  const staff = data.staffFor(day, day).map((employee) => ({ employee, record: data.record(employee.id, day) }));
+  const staff = data.staffFor(day, day).map((employee) => {
+    const record = data.record(employee.id, day);
+    return { employee, record, late: data.late(record) };
+  });
   const count = (test) => staff.filter(({ record }) => test(record)).length;
   return {
     staff,
-    attended: count(isAttended),
-    late: count((r) => lateMinutes(r) > 0),
-    absent: count(isAbsent),
+    attended: count(isAttendedDay),
+    late: staff.filter((s) => s.late > 0).length,
+    absent: count(isAbsence),
     permission: count((r) => permissionOf(r) !== null),
-    leave: count((r) => r?.status === 'leave'),
-    remote: count((r) => r?.status === 'remote'),
-    lateList: staff.filter(({ record }) => lateMinutes(record) > 0)
-      .map(({ employee, record }) => ({ name: employee.name ?? '', minutes: lateMinutes(record) })),
+    leave: count(isLeaveDay),
+    remote: count(isRemoteDay),
+    lateList: staff.filter((s) => s.late > 0).map(({ employee, late }) => ({ name: employee.name ?? '', minutes: late })),
   };
 }
 
-function lateClock(record) {
-  const m = lateMinutes(record);
-  return m > 0 ? clock(m) : DASH;
+function lateClock(minutes) {
+  return minutes > 0 ? clock(minutes) : DASH;
 }
 
-// A free note kept to at most three wrapped lines of its column, long words shortened in their middle.
-function noteCell(text, width) {
-  if (!text) return DASH;
-  const fitted = words(text).map((w) => (estimateWidth(w, BODY_SIZE) > width ? fitMiddle(w, BODY_SIZE, width) : w));
+// A free note, whole: the renderer wraps it in its column and the row grows with it. Only a note that a
+// whole page cannot hold beside its row (or a word wider than the column) is cut, at whole words with "…";
+// `fits(text)` tells whether the row holds a note text. Gives { text, cut }.
+function noteCell(note, width, fits) {
+  const list = words(note);
+  if (list.length === 0) return { text: DASH, cut: false };
+  const whole = list.join(' ');
+  if (list.every((w) => estimateWidth(w, BODY_SIZE) <= width) && fits(whole)) return { text: whole, cut: false };
   let kept = '';
-  for (const w of fitted) {
+  for (const w of list.map((word) => (estimateWidth(word, BODY_SIZE) > width ? fitMiddle(word, BODY_SIZE, width) : word))) {
     const candidate = kept ? `${kept} ${w}` : w;
-    if (estimateLines(`${candidate} …`, BODY_SIZE, width) > 3) return `${kept} …`;
+    if (!fits(`${candidate} …`)) break;
     kept = candidate;
   }
-  return kept || DASH;
+  return { text: kept ? `${kept} …` : '…', cut: true };
 }
 
 // The day's cards, the first `count` of: attended, late, absent, permission, leave, remote.
@@ -73,17 +78,17 @@ export function buildDaily(data, choice, options = {}) {
   const day = requireDay(choice);
   const facts = dayFacts(data, day);
   const widths = columnWidths(DAY_ROSTER, tableWidth(ORIENTATION));
-  const rows = facts.staff.map(({ employee, record }, i) => [
+  const rows = facts.staff.map(({ employee, record, late }, i) => [
     i + 1,
     employee.name ?? '',
     employee.national ?? '',
     employee.job ?? '',
     timeOr(record?.arrival),
     timeOr(record?.departure),
-    lateClock(record),
+    lateClock(late),
     permissionType(record),
     permissionIntervals(record),
-    statusText(record),
+    statusText(record, late),
   ]);
   const pages = closingCardPages('daily', ORIENTATION, DAY_ROSTER, rows, dayCards(facts, 4), {
     cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage,
@@ -95,47 +100,58 @@ export function buildDaily(data, choice, options = {}) {
   });
 }
 
+// Besides { request, tables } it gives `cuts`: the people whose note the page could not hold whole, for the
+// person to be told before the export (the tables, and so the XLSX and CSV files, keep every note whole).
 export function buildDailySummary(data, choice, options = {}) {
   const day = requireDay(choice);
   const facts = dayFacts(data, day);
   const widths = columnWidths(STAFF_SUMMARY, tableWidth(ORIENTATION));
-  const rows = facts.staff.map(({ employee, record }, i) => {
+  const room = pageCapacity('daily-summary', ORIENTATION).points;
+  const cuts = [];
+  const pdfRows = [];
+  const rows = facts.staff.map(({ employee, record, late }, i) => {
     const permission = permissionOf(record);
-    return [
+    const row = [
       i + 1,
       employee.name ?? '',
       employee.job ?? '',
-      statusText(record),
+      statusText(record, late),
       timeOr(record?.arrival),
       timeOr(record?.departure),
-      lateMinutes(record),
+      late,
       permission ? `${permissionType(record)} ${clock(permissionMinutes(record))}` : DASH,
-      noteCell(typeof record?.note === 'string' ? record.note.trim() : '', widths[8] - 5),
     ];
+    const note = typeof record?.note === 'string' ? record.note.trim() : '';
+    const fits = (text) => measuredRowHeight([...row, text].map(String), widths) <= room;
+    const cell = noteCell(note, widths[8] - 5, fits);
+    if (cell.cut) cuts.push({ name: employee.name ?? '', date: day });
+    pdfRows.push([...row, cell.text]);
+    return [...row, note || DASH];
   });
-  const pages = closingCardPages('daily-summary', ORIENTATION, STAFF_SUMMARY, rows, dayCards(facts, 6), {
+  const pages = closingCardPages('daily-summary', ORIENTATION, STAFF_SUMMARY, pdfRows, dayCards(facts, 6), {
     cost: (row) => measuredRowHeight(row.map(String), widths), rowsPerPage: options.rowsPerPage,
   });
-  return assemble({
+  const report = assemble({
     kind: 'daily-summary', title: 'ملخص الحضور اليومي', subtitle: subtitleOf(day), orientation: ORIENTATION,
     from: day, to: day, data, pages, tables: [table('ملخص اليوم', STAFF_SUMMARY, rows)],
   });
+  return { ...report, cuts };
 }
 
 export function buildDailyCombined(data, choice, options = {}) {
   const day = requireDay(choice);
   const facts = dayFacts(data, day);
   const widths = columnWidths(REGISTER, tableWidth(ORIENTATION));
-  const rows = facts.staff.map(({ employee, record }, i) => [
+  const rows = facts.staff.map(({ employee, record, late }, i) => [
     i + 1,
     oneLine(employee.name ?? '', BODY_SIZE, widths[1] - 5),
     employee.national ?? '',
     timeOr(record?.arrival),
     timeOr(record?.departure),
-    lateClock(record),
+    lateClock(late),
     permissionOf(record) ? clock(permissionMinutes(record)) : DASH,
-    isAbsent(record) ? 'غياب' : DASH,
-    statusText(record),
+    isAbsence(record) ? 'غياب' : DASH,
+    statusText(record, late),
   ]);
   const cards = dayCards(facts, 5);
   const late = facts.lateList;

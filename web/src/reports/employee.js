@@ -3,10 +3,11 @@
 import { clock, displayDay, periodSubtitle, weekday } from './calendar.js';
 import { INDIVIDUAL } from './headers.js';
 import { ReportError } from './layout.js';
-import {
-  DASH, isAbsent, isAttended, lateMinutes, permissionMinutes, permissionOf, permissionType, statusText, timeOr,
-} from './records.js';
+import { DASH, permissionType, statusText, timeOr } from './records.js';
 import { assemble, card, closingCardPages, requirePeriod, table } from './report.js';
+import {
+  countOf, isAbsence, isAttendedDay, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
+} from '../state/figures.js';
 
 const ORIENTATION = 'portrait';
 
@@ -24,9 +25,9 @@ function identity(employee) {
   ];
 }
 
-function dayRow(record, index) {
+function dayRow(data, record, index) {
   const permission = permissionOf(record);
-  const late = lateMinutes(record);
+  const late = data.late(record);
   return [
     index + 1,
     weekday(record.date),
@@ -35,26 +36,25 @@ function dayRow(record, index) {
     timeOr(record.departure),
     late > 0 ? clock(late) : DASH,
     permission ? `${permissionType(record)} ${clock(permissionMinutes(record))}` : DASH,
-    statusText(record),
+    statusText(record, late),
   ];
 }
 
-function totals(records) {
-  const sum = (f) => records.reduce((s, r) => s + f(r), 0);
+function totals(data, records) {
   return {
-    attended: sum((r) => (isAttended(r) ? 1 : 0)),
-    lateDays: sum((r) => (lateMinutes(r) > 0 ? 1 : 0)),
-    lateMinutes: sum(lateMinutes),
-    absent: sum((r) => (isAbsent(r) ? 1 : 0)),
-    permissions: sum((r) => (permissionOf(r) ? 1 : 0)),
-    permissionMinutes: sum(permissionMinutes),
-    leave: sum((r) => (r.status === 'leave' ? 1 : 0)),
-    remote: sum((r) => (r.status === 'remote' ? 1 : 0)),
+    attended: countOf(records, isAttendedDay),
+    lateDays: countOf(records, (r) => data.late(r) > 0),
+    lateMinutes: records.reduce((s, r) => s + data.late(r), 0),
+    absent: countOf(records, isAbsence),
+    permissions: countOf(records, (r) => permissionOf(r) !== null),
+    permissionMinutes: records.reduce((s, r) => s + permissionMinutes(r), 0),
+    leave: countOf(records, isLeaveDay),
+    remote: countOf(records, isRemoteDay),
   };
 }
 
 function build(kind, title, records, cards, data, employee, from, to, options) {
-  const rows = records.map(dayRow);
+  const rows = records.map((r, i) => dayRow(data, r, i));
   const band = identity(employee);
   const pages = closingCardPages(kind, ORIENTATION, INDIVIDUAL, rows, cards,
     { identity: band, rowsPerPage: options.rowsPerPage });
@@ -68,7 +68,7 @@ export function buildIndividual(data, choice, options = {}) {
   const employee = subject(data, choice);
   const { from, to } = requirePeriod(choice);
   const records = data.recordsIn(employee.id, from, to);
-  const t = totals(records);
+  const t = totals(data, records);
   const cards = [
     card('أيام الحضور', t.attended, `من ${records.length} يوم`, 'green'),
     card('التأخير', t.lateDays, clock(t.lateMinutes), 'purple'),
@@ -80,15 +80,18 @@ export function buildIndividual(data, choice, options = {}) {
   return build('individual', 'التقرير الفردي', records, cards, data, employee, from, to, options);
 }
 
-function isEvent(record) {
-  return lateMinutes(record) > 0 || ['absent', 'permission', 'leave', 'remote', 'late'].includes(record.status);
+// An event: lateness, absence, permission, leave or remote work; a record that says late but arrived by the
+// assembly start is none.
+function isEvent(data, record) {
+  return data.late(record) > 0 || isAbsence(record) || permissionOf(record) !== null || isLeaveDay(record) ||
+    isRemoteDay(record);
 }
 
 export function buildEmployeeEvents(data, choice, options = {}) {
   const employee = subject(data, choice);
   const { from, to } = requirePeriod(choice);
-  const records = data.recordsIn(employee.id, from, to).filter(isEvent);
-  const t = totals(records);
+  const records = data.recordsIn(employee.id, from, to).filter((r) => isEvent(data, r));
+  const t = totals(data, records);
   const cards = [
     card('التأخير', t.lateDays, clock(t.lateMinutes), 'purple'),
     card('الغياب', t.absent, 'أيام', 'red'),

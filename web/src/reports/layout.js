@@ -66,8 +66,8 @@ function baseRowHeight(rows, width) {
 
 // What one page of the kind can hold: `rows` at most, and for the measured, fill and fit modes `points`,
 // the body height that the rows share (each row needs at least 12.4).
-export function pageCapacity(kind, orientation, { identity = false, cards = 0, lateEntries = 0 } = {}) {
-  const top = bodyTop(orientation, { identity });
+export function pageCapacity(kind, orientation, { identity = false, sectionTitle = false, cards = 0, lateEntries = 0 } = {}) {
+  const top = bodyTop(orientation, { identity, sectionTitle });
   let end = tableFloor(kind, cards);
   if (lateEntries > 0) {
     end = Math.max(end, SIGNATURE_FLOOR + latePanelHeight(lateEntries) + (cards > 0 ? DEFAULT_CARD_BLOCK : 0));
@@ -115,7 +115,8 @@ export function paginate(rows, { capacity, lastCapacity = capacity, cost = () =>
   const pages = [];
   let current = [];
   for (const row of rows) {
-    if (!Number.isFinite(cost(row)) || !fits([row], normal) || !fits([row], last)) {
+    // A row too tall for the closing page goes before it; the closing cards then stand on a page of their own.
+    if (!Number.isFinite(cost(row)) || !fits([row], normal)) {
       throw new ReportError('layout', 'صف لا تتسع له صفحة التقرير حتى وحده؛ يُرجى تقصير نصوصه.');
     }
     if (current.length > 0 && !fits([...current, row], normal)) {

@@ -2,9 +2,10 @@
 // records that the person found with the search.
 import { clock, displayDay, periodSubtitle } from './calendar.js';
 import { DATED_REGISTER, IMPORT_AUDIT, columnWidths } from './headers.js';
-import { BODY_SIZE, ReportError, pageCapacity, paginate, tableWidth } from './layout.js';
-import { DASH, lateMinutes, permissionOf, permissionType, statusText, timeOr } from './records.js';
-import { assemble, oneLine, table, tablePage } from './report.js';
+import { BODY_SIZE, ReportError, tableWidth } from './layout.js';
+import { DASH, permissionType, statusText, timeOr } from './records.js';
+import { assemble, oneLine, plainTablePages, table } from './report.js';
+import { permissionOf } from '../state/figures.js';
 import { cutGraphemes, fitMiddle } from './text.js';
 
 const ORIENTATION = 'landscape';
@@ -33,8 +34,7 @@ export function buildImportAudit(data, choice = {}, options = {}) {
       count(c.added), count(c.updated), count(c.duplicate), count(c.conflicting), count(c.invalid), count(c.unmatched),
     ];
   });
-  const pages = paginate(rows, { capacity: pageCapacity('import-audit', ORIENTATION), rowsPerPage: options.rowsPerPage })
-    .map((pageRows) => tablePage(IMPORT_AUDIT, pageRows));
+  const pages = plainTablePages('import-audit', ORIENTATION, IMPORT_AUDIT, rows, { rowsPerPage: options.rowsPerPage });
   return assemble({
     kind: 'import-audit', title: 'سجل اعتماد ملفات الحضور',
     subtitle: from && to ? periodSubtitle(from, to) : 'جميع الملفات المعتمدة', orientation: ORIENTATION,
@@ -69,9 +69,9 @@ export function buildSearch(data, choice = {}, options = {}) {
     record ? displayDay(record.date) : DASH,
     timeOr(record?.arrival),
     timeOr(record?.departure),
-    lateMinutes(record) > 0 ? clock(lateMinutes(record)) : DASH,
+    data.late(record) > 0 ? clock(data.late(record)) : DASH,
     permissionOf(record) ? permissionType(record) : DASH,
-    record ? statusText(record) : (employee.active === false ? 'غير نشط' : 'على رأس العمل'),
+    record ? statusText(record, data.late(record)) : (employee.active === false ? 'غير نشط' : 'على رأس العمل'),
   ]);
   const dates = found.filter((f) => f.record).map((f) => f.record.date).sort();
   const span = dates.length ? periodSubtitle(dates[0], dates[dates.length - 1]) : DASH;
@@ -80,9 +80,7 @@ export function buildSearch(data, choice = {}, options = {}) {
     { title: 'عدد النتائج', value: String(rows.length) },
     { title: 'الفترة', value: span },
   ];
-  const pages = paginate(rows, {
-    capacity: pageCapacity('search', ORIENTATION, { identity: true }), rowsPerPage: options.rowsPerPage,
-  }).map((pageRows) => tablePage(DATED_REGISTER, pageRows, { identity: band }));
+  const pages = plainTablePages('search', ORIENTATION, DATED_REGISTER, rows, { rowsPerPage: options.rowsPerPage, identity: band });
   return assemble({
     kind: 'search', title: 'نتائج البحث', subtitle: query ? `البحث عن: ${query}` : 'نتائج البحث في السجلات',
     orientation: ORIENTATION, from: dates[0] ?? '', to: dates[dates.length - 1] ?? '', data, pages,

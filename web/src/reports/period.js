@@ -2,11 +2,13 @@
 // matrix (one block of pages per month), the late list and remote work with leave.
 import { clock, daysOf, displayDay, monthName, monthsOf, periodSubtitle, shortDay } from './calendar.js';
 import { LATE, MONTHLY, PERMISSIONS, REMOTE_LEAVE, absenceMatrix, columnWidths } from './headers.js';
-import { BODY_SIZE, pageCapacity, paginate, tableWidth } from './layout.js';
+import { BODY_SIZE, tableWidth } from './layout.js';
+import { DASH, LEAVE_LABELS, PERMISSION_LABELS } from './records.js';
+import { assemble, card, closingCardPages, oneLine, plainTablePages, requirePeriod, table } from './report.js';
 import {
-  DASH, LEAVE_LABELS, isAbsent, isAttended, lateMinutes, permissionMinutes, permissionOf,
-} from './records.js';
-import { assemble, card, closingCardPages, oneLine, requirePeriod, table, tablePage } from './report.js';
+  countOf, countedPermissionKind, isAbsence, isApprovedRemoteDay, isAttendedDay, isAwaitingRemoteDay, isLeaveDay,
+  isRemoteDay, permissionMinutes, permissionOf, workdays,
+} from '../state/figures.js';
 
 const ORIENTATION = 'landscape';
 
@@ -14,22 +16,18 @@ function staffRecords(data, from, to) {
   return data.staffFor(from, to).map((employee) => ({ employee, records: data.recordsIn(employee.id, from, to) }));
 }
 
-function countOf(records, test) {
-  return records.reduce((n, r) => n + (test(r) ? 1 : 0), 0);
-}
-
 function leaveCounts(records) {
   const counts = new Map();
   for (const r of records) {
-    if (r.status !== 'leave') continue;
+    if (!isLeaveDay(r)) continue;
     const label = LEAVE_LABELS[r.leaveType] ?? 'إجازة';
     counts.set(label, (counts.get(label) ?? 0) + 1);
   }
   return counts;
 }
 
-function tablePages(kind, headerSet, rows, cards, options) {
-  return closingCardPages(kind, ORIENTATION, headerSet, rows, cards, { rowsPerPage: options.rowsPerPage });
+function tablePages(kind, headerSet, rows, cards, options, caption) {
+  return closingCardPages(kind, ORIENTATION, headerSet, rows, cards, { rowsPerPage: options.rowsPerPage, caption });
 }
 
 export function buildMonthly(data, choice, options = {}) {
@@ -43,19 +41,18 @@ export function buildMonthly(data, choice, options = {}) {
     return [
       i + 1,
       oneLine(employee.name ?? '', BODY_SIZE, widths[1] - 5),
-      countOf(records, (r) => isAttended(r) && r.status !== 'remote'),
-      countOf(records, (r) => r.status === 'remote' && r.remote === 'approved'),
-      countOf(records, (r) => r.status === 'remote' && r.remote !== 'approved'),
+      countOf(records, isAttendedDay),
+      countOf(records, isApprovedRemoteDay),
+      countOf(records, isAwaitingRemoteDay),
       leaveTotal ? oneLine(`${leaveTotal} • ${detail}`, BODY_SIZE, widths[5] - 5) : '0',
     ];
   });
   const all = people.flatMap((p) => p.records);
-  const workdays = new Set(all.map((r) => r.date)).size;
   const cards = [
-    card('أيام العمل', workdays, 'أيام مسجلة', 'blue'),
-    card('الحضور الفعلي', countOf(all, isAttended), 'أيام حضور', 'green'),
-    card('أيام الغياب', countOf(all, isAbsent), 'مجموع الغياب', 'red'),
-    card('مدة التأخير', clock(all.reduce((s, r) => s + lateMinutes(r), 0)), 'ساعة : دقيقة', 'purple'),
+    card('أيام العمل', workdays(all), 'أيام مسجلة', 'blue'),
+    card('الحضور الفعلي', countOf(all, isAttendedDay), 'أيام حضور', 'green'),
+    card('أيام الغياب', countOf(all, isAbsence), 'مجموع الغياب', 'red'),
+    card('مدة التأخير', clock(all.reduce((s, r) => s + data.late(r), 0)), 'ساعة : دقيقة', 'purple'),
   ];
   const pages = tablePages('monthly', MONTHLY, rows, cards, options);
   return assemble({
@@ -82,20 +79,34 @@ function dayList(days, withMonth) {
   return parts.length ? parts.join('، ') : DASH;
 }
 
+// The sheet's columns know only the counted kinds: permissions of another kind are named above the table
+// with their number, so that none is left out without a word.
+function uncountedPermissions(records) {
+  const counts = new Map();
+  for (const r of records) {
+    if (!permissionOf(r) || countedPermissionKind(r)) continue;
+    const label = PERMISSION_LABELS[permissionOf(r).type] ?? 'غير محدد';
+    counts.set(label, (counts.get(label) ?? 0) + 1);
+  }
+  if (counts.size === 0) return '';
+  const list = [...counts].map(([label, n]) => `${label}: ${n}`).join('، ');
+  return `استئذانات من نوع لا يحتسبه هذا الكشف (${list}) تظهر في التقارير اليومية والفردية`;
+}
+
 export function buildPermissionMonthly(data, choice, options = {}) {
   const { from, to } = requirePeriod(choice);
   const widths = columnWidths(PERMISSIONS, tableWidth(ORIENTATION));
   // The permission columns are single lines that shrink down to 6.5 points.
   const fit = (text, c) => oneLine(text, 6.5, widths[c] - 5);
   const withMonth = from.slice(0, 7) !== to.slice(0, 7);
-  const people = staffRecords(data, from, to)
-    .map(({ employee, records }) => ({ employee, permits: records.filter((r) => permissionOf(r)) }))
+  const staff = staffRecords(data, from, to);
+  const people = staff
+    .map(({ employee, records }) => ({ employee, permits: records.filter((r) => countedPermissionKind(r)) }))
     .filter(({ permits }) => permits.length > 0);
-  const isPersonal = (r) => permissionOf(r).type === 'personal';
   let sums = { personal: 0, personalMinutes: 0, official: 0 };
   const rows = people.map(({ employee, permits }, i) => {
-    const personal = permits.filter(isPersonal);
-    const official = permits.filter((r) => !isPersonal(r));
+    const personal = permits.filter((r) => countedPermissionKind(r) === 'personal');
+    const official = permits.filter((r) => countedPermissionKind(r) === 'official');
     const personalMinutes = personal.reduce((s, r) => s + permissionMinutes(r), 0);
     sums = { personal: sums.personal + personal.length, personalMinutes: sums.personalMinutes + personalMinutes,
       official: sums.official + official.length };
@@ -118,7 +129,8 @@ export function buildPermissionMonthly(data, choice, options = {}) {
     card('الاستئذانات الرسمية', sums.official, 'حالات', 'green'),
     card('إجمالي الاستئذانات', sums.personal + sums.official, 'وفق احتساب الكشف', 'red'),
   ];
-  const pages = tablePages('permission-monthly', PERMISSIONS, rows, cards, options);
+  const pages = tablePages('permission-monthly', PERMISSIONS, rows, cards, options,
+    uncountedPermissions(staff.flatMap((p) => p.records)));
   return assemble({
     kind: 'permission-monthly', title: 'كشف الاستئذانات الشهري', subtitle: periodSubtitle(from, to),
     orientation: ORIENTATION, from, to, data, pages, tables: [table('الاستئذانات', PERMISSIONS, rows)],
@@ -140,16 +152,14 @@ export function buildAbsenceMatrix(data, choice, options = {}) {
       let absent = 0;
       const marks = days.map((d) => {
         const r = data.record(employee.id, d);
-        if (isAbsent(r)) absent += 1;
+        if (isAbsence(r)) absent += 1;
         return r ? MATRIX_MARKS[r.status] ?? '' : '';
       });
       return [i + 1, oneLine(employee.name ?? '', BODY_SIZE, nameWidth), employee.national ?? '', ...marks, absent];
     });
     const subtitle = `${monthName(month.month)} • ${MATRIX_LEGEND}`;
-    const monthPages = paginate(rows, {
-      capacity: pageCapacity('absence-matrix', ORIENTATION), rowsPerPage: options.rowsPerPage,
-    });
-    for (const pageRows of monthPages) pages.push(tablePage(headerSet, pageRows, { dailySubtitle: subtitle }));
+    pages.push(...plainTablePages('absence-matrix', ORIENTATION, headerSet, rows,
+      { rowsPerPage: options.rowsPerPage, extra: { dailySubtitle: subtitle } }));
     tables.push(table(monthName(month.month), headerSet, rows));
   }
   return assemble({
@@ -163,17 +173,17 @@ export function buildLate(data, choice, options = {}) {
   const widths = columnWidths(LATE, tableWidth(ORIENTATION));
   const entries = [];
   for (const { employee, records } of staffRecords(data, from, to)) {
-    for (const r of records) if (lateMinutes(r) > 0) entries.push({ employee, record: r });
+    for (const r of records) if (data.late(r) > 0) entries.push({ employee, record: r });
   }
   entries.sort((a, b) => (a.record.date < b.record.date ? -1 : a.record.date > b.record.date ? 1 : 0));
   const rows = entries.map(({ employee, record }) => [
     oneLine(employee.name ?? '', BODY_SIZE, widths[0] - 5),
     oneLine(employee.job ?? '', BODY_SIZE, widths[1] - 5),
     displayDay(record.date),
-    record.arrival ?? DASH,
-    data.schedule(record.date).assembly ?? DASH,
-    lateMinutes(record),
-    clock(lateMinutes(record)),
+    record.arrival,
+    data.schedule(record.date).assembly,
+    data.late(record),
+    clock(data.late(record)),
   ]);
   const pages = tablePages('late', LATE, rows, [], options);
   return assemble({
@@ -186,16 +196,16 @@ export function buildRemoteLeave(data, choice, options = {}) {
   const { from, to } = requirePeriod(choice);
   const widths = columnWidths(REMOTE_LEAVE, tableWidth(ORIENTATION));
   const people = staffRecords(data, from, to)
-    .filter(({ records }) => records.some((r) => r.status === 'remote' || r.status === 'leave'));
+    .filter(({ records }) => records.some((r) => isRemoteDay(r) || isLeaveDay(r)));
   const rows = people.map(({ employee, records }) => {
     const leaves = leaveCounts(records);
     const kinds = [...leaves.keys()].join(' و');
     return [
       oneLine(employee.name ?? '', BODY_SIZE, widths[0] - 5),
-      countOf(records, (r) => isAttended(r) && r.status !== 'remote'),
-      countOf(records, (r) => r.status === 'remote' && r.remote === 'approved'),
-      countOf(records, (r) => r.status === 'remote' && r.remote !== 'approved'),
-      countOf(records, (r) => r.status === 'leave'),
+      countOf(records, isAttendedDay),
+      countOf(records, isApprovedRemoteDay),
+      countOf(records, isAwaitingRemoteDay),
+      countOf(records, isLeaveDay),
       kinds ? oneLine(kinds, BODY_SIZE, widths[5] - 5) : DASH,
     ];
   });

@@ -3,7 +3,7 @@
 import { clock, periodSubtitle } from './calendar.js';
 import { PAGE_SIZE } from './layout.js';
 import { LIMITS } from './limits.js';
-import { isAbsent, lateMinutes, permissionOf } from './records.js';
+import { countOf, countedPermissionKind, isAbsence, workdays } from '../state/figures.js';
 import { assemble, percent, requirePeriod, table } from './report.js';
 import { estimateWidth, fitWords } from './text.js';
 
@@ -49,13 +49,13 @@ function quantityCell(text) {
 function facts(data, from, to) {
   return data.staffFor(from, to).map((employee) => {
     const records = data.recordsIn(employee.id, from, to);
-    const personal = records.filter((r) => permissionOf(r)?.type === 'personal').length;
+    const personal = countOf(records, (r) => countedPermissionKind(r) === 'personal');
     return {
       employee,
-      workdays: records.length,
-      absent: records.filter(isAbsent).length,
-      lateDays: records.filter((r) => lateMinutes(r) > 0).length,
-      lateMinutes: records.reduce((s, r) => s + lateMinutes(r), 0),
+      workdays: workdays(records),
+      absent: countOf(records, isAbsence),
+      lateDays: countOf(records, (r) => data.late(r) > 0),
+      lateMinutes: records.reduce((s, r) => s + data.late(r), 0),
       personal,
     };
   }).filter((f) => f.workdays > 0);

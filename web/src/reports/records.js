@@ -1,13 +1,13 @@
 // Read-only views of the application state for the report builders: employees, records by employee and
 // day, the day's schedule, and the Arabic labels of the record fields.
 import { minutesOf } from './calendar.js';
+import { scheduleFor } from '../state/attendance.js';
+import { lateMinutesOf, permissionOf } from '../state/figures.js';
+import { LEAVE_LABELS, PERMISSION_LABELS } from '../state/labels.js';
 
+export { LEAVE_LABELS, PERMISSION_LABELS };
 export const STATUS_LABELS = {
   present: 'حضور', late: 'تأخير', absent: 'غياب', permission: 'استئذان', leave: 'إجازة', remote: 'عن بُعد',
-};
-export const PERMISSION_LABELS = { personal: 'شخصي', official: 'رسمي', medical: 'طبي' };
-export const LEAVE_LABELS = {
-  annual: 'إجازة سنوية', sick: 'إجازة مرضية', emergency: 'إجازة اضطرارية', official: 'إجازة رسمية', other: 'إجازة أخرى',
 };
 export const REMOTE_LABELS = { approved: 'عن بُعد معتمد', awaiting: 'عن بُعد بانتظار الإثبات' };
 
@@ -59,48 +59,21 @@ export class ReportData {
     return this.employees.filter((e) => e.active !== false || this.recordsIn(e.id, from, to).length > 0);
   }
 
+  // The day's schedule: its own, else the default of the settings.
   schedule(day) {
-    const base = this.settings.schedule && typeof this.settings.schedule === 'object' ? this.settings.schedule : {};
-    const own = this.dailySchedules[day] && typeof this.dailySchedules[day] === 'object' ? this.dailySchedules[day] : {};
-    return { ...base, ...own };
+    const own = this.dailySchedules[day];
+    const settings = { schedule: this.settings.schedule && typeof this.settings.schedule === 'object' ? this.settings.schedule : {} };
+    return scheduleFor({ settings, dailySchedules: own && typeof own === 'object' ? { [day]: own } : {} }, day);
+  }
+
+  // The record's late minutes, counted from the assembly start of its day's schedule.
+  late(record) {
+    return record ? lateMinutesOf(record, this.schedule(record.date)) : 0;
   }
 }
 
 function textOr(value) {
   return typeof value === 'string' ? value : '';
-}
-
-export function lateMinutes(record) {
-  const m = Number(record?.lateMinutes);
-  return Number.isFinite(m) && m > 0 ? Math.round(m) : 0;
-}
-
-export function isAbsent(record) {
-  return record?.status === 'absent';
-}
-
-// Present at school or approved remote work: the days that count as attended.
-export function isAttended(record) {
-  if (!record) return false;
-  if (record.status === 'remote') return record.remote === 'approved';
-  return record.status === 'present' || record.status === 'late' || record.status === 'permission';
-}
-
-export function permissionOf(record) {
-  return record?.status === 'permission' && record.permission && typeof record.permission === 'object'
-    ? record.permission : null;
-}
-
-export function permissionMinutes(record) {
-  const p = permissionOf(record);
-  if (!p || !Array.isArray(p.intervals)) return 0;
-  let total = 0;
-  for (const i of p.intervals) {
-    const from = minutesOf(i?.from);
-    const to = minutesOf(i?.to);
-    if (from !== null && to !== null && to > from) total += to - from;
-  }
-  return total;
 }
 
 // The permission's clock intervals, each isolated left to right, joined by " ، " so that the renderer
@@ -119,13 +92,14 @@ export function permissionType(record) {
   return p ? PERMISSION_LABELS[p.type] ?? 'استئذان' : DASH;
 }
 
-// The status as a person reads it: lateness shows as تأخير even when the record says present.
-export function statusText(record) {
+// The status as a person reads it: lateness (`late`, the record's late minutes) shows as تأخير even when the
+// record says present, and a record that says late but arrived by the assembly start shows as حضور.
+export function statusText(record, late) {
   if (!record) return 'بلا سجل';
   if (record.status === 'leave') return LEAVE_LABELS[record.leaveType] ?? 'إجازة';
   if (record.status === 'remote') return REMOTE_LABELS[record.remote] ?? 'عن بُعد';
   if (record.status === 'permission') return `استئذان ${PERMISSION_LABELS[record.permission?.type] ?? ''}`.trim();
-  if (record.status === 'present' && lateMinutes(record) > 0) return 'تأخير';
+  if (record.status === 'present' || record.status === 'late') return late > 0 ? 'تأخير' : 'حضور';
   return STATUS_LABELS[record.status] ?? 'غير محدد';
 }
 

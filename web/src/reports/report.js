@@ -21,12 +21,32 @@ export function tablePage(headerSet, rows, extra = {}) {
   return { headers: [...headerSet.headers], rows: rows.map((r) => r.map(cellText)), ...extra };
 }
 
+// The line that a table without a row in the period prints above its headers.
+export const NO_RECORDS = 'لا توجد حالات مسجلة خلال الفترة';
+
+// The page keys that head every table page: the identity band and the caption line, where given; a table
+// without rows gets the no-records line as its caption.
+function pageHead(rows, identity, caption) {
+  const head = identity ? { identity } : {};
+  const line = rows.length === 0 ? NO_RECORDS : caption;
+  if (line) head.sectionTitle = line;
+  return head;
+}
+
+// Table pages, `capacity` rows at most each, under the page head of pageHead.
+export function plainTablePages(kind, orientation, headerSet, rows, { rowsPerPage, identity, caption, extra = {} } = {}) {
+  const band = pageHead(rows, identity, caption);
+  const room = { identity: Boolean(identity), sectionTitle: Boolean(band.sectionTitle) };
+  return paginate(rows, { capacity: pageCapacity(kind, orientation, room), rowsPerPage })
+    .map((pageRows) => tablePage(headerSet, pageRows, { ...band, ...extra }));
+}
+
 // Table pages of a kind whose summary cards (and, where given, late entries) close its last page; the
-// identity band, when given, heads every page.
+// identity band and the caption line, when given, head every page.
 export function closingCardPages(kind, orientation, headerSet, rows, cards,
-  { cost, rowsPerPage, identity, lateEntries = [] } = {}) {
-  const band = identity ? { identity } : {};
-  const room = { identity: Boolean(identity) };
+  { cost, rowsPerPage, identity, caption, lateEntries = [] } = {}) {
+  const band = pageHead(rows, identity, caption);
+  const room = { identity: Boolean(identity), sectionTitle: Boolean(band.sectionTitle) };
   const closing = { ...band };
   if (cards.length) closing.badges = cards;
   if (lateEntries.length) closing.lateEntries = lateEntries;

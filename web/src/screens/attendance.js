@@ -4,10 +4,23 @@
 import { h, add, clear, fill, field, ltr, select } from '../ui/dom.js';
 import { editRecord, formatIntervals, newRecord, normalizeTime, scheduleError, scheduleFor, withSchedule } from '../state/attendance.js';
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
-import { recordKey } from '../state/model.js';
-import { LEAVE_LABELS, PERMISSION_LABELS, REMOTE_LABELS, STATUS_LABELS, addDays, options, today, weekday } from '../ui/format.js';
+import { COUNTED_PERMISSION_TYPES, recordKey } from '../state/model.js';
+import {
+  countOf, isAbsence, isAttendedDay, isLeaveDay, isRemoteDay, lateMinutesOf, permissionOf,
+} from '../state/figures.js';
+import {
+  LATE_HINT, LEAVE_LABELS, PERMISSION_LABELS, REMOTE_LABELS, STATUS_LABELS, addDays, options, today, weekday,
+} from '../ui/format.js';
 
 export const title = 'الحضور اليومي';
+
+// The permission kinds offered for a record: those the reports count, and a stored kind of another sort
+// kept as it is under its own name, marked as left out of the permission sheet.
+function permissionOptions(stored) {
+  const offered = COUNTED_PERMISSION_TYPES.map((kind) => [kind, PERMISSION_LABELS[kind]]);
+  if (!stored || COUNTED_PERMISSION_TYPES.includes(stored)) return offered;
+  return [...offered, [stored, (PERMISSION_LABELS[stored] ?? stored) + ' (لا يُحتسب في كشف الاستئذانات)']];
+}
 
 // The store changes that the grid shows.
 const GRID_CHANGES = new Set(['employees', 'records', 'dailySchedules', 'all']);
@@ -63,7 +76,7 @@ export function mount(root, app) {
     const error = h('span', { class: 'error' });
     add(scheduleBox, 
       h('strong', {}, own ? 'جدول خاص بهذا اليوم' : 'الجدول الافتراضي'),
-      field('الطابور', inputs.assembly), field('بداية الدوام', inputs.start), field('نهاية الدوام', inputs.end),
+      field('الطابور', inputs.assembly, LATE_HINT), field('بداية الدوام', inputs.start), field('نهاية الدوام', inputs.end),
       h('button', { onclick: () => {
         const next = {};
         for (const key of Object.keys(inputs)) next[key] = normalizeTime(inputs[key].value) || '';
@@ -89,7 +102,7 @@ export function mount(root, app) {
     if (record.status === 'permission') {
       const p = record.permission || { type: 'personal', intervals: [] };
       return [
-        select(options(PERMISSION_LABELS), p.type, { name: 'permissionType', onchange: (ev) => onEdit('permissionType', ev.target.value, ev.target) }),
+        select(permissionOptions(p.type), p.type, { name: 'permissionType', onchange: (ev) => onEdit('permissionType', ev.target.value, ev.target) }),
         h('input', { name: 'intervals', class: 'intervals', dir: 'ltr', placeholder: '08:00-09:30', value: formatIntervals(p.intervals), onchange: (ev) => onEdit('intervals', ev.target.value, ev.target) }),
       ];
     }
@@ -102,6 +115,7 @@ export function mount(root, app) {
     const tr = h('tr', { dataset: { employee: employee.id } });
     const redraw = () => {
       const record = recordOf(app.store, employee.id, date);
+      const late = record ? lateMinutesOf(record, scheduleFor(app.store.state, date)) : 0;
       const onEdit = (fieldName, value, input) => edit(employee, fieldName, value, input, redraw);
       fill(tr, 
         h('td', { class: 'num' }, ltr(String(index + 1))),
@@ -110,7 +124,7 @@ export function mount(root, app) {
         h('td', { class: 'detail', 'data-col': 'detail' }, detailCell(record, onEdit)),
         h('td', {}, h('input', { class: 'time', name: 'arrival', 'data-col': 'arrival', dir: 'ltr', inputmode: 'numeric', value: record && record.arrival || '', disabled: !record || record.status === 'absent' || record.status === 'leave', onchange: (ev) => onEdit('arrival', ev.target.value, ev.target) })),
         h('td', {}, h('input', { class: 'time', name: 'departure', 'data-col': 'departure', dir: 'ltr', inputmode: 'numeric', value: record && record.departure || '', disabled: !record || record.status === 'absent' || record.status === 'leave', onchange: (ev) => onEdit('departure', ev.target.value, ev.target) })),
-        h('td', { class: 'late' + (record && record.lateMinutes > 0 ? ' is-late' : '') }, record && record.lateMinutes > 0 ? ltr(String(record.lateMinutes)) : ''),
+        h('td', { class: 'late' + (late > 0 ? ' is-late' : '') }, late > 0 ? ltr(String(late)) : ''),
         h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record && record.note || '', disabled: !record, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
     };
     redraw();
@@ -156,14 +170,18 @@ export function mount(root, app) {
     }
   });
 
+  // The day's counters, by the same definitions as the day's report cards.
   function drawSummary() {
     const day = app.store.recordsByDate.get(date);
-    const counts = {};
-    if (day) for (const r of day.values()) counts[r.status] = (counts[r.status] || 0) + 1;
+    const records = day ? [...day.values()] : [];
     const s = scheduleFor(app.store.state, date);
+    const counters = [
+      ['الحضور', isAttendedDay], ['التأخير', (r) => lateMinutesOf(r, s) > 0], ['الغياب', isAbsence],
+      ['الاستئذان', (r) => permissionOf(r) !== null], ['الإجازات', isLeaveDay], ['الحضور عن بُعد', isRemoteDay],
+    ];
     fill(summary, 'الطابور ', ltr(s.assembly), ' • بداية الدوام ', ltr(s.start), ' • نهاية الدوام ', ltr(s.end), ' — ',
-      Object.entries(STATUS_LABELS).map(([k, label]) => [label + ': ', ltr(String(counts[k] || 0)), '  ']),
-      'بلا تسجيل: ', ltr(String(employees().length - (day ? day.size : 0))));
+      counters.map(([label, test]) => [label + ': ', ltr(String(countOf(records, test))), '  ']),
+      'بلا تسجيل: ', ltr(String(employees().length - records.length)));
   }
 
   function draw() {

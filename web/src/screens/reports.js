@@ -20,6 +20,13 @@ function afterPaint(work) {
   setTimeout(run, 100);
 }
 
+// Told before a PDF export whose page could not hold some notes whole: whose, and where the whole text is.
+export function cutNotice(cuts) {
+  const who = cuts.map((c) => `${c.name} (${c.date})`).join('، ');
+  return `لا تتسع صفحة التقرير لملاحظة ${who} كاملة، فتُطبع مختصرة تنتهي بـ «…». ` +
+    'النص الكامل في شاشة «الحضور اليومي» لذلك اليوم، وفي ملف Excel أو CSV لهذا التقرير. متابعة التصدير؟';
+}
+
 const PHASE_TEXT = {
   readiness: 'فحص محرك PDF',
   exporting: 'إنشاء PDF',
@@ -99,6 +106,7 @@ export function mount(root, app) {
       try {
         const chosen = choice || choiceOf(form, app.store.state);
         const report = buildReport(kind, app.store.state, chosen, { rowsPerPage });
+        if (format === 'pdf' && report.cuts?.length && !app.confirm(cutNotice(report.cuts))) return;
         last = { kind, choice: chosen, pages: report.request.pages.length, title: report.request.title, rowsPerPage };
         const problem = then(report);
         if (problem) buildError = problem;

@@ -4,6 +4,7 @@ import { h, add, clear, fill, field, readFileDataUrl } from '../ui/dom.js';
 import * as bridge from '../bridge.js';
 import { normalizeTime, scheduleError } from '../state/attendance.js';
 import { putSettings } from '../state/store.js';
+import { LATE_HINT } from '../ui/format.js';
 
 export const title = 'الإعدادات';
 
@@ -42,7 +43,7 @@ export function mount(root, app) {
     };
     add(names, h('h3', {}, 'بيانات ترويسة التقارير'), NAMES.map(([key, label]) => field(label, inputs[key])),
       h('h3', {}, 'الجدول الافتراضي لليوم الدراسي'),
-      field('الطابور', inputs.assembly), field('بداية الدوام', inputs.start, 'يُحسب التأخير بعد هذا الوقت'), field('نهاية الدوام', inputs.end),
+      field('الطابور', inputs.assembly, LATE_HINT), field('بداية الدوام', inputs.start), field('نهاية الدوام', inputs.end),
       h('div', { class: 'actions' }, h('button', { type: 'submit', class: 'primary' }, 'حفظ الإعدادات')), status);
   }
 

@@ -1,6 +1,6 @@
 // Daily attendance: the day's schedule, times typed by a person, lateness, and the edits of one record.
 
-import { DEFAULT_SCHEDULE, LEAVE_TYPES, PERMISSION_TYPES, REMOTE_STATES, STATUSES } from './model.js';
+import { COUNTED_PERMISSION_TYPES, DEFAULT_SCHEDULE, LEAVE_TYPES, PERMISSION_TYPES, REMOTE_STATES, STATUSES } from './model.js';
 
 const TIME = /^([01][0-9]|2[0-3]):([0-5][0-9])$/;
 
@@ -49,10 +49,11 @@ export function scheduleError(schedule) {
   return '';
 }
 
-// Minutes after the day's start at arrival; 0 when on time or without an arrival.
+// Minutes after the day's assembly start at arrival (lateness is counted from the assembly, the time that
+// the reports print beside it); 0 when on time or without an arrival.
 export function lateMinutes(arrival, schedule) {
   const a = minutesOf(arrival);
-  const s = minutesOf(schedule.start);
+  const s = minutesOf(schedule.assembly);
   if (Number.isNaN(a) || Number.isNaN(s)) return 0;
   return Math.max(0, a - s);
 }
@@ -79,7 +80,7 @@ export function formatIntervals(intervals) {
 }
 
 // A record after one field was edited. Keeps the fields of the status and drops those of other statuses;
-// an arrival after the day's start turns "present" into "late" and an arrival on time turns "late" back.
+// an arrival after the day's assembly start turns "present" into "late" and an arrival on time turns "late" back.
 export function editRecord(record, field, value, schedule) {
   const next = { ...record };
   switch (field) {
@@ -96,6 +97,10 @@ export function editRecord(record, field, value, schedule) {
     }
     case 'permissionType':
       if (!PERMISSION_TYPES.includes(value)) throw new Error('نوع استئذان غير معروف');
+      // Only the kinds that the reports count are given anew; a stored record of another kind keeps its own.
+      if (!COUNTED_PERMISSION_TYPES.includes(value) && value !== next.permission?.type) {
+        throw new Error('يُسجَّل الاستئذان شخصيًا أو رسميًا، وهما النوعان اللذان تحتسبهما التقارير.');
+      }
       next.permission = { ...(next.permission || { intervals: [] }), type: value };
       break;
     case 'intervals':

@@ -11,6 +11,8 @@ export const DEFAULT_SCHEDULE = Object.freeze({ start: '07:00', assembly: '06:45
 
 export const STATUSES = ['present', 'late', 'absent', 'permission', 'leave', 'remote'];
 export const PERMISSION_TYPES = ['personal', 'official', 'medical'];
+// The permission kinds that the reports count (their columns know only these) and the daily grid offers.
+export const COUNTED_PERMISSION_TYPES = Object.freeze(['personal', 'official']);
 export const LEAVE_TYPES = ['annual', 'sick', 'emergency', 'official', 'other'];
 export const REMOTE_STATES = ['approved', 'awaiting'];
 

@@ -1,11 +1,14 @@
 // Arabic labels and number formats of the screens.
+import { LEAVE_LABELS, PERMISSION_LABELS } from '../state/labels.js';
+
+export { LEAVE_LABELS, PERMISSION_LABELS };
 
 export const STATUS_LABELS = {
   present: 'حاضر', late: 'متأخر', absent: 'غائب', permission: 'استئذان', leave: 'إجازة', remote: 'عمل عن بعد',
 };
-export const PERMISSION_LABELS = { personal: 'شخصي', official: 'رسمي', medical: 'طبي' };
-export const LEAVE_LABELS = { annual: 'اعتيادية', sick: 'مرضية', emergency: 'اضطرارية', official: 'رسمية', other: 'أخرى' };
 export const REMOTE_LABELS = { approved: 'معتمد', awaiting: 'بانتظار الإثبات' };
+// Said where the schedule's times are entered: the rule that the grid and every report count lateness by.
+export const LATE_HINT = 'يُحسب التأخير من وقت الطابور';
 export const COUNT_LABELS = {
   added: 'أضيفت', updated: 'حُدّثت', duplicate: 'مكررة', conflicting: 'متعارضة', invalid: 'غير صالحة', unmatched: 'بلا موظف مطابق',
 };

@@ -21,10 +21,10 @@ const state = () => ({
 test('a good file adds records with lateness from the day schedule and counts every line', () => {
   const csv = [
     'الهوية,التاريخ,الوقت,الحركة',
-    '1234567890,2025-03-02,06:58,in',
+    '1234567890,2025-03-02,06:44,in',
     '1234567890,2025-03-02,13:35,out',
     'e2,2025-03-02,07:12,دخول',
-    '1234567891,2025-03-03,08:05,in', // the 3rd has its own schedule: 5 minutes late
+    '1234567891,2025-03-03,08:05,in', // the 3rd has its own schedule: 20 minutes after its assembly
     '1234567891,2025-03-03,08:05,in', // repeated line
     '1234567892,2025-03-02,06:55,in', // same as the stored record
     '1234567892,2025-03-03,07:00,in', // the stored day is an absence
@@ -39,10 +39,11 @@ test('a good file adds records with lateness from the day schedule and counts ev
   const { records, archive, counts, issues } = importMovements(csv, state(), { fileName: 'm.csv', now, archiveId: 'import-1' });
   assert.deepEqual(counts, { added: 3, updated: 1, duplicate: 2, conflicting: 1, invalid: 3, unmatched: 1 });
   const byKey = Object.fromEntries(records.map((r) => [r.employeeId + ' ' + r.date, r]));
-  assert.deepEqual(byKey['e1 2025-03-02'], { employeeId: 'e1', date: '2025-03-02', status: 'present', lateMinutes: 0, source: 'import-1', arrival: '06:58', departure: '13:35' });
+  assert.deepEqual(byKey['e1 2025-03-02'], { employeeId: 'e1', date: '2025-03-02', status: 'present', lateMinutes: 0, source: 'import-1', arrival: '06:44', departure: '13:35' });
+  // Lateness counts from the day's assembly start: 06:45 by default, 07:45 on the 3rd.
   assert.equal(byKey['e2 2025-03-02'].status, 'late');
-  assert.equal(byKey['e2 2025-03-02'].lateMinutes, 12);
-  assert.equal(byKey['e2 2025-03-03'].lateMinutes, 5);
+  assert.equal(byKey['e2 2025-03-02'].lateMinutes, 27);
+  assert.equal(byKey['e2 2025-03-03'].lateMinutes, 20);
   assert.equal(byKey['e2 2025-03-04'].arrival, '06:50');
   assert.deepEqual(issues.map((i) => i.line), [6, 10, 11, 12, 13]);
   assert.deepEqual(archive, { id: 'import-1', kind: 'csv-import', fileName: 'm.csv', importedAt: '2025-03-10T09:00:00Z', rows: 12, counts, period: { from: '2025-03-02', to: '2025-03-04' } });

@@ -21,12 +21,12 @@ function day(d) {
 
 function recordFor(employee, d, index) {
   const date = day(d);
-  const base = { employeeId: employee.id, date, source: 'manual', lateMinutes: 0, arrival: '06:55', departure: '13:30' };
+  const base = { employeeId: employee.id, date, source: 'manual', lateMinutes: 0, arrival: '06:40', departure: '13:30' };
   const k = (d * 7 + index * 3) % 17;
   if (employee.id === 'emp-f6' && d > 10) return null;
   if (date === BUSY_DAY) {
     const busy = [
-      { ...base, status: 'late', arrival: '07:25', lateMinutes: 25 },
+      { ...base, status: 'late', arrival: '07:10', lateMinutes: 25 },
       { ...base, status: 'permission', permission: { type: 'personal', intervals: [{ from: '09:00', to: '10:30' }, { from: '11:15', to: '12:00' }] } },
       { ...base, status: 'absent', arrival: undefined, departure: undefined },
       { ...base, status: 'present', note: 'حضرت اجتماع أولياء الأمور بعد الدوام وتابعت خطة الأسبوع القادم مع القسم' },
@@ -36,7 +36,7 @@ function recordFor(employee, d, index) {
     return busy[index];
   }
   if (k === 0) return { ...base, status: 'absent', arrival: undefined, departure: undefined };
-  if (k === 1 || k === 9) return { ...base, status: 'late', arrival: '07:12', lateMinutes: 12 + index };
+  if (k === 1 || k === 9) return { ...base, status: 'late', arrival: '07:12', lateMinutes: 27 };
   if (k === 2) return { ...base, status: 'permission', permission: { type: index % 2 ? 'official' : 'personal', intervals: [{ from: '10:00', to: '11:30' }] } };
   if (k === 3) return { ...base, status: 'leave', leaveType: index % 2 ? 'annual' : 'emergency', arrival: undefined, departure: undefined };
   if (k === 4) return { ...base, status: 'remote', remote: index % 2 ? 'awaiting' : 'approved', arrival: undefined, departure: undefined };

@@ -1,0 +1,81 @@
+// What each figure of the reports and of the screens counts, one definition each over the stored records.
+// The report builders and the screens' counters take every number from here and only arrange it, so a
+// figure means the same thing on every page and screen.
+import { lateMinutes as minutesAfterAssembly, minutesOf } from './attendance.js';
+import { COUNTED_PERMISSION_TYPES } from './model.js';
+
+// Attended day: at school that day, on time or late or leaving for a permission; remote work is not.
+export function isAttendedDay(record) {
+  return record?.status === 'present' || record?.status === 'late' || record?.status === 'permission';
+}
+
+// Remote day: a day of remote work, whether its proof was approved or is still awaited.
+export function isRemoteDay(record) {
+  return record?.status === 'remote';
+}
+
+// Approved remote day: a remote day whose proof was approved.
+export function isApprovedRemoteDay(record) {
+  return isRemoteDay(record) && record.remote === 'approved';
+}
+
+// Remote day awaiting proof: a remote day that is not approved.
+export function isAwaitingRemoteDay(record) {
+  return isRemoteDay(record) && record.remote !== 'approved';
+}
+
+// Leave day: a day recorded as leave, of any leave kind.
+export function isLeaveDay(record) {
+  return record?.status === 'leave';
+}
+
+// Absence: a day recorded as absent.
+export function isAbsence(record) {
+  return record?.status === 'absent';
+}
+
+// Late minutes: arrival minus the assembly start of that day's schedule, on a day at school without a
+// permission (present or late) that has an arrival; 0 on time, before the assembly, or without an arrival.
+export function lateMinutesOf(record, schedule) {
+  if (record?.status !== 'present' && record?.status !== 'late') return 0;
+  return minutesAfterAssembly(record.arrival, schedule);
+}
+
+// Permission: the permission of a day recorded as permission, or null.
+export function permissionOf(record) {
+  return record?.status === 'permission' && record.permission && typeof record.permission === 'object'
+    ? record.permission : null;
+}
+
+// Counted permission kind: the kind when the reports count it, else null; a stored permission of another
+// kind keeps its value, is printed under its own label and is counted in no permission column or total.
+export function countedPermissionKind(record) {
+  const kind = permissionOf(record)?.type;
+  return COUNTED_PERMISSION_TYPES.includes(kind) ? kind : null;
+}
+
+// Permission duration: the minutes of the permission's intervals whose end is after their start, summed.
+export function permissionMinutes(record) {
+  const intervals = permissionOf(record)?.intervals;
+  if (!Array.isArray(intervals)) return 0;
+  let total = 0;
+  for (const i of intervals) {
+    const from = minutesOf(i?.from);
+    const to = minutesOf(i?.to);
+    if (to > from) total += to - from;
+  }
+  return total;
+}
+
+// Workdays of a set of records: the distinct days among them (one person's recorded days, or for the whole
+// staff the school days on which anything was recorded), never a sum over people.
+export function workdays(records) {
+  return new Set(records.map((r) => r.date)).size;
+}
+
+// How many of the records pass `test`.
+export function countOf(records, test) {
+  let n = 0;
+  for (const r of records) if (test(r)) n += 1;
+  return n;
+}

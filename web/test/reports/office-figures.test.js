@@ -1,0 +1,252 @@
+// Every report of the fixed office holds the figures worked out by hand in office-figures.md; cards that
+// name a column equal its sum; lateness equals arrival minus the printed reference time.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { buildReport, nativeDocumentBody } from '../../src/reports/index.js';
+import { LEAVE_LABELS as REPORT_LEAVE, PERMISSION_LABELS as REPORT_PERMISSION } from '../../src/reports/records.js';
+import { editRecord, scheduleFor } from '../../src/state/attendance.js';
+import { LEAVE_LABELS as SCREEN_LEAVE, PERMISSION_LABELS as SCREEN_PERMISSION } from '../../src/ui/format.js';
+import { FROM, LONG_NOTE, NOTE_DAY, OWN_SCHEDULE_DAY, TO, officeState } from './office.js';
+import { pdfText, renderRequest, workerMissing } from './worker.js';
+
+const state = officeState();
+const month = { from: FROM, to: TO };
+const NO_RECORDS = 'لا توجد حالات مسجلة خلال الفترة';
+
+function build(kind, choice, s = state) {
+  return buildReport(kind, s, choice).request;
+}
+
+const rowsOf = (request) => request.pages.flatMap((p) => p.rows ?? []);
+const cardsOf = (request) => request.pages.flatMap((p) => p.badges ?? []).map((c) => [c.title, c.value, c.note]);
+const column = (request, header) => rowsOf(request).map((r) => r[request.pages[0].headers.indexOf(header)]);
+const minutes = (clock) => Number(clock.slice(0, 2)) * 60 + Number(clock.slice(3, 5));
+
+const A = 'أمل سعيد الحربي';
+const B = 'بشرى ناصر العمري';
+const J = 'جود فهد القرني';
+const D = 'دانة علي الشمري';
+
+test('every report kind holds the hand-made figures of the office', () => {
+  const cases = [
+    ['monthly', month, (r) => {
+      assert.deepEqual(rowsOf(r), [
+        ['1', A, '9', '0', '0', '1 • إجازة سنوية: 1'],
+        ['2', B, '7', '0', '1', '1 • إجازة مرضية: 1'],
+        ['3', J, '10', '0', '0', '0'],
+        ['4', D, '8', '1', '0', '0'],
+      ]);
+      assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)),
+        [['أيام العمل', '10'], ['الحضور الفعلي', '34'], ['أيام الغياب', '2'], ['مدة التأخير', '01:02']]);
+    }],
+    ['late', month, (r) => assert.deepEqual(rowsOf(r), [
+      [A, 'معلمة', '01/03/2026', '07:18', '06:50', '28', '00:28'],
+      [J, 'إدارية', '08/03/2026', '06:52', '06:50', '2', '00:02'],
+      [A, 'معلمة', '11/03/2026', '07:25', '07:20', '5', '00:05'],
+      [J, 'إدارية', '11/03/2026', '07:35', '07:20', '15', '00:15'],
+      [J, 'إدارية', '12/03/2026', '07:02', '06:50', '12', '00:12'],
+    ])],
+    ['permission-monthly', month, (r) => {
+      assert.deepEqual(rowsOf(r), [['1', J, 'إدارية', '1', '1', '03', '09', '01:30', '01:00', '2']]);
+      assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)), [['الاستئذانات الشخصية', '1'],
+        ['مدة الاستئذانات الشخصية', '01:30'], ['الاستئذانات الرسمية', '1'], ['إجمالي الاستئذانات', '2']]);
+      assert.match(r.pages[0].sectionTitle, /طبي: 1/);
+    }],
+    ['remote-leave', month, (r) => assert.deepEqual(rowsOf(r), [
+      [A, '9', '0', '0', '1', 'إجازة سنوية'],
+      [B, '7', '0', '1', '1', 'إجازة مرضية'],
+      [D, '8', '1', '0', '0', '—'],
+    ])],
+    ['absence-matrix', month, (r) => {
+      const rows = rowsOf(r);
+      const headers = r.pages[0].headers;
+      const mark = (i, day) => rows[i][headers.indexOf(day)];
+      assert.deepEqual(rows.map((row) => [row[1], row[row.length - 1]]), [[A, '0'], [B, '1'], [J, '0'], [D, '1']]);
+      assert.deepEqual([mark(0, '05/03'), mark(1, '02/03'), mark(1, '08/03'), mark(2, '03/03'), mark(3, '04/03'),
+        mark(3, '10/03'), mark(3, '12/03'), mark(0, '06/03'), mark(0, '13/03')], ['إ', 'غ', 'ب', 'س', 'ب', 'س', 'غ', '', '']);
+    }],
+    ['daily', { day: OWN_SCHEDULE_DAY }, (r) => {
+      assert.deepEqual(rowsOf(r).map((row) => [row[1], row[4], row[6], row[9]]),
+        [[A, '07:25', '00:05', 'تأخير'], [B, '07:10', '—', 'حضور'], [J, '07:35', '00:15', 'تأخير'], [D, '07:00', '—', 'حضور']]);
+      assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)), [['الحضور', '4'], ['التأخير', '2'], ['الغياب', '0'], ['الاستئذان', '0']]);
+      assert.equal(cardsOf(r)[0][2], 'من 4');
+      assert.deepEqual(r.pages.flatMap((p) => p.lateEntries ?? []), [{ name: A, minutes: 5 }, { name: J, minutes: 15 }]);
+    }],
+    ['daily-summary', { day: NOTE_DAY }, (r) => {
+      assert.deepEqual(rowsOf(r).map((row) => row.slice(1, 7).concat(row[8] === LONG_NOTE ? 'the whole note' : row[8])), [
+        [A, 'معلمة', 'حضور', '06:45', '13:30', '0', 'the whole note'],
+        [B, 'معلمة', 'إجازة مرضية', '—', '—', '0', '—'],
+        [J, 'إدارية', 'تأخير', '07:02', '13:30', '12', '—'],
+        [D, 'مرشدة', 'غياب', '—', '—', '0', '—'],
+      ]);
+      assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)), [['الحضور', '2'], ['التأخير', '1'], ['الغياب', '1'],
+        ['الاستئذان', '0'], ['الإجازات', '1'], ['الحضور عن بُعد', '0']]);
+    }],
+    ['daily-combined', { day: '2026-03-10' }, (r) => {
+      assert.deepEqual(rowsOf(r)[3].slice(5), ['—', '01:00', '—', 'استئذان طبي']);
+      assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)),
+        [['الحضور', '4'], ['التأخير', '0'], ['الغياب', '0'], ['الاستئذان', '1'], ['الإجازات', '0']]);
+    }],
+    ['individual', { employeeId: 'of-3', ...month }, (r) => {
+      assert.equal(rowsOf(r).length, 10);
+      assert.deepEqual(cardsOf(r), [['أيام الحضور', '10', 'من 10 يوم'], ['التأخير', '3', '00:29'], ['الغياب', '0', 'أيام'],
+        ['الاستئذان', '2', '02:30'], ['الإجازات', '0', 'أيام'], ['الحضور عن بُعد', '0', 'أيام']]);
+    }],
+    ['employee-events', { employeeId: 'of-3', ...month }, (r) => {
+      assert.deepEqual(rowsOf(r).map((row) => row[2]), ['03/03/2026', '08/03/2026', '09/03/2026', '11/03/2026', '12/03/2026']);
+      assert.deepEqual(cardsOf(r), [['التأخير', '3', '00:29'], ['الغياب', '0', 'أيام'], ['الاستئذان', '2', '02:30'],
+        ['الإجازات', '0', 'أيام']]);
+    }],
+    ['rankings', month, (r) => {
+      const groups = r.pages[0].groups;
+      assert.deepEqual(groups.map((g) => [g.total, g.bars.map((b) => [b.name, b.quantity, b.period])]), [
+        ['0', []],
+        ['2', [[B, '1', '10 يوم'], [D, '1', '10 يوم']]],
+        ['2', [[A, '00:33', '10 يوم'], [J, '00:29', '10 يوم']]],
+        ['1', [[J, '1', '10 يوم']]],
+      ]);
+    }],
+    ['analytics', { ...month, unit: 'count' }, (r) => {
+      assert.deepEqual(cardsOf(r), [['أيام العمل', '10', 'أيام مسجلة'], ['الحضور', '34', '85%'], ['الغياب', '2', '5%'],
+        ['الاستئذان الشخصي', '1', '2.5%']]);
+      assert.deepEqual(r.pages[0].analyticsBars.map((b) => [b.name, b.present, b.absent, b.permission, b.workdays]),
+        [[A, 9, 0, 0, 10], [B, 7, 1, 0, 10], [J, 10, 0, 1, 10], [D, 8, 1, 0, 10]]);
+    }],
+    ['import-audit', {}, (r) => assert.deepEqual(rowsOf(r),
+      [['09/03/2026', 'جهاز البصمة مارس.csv', '0', '3', '3', '0', '0', '0']])],
+    ['search', { query: 'غياب', records: [{ employeeId: 'of-2', date: '2026-03-02' }, { employeeId: 'of-4', date: '2026-03-12' }] },
+      (r) => assert.deepEqual(rowsOf(r).map((row) => [row[1], row[3], row[8]]),
+        [[B, '02/03/2026', 'غياب'], [D, '12/03/2026', 'غياب']])],
+  ];
+  for (const [kind, choice, check] of cases) {
+    const request = build(kind, choice);
+    assert.equal(request.kind, kind);
+    check(request);
+  }
+});
+
+// Cards and the column whose sum each one states; durations are summed as clock times.
+const CARD_COLUMNS = [
+  ['monthly', month, [['الحضور الفعلي', 'الحضور الفعلي']]],
+  ['permission-monthly', month, [['الاستئذانات الشخصية', 'شخصي'], ['الاستئذانات الرسمية', 'رسمي'],
+    ['مدة الاستئذانات الشخصية', 'مدة الشخصية'], ['إجمالي الاستئذانات', 'مجموع الاستئذانات']]],
+];
+
+test('a card that names a column equals the sum of that column', () => {
+  for (const s of [state, officeStateWithMorePermissions()]) {
+    for (const [kind, choice, pairs] of CARD_COLUMNS) {
+      const request = build(kind, choice, s);
+      const cards = Object.fromEntries(cardsOf(request).map(([title, value]) => [title, value]));
+      for (const [title, header] of pairs) {
+        const cells = column(request, header);
+        const clock = cards[title].includes(':');
+        const sum = cells.reduce((n, c) => n + (clock ? minutes(c) : Number(c)), 0);
+        assert.equal(clock ? minutes(cards[title]) : Number(cards[title]), sum, `${kind}: ${title}`);
+      }
+      if (kind === 'permission-monthly') {
+        for (const row of rowsOf(request)) assert.equal(Number(row[9]), Number(row[3]) + Number(row[4]), row[1]);
+      }
+    }
+  }
+});
+
+// The office with a medical and an official permission added for بشرى, so that the sheet has two rows.
+function officeStateWithMorePermissions() {
+  const s = officeState();
+  const permit = (date, type) => ({ employeeId: 'of-2', date, status: 'permission', arrival: '06:45', lateMinutes: 0,
+    permission: { type, intervals: [{ from: '10:00', to: '10:45' }] } });
+  s.records = s.records.filter((r) => !(r.employeeId === 'of-2' && ['2026-03-03', '2026-03-04'].includes(r.date)))
+    .concat([permit('2026-03-03', 'medical'), permit('2026-03-04', 'official')]);
+  return s;
+}
+
+test('lateness equals the arrival minus the printed assembly start, the day\'s own schedule where it has one', () => {
+  const late = build('late', month);
+  for (const row of rowsOf(late)) {
+    const [, , date, arrival, reference, counted, clock] = row;
+    assert.equal(Number(counted), minutes(arrival) - minutes(reference), row.join(' '));
+    assert.equal(minutes(clock), Number(counted));
+    const day = `${date.slice(6)}-${date.slice(3, 5)}-${date.slice(0, 2)}`;
+    assert.equal(reference, scheduleFor(state, day).assembly);
+  }
+  assert.deepEqual([...new Set(column(late, 'بداية الطابور'))], ['06:50', '07:20']);
+  // The daily grid keeps the same rule when a time is typed: 07:18 on a default day is 28 minutes late.
+  const typed = editRecord({ employeeId: 'of-1', date: '2026-03-02', status: 'present' }, 'arrival', '07:18', scheduleFor(state, '2026-03-02'));
+  assert.deepEqual([typed.status, typed.lateMinutes], ['late', 28]);
+  const ownDay = editRecord(typed, 'arrival', '07:18', scheduleFor(state, OWN_SCHEDULE_DAY));
+  assert.deepEqual([ownDay.status, ownDay.lateMinutes], ['present', 0]);
+});
+
+test('a long note prints whole, and a note no page can hold is cut only with the person named', () => {
+  const summary = buildReport('daily-summary', state, { day: NOTE_DAY });
+  assert.equal(rowsOf(summary.request)[0][8], LONG_NOTE);
+  assert.ok(!rowsOf(summary.request).flat().some((cell) => cell.includes('…')));
+  assert.deepEqual(summary.cuts, []);
+  const huge = officeState();
+  const note = Array.from({ length: 160 }, (_, i) => `كلمة${i}`).join(' ');
+  huge.records.find((r) => r.employeeId === 'of-3' && r.date === NOTE_DAY).note = note;
+  const cut = buildReport('daily-summary', huge, { day: NOTE_DAY });
+  assert.deepEqual(cut.cuts, [{ name: J, date: NOTE_DAY }]);
+  const printed = rowsOf(cut.request)[2][8];
+  assert.ok(printed.endsWith(' …') && note.startsWith(printed.slice(0, -2)), printed);
+  assert.equal(cut.tables[0].rows[2][8], note, 'the spreadsheet keeps the whole note');
+  assert.equal(rowsOf(cut.request)[0][8], LONG_NOTE);
+});
+
+test('a permission kind the reports do not count is never filed under another kind, and the grid gives none anew', () => {
+  const sheet = build('permission-monthly', month);
+  assert.deepEqual(column(sheet, 'رسمي'), ['1']);
+  assert.ok(!column(sheet, 'اسم الموظفـ/ـة').includes(D));
+  assert.equal(build('daily-combined', { day: '2026-03-10' }).pages[0].rows[3][8], 'استئذان طبي');
+  const stored = state.records.find((r) => r.employeeId === 'of-4' && r.date === '2026-03-10');
+  const schedule = scheduleFor(state, stored.date);
+  assert.throws(() => editRecord({ ...stored, permission: { type: 'personal', intervals: [] } }, 'permissionType', 'medical', schedule),
+    /شخصيًا أو رسميًا/);
+  assert.equal(editRecord(stored, 'intervals', '08:00-09:30', schedule).permission.type, 'medical');
+  assert.equal(editRecord(stored, 'permissionType', 'official', schedule).permission.type, 'official');
+});
+
+test('the screens and the reports name leave and permission kinds from one table', () => {
+  assert.equal(SCREEN_LEAVE, REPORT_LEAVE);
+  assert.equal(SCREEN_PERMISSION, REPORT_PERMISSION);
+  assert.equal(SCREEN_LEAVE.annual, 'إجازة سنوية');
+});
+
+test('a period without records prints the no-records line instead of a bare table', () => {
+  const april = { from: '2026-04-01', to: '2026-04-30' };
+  const cases = [['late', april], ['permission-monthly', april], ['remote-leave', april],
+    ['employee-events', { employeeId: 'of-1', ...april }], ['individual', { employeeId: 'of-1', ...april }],
+    ['import-audit', april]];
+  for (const [kind, choice] of cases) {
+    const { pages } = build(kind, choice);
+    assert.equal(pages.length, 1, kind);
+    assert.deepEqual(pages[0].rows, [], kind);
+    assert.equal(pages[0].sectionTitle, NO_RECORDS, kind);
+  }
+  assert.equal(build('late', month).pages[0].sectionTitle, undefined);
+});
+
+test('the real PDF worker renders what the office\'s figures need: whole notes, a cut note, captions, an empty period',
+  { skip: workerMissing, concurrency: 3 }, async (t) => {
+    const huge = officeState();
+    huge.records.find((r) => r.employeeId === 'of-3' && r.date === NOTE_DAY).note =
+      Array.from({ length: 160 }, (_, i) => `كلمة${i}`).join(' ');
+    const cases = [
+      ['monthly', build('monthly', month), ['34', '01:02']],
+      ['late', build('late', month), ['07:18', '06:50', '00:28', '07:20']],
+      ['daily-summary with the long note', build('daily-summary', { day: NOTE_DAY }), ['بالمدرسة']],
+      ['daily-summary with a note cut', build('daily-summary', { day: NOTE_DAY }, huge), ['كلمة', '…']],
+      ['permission-monthly with its caption', build('permission-monthly', month), ['لا يحتسبه هذا الكشف', 'طبي', '01:30']],
+      ['late in an empty period', build('late', { from: '2026-04-01', to: '2026-04-30' }), [NO_RECORDS]],
+    ];
+    for (const [name, request, words] of cases) {
+      await t.test(name, async () => {
+        const result = await renderRequest(nativeDocumentBody(request, `office-${request.kind}`));
+        assert.ok(result.ok, `${name}: ${result.stderr}`);
+        // pdftotext marks the direction of runs; the words are read without those marks.
+        const text = (await pdfText(result.pdf)).replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '').replace(/\s+/g, ' ');
+        for (const word of words) assert.ok(text.includes(word), `${name}: ${word}`);
+      });
+    }
+  });
