@@ -1,6 +1,8 @@
 // The application state as the page keeps it (web/docs/state-model.md): one object with the sections
 // "settings", "dailySchedules" and any other opaque top-level key, and the three item kinds.
 
+import { textBoundError } from './textBounds.js';
+
 export const DATASET = 'school';
 export const ITEM_KINDS = ['employees', 'records', 'sourceArchives'];
 export const RESERVED_SECTION = '__quorvel_revision';
@@ -188,6 +190,8 @@ export function newEmployeeId(random = Math.random) {
 // Checks an employee before it is stored; returns an Arabic reason or ''. `others` are the other employees.
 export function employeeError(employee, others) {
   if (!employee.name || !employee.name.trim()) return 'اكتب اسم الموظف.';
+  const tooLong = textBoundError('name', employee.name) || textBoundError('job', employee.job);
+  if (tooLong) return tooLong;
   const national = employee.national || '';
   if (!/^[0-9]{10}$/.test(national)) return 'السجل المدني عشرة أرقام بالضبط.';
   if (isTrainingNational(national)) {
