@@ -126,6 +126,14 @@ export function withItemIds(state) {
   return given || changed ? { state: out, given, changed } : { state, given, changed };
 }
 
+// What withItemIds did, in sentences to show the person (none when it changed nothing).
+export function idFixNotes(given, changed) {
+  const notes = [];
+  if (given) notes.push(`أُعطي ${given} عنصرًا بلا معرّف معرّفًا جديدًا.`);
+  if (changed) notes.push(`غُيّر معرّف ${changed} عنصرًا مكررًا أو رقميًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.`);
+  return notes;
+}
+
 // `base` when no item holds it, else base + "-2", "-3"… the first that none holds.
 function unusedId(base, used, taken) {
   if (!used.has(base) && !taken.has(base)) return base;

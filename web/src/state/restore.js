@@ -8,7 +8,7 @@
 // null in a field the model does not require is left out, an over-long name, job or note is cut. Every other
 // wrong type refuses the file with the field named.
 
-import { stateShapeError, withItemIds } from './model.js';
+import { idFixNotes, stateShapeError, withItemIds } from './model.js';
 import { utf8Length } from './patch.js';
 import { boundedText } from './textBounds.js';
 
@@ -182,9 +182,7 @@ function notesOf(tally, ids) {
   if (tally.textsToNumber) notes.push(`حُوّلت ${tally.textsToNumber} قيمة نصية إلى رقم.`);
   if (tally.nulls) notes.push(`تُركت ${tally.nulls} قيمة فارغة (null) في حقول غير مطلوبة.`);
   if (tally.cut) notes.push(`قُصّ ${tally.cut} نصًا (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.`);
-  if (ids.given) notes.push(`أُعطي ${ids.given} عنصرًا بلا معرّف معرّفًا جديدًا.`);
-  if (ids.changed) notes.push(`غُيّر معرّف ${ids.changed} عنصرًا مكررًا أو رقميًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.`);
-  return notes;
+  return [...notes, ...idFixNotes(ids.given, ids.changed)];
 }
 
 // Reads a backup file's text. Returns {error} (an Arabic reason; nothing was changed) or {state, notes}:

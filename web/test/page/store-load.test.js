@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { createLoader, onComplete, onHeader, onPage } from '../../src/state/load.js';
 import { createSaver, onSaveStatus, startPatch, startWhole } from '../../src/state/saver.js';
 import { irregularKeys } from '../../src/state/patch.js';
-import { withItemIds } from '../../src/state/model.js';
+import { idFixNotes, withItemIds } from '../../src/state/model.js';
 import {
   changedSinceSave, createStore, finder, putEmployee, replaceState, savedUpTo, takeTouched,
 } from '../../src/state/store.js';
@@ -91,7 +91,9 @@ test('after a successful whole save of a loaded state nothing is saved again unt
     employees: [{ id: 'e1', name: 'أحمد', national: '1234567890', job: 'معلم' }, { id: 'e1', name: 'سالم', national: '1234567891', job: 'معلم' }],
   };
   assert.ok(irregularKeys(loaded).length > 0);
-  assert.deepEqual(replaceState(store, loaded), { idsGiven: 0, idsChanged: 1 });
+  const fixed = replaceState(store, loaded);
+  assert.deepEqual(fixed, { idsGiven: 0, idsChanged: 1 });
+  assert.deepEqual(idFixNotes(fixed.idsGiven, fixed.idsChanged), ['غُيّر معرّف 1 عنصرًا مكررًا أو رقميًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.']);
   assert.equal(changedSinceSave(store), true);
   const saver = createSaver(3);
   let saves = 0;
