@@ -3,9 +3,10 @@ import assert from 'node:assert/strict';
 import { TEXT_BOUNDS, boundedText, textBoundError } from '../../src/state/textBounds.js';
 import { employeeError } from '../../src/state/model.js';
 import { editRecord, newRecord } from '../../src/state/attendance.js';
-import { buildReport } from '../../src/reports/index.js';
+import { buildReport, nativeDocumentBody } from '../../src/reports/index.js';
 import { graphemeLength } from '../../src/reports/text.js';
 import { BUSY_DAY, MONTH_FROM, MONTH_TO, schoolState } from '../reports/fixtures.js';
+import { pdfText, renderRequest, workerMissing } from '../reports/worker.js';
 
 // A text of real words, `chars` characters long.
 function wordsOf(chars, word = 'عبدالرحمن') {
@@ -55,7 +56,8 @@ test('a text past its bound is cut to exactly the bound, never inside a characte
   }
 });
 
-test('every report kind builds with a name, a job and notes at their bounds', () => {
+// The fixture school with its first employee's name, job and notes at their bounds, and every report kind.
+function atBounds() {
   const state = schoolState();
   state.employees[0] = { ...state.employees[0], name: wordsOf(TEXT_BOUNDS.name.chars), job: wordsOf(TEXT_BOUNDS.job.chars, 'معلمة') };
   for (const r of state.records) if (r.employeeId === state.employees[0].id) r.note = wordsOf(TEXT_BOUNDS.note.chars, 'اجتماع');
@@ -68,5 +70,23 @@ test('every report kind builds with a name, a job and notes at their bounds', ()
     ['remote-leave', period], ['rankings', period], ['analytics', { ...period, unit: 'count' }],
     ['search', { query: 'عبد', employeeIds: [id] }],
   ];
+  return { state, kinds };
+}
+
+test('every report kind builds with a name, a job and notes at their bounds', () => {
+  const { state, kinds } = atBounds();
   for (const [kind, choice] of kinds) assert.doesNotThrow(() => buildReport(kind, state, choice), kind);
 });
+
+test('the real PDF worker prints every report kind with a name, a job and notes at their bounds',
+  { skip: workerMissing, concurrency: 3 }, async (t) => {
+    const { state, kinds } = atBounds();
+    for (const [kind, choice] of kinds) {
+      await t.test(kind, async () => {
+        const { request } = buildReport(kind, state, choice);
+        const result = await renderRequest(nativeDocumentBody(request, `bounds-${kind}`));
+        assert.ok(result.ok, `${kind}: ${result.stderr}`);
+        if (kind === 'individual') assert.ok((await pdfText(result.pdf)).includes('عبدالرحمن'), 'the long name is in the PDF');
+      });
+    }
+  });
