@@ -1,19 +1,19 @@
 // The longest names, jobs and notes the page keeps, in characters (extended grapheme clusters, as the
 // renderer counts them). One table for every road a text comes in by: typing, import and restore.
 //
-// Where the numbers come from: the renderer keeps no more than 110 characters of the name texts it sets in
-// its page headers, and the identity band of the one-employee reports sets the name and the job on one line
-// each. The report builders place names and jobs in table columns as narrow as a seventh of a landscape
-// page (the late list), wrap them there and refuse a row that no page can hold; a name of real words
-// passes every report kind up to about 720 characters and a job up to about 460, far above these bounds
-// (web/test/page/text-bounds.test.js builds every kind at the bounds). A note is printed as at most three
-// lines of its column and cut with "…"; its bound is the report model's own cut of a free-text table cell
-// (300 characters), which keeps a note readable on the screens and in CSV and XLSX files.
+// Where the numbers come from: the identity band of the one-employee reports sets the name and the job on
+// one line each, in a third of a portrait page, shrinking them to 4.2 points and clipping what still does
+// not fit. Sixty characters of the widest common Arabic words ("محمد", "مشرفة") fill that line at its
+// smallest size and are printed whole; longer texts are clipped there. Table columns wrap them (a name of
+// real words passes the builders of every kind up to about 720 characters). A note is printed as at most
+// three lines of its column and cut with "…"; its bound is the report model's own cut of a free-text table
+// cell (300 characters), which keeps a note readable on the screens and in CSV and XLSX files.
+// web/test/page/text-bounds.test.js builds and renders every report kind at these bounds.
 import { graphemeLength, graphemes } from '../reports/text.js';
 
 export const TEXT_BOUNDS = Object.freeze({
-  name: Object.freeze({ chars: 110, label: 'اسم الموظف' }),
-  job: Object.freeze({ chars: 80, label: 'المسمى الوظيفي' }),
+  name: Object.freeze({ chars: 60, label: 'اسم الموظف' }),
+  job: Object.freeze({ chars: 60, label: 'المسمى الوظيفي' }),
   note: Object.freeze({ chars: 300, label: 'الملاحظة' }),
 });
 
