@@ -1,6 +1,7 @@
 // Loading the storage self-test's stress state (41 employees, 21,320 records over 520 days) into the page:
 // the paged load against the stand-in native side (pages of 100, JSON as the native side serialises it),
-// the store's indexes, and one edited record's patch. Prints the median of several
+// the store's indexes, one edited record's patch, and the check of the same state as a restore file.
+// Prints the median of several
 // runs for each step. Run: node bench/load-bench.js [runs]
 
 import { performance } from 'node:perf_hooks';
@@ -9,6 +10,7 @@ import { createLoader, onComplete, onFragment, onHeader, onPage } from '../src/s
 import { createStore, finder, replaceState, putRecords, recordOf, takeTouched } from '../src/state/store.js';
 import { createSaver, startPatch } from '../src/state/saver.js';
 import { editRecord, scheduleFor } from '../src/state/attendance.js';
+import { readRestoreFile } from '../src/state/restore.js';
 
 function stressState() {
   const employees = Array.from({ length: 41 }, (_, i) => ({ id: 'synthetic-' + (i + 1), name: 'اختبار آلي' }));
@@ -46,7 +48,8 @@ function feed(loader, payload) {
 
 const runs = Number(process.argv[2]) || 7;
 const native = new FakeNative(stressState(), 1);
-const times = { 'paged load (page side only)': [], 'paged load with native stand-in': [], 'store indexes': [], 'one-record edit to patch parts': [] };
+const times = { 'paged load (page side only)': [], 'paged load with native stand-in': [], 'store indexes': [], 'one-record edit to patch parts': [], 'restore file check': [] };
+const backupText = JSON.stringify(stressState(), null, 1);
 let pages = 0;
 let partBytes = 0;
 for (let i = 0; i < runs; i++) {
@@ -79,6 +82,11 @@ for (let i = 0; i < runs; i++) {
   times['one-record edit to patch parts'].push(performance.now() - t0);
   partBytes = JSON.stringify(saver.road.parts).length;
   if (!message || saver.road.parts.length !== 1) throw new Error('one edit should be one part');
+
+  t0 = performance.now();
+  const restored = readRestoreFile(backupText);
+  times['restore file check'].push(performance.now() - t0);
+  if (!restored.state) throw new Error('the stress state should restore: ' + restored.error);
 }
 
 const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];

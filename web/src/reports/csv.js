@@ -3,9 +3,14 @@
 
 const BOM = '\uFEFF';
 
-// A text that a spreadsheet program would run as a formula is written with a leading apostrophe.
-function neutralised(text) {
-  return /^[=+@\t\r]/.test(text) ? `'${text}` : text;
+// A text that a spreadsheet program would run as a formula is written with a leading apostrophe: one
+// that begins with "=", "+", "-", "@", a tab or a carriage return (the characters that the common guidance
+// on CSV injection names), also behind leading white space, which some programs trim on import. Real
+// numbers are JavaScript numbers and stay numeric, negative ones included; only texts are guarded.
+const FORMULA_START = /^\s*[=+\-@\t\r]/u;
+
+export function neutralised(text) {
+  return FORMULA_START.test(text) ? `'${text}` : text;
 }
 
 function field(value) {

@@ -1,6 +1,7 @@
 // Daily attendance: the day's schedule, times typed by a person, lateness, and the edits of one record.
 
 import { COUNTED_PERMISSION_TYPES, DEFAULT_SCHEDULE, LEAVE_TYPES, PERMISSION_TYPES, REMOTE_STATES, STATUSES } from './model.js';
+import { textBoundError } from './textBounds.js';
 
 const TIME = /^([01][0-9]|2[0-3]):([0-5][0-9])$/;
 
@@ -114,9 +115,12 @@ export function editRecord(record, field, value, schedule) {
       if (!REMOTE_STATES.includes(value)) throw new Error('حالة عمل عن بعد غير معروفة');
       next.remote = value;
       break;
-    case 'note':
+    case 'note': {
+      const tooLong = textBoundError('note', String(value ?? ''));
+      if (tooLong) throw new Error(tooLong);
       if (value) next.note = String(value); else delete next.note;
       break;
+    }
     default:
       throw new Error('حقل غير معروف: ' + field);
   }

@@ -1,6 +1,8 @@
 // The application state as the page keeps it (web/docs/state-model.md): one object with the sections
 // "settings", "dailySchedules" and any other opaque top-level key, and the three item kinds.
 
+import { textBoundError } from './textBounds.js';
+
 export const DATASET = 'school';
 export const ITEM_KINDS = ['employees', 'records', 'sourceArchives'];
 export const RESERVED_SECTION = '__quorvel_revision';
@@ -72,6 +74,77 @@ export function isPlainObject(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
+// Whether two JSON values are equal as values: objects key by key whatever the order of their keys (a key
+// holding undefined counts as absent, as in their JSON text), lists element by element, the rest by ===.
+export function sameValue(a, b) {
+  if (a === b) return true;
+  if (Array.isArray(a)) {
+    return Array.isArray(b) && a.length === b.length && a.every((v, i) => sameValue(v, b[i]));
+  }
+  if (!isPlainObject(a) || !isPlainObject(b)) return false;
+  const keys = Object.keys(a).filter((k) => a[k] !== undefined);
+  if (keys.length !== Object.keys(b).filter((k) => b[k] !== undefined).length) return false;
+  return keys.every((k) => Object.hasOwn(b, k) && sameValue(a[k], b[k]));
+}
+
+// Own ids that the page can use as row keys, for the kinds keyed by "id".
+const ID_PREFIXES = { employees: 'emp-auto-', sourceArchives: 'archive-auto-' };
+
+// Gives every employee and archive entry a usable own id: a text, not empty, not used by an earlier item of
+// its kind. A numeric id becomes its text; an item without a usable id gets prefix + its position (1-based),
+// and a repeated id gets "-2", "-3"… behind it, each time the first form no item holds. The same state
+// always gets the same ids, so a state whose fixed ids could not be stored gets them again at the next load.
+// The first of several items with one id keeps it, and so keeps the records that name that id.
+// Returns {state, given, changed}: `given` counts items that had no usable id, `changed` repeated or
+// numeric ones; the state is a new object when either is above 0, the one given otherwise.
+export function withItemIds(state) {
+  let given = 0;
+  let changed = 0;
+  const out = { ...state };
+  for (const [kind, prefix] of Object.entries(ID_PREFIXES)) {
+    const items = Array.isArray(state[kind]) ? state[kind] : [];
+    const taken = new Set(items.map((item) => item.id).filter((id) => typeof id === 'string' && id !== ''));
+    const used = new Set();
+    out[kind] = items.map((item, index) => {
+      const id = typeof item.id === 'number' && Number.isFinite(item.id) ? String(item.id) : item.id;
+      if (typeof id === 'string' && id !== '' && !used.has(id) && (id === item.id || !taken.has(id))) {
+        used.add(id);
+        if (id === item.id) return item;
+        changed += 1;
+        return { ...item, id };
+      }
+      let fresh;
+      if (typeof id === 'string' && id !== '') {
+        changed += 1;
+        fresh = unusedId(id, used, taken);
+      } else {
+        given += 1;
+        fresh = unusedId(prefix + (index + 1), used, taken);
+      }
+      used.add(fresh);
+      return { ...item, id: fresh };
+    });
+  }
+  return given || changed ? { state: out, given, changed } : { state, given, changed };
+}
+
+// What withItemIds did, in sentences to show the person (none when it changed nothing).
+export function idFixNotes(given, changed) {
+  const notes = [];
+  if (given) notes.push(`أُعطي ${given} عنصرًا بلا معرّف معرّفًا جديدًا.`);
+  if (changed) notes.push(`غُيّر معرّف ${changed} عنصرًا مكررًا أو رقميًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.`);
+  return notes;
+}
+
+// `base` when no item holds it, else base + "-2", "-3"… the first that none holds.
+function unusedId(base, used, taken) {
+  if (!used.has(base) && !taken.has(base)) return base;
+  for (let n = 2; ; n += 1) {
+    const id = base + '-' + n;
+    if (!used.has(id) && !taken.has(id)) return id;
+  }
+}
+
 // Whether a value has the shape the native side requires of a whole state.
 export function stateShapeError(value) {
   if (!isPlainObject(value)) return 'الملف لا يحتوي كائن بيانات.';
@@ -127,6 +200,8 @@ export function newEmployeeId(random = Math.random) {
 // Checks an employee before it is stored; returns an Arabic reason or ''. `others` are the other employees.
 export function employeeError(employee, others) {
   if (!employee.name || !employee.name.trim()) return 'اكتب اسم الموظف.';
+  const tooLong = textBoundError('name', employee.name) || textBoundError('job', employee.job);
+  if (tooLong) return tooLong;
   const national = employee.national || '';
   if (!/^[0-9]{10}$/.test(national)) return 'السجل المدني عشرة أرقام بالضبط.';
   if (isTrainingNational(national)) {

@@ -2,7 +2,7 @@
 // them in place), so that a patch being sent keeps the values it was built from. Listeners are told after
 // each change; the screens redraw from the state.
 
-import { emptyState, itemKey, monthOf, normalizeState, recordKey } from './model.js';
+import { emptyState, itemKey, monthOf, normalizeState, recordKey, sameValue, withItemIds } from './model.js';
 import { emptyTouched, mergeTouched } from './patch.js';
 
 export function createStore() {
@@ -12,6 +12,7 @@ export function createStore() {
     recordsByDate: new Map(), // date → Map(employeeId → record)
     touched: emptyTouched(), // keys changed since the last takeTouched: what the next patch sends
     version: 0, // raised by every change
+    savedVersion: 0, // the version that the last successful save stored; -1 while a load's fixes are unsaved
     listeners: new Set(),
   };
   return store;
@@ -57,19 +58,39 @@ function indexRecord(store, record) {
   day.set(record.employeeId, record);
 }
 
-// Replaces the whole state (after a load) and rebuilds the indexes.
-// Sections that normalising filled in or changed count as touched, so that they are stored.
+// Replaces the whole state (after a load) and rebuilds the indexes. Sections that normalising filled in
+// or changed count as touched, so that they are stored; sections equal in value (whatever the order of
+// their keys) are not. Employees and archive entries without a usable id get one (withItemIds): the
+// native store keys such rows by position, which no patch can name, so the caller saves the state whole.
+// Returns {idsGiven, idsChanged} for the page to tell the person. A load that fixed nothing leaves
+// nothing to save.
 export function replaceState(store, state) {
-  store.state = normalizeState(state);
+  const ids = withItemIds(normalizeState(state));
+  store.state = ids.state;
   store.touched = emptyTouched();
   for (const key of ['settings', 'dailySchedules']) {
-    if (JSON.stringify(state[key]) !== JSON.stringify(store.state[key])) store.touched.sections.add(key);
+    if (!sameValue(state[key], store.state[key])) store.touched.sections.add(key);
   }
   store.employeesById = new Map();
   for (const e of store.state.employees) store.employeesById.set(e.id, e);
   store.recordsByDate = new Map();
   for (const r of store.state.records) indexRecord(store, r);
   changed(store, 'all');
+  const fixed = store.touched.sections.size > 0 || ids.given > 0 || ids.changed > 0;
+  store.savedVersion = fixed ? -1 : store.version;
+  return { idsGiven: ids.given, idsChanged: ids.changed };
+}
+
+// Whether the state changed since the last successful save: what a save road tests before it starts, so
+// that a save never follows a save that left nothing new to store.
+export function changedSinceSave(store) {
+  return store.version !== store.savedVersion;
+}
+
+// A save road that succeeded: it stored the state as it was at `version` (store.version when the road
+// started). Changes made while it ran raise the version past it and are saved by the next road.
+export function savedUpTo(store, version) {
+  store.savedVersion = version;
 }
 
 export function recordOf(store, employeeId, date) {

@@ -1,0 +1,108 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { NESTING_LIMIT, nestingDepth, readRestoreFile } from '../../src/state/restore.js';
+import { irregularKeys } from '../../src/state/patch.js';
+import { TEXT_BOUNDS } from '../../src/state/textBounds.js';
+import { graphemeLength } from '../../src/reports/text.js';
+
+const backup = () => ({
+  settings: { school: 'مدرسة', schedule: { start: '07:00', assembly: '06:45', end: '13:30' } },
+  dailySchedules: { '2025-03-03': { start: '08:00', assembly: '07:45', end: '13:00' } },
+  employees: [
+    { id: 'e1', name: 'أحمد', national: '1234567890', job: 'معلم', active: true },
+    { id: 'e2', name: 'سالم', national: '1234567891', job: 'معلم' },
+  ],
+  records: [{ employeeId: 'e1', date: '2025-03-01', status: 'permission', lateMinutes: 0, note: 'اجتماع',
+    permission: { type: 'personal', intervals: [{ from: '09:00', to: '10:00' }] } }],
+  sourceArchives: [{ id: 'a1', kind: 'csv-import', fileName: 'm.csv', rows: 3, counts: { added: 1 }, period: { from: '2025-03-01', to: '2025-03-01' } }],
+});
+
+// A backup whose section "deep" holds arrays nested so that the whole file is `levels` deep.
+function nested(levels) {
+  const inner = levels - 1; // the state object is the first level
+  return '{"settings":{},"employees":[],"records":[],"deep":' + '['.repeat(inner) + ']'.repeat(inner) + '}';
+}
+
+test('a backup nested deeper than the native reader takes is refused before it is parsed', () => {
+  assert.equal(nestingDepth(nested(NESTING_LIMIT)), NESTING_LIMIT);
+  assert.ok(readRestoreFile(nested(NESTING_LIMIT)).state, 'at the limit it is taken');
+  assert.match(readRestoreFile(nested(NESTING_LIMIT + 1)).error, /512/);
+  const deepest = readRestoreFile(nested(100000));
+  assert.match(deepest.error, /متداخلة بأكثر من 512 مستوى/);
+  // Brackets inside texts are not nesting, escaped quotes do not end a text.
+  const text = JSON.stringify({ ...backup(), note: '[{'.repeat(2000) + '\\"[[' });
+  assert.equal(nestingDepth(text), 6); // state, records, record, permission, intervals, interval
+  assert.ok(readRestoreFile(text).state);
+});
+
+test('a field of the wrong type refuses the backup with the field named', () => {
+  const cases = [
+    [(b) => { b.employees[1].name = { first: 'x' }; }, 'الموظف رقم 2: الحقل «الاسم» يجب أن يكون نصًا، وفي الملف كائن.'],
+    [(b) => { b.employees[0].job = ['معلم']; }, 'الموظف رقم 1: الحقل «المسمى الوظيفي» يجب أن يكون نصًا، وفي الملف قائمة.'],
+    [(b) => { b.employees[0].active = 'false'; }, 'الموظف رقم 1: الحقل «على رأس العمل» يجب أن يكون صح أو خطأ، وفي الملف نص.'],
+    [(b) => { b.employees[0].id = { id: 1 }; }, 'الموظف رقم 1: الحقل «المعرّف» يجب أن يكون نصًا، وفي الملف كائن.'],
+    [(b) => { b.records[0].lateMinutes = 'خمس'; }, 'سجل الحضور رقم 1: الحقل «دقائق التأخير» يجب أن يكون رقمًا، وفي الملف نص.'],
+    [(b) => { b.records[0].status = 3; }, 'سجل الحضور رقم 1: الحقل «الحالة» يجب أن يكون نصًا، وفي الملف رقم.'],
+    [(b) => { b.records[0].permission.intervals = [{ from: 9, to: '10:00' }]; }, 'سجل الحضور رقم 1: الحقل «الاستئذان ← فترات الاستئذان ← 1 ← من» يجب أن يكون نصًا، وفي الملف رقم.'],
+    [(b) => { b.records[0].permission = 'personal'; }, 'سجل الحضور رقم 1: الحقل «الاستئذان» يجب أن يكون كائنًا، وفي الملف نص.'],
+    [(b) => { b.settings.school = true; }, 'الإعدادات: الحقل «اسم المدرسة» يجب أن يكون نصًا، وفي الملف قيمة منطقية.'],
+    [(b) => { b.settings.schedule = []; }, 'الإعدادات: الحقل «الدوام» يجب أن يكون كائنًا، وفي الملف قائمة.'],
+    [(b) => { b.dailySchedules['2025-03-03'].end = 1300; }, 'جدول يوم 2025-03-03: الحقل «نهاية الدوام» يجب أن يكون نصًا، وفي الملف رقم.'],
+    [(b) => { b.sourceArchives[0].counts = 4; }, 'سجل الاستيراد رقم 1: الحقل «الأعداد» يجب أن يكون كائنًا، وفي الملف رقم.'],
+    [(b) => { b.employees.push(7); }, 'قائمة الموظفين في الملف غير صالحة.'],
+    [(b) => { b.employees[0].name = 'a\ud800b'; }, 'في النسخة الاحتياطية نص بترميز غير صالح، ولا يستطيع التطبيق حفظه؛ لم يتغير شيء.'],
+  ];
+  for (const [edit, error] of cases) {
+    const b = backup();
+    edit(b);
+    const result = readRestoreFile(JSON.stringify(b));
+    assert.equal(result.state, undefined, error);
+    assert.ok(result.error.endsWith(error), `${result.error}\n${error}`);
+  }
+});
+
+test('what is safe to convert is converted and said; the result saves and patches cleanly', () => {
+  const b = backup();
+  b.employees[0].national = 1234567890;
+  b.employees[0].employeeNumber = 552;
+  b.employees[1].id = 'e1'; // a repeated id
+  b.employees.push({ name: 'بلا معرّف', national: '1234567892', job: 'معلم', specialty: null });
+  b.employees[0].name = 'محمد '.repeat(40) + 'العتيبي';
+  b.records[0].lateMinutes = '5';
+  b.records[0].note = null;
+  b.__quorvel_revision = 9;
+  const result = readRestoreFile(JSON.stringify(b));
+  assert.equal(result.error, undefined);
+  const { state, notes } = result;
+  assert.equal(state.employees[0].national, '1234567890');
+  assert.equal(state.employees[0].employeeNumber, '552');
+  assert.equal(graphemeLength(state.employees[0].name), TEXT_BOUNDS.name.chars);
+  assert.deepEqual(state.employees.map((e) => e.id), ['e1', 'e1-2', 'emp-auto-3']);
+  assert.equal('specialty' in state.employees[2], false);
+  assert.equal(state.records[0].lateMinutes, 5);
+  assert.equal('note' in state.records[0], false);
+  assert.equal('__quorvel_revision' in state, false);
+  assert.deepEqual(irregularKeys(state), []);
+  assert.deepEqual(notes, [
+    'حُوّلت 2 قيمة رقمية إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).',
+    'حُوّلت 1 قيمة نصية إلى رقم.',
+    'تُركت 2 قيمة فارغة (null) في حقول غير مطلوبة.',
+    'قُصّ 1 نصًا (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.',
+    'أُعطي 1 عنصرًا بلا معرّف معرّفًا جديدًا.',
+    'غُيّر معرّف 1 عنصرًا مكررًا أو رقميًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.',
+  ]);
+  // A backup that needs nothing converted comes back equal, with nothing to say.
+  assert.deepEqual(readRestoreFile(JSON.stringify(backup())), { state: backup(), notes: [] });
+});
+
+test('files that are not a state are refused with their reason', () => {
+  const cases = [
+    ['', 'الملف ليس نسخة احتياطية بصيغة JSON.'],
+    ['{"settings":', 'الملف ليس نسخة احتياطية بصيغة JSON.'],
+    ['[]', 'الملف لا يحتوي كائن بيانات.'],
+    ['{"employees":[],"records":[]}', 'الملف لا يحتوي الإعدادات.'],
+  ];
+  for (const [text, error] of cases) assert.deepEqual(readRestoreFile(text), { error }, text);
+  const many = JSON.stringify({ settings: {}, employees: Array.from({ length: 50001 }, (_, i) => ({ id: 'e' + i })), records: [] });
+  assert.match(readRestoreFile(many).error, /50000 موظف/);
+});
