@@ -2,7 +2,7 @@
 // the page has loaded), then builds the frame and shows one screen at a time.
 
 import { h, clear, fill, ltr } from './ui/dom.js';
-import { createApp } from './controller.js';
+import { createApp } from './page.js';
 import * as bridge from './bridge.js';
 import { SCREENS } from './screens/index.js';
 import { localTime } from './ui/format.js';

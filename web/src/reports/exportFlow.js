@@ -4,6 +4,10 @@
 // and the screens read the flow's fields. The file exports (XLSX, CSV) end in plain page notices, read by
 // fileNoticeKind.
 import { DATASET, fewerRowsPerPage, nativeDocumentBody } from './report.js';
+import {
+  FILE_SAVED_ELSEWHERE, FILE_SAVED_MANAGED, FILE_SAVE_FAILED_LEAD, FILE_TOO_LARGE, LAYOUT_COLUMN, LAYOUT_PAGE, LAYOUT_ROW,
+  PDF_PAGE_COUNT_TAIL,
+} from '../nativeTexts.js';
 
 // phase: idle | readiness | exporting | preview | saved | discarded | failed
 export function createPdfFlow(prefix = Date.now().toString(36)) {
@@ -131,14 +135,16 @@ function number(pattern, text) {
   return Number.isInteger(n) && n > 0 ? n : 0;
 }
 
+const literal = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+// A word of the native side's text followed by a number, the word standing alone.
+const numbered = (word) => new RegExp('(?:^|[\\s(،])' + literal(word) + '(\\d+)', 'u');
+const LOCATION = { page: numbered(LAYOUT_PAGE), row: numbered(LAYOUT_ROW), column: numbered(LAYOUT_COLUMN) };
+const PAGE_COUNT = new RegExp('\\((\\d+)' + literal(PDF_PAGE_COUNT_TAIL), 'u');
+
 // The page, row and column that a layout failure names in its message ("(صفحة 2، صف 4، خانة 7)").
 export function layoutLocation(message) {
   const text = String(message ?? '');
-  return {
-    page: number(/(?:^|[\s(،])صفحة (\d+)/u, text),
-    row: number(/(?:^|[\s(،])صف (\d+)/u, text),
-    column: number(/(?:^|[\s(،])خانة (\d+)/u, text),
-  };
+  return { page: number(LOCATION.page, text), row: number(LOCATION.row, text), column: number(LOCATION.column, text) };
 }
 
 // "receiveNativePDFStatus" with an export notice. Gives what changed: { ended, saved } or null when the
@@ -151,7 +157,7 @@ export function onExportNotice(flow, payload) {
   const message = typeof payload.message === 'string' ? payload.message : '';
   const level = typeof payload.level === 'string' ? payload.level : 'info';
   if (!payload.done) {
-    const pages = number(/\((\d+) صفحة\)/u, message);
+    const pages = number(PAGE_COUNT, message);
     if (pages) flow.pages = pages;
     outcome(flow, payload.phase === 'preview' ? 'preview' : 'exporting', message, level);
     return { ended: false, saved: false };
@@ -178,10 +184,10 @@ export function onExportNotice(flow, payload) {
 }
 
 const FILE_NOTICES = [
-  ['managed', (m) => m === 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.'],
-  ['saved', (m) => m === 'حُفظ الملف في المكان الذي اخترته.'],
-  ['too-large', (m) => m === 'حجم الملف كبير جدًا. يُرجى تقسيم التصدير إلى فترات أصغر.'],
-  ['failed', (m) => m.startsWith('تعذر حفظ الملف أو نسخته داخل مجلد التقارير: ')],
+  ['managed', (m) => m === FILE_SAVED_MANAGED],
+  ['saved', (m) => m === FILE_SAVED_ELSEWHERE],
+  ['too-large', (m) => m === FILE_TOO_LARGE],
+  ['failed', (m) => m.startsWith(FILE_SAVE_FAILED_LEAD)],
 ];
 
 // What a plain page notice says about a file handed over with "nativeExport": "managed" (saved and copied

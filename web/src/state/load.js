@@ -7,8 +7,9 @@
 // ({name, body}) or null. `loader.phase` is 'idle', 'loading', 'finishing', 'done' or 'failed'.
 
 import { DATASET, ITEM_KINDS } from './model.js';
+import { BLOCKED_NOTICE } from '../nativeTexts.js';
 
-export const BLOCKED_NOTICE = 'تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.';
+export { BLOCKED_NOTICE };
 
 export function createLoader() {
   return { phase: 'idle', token: '', error: '', blocked: false, result: null, current: null };

@@ -9,6 +9,9 @@
 
 import { DATASET } from './model.js';
 import { buildParts, changesFor, indexFinder, isEmptyChanges } from './patch.js';
+import {
+  SAVE_BLOCKED, SAVE_BUSY, SAVE_CHANGED_WHILE_OPENING, SAVE_DATABASE_CHANGED, SAVE_TRAINING_DATA, SAVE_TRAINING_IDENTITIES,
+} from '../nativeTexts.js';
 
 export function createSaver(revision, lastSavedAt = '') {
   return { revision, road: null, lastSavedAt, serial: 0 };
@@ -86,10 +89,8 @@ export function onSaveStatus(saver, reply) {
 }
 
 export function classifySaveError(error) {
-  if (error.includes('هناك عملية تخزين أو قراءة جارية') ||
-      error.includes('تغيرت القاعدة أثناء الحفظ') ||
-      error.includes('تغيير قاعدة البيانات أثناء فتحها')) return 'reload';
-  if (error.includes('هويات تجريبية') || error.includes('بيانات التدريب')) return 'training';
-  if (error.includes('قاعدة البيانات محمية')) return 'blocked';
+  if (error.includes(SAVE_BUSY) || error.includes(SAVE_DATABASE_CHANGED) || error.includes(SAVE_CHANGED_WHILE_OPENING)) return 'reload';
+  if (error.includes(SAVE_TRAINING_IDENTITIES) || error.includes(SAVE_TRAINING_DATA)) return 'training';
+  if (error.includes(SAVE_BLOCKED)) return 'blocked';
   return 'retry';
 }

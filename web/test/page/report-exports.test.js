@@ -67,7 +67,7 @@ async function startPage() {
     };
   }
   globalThis.webkit = { messageHandlers: handlers };
-  const { createApp } = await import('../../src/controller.js?' + Math.random());
+  const { createApp } = await import('../../src/page.js?' + Math.random());
   const app = createApp({ saveDelay: 0, headerWait: 50, alert: () => {}, confirm: () => true });
   app.start();
   const [name, header] = native.startLoad();

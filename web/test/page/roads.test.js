@@ -1,4 +1,4 @@
-// The page's controller against the stand-in native side, through the real bridge: replies arrive
+// The page's roads against the stand-in native side, through the real bridge: replies arrive
 // asynchronously, as the web view delivers them.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -38,7 +38,7 @@ async function startPage(native, { intercept = () => null, confirm = () => true 
     };
   }
   globalThis.webkit = { messageHandlers: handlers };
-  const { createApp } = await import('../../src/controller.js?' + Math.random());
+  const { createApp } = await import('../../src/page.js?' + Math.random());
   const app = createApp({ confirm, alert: (t) => events.push(['alert', t]), reload: () => events.push(['reload']), saveDelay: 0, headerWait: 50 });
   app.start();
   const [name, header] = native.startLoad();

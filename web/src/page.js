@@ -1,0 +1,92 @@
+// The page's application object, composed from its roads (roads/): the paged load, the saves, the month
+// purge, the restore, the PDF and file exports, the backups. Screens call the actions here and redraw from
+// `app.store` and `app.ui`; the state and report modules stay pure and the bridge is the only door to the
+// native side.
+
+import * as bridge from './bridge.js';
+import { createLoader } from './state/load.js';
+import { createStore } from './state/store.js';
+import { ANSWER_WAIT_MS, createPdfFlow, isExportNotice } from './reports/exportFlow.js';
+import { createLoading, HEADER_WAIT_MS } from './roads/loading.js';
+import { createSaving, SAVE_DELAY_MS } from './roads/saving.js';
+import { createMonthPurge } from './roads/monthPurge.js';
+import { createRestore } from './roads/restore.js';
+import { createPdfExport } from './roads/pdfExport.js';
+import { createFileExports } from './roads/fileExports.js';
+import { createBackups } from './roads/backups.js';
+
+function createUi() {
+  return {
+    phase: bridge.nativeAvailable() ? 'loading' : 'outside', // loading | ready | failed | outside | restoring
+    loadError: '',
+    blocked: false,
+    saving: false,
+    saveError: '',
+    saveAction: '',
+    lastSavedAt: '',
+    backupStatus: null,
+    verification: null,
+    verifying: '',
+    purge: null, // {month, token, phase: 'preparing' | 'saving'}
+    approvals: { attendance: '', stamp: '', manager: '' },
+    approvalErrors: {},
+    notices: [],
+    exportedFiles: [], // newest first
+    pdf: createPdfFlow(), // the PDF export under way or last ended
+    screen: '', // the screen shown
+    fileExport: null, // {name, phase: 'waiting' | 'managed' | 'saved' | 'too-large' | 'failed', message}
+    wholeSaves: false, // the loaded state has keys the page cannot patch; it is saved whole
+  };
+}
+
+export function createApp({
+  confirm = (t) => window.confirm(t), alert = (t) => window.alert(t), reload = () => window.location.reload(),
+  saveDelay = SAVE_DELAY_MS, headerWait = HEADER_WAIT_MS, pdfAnswerWait = ANSWER_WAIT_MS,
+} = {}) {
+  const app = { store: createStore(), loader: createLoader(), saver: null, ui: createUi(), listeners: new Set(), confirm, alert };
+  const emit = (what) => { for (const l of app.listeners) l(what); };
+  app.onChange = (listener) => { app.listeners.add(listener); return () => app.listeners.delete(listener); };
+  app.notify = (message, level = 'info') => {
+    app.ui.notices = [...app.ui.notices.slice(-4), { message, level, at: Date.now() }];
+    emit('notices');
+  };
+  const page = { app, emit, notify: app.notify };
+
+  // The restore follows the saves before the month purge: a restored state is read again at once.
+  const saving = createSaving(page, { delay: saveDelay, alert, reload });
+  const loading = createLoading(page, { headerWait, loaded: () => saving.schedule() });
+  const { restoreFrom } = createRestore(page, saving, { confirm, alert, reload });
+  const purge = createMonthPurge(page, saving);
+  const pdf = createPdfExport(page, { answerWait: pdfAnswerWait });
+  const files = createFileExports(page);
+  const backups = createBackups(page, loading);
+
+  // "receiveNativePDFStatus" carries the export notices and the plain page notices alike.
+  function notice(p) {
+    loading.notice(p);
+    if (isExportNotice(p)) return pdf.notice(p);
+    if (files.notice(p)) return;
+    if (typeof p.message === 'string' && p.message) app.notify(p.message, p.level || 'info');
+  }
+
+  app.handlers = {
+    ...loading.handlers, ...saving.handlers, ...purge.handlers, ...pdf.handlers, ...files.handlers, ...backups.handlers, notice,
+  };
+  Object.assign(app, {
+    saveNow: saving.saveNow,
+    purgeMonth: purge.purgeMonth,
+    restoreFrom,
+    exportPdf: pdf.exportPdf,
+    checkPdfReadiness: pdf.checkPdfReadiness,
+    exportReportFile: files.exportReportFile,
+    refreshReports: files.refreshReports,
+    verifyBackup: backups.verifyBackup,
+  });
+
+  app.start = () => {
+    bridge.installReceivers(app.handlers, (error) => app.notify('خطأ في الواجهة: ' + error.message, 'error'));
+    loading.watchHeader();
+    saving.watchStore();
+  };
+  return app;
+}

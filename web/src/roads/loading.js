@@ -1,0 +1,64 @@
+// The paged load as the page runs it (state/load.js holds the protocol): the replies feed the loader, the
+// messages it gives are posted, and its end makes the page ready, or failed with the reason shown.
+
+import * as bridge from '../bridge.js';
+import { onBackupStatusSeen, onComplete, onFragment, onHeader, onModeError, onNotice, onPage } from '../state/load.js';
+import { createSaver } from '../state/saver.js';
+import { irregularKeys } from '../state/patch.js';
+import { replaceState } from '../state/store.js';
+
+// The native side sends the header (or the reason it cannot) as soon as the page has loaded; with nothing
+// after this long the page stops waiting and offers a reload.
+export const HEADER_WAIT_MS = 20000;
+
+// `loaded` runs once the state is in the store (a new database's defaults are then saved).
+export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_MS, loaded }) {
+  function step(message) {
+    if (message) bridge.postMessage(message);
+    if (app.loader.phase === 'failed' && app.ui.phase === 'loading') {
+      app.ui.phase = 'failed';
+      app.ui.loadError = app.loader.error;
+      app.ui.blocked = app.loader.blocked;
+      emit('phase');
+    } else if (app.loader.phase === 'done' && app.ui.phase === 'loading') {
+      const { state, revision, lastSavedAt } = app.loader.result;
+      app.loader.result = null;
+      app.saver = createSaver(revision, lastSavedAt);
+      app.ui.wholeSaves = irregularKeys(state).length > 0;
+      app.ui.lastSavedAt = lastSavedAt;
+      replaceState(app.store, state);
+      app.ui.phase = 'ready';
+      emit('phase');
+      loaded();
+    }
+  }
+
+  const handlers = {
+    pagedHeader: (p) => {
+      if (app.ui.phase !== 'loading' && app.ui.phase !== 'failed') return; // a loaded page is not loaded twice
+      app.ui.phase = 'loading';
+      step(onHeader(app.loader, p));
+    },
+    pagedPage: (p) => step(onPage(app.loader, p)),
+    pagedFragment: (p) => step(onFragment(app.loader, p)),
+    pagedComplete: (p) => step(onComplete(app.loader, p)),
+    modeError: (p) => {
+      if (app.ui.phase === 'loading') step(onModeError(app.loader, p));
+      else if (p.error) notify(p.error, 'error');
+    },
+  };
+
+  return {
+    handlers,
+    // A page notice while loading: the blocked-dataset notice replaces the header.
+    notice: (p) => { if (app.ui.phase === 'loading') step(onNotice(app.loader, p)); },
+    // The backup status follows the header; before any header it means no load comes.
+    backupSeen: () => { if (app.ui.phase === 'loading') step(onBackupStatusSeen(app.loader)); },
+    watchHeader: () => {
+      if (app.ui.phase !== 'loading') return;
+      setTimeout(() => {
+        if (app.ui.phase === 'loading' && app.loader.phase === 'idle') step(onBackupStatusSeen(app.loader));
+      }, headerWait);
+    },
+  };
+}

@@ -1,0 +1,43 @@
+// Deleting a month's attendance records: the native side takes a forced snapshot first ("prepareMonthPurge",
+// answered by "receiveNativeMonthPurgeReady"), then the month's records go in one bulk patch. The purge ends
+// with the save road that carries it, told to the person as a notice.
+
+import * as bridge from '../bridge.js';
+import { monthRecordKeys, putRecords } from '../state/store.js';
+
+export function createMonthPurge({ app, emit, notify }, saving) {
+  function finish(ok, error = '') {
+    const { month } = app.ui.purge;
+    app.ui.purge = null;
+    if (ok) notify('حُذفت سجلات شهر ' + month + ' بعد أخذ نسخة احتياطية.', 'success');
+    else notify('لم يكتمل حذف الشهر: ' + error, 'error');
+    emit('purge');
+  }
+
+  const beingSaved = () => app.ui.purge && app.ui.purge.phase === 'saving';
+  saving.follow({
+    saved: () => { if (beingSaved()) finish(true); },
+    idle: () => { if (beingSaved()) finish(true); },
+    failed: (outcome) => { if (app.ui.purge) finish(false, outcome.error); },
+  });
+
+  return {
+    // Starts the purge of `month` ("yyyy-MM") unless one runs or the page is not ready.
+    purgeMonth: (month) => {
+      if (app.ui.phase !== 'ready' || app.ui.purge) return;
+      app.ui.purge = { month, token: 'month-' + month, phase: 'preparing' };
+      emit('purge');
+      bridge.prepareMonthPurge(month);
+    },
+    handlers: {
+      monthPurgeReady: (p) => {
+        const purge = app.ui.purge;
+        if (!purge || p.token !== purge.token || purge.phase !== 'preparing') return;
+        if (p.ok !== true) return finish(false, p.error || '');
+        purge.phase = 'saving';
+        putRecords(app.store, [], monthRecordKeys(app.store, purge.month));
+        saving.saveBulk();
+      },
+    },
+  };
+}
