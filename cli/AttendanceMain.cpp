@@ -11,7 +11,6 @@
 #include "cli/RenderLines.h"
 #include "cli/ResourceSelfTest.h"
 #include "cli/StorageSelfTest.h"
-#include "cli/WindowRenderer.h"
 #include "platform/Bundle.h"
 #include "platform/Process.h"
 #include "platform/WindowModule.h"
@@ -69,7 +68,6 @@ void AttendanceMain::main() {
   }
 
   // The windowed application: GTK and WebKit come with its module, so they are mapped here and only here.
-  chooseWindowRenderer();
   std::string error;
   if (!platform::runWindowModule(platform::processArguments(), error)) {
     platform::writeStatusLine(platform::Stream::error, "QuorvelApp: cannot load the window module: " + error);
