@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <system_error>
 
 #include "platform/PageRaster.h"
@@ -78,6 +79,34 @@ TEST(PdfSurface, ArcsTurnCounterClockwiseInTheYUpSpaceAndDashesAreCleared) {
   EXPECT_FALSE(inked({115, 300}));
   EXPECT_TRUE(inked({125, 300}));
   EXPECT_TRUE(inked({115, 200}));
+}
+
+// The file is written in large blocks: a document of many blocks, and one whose surface is only destroyed
+// (never finished), both come out whole.
+TEST(PdfSurface, BufferedWritesLeaveTheWholeDocument) {
+  test::TempDir dir;
+  const auto large = dir / "large.pdf";
+  {
+    PdfSurface pdf(large);
+    for (int page = 0; page < 120; ++page) {
+      if (page > 0) pdf.nextPage(kA4Width, page == 119 ? 400 : kA4Height);
+      for (int i = 0; i < 300; ++i)
+        pdf.context().fillRect({double(i % 20) * 25, double(i / 20) * 25, 20, 20},
+                               {(i * 37 % 255) / 255.0, (page * 11 % 255) / 255.0, 0.5, 1});
+    }
+    pdf.finish();
+  }
+  EXPECT_GT(std::filesystem::file_size(large), 4u * 64 * 1024);
+  const PdfReader read(large);
+  EXPECT_EQ(read.pageCount(), 120);
+  EXPECT_NEAR(read.mediaBox(119).height, 400, 0.01);
+
+  const auto unfinished = dir / "unfinished.pdf";
+  {
+    PdfSurface pdf(unfinished);
+    pdf.context().fillRect({10, 10, 30, 20}, {0, 0, 0, 1});
+  }
+  EXPECT_EQ(PdfReader(unfinished).pageCount(), 1);
 }
 
 TEST(PdfSurface, WriteFailuresCarryTheirErrno) {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "platform/FileIO.h"
+#include "platform/StartTimeline.h"
 
 namespace quorvel::platform {
 
@@ -24,6 +25,7 @@ std::optional<int> runWindowModule(const std::vector<std::string>& arguments, st
     error = ::dlerror();
     return std::nullopt;
   }
+  markStart("module-loaded");
   auto entry = reinterpret_cast<WindowModuleEntry>(::dlsym(handle, kWindowModuleEntry));
   if (entry == nullptr) {
     error = module.string() + ": no " + kWindowModuleEntry;

@@ -7,6 +7,8 @@
 
 #include "platform/FileIO.h"
 #include "platform/FileURL.h"
+#include "platform/StartTimeline.h"
+#include "platform/gui/PageTimes.h"
 #include "shell/PagePanels.h"
 
 namespace quorvel::shell {
@@ -124,6 +126,11 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer
 
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* signals = static_cast<AppWebView::Signals*>(data);
+  if (platform::startTimelineEnabled()) {
+    static const char* const names[] = {"page-load-started", "page-load-redirected", "page-load-committed",
+                                        "page-load-finished"};
+    platform::markStart(names[event]);
+  }
   if (event == WEBKIT_LOAD_STARTED) signals->loadFailed = false;
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (signals->loadFailed) {
@@ -167,6 +174,18 @@ void addTestScenario(WebKitUserContentManager* manager) {
   addScript(manager, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr);
 }
 #endif
+
+// The start timeline (platform/StartTimeline.h): the paged load's first and last replies, and the page's own
+// times once it has drawn the first completed load.
+void markPagedLoad(WebKitWebView* view, const std::string& script) {
+  static bool probed = false;
+  if (script.starts_with("window.receiveNativePagedHeader(")) platform::markStart("load-header");
+  if (!script.starts_with("window.receiveNativePagedComplete(")) return;
+  platform::markStart("load-end");
+  if (probed) return;
+  probed = true;
+  platform::gui::markPageTimesWhenDrawn(view);
+}
 
 }  // namespace
 
@@ -230,6 +249,7 @@ void AppWebView::loadFile(const std::filesystem::path& file) {
 void AppWebView::evaluateScript(const std::string& script) {
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (platform::startTimelineEnabled()) markPagedLoad(WEBKIT_WEB_VIEW(view_), script);
 }
 
 std::optional<bridge::ScriptMessage> scriptMessageFromRelay(const std::string& envelopeJSON, const void* view) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/StartTimeline.h"
 #include "platform/gui/Application.h"
 #include "shell/Alerts.h"
 
@@ -32,6 +33,11 @@ void addBackground(GtkWidget* window, double red, double green, double blue) {
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);
   gtk_widget_add_css_class(window, "quorvel-main");
+}
+
+void onMapped(GtkWidget* window, gpointer) {
+  platform::markStart("window-mapped");
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(onMapped), nullptr);
 }
 
 }  // namespace
@@ -64,6 +70,7 @@ MainWindow::MainWindow(const Appearance& appearance, void* pageWidget, std::func
   gtk_window_set_child(GTK_WINDOW(window), overlay);
 
   g_signal_connect(window, "close-request", G_CALLBACK(onCloseRequest), signals_);
+  if (platform::startTimelineEnabled()) g_signal_connect(window, "map", G_CALLBACK(onMapped), nullptr);
   g_object_ref(window);  // GTK's window list holds one reference; this object holds another
   window_ = window;
   setMainWindow(window);

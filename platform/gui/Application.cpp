@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/StartTimeline.h"
+
 namespace quorvel::platform::gui {
 
 namespace {
@@ -15,6 +17,7 @@ void onActivate(GApplication* application, gpointer data) {
     return;
   }
   launched = true;
+  markStart("launch");
   if (self->delegate() != nullptr) self->delegate()->applicationDidFinishLaunching();
 }
 
