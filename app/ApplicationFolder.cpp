@@ -1,4 +1,6 @@
 // The application folder, its layout, and the diagnostics log.
+#include "app/ApplicationFolder.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/AttendanceAppDelegate.h"
 #include "platform/FileWrite.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
@@ -62,26 +63,28 @@ std::optional<std::chrono::system_clock::time_point> creationTime(const fs::path
 
 }  // namespace
 
-fs::path AttendanceAppDelegate::appDirectory() const { return userDataDirectory() / kAppFolderName; }
-fs::path AttendanceAppDelegate::exportLogURL() const { return appDirectory() / "ExportDiagnostics.log"; }
-fs::path AttendanceAppDelegate::database(const std::string&) const { return appDirectory() / "attendance.json"; }
-fs::path AttendanceAppDelegate::sqliteURL(const std::string&) const { return appDirectory() / "work.sqlite"; }
-fs::path AttendanceAppDelegate::backupsDirectory() const { return appDirectory() / "Backups"; }
-fs::path AttendanceAppDelegate::backups(const std::string&) const { return backupsDirectory(); }
-fs::path AttendanceAppDelegate::reportsDirectory() const { return appDirectory() / "Reports"; }
-fs::path AttendanceAppDelegate::reports(const std::string&) const { return reportsDirectory(); }
-fs::path AttendanceAppDelegate::approvals(const std::string&) const { return appDirectory() / "Approvals"; }
-fs::path AttendanceAppDelegate::approvalsDirectory() const { return approvals(activeDataset); }
+fs::path ApplicationFolder::appDirectory() const { return userDataDirectory() / kAppFolderName; }
+fs::path ApplicationFolder::exportLogURL() const { return appDirectory() / "ExportDiagnostics.log"; }
+fs::path ApplicationFolder::database(const std::string&) const { return appDirectory() / "attendance.json"; }
+fs::path ApplicationFolder::sqliteURL(const std::string&) const { return appDirectory() / "work.sqlite"; }
+fs::path ApplicationFolder::backupsDirectory() const { return appDirectory() / "Backups"; }
+fs::path ApplicationFolder::backups(const std::string&) const { return backupsDirectory(); }
+fs::path ApplicationFolder::reportsDirectory() const { return appDirectory() / "Reports"; }
+fs::path ApplicationFolder::reports(const std::string&) const { return reportsDirectory(); }
+fs::path ApplicationFolder::approvals(const std::string&) const { return appDirectory() / "Approvals"; }
+fs::path ApplicationFolder::approvalsDirectory() const { return approvals(bridge::StateDatabase::activeDataset); }
 
-void AttendanceAppDelegate::initializeDirectories() const {
+void ApplicationFolder::initializeDirectories() const {
   for (const fs::path& folder : {appDirectory(), backupsDirectory(), reportsDirectory(), approvalsDirectory()}) {
     createOwnerOnlyFolder(folder);
   }
 }
 
-void AttendanceAppDelegate::cleanAbandonedPDFPreviews() const { cleanAbandonedPDFPreviews(std::chrono::system_clock::now()); }
+void ApplicationFolder::cleanAbandonedPDFPreviews() const {
+  cleanAbandonedPDFPreviews(std::chrono::system_clock::now());
+}
 
-void AttendanceAppDelegate::cleanAbandonedPDFPreviews(std::chrono::system_clock::time_point now) const {
+void ApplicationFolder::cleanAbandonedPDFPreviews(std::chrono::system_clock::time_point now) const {
   const auto cutOff = now - kAbandonedPreviewAge;
   std::error_code error;
   fs::directory_iterator entries(appDirectory(), error);
@@ -95,7 +98,7 @@ void AttendanceAppDelegate::cleanAbandonedPDFPreviews(std::chrono::system_clock:
   }
 }
 
-void AttendanceAppDelegate::log(const std::string& message) const {
+void ApplicationFolder::log(const std::string& message) const {
   const std::string line = "[" + platform::iso8601Now() + "] " + message + "\n";
   const fs::path logFile = exportLogURL();
   platform::UniqueFd fd(::open(logFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));

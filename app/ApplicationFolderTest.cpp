@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "app/AttendanceAppDelegate.h"
+#include "app/ApplicationFolder.h"
 #include "platform/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,71 +19,71 @@ class ApplicationFolderTest : public ::testing::Test {
  protected:
   test::TempDir dir;
   test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", (dir / "data").string()};
-  AttendanceAppDelegate delegate;
+  ApplicationFolder folder;
 };
 
 TEST_F(ApplicationFolderTest, PathsIgnoreTheDatasetName) {
   const fs::path app = dir / "data" / "QuorvelReportsGeneral";
-  EXPECT_EQ(delegate.appDirectory(), app);
+  EXPECT_EQ(folder.appDirectory(), app);
   for (const std::string name : {"school", "", "other"}) {
-    EXPECT_EQ(AttendanceAppDelegate::validDataset(name), "school");
-    EXPECT_EQ(delegate.backups(name), app / "Backups");
-    EXPECT_EQ(delegate.reports(name), app / "Reports");
-    EXPECT_EQ(delegate.approvals(name), app / "Approvals");
-    EXPECT_EQ(delegate.database(name), app / "attendance.json");
-    EXPECT_EQ(delegate.sqliteURL(name), app / "work.sqlite");
+    EXPECT_EQ(bridge::StateDatabase::validDataset(name), "school");
+    EXPECT_EQ(folder.backups(name), app / "Backups");
+    EXPECT_EQ(folder.reports(name), app / "Reports");
+    EXPECT_EQ(folder.approvals(name), app / "Approvals");
+    EXPECT_EQ(folder.database(name), app / "attendance.json");
+    EXPECT_EQ(folder.sqliteURL(name), app / "work.sqlite");
   }
-  EXPECT_EQ(delegate.exportLogURL(), app / "ExportDiagnostics.log");
+  EXPECT_EQ(folder.exportLogURL(), app / "ExportDiagnostics.log");
   EXPECT_FALSE(fs::exists(app));  // nothing is created by asking
 }
 
 TEST_F(ApplicationFolderTest, InitializeDirectoriesCreatesOwnerOnlyFoldersAndResetsThem) {
-  delegate.initializeDirectories();
-  const fs::path app = delegate.appDirectory();
+  folder.initializeDirectories();
+  const fs::path app = folder.appDirectory();
   for (const fs::path& folder : {app, app / "Backups", app / "Reports", app / "Approvals"}) {
     EXPECT_EQ(quorvel::test::permissionBits(folder), 0700u) << folder;
   }
   fs::permissions(app / "Reports", fs::perms(0755));
-  delegate.initializeDirectories();
+  folder.initializeDirectories();
   EXPECT_EQ(quorvel::test::permissionBits(app / "Reports"), 0700u);
 }
 
 TEST_F(ApplicationFolderTest, AFileInTheWayStopsTheRest) {
-  const fs::path app = delegate.appDirectory();
+  const fs::path app = folder.appDirectory();
   fs::create_directories(app);
   test::writeText(app / "Backups", "not a folder");
-  EXPECT_THROW(delegate.initializeDirectories(), std::system_error);
+  EXPECT_THROW(folder.initializeDirectories(), std::system_error);
   EXPECT_FALSE(fs::exists(app / "Reports"));
   EXPECT_FALSE(fs::exists(app / "Approvals"));
 }
 
 TEST_F(ApplicationFolderTest, AbandonedPreviewsOlderThanADayAreRemoved) {
-  delegate.initializeDirectories();
-  const fs::path app = delegate.appDirectory();
+  folder.initializeDirectories();
+  const fs::path app = folder.appDirectory();
   fs::create_directory(app / ".pdf-preview-A");
   test::writeText(app / ".pdf-preview-A" / "report.pdf", "x");
   test::writeText(app / ".pdf-preview-file", "a plain file keeps its place");
   fs::create_directory(app / "other-folder");
   const auto now = std::chrono::system_clock::now();
 
-  delegate.cleanAbandonedPDFPreviews(now + std::chrono::seconds(86'399));
+  folder.cleanAbandonedPDFPreviews(now + std::chrono::seconds(86'399));
   EXPECT_TRUE(fs::exists(app / ".pdf-preview-A"));
-  delegate.cleanAbandonedPDFPreviews(now + std::chrono::seconds(86'402));
+  folder.cleanAbandonedPDFPreviews(now + std::chrono::seconds(86'402));
   EXPECT_FALSE(fs::exists(app / ".pdf-preview-A"));
   EXPECT_TRUE(fs::exists(app / ".pdf-preview-file"));
   EXPECT_TRUE(fs::exists(app / "other-folder"));
   // A missing application folder is no failure.
   fs::remove_all(app);
-  delegate.cleanAbandonedPDFPreviews();
+  folder.cleanAbandonedPDFPreviews();
 }
 
 TEST_F(ApplicationFolderTest, LogAppendsOneStampedLinePerCall) {
-  delegate.log("PDF worker source capture unavailable; data entry remains available");  // no folder yet: lost
-  EXPECT_FALSE(fs::exists(delegate.exportLogURL()));
-  delegate.initializeDirectories();
-  delegate.log("first");
-  delegate.log("second\nline");
-  const auto lines = platform::outputLines(test::readText(delegate.exportLogURL()));
+  folder.log("PDF worker source capture unavailable; data entry remains available");  // no folder yet: lost
+  EXPECT_FALSE(fs::exists(folder.exportLogURL()));
+  folder.initializeDirectories();
+  folder.log("first");
+  folder.log("second\nline");
+  const auto lines = platform::outputLines(test::readText(folder.exportLogURL()));
   ASSERT_EQ(lines.size(), 3u);
   const std::regex stamped(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\] (first|second))");
   EXPECT_TRUE(std::regex_match(lines[0], stamped)) << lines[0];

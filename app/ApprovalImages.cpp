@@ -1,5 +1,7 @@
 #include "app/ApprovalImages.h"
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -16,6 +16,7 @@ namespace quorvel::app {
 
 namespace {
 
+constexpr const char* kActiveDataset = bridge::StateDatabase::activeDataset;
 constexpr const char* kWindowTitle = "تقارير كورفل";
 constexpr const char* kErrorAlertTitle = "خطأ";
 constexpr const char* kStorageFailure = "تعذر تهيئة أو ترحيل بيانات المدرسة، ولم تُحذف البيانات السابقة: ";
@@ -58,15 +59,16 @@ void AttendanceAppDelegate::presentError(const std::string& text, std::function<
 }
 
 void AttendanceAppDelegate::applicationDidFinishLaunching() {
-  const auto resources = resourceFolder();
+  const auto resources = router_.resourceFolder();
   shell::prepareToolkit(resources ? *resources / "AppIcon.png" : std::filesystem::path());
   quitGuard = std::make_shared<shell::QuitGuard>(shell::QuitGuard::Hooks{
-      .facts = [this] {
-        return shell::QuitFacts{pdfExports().activeExports, pagedSQLiteLoad.has_value(),
-                                pendingSQLitePatch.has_value() || lastPatchFailed};
-      },
-      .bringPreviewForward = [this] { pdfExports().presentOpenPreviews(); },
-      .discardPatch = [this] { clearPendingPatch(); },
+      .facts =
+          [this] {
+            return shell::QuitFacts{services_.pdfExports().activeExports, transfers_.pagedSQLiteLoad.has_value(),
+                                    transfers_.pendingSQLitePatch.has_value() || transfers_.lastPatchFailed};
+          },
+      .bringPreviewForward = [this] { services_.pdfExports().presentOpenPreviews(); },
+      .discardPatch = [this] { transfers_.clearPendingPatch(); },
       .quit = [] { platform::gui::Application::shared().terminate(); },
   });
   quitGuard->installSignalHandlers();
@@ -74,21 +76,21 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
   // Storage: a failure blocks the dataset for this run and is shown, but the application goes on.
   std::optional<std::string> failure;
   try {
-    initializeDirectories();
-    cleanAbandonedPDFPreviews();
-    const auto store = preparedStorage(activeDataset);
+    folder_.initializeDirectories();
+    folder_.cleanAbandonedPDFPreviews();
+    const auto store = database_.preparedStorage(kActiveDataset);
     store.verifyIntegrity();
-    snapshot(false, activeDataset);
+    database_.snapshot(store, false, kActiveDataset);
   } catch (const std::exception& error) {
     failure = bridge::pageFailureText(error);
   }
   if (!failure) return finishLaunching();
-  blockedDatabases.insert(activeDataset);
+  database_.block(kActiveDataset);
   presentError(kStorageFailure + *failure, [this] { finishLaunching(); });
 }
 
 void AttendanceAppDelegate::finishLaunching() {
-  const auto resources = resourceFolder();
+  const auto resources = router_.resourceFolder();
   if (resources) fontURL = *resources / "web/assets/fonts/Cairo-Variable.ttf";
   // The page takes the font from its own folder and the worker loads it from the file, so nothing is
   // registered with the toolkit: passing the guard is what makes the font ready.
@@ -99,16 +101,17 @@ void AttendanceAppDelegate::finishLaunching() {
     return;
   }
   // The worker's files (a failure is only logged) and the preview window of exports.
-  startPDFExports(shell::openPDFPreview);
+  services_.startPDFExports(shell::openPDFPreview, resources, fontURL, fontReady);
 
   const std::filesystem::path web = *resources / "web";
   const auto& names = bridge::MessageRouter::registeredNames();
   appWebView = std::make_shared<shell::AppWebView>(
       std::vector<std::string>(names.begin(), names.end()), web,
-      shell::AppWebView::Callbacks{[this](const bridge::ScriptMessage& message) { userContentController(message); },
-                                   [this] { webViewDidFinish(); }});
+      shell::AppWebView::Callbacks{
+          [this](const bridge::ScriptMessage& message) { router_.userContentController(message); },
+          [this] { webViewDidFinish(); }});
   if (const auto script = buildInformationScript(web / "build-info.json")) appWebView->addTopFrameScript(*script);
-  setPageSink(appWebView);
+  router_.setPageSink(appWebView);
 
   window = std::make_shared<shell::MainWindow>(
       shell::MainWindow::Appearance{kWindowTitle, 1440, 850, 960, 650, 0.075, 0.204, 0.231}, appWebView->widget(),
@@ -116,19 +119,19 @@ void AttendanceAppDelegate::finishLaunching() {
   // The website panel shares the window with the page, hidden until the page asks for it.
   auto website = std::make_shared<shell::WebsitePanel>(QUORVEL_WEBSITE_HOME);
   website->attach(static_cast<GtkWindow*>(window->nativeHandle()), static_cast<GtkWidget*>(appWebView->widget()));
-  setDesktopServices(std::make_shared<shell::ShellDesktop>(std::move(website)));
+  services_.setDesktopServices(std::make_shared<shell::ShellDesktop>(std::move(website)));
   window->present();
   appWebView->loadFile(web / "index.html");
 }
 
 void AttendanceAppDelegate::webViewDidFinish() {
-  if (blockedDatabases.contains(activeDataset)) {
-    notify(kBlockedNotice, "error");
+  if (database_.isBlocked(kActiveDataset)) {
+    router_.notify(kBlockedNotice, "error");
   } else {
-    startPagedLoad(activeDataset, true);
+    transfers_.startPagedLoad(kActiveDataset, true);
   }
-  sendBackupStatus();
-  sendApprovalAssets();
+  services_.sendBackupStatus();
+  services_.sendApprovalAssets();
 }
 
 void AttendanceAppDelegate::windowShouldClose() { quitGuard->request(shell::QuitRequest::closeMainWindow); }

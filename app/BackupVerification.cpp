@@ -1,5 +1,7 @@
 #include "app/BackupVerification.h"
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 
 #include <ctime>

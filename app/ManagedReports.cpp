@@ -1,5 +1,7 @@
 #include "app/ManagedReports.h"
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "app/PageExports.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <system_error>
 

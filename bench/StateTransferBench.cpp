@@ -56,15 +56,16 @@ struct Fixture {
   Fixture() : root(quorvel::platform::createWorkFolder(quorvel::platform::temporaryDirectory(), "Quorvel-Bench-")) {
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     fs::create_directories(root / "App.app/Contents/Resources/web");
-    delegate.setResourceFolder(root / "App.app/Contents/Resources");
-    delegate.setPageSink(page);
+    delegate.router().setResourceFolder(root / "App.app/Contents/Resources");
+    delegate.router().setPageSink(page);
     stateText = state.dump();
     post("saveState", {{"data", stateText}, {"mode", "school"}});
   }
   ~Fixture() { quorvel::platform::removeTree(root); }
   void post(const std::string& name, json body) {
-    delegate.userContentController({name, std::move(body), delegate.pageSink(), true,
-                                    "file://" + (root / "App.app/Contents/Resources/web/index.html").string()});
+    delegate.router().userContentController(
+        {name, std::move(body), delegate.router().pageSink(), true,
+         "file://" + (root / "App.app/Contents/Resources/web/index.html").string()});
   }
   json lastReply() const {
     const auto open = page->last.find('(');
@@ -87,7 +88,7 @@ void BM_PagedLoad_Dispatcher(benchmark::State& state) {
   std::size_t sent = 0;
   for (auto _ : state) {
     f.page->bytes = 0;
-    f.delegate.startPagedLoad("school", true);
+    f.delegate.transfers().startPagedLoad("school", true);
     const std::string token = f.lastReply()["token"];
     for (const std::string kind : {"employees", "records", "sourceArchives"}) {
       const int64_t total = kind == "employees" ? 41 : kind == "records" ? 21'320 : 0;
@@ -107,7 +108,7 @@ BENCHMARK(BM_PagedLoad_Dispatcher)->Unit(benchmark::kMillisecond);
 
 void BM_PagedLoad_BareStore(benchmark::State& state) {
   auto& f = fixture();
-  const AttendanceSQLiteStore store(f.delegate.sqliteURL("school"));
+  const AttendanceSQLiteStore store(f.delegate.folder().sqliteURL("school"));
   for (auto _ : state) {
     store.verifyIntegrity();
     benchmark::DoNotOptimize(store.pagedHeader());
@@ -132,7 +133,7 @@ BENCHMARK(BM_WholeSave_Dispatcher)->Unit(benchmark::kMillisecond);
 
 void BM_WholeSave_BareStore(benchmark::State& state) {
   auto& f = fixture();
-  const AttendanceSQLiteStore store(f.delegate.sqliteURL("school"));
+  const AttendanceSQLiteStore store(f.delegate.folder().sqliteURL("school"));
   for (auto _ : state) store.save(f.state);
   state.counters["peak_rss_MiB"] = peakRssMiB();
 }
@@ -156,7 +157,7 @@ void BM_StagedPatch1000_Dispatcher(benchmark::State& state) {
   auto& f = fixture();
   int round = 0;
   for (auto _ : state) {
-    const int64_t revision = AttendanceSQLiteStore(f.delegate.sqliteURL("school")).revision();
+    const int64_t revision = AttendanceSQLiteStore(f.delegate.folder().sqliteURL("school")).revision();
     f.post("beginStatePatch", {{"mode", "school"}, {"requestId", "bench"}, {"revision", revision}});
     for (int part = 0; part < 5; ++part) {
       f.post("statePatchPart", {{"mode", "school"}, {"requestId", "bench"}, {"sequence", part},
@@ -172,7 +173,7 @@ BENCHMARK(BM_StagedPatch1000_Dispatcher)->Unit(benchmark::kMillisecond);
 
 void BM_StagedPatch1000_BareStore(benchmark::State& state) {
   auto& f = fixture();
-  const AttendanceSQLiteStore store(f.delegate.sqliteURL("school"));
+  const AttendanceSQLiteStore store(f.delegate.folder().sqliteURL("school"));
   int round = 0;
   for (auto _ : state) {
     const fs::path stage = f.root / ("stage-" + std::to_string(round) + ".sqlite");

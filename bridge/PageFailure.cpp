@@ -1,11 +1,11 @@
 #include "bridge/PageFailure.h"
 
-#include <cerrno>
 #include <new>
 #include <system_error>
 
 #include "platform/JsonCodec.h"
 #include "platform/Process.h"
+#include "platform/SystemError.h"
 #include "platform/UnicodeText.h"
 #include "storage/QuorvelStorageFailure.h"
 
@@ -20,28 +20,19 @@ constexpr std::string_view kDiskFailure = "تعذر الوصول إلى المل
 constexpr std::string_view kNoMemory = "الذاكرة المتاحة غير كافية";
 constexpr std::string_view kUnexpected = "حدث خطأ غير متوقع";
 
-std::string_view systemText(const std::system_error& error) {
-  const std::error_category& category = error.code().category();
-  if (category != std::generic_category() && category != std::system_category()) return kUnexpected;
-  switch (error.code().value()) {
-    case ENOSPC:
-    case EDQUOT:
-      return kNoSpace;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kNoPermission;
-    case ENOENT:
-    case ENOTDIR:
-      return kMissing;
-    default:
-      return kDiskFailure;
+std::string_view systemText(int error) {
+  switch (platform::classifySystemFailure(error)) {
+    case platform::SystemFailure::noSpace: return kNoSpace;
+    case platform::SystemFailure::noPermission: return kNoPermission;
+    case platform::SystemFailure::missing: return kMissing;
+    case platform::SystemFailure::otherDisk: break;
   }
+  return kDiskFailure;
 }
 
 // The Arabic text of a failure whose own description is the system's (English) text.
 std::string_view arabicText(const std::exception& error) {
-  if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return systemText(*system);
+  if (const auto code = platform::errnoOf(error)) return systemText(*code);
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return kNoMemory;
   return kUnexpected;
 }

@@ -57,16 +57,16 @@ static std::string nextKind(const std::array<std::string, 3>& kinds, const std::
 }
 
 void StateTransfers::startPagedLoad(const std::string& dataset, bool initial) {
-  if (dataset != "school" || blockedDatabases.contains(dataset) || pendingSQLitePatch) {
+  if (dataset != "school" || database_.isBlocked(dataset) || pendingSQLitePatch) {
     return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", kRefused}});
   }
   Json header;
   try {
-    const auto store = preparedStorage(dataset);
+    const auto store = database_.preparedStorage(dataset);
     store.verifyIntegrity();
     header = store.pagedHeader();
   } catch (const std::exception& error) {
-    blockedDatabases.insert(dataset);
+    database_.block(dataset);
     return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", pageFailureText(error, kUnsafe)}});
   }
 
@@ -111,7 +111,7 @@ void StateTransfers::startPagedLoad(const std::string& dataset, bool initial) {
   // The load opens only with a header that can reach the page: a record whose header was never sent
   // would hold every staged patch off while the page waits for nothing.
   if (!bridge::replyJson(reply)) {
-    blockedDatabases.insert(dataset);
+    database_.block(dataset);
     return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", kUnsafe + std::string(kHeaderUnsendable)}});
   }
   pagedSQLiteLoad = load;
@@ -135,8 +135,9 @@ void StateTransfers::handleLoadStatePage(const ScriptMessage& message) {
   Json rows;
   std::string payload;
   try {
-    rows = preparedStorage(*mode).readPage(*kind, *offset, kPageLimit);
-    if (preparedStorage(*mode).revision() != load.revision) throw QuorvelStorageFailure::verification(kChangedWhileReading);
+    rows = database_.preparedStorage(*mode).readPage(*kind, *offset, kPageLimit);
+    if (database_.preparedStorage(*mode).revision() != load.revision)
+      throw QuorvelStorageFailure::verification(kChangedWhileReading);
     const std::int64_t total = countOf(load.counts, *kind);
     const std::int64_t end = *offset + static_cast<std::int64_t>(rows.size());
     if (total < end) throw QuorvelStorageFailure::verification(kCountChanged);
@@ -223,7 +224,7 @@ void StateTransfers::handleFinishPagedLoad(const ScriptMessage& message) {
   const PagedSQLiteLoad load = *pagedSQLiteLoad;
   pagedSQLiteLoad.reset();
   try {
-    if (preparedStorage(load.mode).revision() != load.revision) {
+    if (database_.preparedStorage(load.mode).revision() != load.revision) {
       throw QuorvelStorageFailure::verification(kChangedBeforeFinish);
     }
   } catch (const std::exception& error) {

@@ -64,20 +64,20 @@ void StateTransfers::handleBeginStatePatch(const ScriptMessage& message) {
   const auto mode = MessageBody::text(*body, "mode");
   const auto requestId = MessageBody::text(*body, "requestId");
   const auto revision = MessageBody::integer(*body, "revision");
-  if (!mode || *mode != activeDataset || !requestId || !revision || *revision < 0) return;
+  if (!mode || *mode != StateDatabase::activeDataset || !requestId || !revision || *revision < 0) return;
   if (!platform::isValidUtf8(*requestId) || platform::graphemeCount(*requestId) > kRequestIdCharacters) return;
 
-  if (pendingSQLitePatch || pagedSQLiteLoad || blockedDatabases.contains(*mode)) {
+  if (pendingSQLitePatch || pagedSQLiteLoad || database_.isBlocked(*mode)) {
     return patchFailure(kBusy, *mode, *requestId);
   }
   const bool beforeRestore = MessageBody::flag(*body, "beforeRestore");
   const bool forced = beforeRestore || MessageBody::flag(*body, "beforeBulkChange");
   std::filesystem::path stage;
   try {
-    const auto store = preparedStorage(*mode);
+    const auto store = database_.preparedStorage(*mode);
     if (store.revision() != *revision) throw QuorvelStorageFailure::verification(kChangedWhileOpening);
-    storage_.snapshot(forced, *mode);
-    stage = storage_.appDirectory() / (".patch-" + *mode + "-" + platform::newUuidString() + ".sqlite");
+    database_.snapshot(forced, *mode);
+    stage = database_.folders().appDirectory() / (".patch-" + *mode + "-" + platform::newUuidString() + ".sqlite");
     storage::AttendanceSQLiteStore stageStore(stage);
   } catch (const std::exception& error) {
     // A stage file the failed opening left behind belongs to no patch: remove it with its companions.
@@ -123,7 +123,7 @@ void StateTransfers::handleCommitStatePatch(const ScriptMessage& message) {
   const auto partCount = MessageBody::integer(*body, "partCount");
   if (!requestId || !mode || !partCount || !pendingSQLitePatch) return;
   if (*requestId != pendingSQLitePatch->id || *mode != pendingSQLitePatch->mode ||
-      *partCount != pendingSQLitePatch->nextPart || *mode != activeDataset) {
+      *partCount != pendingSQLitePatch->nextPart || *mode != StateDatabase::activeDataset) {
     return;
   }
 
@@ -131,7 +131,7 @@ void StateTransfers::handleCommitStatePatch(const ScriptMessage& message) {
   std::optional<storage::AttendanceSQLiteStore> store;
   try {
     existingStage(pendingSQLitePatch->stageURL).resolveStageFragments();
-    store.emplace(preparedStorage(*mode));
+    store.emplace(database_.preparedStorage(*mode));
     revision = store->applyStagedPatch(pendingSQLitePatch->stageURL, pendingSQLitePatch->revision, *mode == "school");
   } catch (const std::exception& error) {
     return patchFailure(pageFailureText(error), *mode, *requestId);
@@ -139,7 +139,7 @@ void StateTransfers::handleCommitStatePatch(const ScriptMessage& message) {
   clearPendingPatch();
   lastPatchFailed = false;
   try {
-    storage_.snapshot(false, *mode);
+    database_.snapshot(false, *mode);
   } catch (const std::exception& error) {
     notify(pageFailureText(error, kArchiveAfterCommitFailed), "warn");
   }

@@ -101,30 +101,30 @@ void StateTransfers::handleSaveState(const ScriptMessage& message) {
 
 void StateTransfers::saveJSON(const std::string& text, const std::string& mode, const std::string& requestId,
                                      bool beforeRestore) {
-  const std::string dataset = validDataset(mode);
+  const std::string dataset = StateDatabase::validDataset(mode);
   auto refuse = [&](const std::optional<std::string>& notice, const std::string& error) {
     if (notice) notify(*notice, "error");
     reportSave(dataset, requestId, false, error);
   };
-  if (blockedDatabases.contains(dataset)) return refuse(std::nullopt, kBlocked);
+  if (database_.isBlocked(dataset)) return refuse(std::nullopt, kBlocked);
   if (text.size() > kMaximumStateBytes) return refuse(kInvalidNotice, kInvalidReply);
   const auto state = parsedState(text);
   if (!state) return refuse(kInvalidNotice, kInvalidReply);
   if (dataset == "school" && holdsTrainingIdentity(*state)) return refuse(kTrainingNotice, kTrainingReply);
 
   try {
-    storage_.initializeDirectories();
-    const auto store = preparedStorage(dataset);
-    if (const auto available = freeBytes(storage_.appDirectory())) {
+    database_.folders().initializeDirectories();
+    const auto store = database_.preparedStorage(dataset);
+    if (const auto available = freeBytes(database_.folders().appDirectory())) {
       if (*available < 5 * static_cast<std::uint64_t>(text.size()) + kFreeSpaceReserve) return refuse(kNoSpace, kNoSpace);
     }
-    storage_.snapshot(beforeRestore, dataset);
+    database_.snapshot(beforeRestore, dataset);
     store.save(*state);
   } catch (const std::exception& error) {
     return refuse(pageFailureText(error, kFailedNotice), pageFailureText(error, kFailedReply));
   }
   try {
-    storage_.snapshot(false, dataset);
+    database_.snapshot(false, dataset);
   } catch (const std::exception& error) {
     notify(pageFailureText(error, kSnapshotAfterFailed), "warn");
   }
@@ -137,7 +137,7 @@ void StateTransfers::reportSave(const std::string& dataset, const std::string& r
   if (error) reply["error"] = *error;
   if (ok) {
     try {
-      reply["savedAt"] = preparedStorage(dataset).lastSavedAt();
+      reply["savedAt"] = database_.preparedStorage(dataset).lastSavedAt();
     } catch (const std::exception&) {
       // "savedAt" is left out when the store cannot say.
     }

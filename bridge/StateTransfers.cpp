@@ -3,8 +3,8 @@
 
 namespace quorvel::bridge {
 
-StateTransfers::StateTransfers(MessageRouter& page, StateStorage& storage, BridgeServices& services)
-    : page_(page), storage_(storage), services_(services) {
+StateTransfers::StateTransfers(MessageRouter& page, StateDatabase& database, BridgeServices& services)
+    : page_(page), database_(database), services_(services) {
   const std::pair<const char*, void (StateTransfers::*)(const ScriptMessage&)> branches[] = {
       {"saveState", &StateTransfers::handleSaveState},
       {"beginStatePatch", &StateTransfers::handleBeginStatePatch},

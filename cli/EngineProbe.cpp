@@ -7,6 +7,7 @@
 
 #include "cli/CommandLine.h"
 #include "export/PDFPreviewFiles.h"
+#include "export/PDFWorkerProtocol.h"
 #include "platform/FileIO.h"
 #include "platform/WorkFolder.h"
 #include "platform/PdfReader.h"
@@ -23,11 +24,11 @@ using platform::Stream;
 
 namespace {
 
-constexpr int kUnavailable = 4;
+namespace Protocol = pdfexport::PDFWorkerProtocol;
 
 [[noreturn]] void unavailable() {
-  platform::writeStatusLine(Stream::error, "PDF_ENGINE_UNAVAILABLE");
-  platform::exitProcess(kUnavailable);
+  platform::writeStatusLine(Stream::error, Protocol::kEngineUnavailable);
+  platform::exitProcess(Protocol::kEngineCheckUnavailable);
 }
 
 // A path without "." and ".." components and without a trailing separator.
@@ -77,7 +78,7 @@ bool isUsableProbeFolder(const fs::path& folder) {
 void runEngineProbe(const CommandLine& commandLine) {
   platform::silenceLibraryDiagnostics();
   platform::installTerminationCleanup();
-  const auto operands = commandLine.operands("--pdf-engine-check", 3);
+  const auto operands = commandLine.operands(Protocol::kEngineCheckFlag, Protocol::kEngineCheckOperands);
   if (!operands) unavailable();
   const fs::path fontFile = operandPath((*operands)[0]);
   const fs::path logoFile = operandPath((*operands)[1]);
@@ -97,7 +98,7 @@ void runEngineProbe(const CommandLine& commandLine) {
   } catch (const std::exception&) {
     ready = false;
   }
-  if (ready) platform::writeStatusLine(Stream::output, "PDF_ENGINE_READY");
+  if (ready) platform::writeStatusLine(Stream::output, Protocol::kEngineReady);
   std::error_code ignored;
   fs::remove_all(probeFolder, ignored);
   if (!ready) unavailable();

@@ -1,11 +1,12 @@
 #include "cli/PdfWorker.h"
 
-#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 
 #include "cli/CommandLine.h"
+#include "export/PDFWorkerProtocol.h"
+#include "platform/SystemError.h"
 #include "platform/FileIO.h"
 #include "platform/Process.h"
 #include "report/CairoResourceGuard.h"
@@ -21,8 +22,7 @@ using platform::Stream;
 
 namespace {
 
-constexpr int kFailed = 3;
-constexpr int kBadArguments = 4;
+namespace Protocol = pdfexport::PDFWorkerProtocol;
 
 // A request file whose bytes are no JSON object or array.
 struct UnreadableRequest : std::runtime_error {
@@ -48,26 +48,20 @@ report::Report readReport(const fs::path& requestFile) {
 }
 
 [[noreturn]] void fail(std::string_view code, std::string_view description) {
-  platform::writeStatusLine(Stream::error, "PDF_ERROR_CODE:" + std::string(code));
-  platform::writeStatusLine(Stream::error, "PDF_WORKER_ERROR: " + std::string(description));
-  platform::exitProcess(kFailed);
+  platform::writeStatusLine(Stream::error, std::string(Protocol::kErrorCode) + std::string(code));
+  platform::writeStatusLine(Stream::error, std::string(Protocol::kWorkerError) + std::string(description));
+  platform::exitProcess(Protocol::kWorkerFailed);
 }
 
 }  // namespace
 
-std::string exportCodeOfSystemError(int error) {
-  if (error == ENOSPC) return "disk";
-  if (error == EPERM || error == EACCES) return "permission";
-  return "output";
-}
-
 void runPdfWorker(const CommandLine& commandLine) {
   platform::silenceLibraryDiagnostics();
   platform::installTerminationCleanup();
-  const auto operands = commandLine.operands("--pdf-worker", 4);
+  const auto operands = commandLine.operands(Protocol::kWorkerFlag, Protocol::kWorkerOperands);
   if (!operands) {
-    platform::writeStatusLine(Stream::error, "PDF_WORKER_BAD_ARGUMENTS");
-    platform::exitProcess(kBadArguments);
+    platform::writeStatusLine(Stream::error, Protocol::kBadArguments);
+    platform::exitProcess(Protocol::kWorkerBadArguments);
   }
   const fs::path requestFile = operandPath((*operands)[0]);
   const fs::path fontFile = operandPath((*operands)[1]);
@@ -77,8 +71,8 @@ void runPdfWorker(const CommandLine& commandLine) {
   // The guard reads and hashes the font once; the render draws with the bytes it accepted.
   const std::optional<report::CairoResourceGuard::GuardedFont> font = report::CairoResourceGuard::guarded(fontFile);
   if (!font) {
-    platform::writeStatusLine(Stream::error, "PDF_WORKER_BAD_CAIRO: mismatched or missing embedded font");
-    platform::exitProcess(kFailed);
+    platform::writeStatusLine(Stream::error, Protocol::kBadCairoLine);
+    platform::exitProcess(Protocol::kWorkerFailed);
   }
 
   fs::path finished;
@@ -86,25 +80,24 @@ void runPdfWorker(const CommandLine& commandLine) {
     const report::Report request = readReport(requestFile);
     finished = report::NativeReportPDF::render(request, *font, logoFile, outputFolder);
   } catch (const report::NativePDFError& error) {
-    platform::writeStatusLine(Stream::error, std::string("PDF_ERROR_CODE:") + error.exportCode());
+    platform::writeStatusLine(Stream::error, std::string(Protocol::kErrorCode) + error.exportCode());
     if (error.kind() == report::NativePDFError::Case::layoutOverflow) {
-      platform::writeStatusLine(Stream::error, "PDF_ERROR_PAGE:" + std::to_string(error.page()));
+      platform::writeStatusLine(Stream::error, std::string(Protocol::kErrorPage) + std::to_string(error.page()));
     }
-    platform::writeStatusLine(Stream::error, "PDF_WORKER_ERROR: " + error.errorDescription());
-    platform::exitProcess(kFailed);
+    platform::writeStatusLine(Stream::error, std::string(Protocol::kWorkerError) + error.errorDescription());
+    platform::exitProcess(Protocol::kWorkerFailed);
   } catch (const std::system_error& error) {
-    const bool errnoValued =
-        error.code().category() == std::generic_category() || error.code().category() == std::system_category();
-    fail(errnoValued ? exportCodeOfSystemError(error.code().value()) : "output", error.what());
+    const auto code = platform::errnoOf(error);
+    fail(code ? Protocol::failureKindOfErrno(*code) : Protocol::kOutput, error.what());
   } catch (const std::bad_alloc&) {
-    fail("output", "out of memory");
+    fail(Protocol::kOutput, "out of memory");
   } catch (const std::exception& error) {
-    fail("output", error.what());
+    fail(Protocol::kOutput, error.what());
   }
   // From here the answer and the exit finish whatever termination signal arrives; one that came before
   // this point has removed the finished file and ended the process without an answer.
   platform::holdTerminationSignalsUntilExit();
-  platform::writeStatusLine(Stream::output, "PDF_OK:" + finished.string());
+  platform::writeStatusLine(Stream::output, std::string(Protocol::kPdfOk) + finished.string());
   platform::exitProcess(0);
 }
 

@@ -1,12 +1,12 @@
 #include "export/PDFExportGuidance.h"
 
-#include <cerrno>
 #include <charconv>
 #include <regex>
 #include <system_error>
 #include <vector>
 
 #include "platform/ChildProcess.h"
+#include "platform/SystemError.h"
 #include "platform/UnicodeText.h"
 
 namespace quorvel::pdfexport {
@@ -69,30 +69,27 @@ const Guidance kUnknown{
     "تعذر إكمال التصدير. يُرجى إعادة فتح التطبيق والمحاولة؛ إذا تكرر الخطأ يُرجى مراجعة سجل التشخيص. بياناتك محفوظة.",
     "unknown"};
 
-// The errno of a system error of the POSIX domain, or nothing.
-std::optional<int> posixCode(const std::exception& error) {
-  const auto* system = dynamic_cast<const std::system_error*>(&error);
-  if (system == nullptr) return std::nullopt;
-  const std::error_category& category = system->code().category();
-  if (category != std::generic_category() && category != std::system_category()) return std::nullopt;
-  return system->code().value();
-}
-
-std::optional<Guidance> systemGuidance(int code) {
-  if (code == ENOSPC) return kDisk;
-  if (code == EPERM || code == EACCES) return kPermission;
+// The guidance of a system error: a full disk or a refused folder; nothing for any other errno.
+std::optional<Guidance> systemGuidance(const std::exception& error) {
+  const auto code = platform::errnoOf(error);
+  if (!code) return std::nullopt;
+  switch (platform::classifySystemFailure(*code)) {
+    case platform::SystemFailure::noSpace: return kDisk;
+    case platform::SystemFailure::noPermission: return kPermission;
+    case platform::SystemFailure::missing:
+    case platform::SystemFailure::otherDisk: break;
+  }
   return std::nullopt;
 }
 
-// The POSIX code of the error nested in this one, when it is one of those the guidance knows.
-std::optional<int> underlyingCode(const std::exception& error) {
+// The guidance of the system error nested in this one, when it has one.
+std::optional<Guidance> underlyingGuidance(const std::exception& error) {
   const auto* carrier = dynamic_cast<const std::nested_exception*>(&error);
   if (carrier == nullptr || !carrier->nested_ptr()) return std::nullopt;
   try {
     std::rethrow_exception(carrier->nested_ptr());
   } catch (const std::exception& inner) {
-    const auto code = posixCode(inner);
-    if (code && (*code == EPERM || *code == EACCES || *code == ENOSPC)) return code;
+    return systemGuidance(inner);
   } catch (...) {
   }
   return std::nullopt;
@@ -107,10 +104,8 @@ Guidance classify(const std::exception_ptr& error) {
   } catch (const PDFWorkerTimeout&) {
     return kTimeout;
   } catch (const std::exception& other) {
-    if (const auto code = posixCode(other)) {
-      if (auto guidance = systemGuidance(*code)) return *guidance;
-    }
-    if (const auto code = underlyingCode(other)) return *systemGuidance(*code);
+    if (auto guidance = systemGuidance(other)) return *guidance;
+    if (auto guidance = underlyingGuidance(other)) return *guidance;
     return kUnknown;
   } catch (...) {
     return kUnknown;

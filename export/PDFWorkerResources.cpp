@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "export/FilePaths.h"
+#include "export/PDFWorkerProtocol.h"
 #include "platform/Digest.h"
 #include "platform/FileIO.h"
 #include "platform/FileOperations.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr const char* kMarkerName = ".cairo-pinned-source";
 constexpr const char* kProbePrefix = "Quorvel-Engine-Probe-";
-constexpr const char* kEngineReady = "PDF_ENGINE_READY";
 
 bool isRegularFile(const fs::path& path) {
   std::error_code error;
@@ -89,14 +89,12 @@ void PDFWorkerResources::checkEngine(const platform::ChildTimeLimits& limits) co
   const platform::ScopedFolder folder(platform::temporaryDirectory(), kProbePrefix);  // goes however the probe ends
   platform::ChildOptions options;
   options.limits = limits;
-  const platform::ChildResult result =
-      platform::runChild({files.executable.string(), "--pdf-engine-check", files.font.string(), files.logo.string(),
-                          folder.path().string()},
-                         options);
+  const platform::ChildResult result = platform::runChild(
+      PDFWorkerProtocol::engineCheckArguments(files.executable, files.font, files.logo, folder.path()), options);
   if (result.timedOut || !result.succeeded()) throw PDFWorkerResourceFailure::unavailable();
   if (!platform::isValidUtf8(result.standardOutput)) throw PDFWorkerResourceFailure::unavailable();
   for (const std::string& line : platform::outputLines(result.standardOutput)) {
-    if (line == kEngineReady) return;
+    if (line == PDFWorkerProtocol::kEngineReady) return;
   }
   throw PDFWorkerResourceFailure::unavailable();
 }

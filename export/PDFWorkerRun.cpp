@@ -7,6 +7,7 @@
 #include "export/FilePaths.h"
 #include "export/PDFExportGuidance.h"
 #include "export/PDFPreviewFiles.h"
+#include "export/PDFWorkerProtocol.h"
 #include "platform/UnicodeText.h"
 #include "platform/WorkFolder.h"
 
@@ -16,15 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kSuccessMarker = "PDF_OK:";
-
 // Output that is not valid UTF-8 counts as empty text.
 std::string decoded(const std::string& bytes) { return platform::isValidUtf8(bytes) ? bytes : std::string(); }
 
 // The path named by the first "PDF_OK:" line, unchanged, or nothing.
 std::optional<std::string> reportedPdf(const std::string& standardOutput) {
   for (const std::string& line : platform::outputLines(standardOutput)) {
-    if (line.starts_with(kSuccessMarker)) return line.substr(kSuccessMarker.size());
+    if (line.starts_with(PDFWorkerProtocol::kPdfOk)) return line.substr(PDFWorkerProtocol::kPdfOk.size());
   }
   return std::nullopt;
 }
@@ -34,9 +33,9 @@ platform::ChildResult launch(const PDFWorkerJob& job, const PDFWorkerResources::
   platform::ChildOptions options;
   options.limits = limits;
   try {
-    return platform::runChild({files.executable.string(), "--pdf-worker", job.requestFile.string(), files.font.string(),
-                               files.logo.string(), job.outputFolder.string()},
-                              options);
+    return platform::runChild(
+        PDFWorkerProtocol::workerArguments(files.executable, job.requestFile, files.font, files.logo, job.outputFolder),
+        options);
   } catch (const std::system_error& failure) {
     // The executable vanished between its resolution and the launch: the resources are gone.
     if (failure.code() == std::errc::no_such_file_or_directory) throw PDFWorkerResourceFailure::unavailable();

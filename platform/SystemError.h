@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -11,5 +13,19 @@ namespace quorvel::platform {
 
 // Same, with the errno of the failed call that just returned.
 [[noreturn]] void throwLastSystemError(const std::string& context);
+
+// What a failed system call means to the person who asked for the work. This is the one classification
+// of an errno: the page's failure texts, the PDF worker's failure kinds and the export guidance each put
+// it in their own words.
+enum class SystemFailure {
+  noSpace,       // ENOSPC, EDQUOT: the disk (or the user's quota on it) is full
+  noPermission,  // EACCES, EPERM, EROFS: the file or folder may not be written
+  missing,       // ENOENT, ENOTDIR: the file or folder is not there
+  otherDisk,     // any other errno
+};
+SystemFailure classifySystemFailure(int error);
+
+// The errno of a std::system_error of the generic or system category, or nothing for any other error.
+std::optional<int> errnoOf(const std::exception& error);
 
 }  // namespace quorvel::platform

@@ -1,6 +1,8 @@
 // The analytics body: card row, chart panel with legend, rings or lines, totals line, companion table.
 // Page drawing space: points, y up; m is the margin, cw the content width between the margins.
 
+#include "report/AnalyticsChart.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>

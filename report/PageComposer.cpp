@@ -1,6 +1,8 @@
 // Page composition: the frame every report page shares, the choice of body, the signature block and the
 // page number line. Coordinates are page points, origin at the lower-left corner, y up; W × H the page.
 
+#include "report/PageComposer.h"
+
 #include <algorithm>
 #include <array>
 

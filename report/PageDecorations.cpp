@@ -1,6 +1,8 @@
 // The identity band above a table body, the late-details panel below it and the approval images of the
 // signature block.
 
+#include "report/PageDecorations.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -2,6 +2,8 @@
 // panel's table. Page drawing space: points, y up. A panel's table columns are listed left to right as drawn:
 // 0 ratio, 1 quantity, 2 workdays, 3 job, 4 name, 5 row number (the reverse of the Arabic reading order).
 
+#include "report/RankingsDashboard.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>

@@ -1,5 +1,7 @@
 // Fonts of the renderer: the embedded Cairo font, its faces by size and weight, and the card font.
 
+#include "report/ReportFonts.h"
+
 #include <charconv>
 #include <cmath>
 

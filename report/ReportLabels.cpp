@@ -1,5 +1,7 @@
 // Plain and strict labels, the period subtitle and pictures.
 
+#include "report/ReportLabels.h"
+
 #include <algorithm>
 #include <vector>
 

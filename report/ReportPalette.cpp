@@ -1,5 +1,7 @@
 // Tone colours of cards, groups and graphs, and the rounded panel shape.
 
+#include "report/ReportPalette.h"
+
 #include "report/NativeReportPDF.h"
 
 namespace quorvel::report::NativeReportPDF {

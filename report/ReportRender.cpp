@@ -1,5 +1,7 @@
 // The render entry: one validated report into one checked PDF file, moved into place only when whole.
 
+#include "report/ReportRender.h"
+
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
 #include "platform/Process.h"
+#include "platform/SystemError.h"
 #include "platform/UnicodeText.h"
 #include "report/RenderObserver.h"
 #include "report/CairoResourceGuard.h"
@@ -243,11 +246,9 @@ fs::path render(const Report& report, const CairoResourceGuard::GuardedFont& fon
     } catch (const std::system_error& error) {
       // A folder the process may not write, or a disk without room or inodes, is reported as that system
       // error so the export names its true cause; every other failure to create the file is the renderer's.
-      const int code = error.code().value();
-      if (error.code().category() == std::generic_category() &&
-          (code == EACCES || code == EPERM || code == ENOSPC)) {
-        throw;
-      }
+      const auto code = platform::errnoOf(error);
+      const auto failure = code ? platform::classifySystemFailure(*code) : platform::SystemFailure::otherDisk;
+      if (failure == platform::SystemFailure::noSpace || failure == platform::SystemFailure::noPermission) throw;
       throw NativePDFError::cannotOpenPDF();
     } catch (const std::exception&) {
       throw NativePDFError::cannotOpenPDF();

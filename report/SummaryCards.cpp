@@ -1,5 +1,7 @@
 // Card text lines, card notes, the summary card row and the inset icon panels.
 
+#include "report/SummaryCards.h"
+
 #include <algorithm>
 #include <string>
 

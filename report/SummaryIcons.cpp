@@ -1,5 +1,7 @@
 // The line icons of summary cards and dashboard panels, stroked on a 24 × 24 grid.
 
+#include "report/SummaryIcons.h"
+
 #include <initializer_list>
 
 #include "report/NativeReportPDF.h"

@@ -1,5 +1,7 @@
 // Fitted table-cell text: wrapped at one size, placed by the ink box, refused rather than clipped.
 
+#include "report/TableCellText.h"
+
 #include <algorithm>
 #include <functional>
 #include <string>

@@ -1,5 +1,7 @@
 // Report tables: outline, header row, captions, body cells and grid, right to left.
 
+#include "report/TableDrawing.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>

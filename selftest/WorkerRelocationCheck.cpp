@@ -6,6 +6,7 @@
 
 #include "export/FilePaths.h"
 #include "export/PDFPreviewFiles.h"
+#include "export/PDFWorkerProtocol.h"
 #include "export/PDFWorkerResources.h"
 #include "platform/Digest.h"
 #include "platform/FileIO.h"
@@ -103,15 +104,15 @@ void verifyMovedWorker(const fs::path& workFolder, const fs::path& bundle, const
   // a pipe buffer never holds it up until the time limit.
   platform::ChildOptions options;
   options.limits = workerLimits;
-  const platform::ChildResult result = platform::runChild({files.executable.string(), "--pdf-worker", request.string(),
-                                                           files.font.string(), files.logo.string(), output.string()},
-                                                          options);
+  const platform::ChildResult result = platform::runChild(
+      pdfexport::PDFWorkerProtocol::workerArguments(files.executable, request, files.font, files.logo, output),
+      options);
   if (result.timedOut || !result.succeeded()) throw PDFWorkerResourceFailure::unavailable();
   const std::string standardOutput = platform::isValidUtf8(result.standardOutput) ? result.standardOutput : "";
   std::optional<std::string> produced;
   for (const std::string& line : platform::outputLines(standardOutput)) {
-    if (line.starts_with("PDF_OK:")) {
-      produced = line.substr(7);
+    if (line.starts_with(pdfexport::PDFWorkerProtocol::kPdfOk)) {
+      produced = line.substr(pdfexport::PDFWorkerProtocol::kPdfOk.size());
       break;
     }
   }

@@ -12,7 +12,7 @@ packages=(
   libpoppler-cpp-dev libpoppler-glib-dev poppler-utils
   libicu-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libclang-rt-14-dev
+  libclang-rt-14-dev clang-format-14
   xvfb xauth x11-utils xdotool imagemagick libx11-dev jq inotify-tools
   python3 python3-openpyxl time util-linux
 )

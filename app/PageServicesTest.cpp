@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include "app/AttendanceAppDelegate.h"
+#include "bridge/StateTransfers.h"
 #include "app/BackupVerification.h"
 #include "app/PageExports.h"
 #include "platform/StrictBase64.h"
@@ -38,18 +39,19 @@ class RecordingDesktop final : public bridge::DesktopServices {
   std::function<void(std::optional<fs::path>)> pending;
 };
 
-class ShellServicesTest : public ::testing::Test {
+class PageServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(dir / "App.app/Contents/Resources/web");
-    delegate.setResourceFolder(dir / "App.app/Contents/Resources");
-    delegate.setPageSink(page);
-    delegate.setDesktopServices(desktop);
-    delegate.initializeDirectories();
+    delegate.router().setResourceFolder(dir / "App.app/Contents/Resources");
+    delegate.router().setPageSink(page);
+    delegate.services().setDesktopServices(desktop);
+    delegate.folder().initializeDirectories();
   }
   void post(const std::string& name, json body) {
-    delegate.userContentController(bridge::ScriptMessage{
-        name, std::move(body), delegate.pageSink(), true, "file://" + (dir / "App.app/Contents/Resources/web/index.html").string()});
+    delegate.router().userContentController(
+        bridge::ScriptMessage{name, std::move(body), delegate.router().pageSink(), true,
+                              "file://" + (dir / "App.app/Contents/Resources/web/index.html").string()});
   }
   std::vector<test::PageRecorder::Reply> take() {
     auto replies = page->replies();
@@ -64,7 +66,7 @@ class ShellServicesTest : public ::testing::Test {
   }
   std::vector<fs::path> snapshots() {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(delegate.backups("school"))) {
+    for (const auto& entry : fs::directory_iterator(delegate.folder().backups("school"))) {
       if (entry.path().filename().string().starts_with("snapshot-")) found.push_back(entry.path());
     }
     return found;
@@ -82,7 +84,7 @@ class ShellServicesTest : public ::testing::Test {
   AttendanceAppDelegate delegate;
 };
 
-TEST_F(ShellServicesTest, BackupNowWithoutStateWarnsInsteadOfClaimingABackup) {
+TEST_F(PageServicesTest, BackupNowWithoutStateWarnsInsteadOfClaimingABackup) {
   post("backupNow", {{"mode", "school"}});
   auto replies = take();
   ASSERT_EQ(replies.size(), 1u);
@@ -102,7 +104,25 @@ TEST_F(ShellServicesTest, BackupNowWithoutStateWarnsInsteadOfClaimingABackup) {
   EXPECT_TRUE(take().empty());
 }
 
-TEST_F(ShellServicesTest, MonthPurgeTokens) {
+// A confirmed paged load is followed by the backup status and the approval images, in that order.
+TEST_F(PageServicesTest, ConfirmedPagedLoadIsFollowedByTheBackupStatusAndApprovalImages) {
+  saveSomeState();
+  delegate.transfers().startPagedLoad("school", true);
+  const std::string token = take().at(0).payload["token"];
+  for (const std::string kind : {"employees", "records", "sourceArchives"}) {
+    post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", kind}, {"offset", 0}});
+    ASSERT_EQ(take().at(0).function, "receiveNativePagedPage") << kind;
+  }
+  post("finishPagedLoad", {{"mode", "school"}, {"token", token}});
+  const auto replies = take();
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0].function, "receiveNativePagedComplete");
+  EXPECT_EQ(replies[1].function, "receiveNativeBackupStatus");
+  EXPECT_EQ(replies[1].payload["count"], 1);  // the daily snapshot of the save
+  EXPECT_EQ(replies[2].function, "receiveApprovalAssets");
+}
+
+TEST_F(PageServicesTest, MonthPurgeTokens) {
   post("prepareMonthPurge", {{"mode", "school"}, {"token", "month-2024-05"}});
   auto replies = take();
   ASSERT_EQ(replies.size(), 1u);
@@ -133,12 +153,12 @@ TEST_F(ShellServicesTest, MonthPurgeTokens) {
     }
   }
 
-  delegate.blockedDatabases.insert("school");
+  delegate.database().block("school");
   post("prepareMonthPurge", {{"mode", "school"}, {"token", "month-1"}});
   EXPECT_EQ(take().at(0).payload["ok"], false);
 }
 
-TEST_F(ShellServicesTest, VerificationRunsOneAtATimeOnTheNewestSnapshotOnly) {
+TEST_F(PageServicesTest, VerificationRunsOneAtATimeOnTheNewestSnapshotOnly) {
   post("backupNow", {{"mode", "school"}, {"action", "verify"}, {"requestId", "none"}});
   EXPECT_EQ(take().at(0).payload, BackupVerification::refusal(BackupVerification::kNoSnapshot, "school", "none"));
 
@@ -163,21 +183,21 @@ TEST_F(ShellServicesTest, VerificationRunsOneAtATimeOnTheNewestSnapshotOnly) {
   // A damaged newest snapshot fails though older ones are sound; nothing is changed by the check.
   post("backupNow", {{"mode", "school"}});
   take();
-  const auto newest = BackupVerification::newestCandidate(delegate.backups("school"));
+  const auto newest = BackupVerification::newestCandidate(delegate.folder().backups("school"));
   ASSERT_TRUE(newest);
   fs::resize_file(*newest, fs::file_size(*newest) / 2);
-  const std::string damaged = test::readText(*newest), database = test::readText(delegate.sqliteURL("school"));
+  const std::string damaged = test::readText(*newest), database = test::readText(delegate.folder().sqliteURL("school"));
   post("backupNow", {{"mode", "school"}, {"action", "verify"}, {"requestId", "again"}});
   replies = waitForReplies(1);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].payload["ok"], false);
   EXPECT_FALSE(replies[0].payload["error"].get<std::string>().empty());
   EXPECT_EQ(test::readText(*newest), damaged);
-  EXPECT_EQ(test::readText(delegate.sqliteURL("school")), database);
+  EXPECT_EQ(test::readText(delegate.folder().sqliteURL("school")), database);
 }
 
-TEST_F(ShellServicesTest, FoldersReportsAndTheWebsiteGoToTheDesktop) {
-  const fs::path reports = delegate.reports("school");
+TEST_F(PageServicesTest, FoldersReportsAndTheWebsiteGoToTheDesktop) {
+  const fs::path reports = delegate.folder().reports("school");
   test::writeText(reports / "May.PDF", "%PDF");
   fs::create_symlink(reports / "May.PDF", reports / "link.pdf");
   post("backupFolder", {{"mode", "school"}});
@@ -190,9 +210,9 @@ TEST_F(ShellServicesTest, FoldersReportsAndTheWebsiteGoToTheDesktop) {
   post("openReport", {{"mode", "school"}, {"name", "May.PDF"}, {"action", "reveal"}});
   post("openReport", {{"mode", "school"}, {"name", "May.PDF"}, {"action", "open"}});
   EXPECT_EQ(desktop->calls, (std::vector<std::string>{
-                                "folder " + delegate.backups("school").string(), "folder " + reports.string(),
-                                "reveal " + delegate.exportLogURL().string(), "website", "reveal " + (reports / "May.PDF").string(),
-                                "open " + (reports / "May.PDF").string()}));
+                                "folder " + delegate.folder().backups("school").string(), "folder " + reports.string(),
+                                "reveal " + delegate.folder().exportLogURL().string(), "website",
+                                "reveal " + (reports / "May.PDF").string(), "open " + (reports / "May.PDF").string()}));
   EXPECT_TRUE(take().empty());
 
   desktop->calls.clear();
@@ -215,22 +235,23 @@ TEST_F(ShellServicesTest, FoldersReportsAndTheWebsiteGoToTheDesktop) {
   EXPECT_EQ(list[0].payload["files"][0]["name"], "May.PDF");
 }
 
-TEST_F(ShellServicesTest, PageExportThroughTheSaveDialog) {
+TEST_F(PageServicesTest, PageExportThroughTheSaveDialog) {
   fs::create_directories(dir / "Desktop");
   const std::string csv = "name,day\nأحمد,1\n";
   post("nativeExport", {{"dataset", "school"}, {"base64", platform::encodeBase64(csv)}, {"name", "2024/05/list.csv"}});
-  ASSERT_EQ(desktop->calls, (std::vector<std::string>{"save 2024-05-list.csv in " + delegate.reports("school").string()}));
+  ASSERT_EQ(desktop->calls,
+            (std::vector<std::string>{"save 2024-05-list.csv in " + delegate.folder().reports("school").string()}));
   desktop->pending(dir / "Desktop/2024-05-list.csv");
   auto replies = take();
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].function, "receiveExportedFiles");
   EXPECT_EQ(replies[0].payload["files"][0]["name"], "2024-05-list.csv");
   EXPECT_EQ(replies[1].payload, (json{{"message", PageExports::kSavedManaged}, {"level", "success"}}));
-  EXPECT_EQ(test::readText(delegate.reports("school") / "2024-05-list.csv"), csv);
+  EXPECT_EQ(test::readText(delegate.folder().reports("school") / "2024-05-list.csv"), csv);
 
   desktop->calls.clear();
   post("nativeExport", {{"dataset", "school"}, {"base64", platform::encodeBase64("{}")}, {"name", "backup.json"}});
-  EXPECT_EQ(desktop->calls.at(0), "save backup.json in " + delegate.backups("school").string());
+  EXPECT_EQ(desktop->calls.at(0), "save backup.json in " + delegate.folder().backups("school").string());
   desktop->pending(std::nullopt);  // cancelled: nothing is written or sent
   EXPECT_TRUE(take().empty());
 
@@ -241,7 +262,7 @@ TEST_F(ShellServicesTest, PageExportThroughTheSaveDialog) {
   EXPECT_TRUE(take().empty());
 }
 
-TEST_F(ShellServicesTest, ApprovalAssetAnswersThroughTheStatusReply) {
+TEST_F(PageServicesTest, ApprovalAssetAnswersThroughTheStatusReply) {
   post("approvalAsset", {{"dataset", "school"}, {"key", "manager"}, {"remove", true}});
   post("approvalAsset", {{"dataset", "school"}, {"key", "principal"}, {"remove", true}});
   post("approvalAsset", json::array());

@@ -6,9 +6,10 @@
 
 #include <cstdlib>
 
-#include "app/AttendanceAppDelegate.h"
 #include "bridge/LegacyMigration.h"
+#include "bridge/StateTransfers.h"
 #include "platform/JsonCodec.h"
+#include "platform/WorkFolder.h"
 #include "tests/support/PageRecorder.h"
 #include "tests/support/TestSupport.h"
 
@@ -44,17 +45,51 @@ json schoolState(int employees, int records, const std::string& note = "") {
   return state;
 }
 
+// The application folder's layout (the database, the legacy file and the backups) in a private folder.
+class TestFolders final : public StateFolders {
+ public:
+  explicit TestFolders(fs::path root) : root_(std::move(root)) {}
+  fs::path appDirectory() const override { return root_; }
+  fs::path sqliteURL(const std::string&) const override { return root_ / "work.sqlite"; }
+  fs::path database(const std::string&) const override { return root_ / "attendance.json"; }
+  fs::path backups(const std::string&) const override { return root_ / "Backups"; }
+  void initializeDirectories() const override {
+    for (const fs::path& folder : {root_, backups("school")}) platform::createDirectories(folder, 0700);
+  }
+
+ private:
+  fs::path root_;
+};
+
+// Counts the confirmed paged loads; serves no branch.
+class CountingServices final : public BridgeServices {
+ public:
+  void pagedLoadCompleted() override { ++completedLoads; }
+  int completedLoads = 0;
+};
+
+// The bridge's state parts composed as the application composes them.
+struct BridgeParts {
+  explicit BridgeParts(const fs::path& root) : folders(root) {}
+  TestFolders folders;
+  MessageRouter router;
+  StateDatabase database{folders};
+  CountingServices services;
+  StateTransfers transfers{router, database, services};
+};
+
 class StateTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(dir / "App.app/Contents/Resources/web");
-    delegate.setResourceFolder(dir / "App.app/Contents/Resources");
-    delegate.setPageSink(page);
+    parts.router.setResourceFolder(dir / "App.app/Contents/Resources");
+    parts.router.setPageSink(page);
   }
 
   void post(const std::string& name, json body) {
-    delegate.userContentController(ScriptMessage{name, std::move(body), delegate.pageSink(), true,
-                                                 "file://" + (dir / "App.app/Contents/Resources/web/index.html").string()});
+    parts.router.userContentController(
+        ScriptMessage{name, std::move(body), parts.router.pageSink(), true,
+                      "file://" + (dir / "App.app/Contents/Resources/web/index.html").string()});
   }
   // The replies since the last call, and clears them.
   std::vector<test::PageRecorder::Reply> take() {
@@ -68,11 +103,11 @@ class StateTransferTest : public ::testing::Test {
     EXPECT_FALSE(replies.empty());
     return replies.empty() ? json() : replies.back().payload;
   }
-  AttendanceSQLiteStore store() { return AttendanceSQLiteStore(delegate.sqliteURL("school")); }
+  AttendanceSQLiteStore store() { return AttendanceSQLiteStore(parts.folders.sqliteURL("school")); }
 
   // Runs a whole paged load as the page would and returns the state it received.
   json loadAll() {
-    delegate.startPagedLoad("school", true);
+    parts.transfers.startPagedLoad("school", true);
     auto replies = take();
     EXPECT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].function, "receiveNativePagedHeader");
@@ -120,7 +155,7 @@ class StateTransferTest : public ::testing::Test {
   test::TempDir dir;
   test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", (dir / "data").string()};
   std::shared_ptr<test::PageRecorder> page = std::make_shared<test::PageRecorder>();
-  app::AttendanceAppDelegate delegate;
+  BridgeParts parts{dir / "data" / "QuorvelReportsGeneral"};
   std::vector<test::PageRecorder::Reply> finishReplies;
   int fragmentCount = 0;
 };
@@ -138,11 +173,10 @@ TEST_F(StateTransferTest, WholeSaveThenPagedLoadOfTheStressStateWithFragments) {
   expected["sourceArchives"] = json::array();
   EXPECT_EQ(loaded, expected);
   EXPECT_GE(fragmentCount, 3);  // the 41 employees with their photos exceed one whole page
-  ASSERT_EQ(finishReplies.size(), 3u);
+  ASSERT_EQ(finishReplies.size(), 1u);
   EXPECT_EQ(finishReplies[0].function, "receiveNativePagedComplete");
-  EXPECT_EQ(finishReplies[1].function, "receiveNativeBackupStatus");
-  EXPECT_EQ(finishReplies[2].function, "receiveApprovalAssets");
-  EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value());
+  EXPECT_EQ(parts.services.completedLoads, 1);  // the services then send the backup status and approvals
+  EXPECT_FALSE(parts.transfers.pagedSQLiteLoad.has_value());
 }
 
 TEST_F(StateTransferTest, SaveRefusalsAnswerWithTheirTexts) {
@@ -214,7 +248,7 @@ TEST_F(StateTransferTest, SilentRuleDropsBodiesOfTheWrongForm) {
   };
   for (const auto& [name, body] : cases) post(name, body);
   EXPECT_TRUE(page->scripts.empty());
-  EXPECT_FALSE(delegate.lastPatchFailed);
+  EXPECT_FALSE(parts.transfers.lastPatchFailed);
 }
 
 TEST_F(StateTransferTest, StagedPatchInPartsWithWrongSequenceAndStaleRevision) {
@@ -235,20 +269,20 @@ TEST_F(StateTransferTest, StagedPatchInPartsWithWrongSequenceAndStaleRevision) {
   // Parts 0 and 1, then part 1 again: the patch ends, its stage file is gone.
   auto replies = begin("p1", 1);
   ASSERT_EQ(replies.at(0).function, "receiveNativePatchReady");
-  const fs::path stage = delegate.pendingSQLitePatch->stageURL;
+  const fs::path stage = parts.transfers.pendingSQLitePatch->stageURL;
   EXPECT_TRUE(fs::exists(stage));
   EXPECT_EQ(part("p1", 0, {{"items", {item(0)}}}).at(0).function, "receiveNativePatchPartStatus");
   EXPECT_EQ(part("p1", 1, {{"items", {item(1)}}}).at(0).payload["sequence"], 1);
   replies = part("p1", 1, {{"items", {item(1)}}});
   EXPECT_EQ(replies.at(0).payload, (json{{"mode", "school"}, {"requestId", "p1"}, {"ok", false}, {"error", "دفعة غير متسلسلة أو غير صالحة"}}));
   EXPECT_FALSE(fs::exists(stage));
-  EXPECT_TRUE(delegate.lastPatchFailed);
+  EXPECT_TRUE(parts.transfers.lastPatchFailed);
 
   // A staging failure (an invalid item) ends the patch with the engine's text.
   begin("p2", 1);
   replies = part("p2", 0, {{"items", {{{"kind", "teachers"}, {"key", "x"}, {"position", 0}, {"value", json::object()}}}}});
   EXPECT_EQ(replies.at(0).payload["error"], "حالة بيانات غير صالحة: حركة غير صالحة");
-  EXPECT_FALSE(delegate.pendingSQLitePatch.has_value());
+  EXPECT_FALSE(parts.transfers.pendingSQLitePatch.has_value());
 
   // Three good parts and a wrong part count (ignored), then the right one.
   begin("p3", 1);
@@ -260,7 +294,7 @@ TEST_F(StateTransferTest, StagedPatchInPartsWithWrongSequenceAndStaleRevision) {
   ASSERT_EQ(replies.back().function, "receiveNativeSaveStatus");
   EXPECT_EQ(replies.back().payload["ok"], true);
   EXPECT_EQ(replies.back().payload["revision"], 2);
-  EXPECT_FALSE(delegate.lastPatchFailed);
+  EXPECT_FALSE(parts.transfers.lastPatchFailed);
   EXPECT_EQ(store().load()->at("employees").size(), 6u);
 
   // A whole save between begin and commit: the commit fails its revision check and changes nothing.
@@ -286,20 +320,20 @@ TEST_F(StateTransferTest, StagedPatchInPartsWithWrongSequenceAndStaleRevision) {
   EXPECT_EQ(replies.back().payload["error"], "تعذّر التحقق من سلامة النسخة: تم منع اختلاط بيانات التدريب ببيانات المدرسة");
   EXPECT_EQ(store().revision(), 3);
   // No stage file is left in the application folder.
-  for (const auto& entry : fs::directory_iterator(delegate.appDirectory())) {
+  for (const auto& entry : fs::directory_iterator(parts.folders.appDirectory())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".patch-")) << entry.path();
   }
 }
 
 TEST_F(StateTransferTest, PatchAndPagedLoadExcludeEachOther) {
   ASSERT_EQ(saveState(schoolState(2, 2))["ok"], true);
-  delegate.startPagedLoad("school", true);
+  parts.transfers.startPagedLoad("school", true);
   take();
   post("beginStatePatch", {{"mode", "school"}, {"requestId", "b"}, {"revision", 1}});
   EXPECT_EQ(take().at(0).payload["error"], "هناك عملية تخزين أو قراءة جارية");
-  EXPECT_TRUE(delegate.lastPatchFailed);
+  EXPECT_TRUE(parts.transfers.lastPatchFailed);
 
-  const std::string token = delegate.pagedSQLiteLoad->token;
+  const std::string token = parts.transfers.pagedSQLiteLoad->token;
   post("cancelPagedLoad", {{"token", token}, {"extra", 1}});  // one value is no text: ignored whole
   EXPECT_TRUE(take().empty());
   post("cancelPagedLoad", {{"token", token}});
@@ -307,9 +341,9 @@ TEST_F(StateTransferTest, PatchAndPagedLoadExcludeEachOther) {
 
   post("beginStatePatch", {{"mode", "school"}, {"requestId", "b"}, {"revision", 1}});
   EXPECT_EQ(take().at(0).function, "receiveNativePatchReady");
-  delegate.startPagedLoad("school", true);
+  parts.transfers.startPagedLoad("school", true);
   EXPECT_EQ(take().at(0).payload, (json{{"mode", "school"}, {"error", "حفظ جارٍ أو قاعدة بيانات محمية"}}));
-  EXPECT_TRUE(delegate.pendingSQLitePatch.has_value());
+  EXPECT_TRUE(parts.transfers.pendingSQLitePatch.has_value());
 }
 
 TEST_F(StateTransferTest, WholeSaveDuringAPagedLoadEndsItWithAChangedDatabaseError) {
@@ -318,14 +352,14 @@ TEST_F(StateTransferTest, WholeSaveDuringAPagedLoadEndsItWithAChangedDatabaseErr
     return state;
   };
   ASSERT_EQ(saveState(withoutPhotos(schoolState(150, 0)))["ok"], true);
-  delegate.startPagedLoad("school", true);
+  parts.transfers.startPagedLoad("school", true);
   const std::string token = take().at(0).payload["token"];
   post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "employees"}, {"offset", 0}});
   EXPECT_EQ(take().at(0).payload["rows"].size(), 100u);
   ASSERT_EQ(saveState(withoutPhotos(schoolState(150, 0, "changed")))["ok"], true);
   post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "employees"}, {"offset", 100}});
   EXPECT_EQ(take().at(0).payload["error"], "تعذّر التحقق من سلامة النسخة: تغيرت القاعدة أثناء القراءة");
-  EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value());
+  EXPECT_FALSE(parts.transfers.pagedSQLiteLoad.has_value());
 }
 
 TEST_F(StateTransferTest, FinishIsIgnoredWhileFragmentsArePending) {
@@ -334,7 +368,7 @@ TEST_F(StateTransferTest, FinishIsIgnoredWhileFragmentsArePending) {
   state["sourceArchives"] = json::array();
   for (int i = 0; i < 3; ++i) state["sourceArchives"].push_back({{"id", "a" + std::to_string(i)}, {"blob", std::string(90'000, 'x')}});
   ASSERT_EQ(saveState(state)["ok"], true);
-  delegate.startPagedLoad("school", true);
+  parts.transfers.startPagedLoad("school", true);
   const std::string token = take().at(0).payload["token"];
   post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "employees"}, {"offset", 0}});
   take();
@@ -360,18 +394,18 @@ TEST_F(StateTransferTest, FinishIsIgnoredWhileFragmentsArePending) {
 
 TEST_F(StateTransferTest, BlockedDatasetRefusesEveryRoad) {
   ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
-  delegate.blockedDatabases.insert("school");
+  parts.database.block("school");
   EXPECT_EQ(saveState(schoolState(1, 1))["error"],
             "قاعدة البيانات محمية بسبب فشل فحص أو ترحيل؛ يُرجى استخدام نسخة احتياطية سليمة");
   post("beginStatePatch", {{"mode", "school"}, {"requestId", "x"}, {"revision", 1}});
   EXPECT_EQ(take().at(0).payload["error"], "هناك عملية تخزين أو قراءة جارية");
-  delegate.startPagedLoad("school", true);
+  parts.transfers.startPagedLoad("school", true);
   EXPECT_EQ(take().at(0).payload["error"], "حفظ جارٍ أو قاعدة بيانات محمية");
   EXPECT_EQ(store().revision(), 1);
 }
 
 TEST_F(StateTransferTest, LegacyMigration) {
-  const fs::path app = delegate.appDirectory();
+  const fs::path app = parts.folders.appDirectory();
   fs::create_directories(app);
   struct Case {
     const char* name;
@@ -407,10 +441,10 @@ TEST_F(StateTransferTest, LegacyMigration) {
     fs::remove_all(app);
     fs::create_directories(app);
     test::writeText(app / "attendance.json", c.legacy);
-    app::AttendanceAppDelegate fresh;
+    BridgeParts fresh(app);
     bool threw = false;
     try {
-      fresh.preparedStorage("school");
+      fresh.database.preparedStorage("school");
     } catch (const storage::QuorvelStorageFailure& failure) {
       threw = true;
       EXPECT_EQ(std::string(failure.what()), "حالة بيانات غير صالحة: الملف القديم غير صالح؛ لن يتم استبداله أو تجاهله") << c.name;
@@ -425,11 +459,11 @@ TEST_F(StateTransferTest, LegacyMigration) {
       EXPECT_EQ(store().revision(), 1) << c.name;
       EXPECT_EQ(store().load(), inStoredForm(json::parse(c.legacy))) << c.name;
       // A second preparation finds state and leaves the legacy file alone.
-      fresh.preparedStorage("school");
+      fresh.database.preparedStorage("school");
       EXPECT_EQ(std::distance(fs::directory_iterator(copies), fs::directory_iterator()), 1) << c.name;
       // The migrated state takes whole saves.
-      fresh.setPageSink(page);
-      fresh.saveJSON(store().load()->dump(), "school", c.name, false);
+      fresh.router.setPageSink(page);
+      fresh.transfers.saveJSON(store().load()->dump(), "school", c.name, false);
       EXPECT_EQ(take().back().payload["ok"], true) << c.name;
     }
   }
@@ -440,7 +474,7 @@ TEST_F(StateTransferTest, MigrationThatFailsItsProofIsNotKept) {
   const json legacy = schoolState(2, 1);
   json different = legacy;
   different["settings"]["note"] = "changed on the way";
-  AttendanceSQLiteStore live = delegate.preparedStorage("school");
+  AttendanceSQLiteStore live = parts.database.preparedStorage("school");
   live.save(different);
   try {
     proveMigration(live, legacy);
@@ -471,12 +505,12 @@ TEST_F(StateTransferTest, MigrationOnlyIntoAnEmptyDatabase) {
       {"a section without settings", "DELETE FROM state_sections WHERE section='settings'; DELETE FROM state_items",
        "تعذّر التحقق من سلامة النسخة: إعدادات قاعدة البيانات ناقصة أو تالفة"},
   };
-  const fs::path app = delegate.appDirectory();
+  const fs::path app = parts.folders.appDirectory();
   // Every stored row, in one text.
   auto rows = [&] {
     std::string text;
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(delegate.sqliteURL("school").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open(parts.folders.sqliteURL("school").c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "SELECT section,payload FROM state_sections UNION ALL SELECT row_key,payload FROM state_items ORDER BY 1",
                  [](void* out, int columns, char** values, char**) {
                    for (int i = 0; i < columns; ++i) *static_cast<std::string*>(out) += std::string(values[i]) + "\n";
@@ -492,7 +526,7 @@ TEST_F(StateTransferTest, MigrationOnlyIntoAnEmptyDatabase) {
     saved["customSection"] = {{"kept", true}};
     store().save(saved);
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(delegate.sqliteURL("school").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(parts.folders.sqliteURL("school").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, c.damage, nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
     sqlite3_close(db);
     const std::string before = rows();
@@ -500,7 +534,7 @@ TEST_F(StateTransferTest, MigrationOnlyIntoAnEmptyDatabase) {
     test::writeText(app / "attendance.json", schoolState(1, 1).dump());
 
     try {
-      delegate.preparedStorage("school");
+      parts.database.preparedStorage("school");
       ADD_FAILURE() << c.name << ": migrated over stored data";
     } catch (const storage::QuorvelStorageFailure& failure) {
       EXPECT_EQ(std::string(failure.what()), c.error) << c.name;
@@ -532,18 +566,18 @@ TEST_F(StateTransferTest, ReaderFailuresStillAnswerThePage) {
 
   // A paged load whose stored section is no JSON: the dataset is blocked and the page is told.
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(delegate.sqliteURL("school").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(parts.folders.sqliteURL("school").c_str(), &db), SQLITE_OK);
   const std::string damage = "INSERT INTO state_sections(section,payload) VALUES('broken','" + cutLetter + "')";
   ASSERT_EQ(sqlite3_exec(db, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
-  delegate.startPagedLoad("school", true);
+  parts.transfers.startPagedLoad("school", true);
   replies = take();
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].function, "receiveNativeModeError");
   EXPECT_TRUE(replies[0].payload["error"].get<std::string>().starts_with("تعذّرت قراءة قاعدة البيانات بأمان: نص JSON غير صالح"))
       << replies[0].payload;
-  EXPECT_TRUE(delegate.blockedDatabases.contains("school"));
-  EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value());
+  EXPECT_TRUE(parts.database.isBlocked("school"));
+  EXPECT_FALSE(parts.transfers.pagedSQLiteLoad.has_value());
 }
 
 // Whatever a save or a patch stored can be sent back: a section at the reader's full depth comes back in
@@ -576,13 +610,13 @@ TEST_F(StateTransferTest, DeepestStoredValuesTravelBack) {
        }},
   };
   for (const auto& c : cases) {
-    fs::remove_all(delegate.appDirectory());
+    fs::remove_all(parts.folders.appDirectory());
     c.store();
     const json loaded = loadAll();
     EXPECT_EQ(loaded["deep"], nested(511)) << c.name;
     ASSERT_FALSE(finishReplies.empty()) << c.name;
     EXPECT_EQ(finishReplies[0].function, "receiveNativePagedComplete") << c.name;
-    EXPECT_FALSE(delegate.pagedSQLiteLoad.has_value()) << c.name;
+    EXPECT_FALSE(parts.transfers.pagedSQLiteLoad.has_value()) << c.name;
   }
 }
 
@@ -590,7 +624,7 @@ TEST_F(StateTransferTest, DeepestStoredValuesTravelBack) {
 // part, and nothing of it is committed.
 TEST_F(StateTransferTest, VanishedStageFileFailsThePatch) {
   for (const bool beforeCommit : {false, true}) {
-    fs::remove_all(delegate.appDirectory());
+    fs::remove_all(parts.folders.appDirectory());
     ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
     post("beginStatePatch", {{"mode", "school"}, {"requestId", "v"}, {"revision", 1}});
     const auto item = [](int n) {
@@ -598,7 +632,7 @@ TEST_F(StateTransferTest, VanishedStageFileFailsThePatch) {
     };
     post("statePatchPart", {{"mode", "school"}, {"requestId", "v"}, {"sequence", 0}, {"changes", {{"items", {item(0)}}}}});
     ASSERT_EQ(take().back().function, "receiveNativePatchPartStatus");
-    const fs::path stage = delegate.pendingSQLitePatch->stageURL;
+    const fs::path stage = parts.transfers.pendingSQLitePatch->stageURL;
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(stage.string() + suffix);
 
     if (beforeCommit) {
@@ -612,8 +646,8 @@ TEST_F(StateTransferTest, VanishedStageFileFailsThePatch) {
                                         {"error", "تعذّر التحقق من سلامة النسخة: ملف الدفعة المؤقت مفقود"}}))
         << beforeCommit;
     EXPECT_FALSE(fs::exists(stage)) << beforeCommit;
-    EXPECT_FALSE(delegate.pendingSQLitePatch.has_value());
-    EXPECT_TRUE(delegate.lastPatchFailed);
+    EXPECT_FALSE(parts.transfers.pendingSQLitePatch.has_value());
+    EXPECT_TRUE(parts.transfers.lastPatchFailed);
     EXPECT_EQ(store().revision(), 1);
   }
 }
@@ -624,24 +658,24 @@ TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {
   using namespace std::chrono;
   sys_days day = year(2026) / January / 31;
   system_clock::time_point clock = day + hours(23) + minutes(50);
-  delegate.now = [&] { return clock; };
-  delegate.snapshot();  // no state yet: nothing
-  EXPECT_FALSE(fs::exists(delegate.backupsDirectory()));
+  parts.database.now = [&] { return clock; };
+  parts.database.snapshot(false, "school");  // no state yet: nothing
+  EXPECT_FALSE(fs::exists(parts.folders.backups("school")));
 
   ASSERT_EQ(saveState(schoolState(2, 2))["ok"], true);
-  const fs::path backups = delegate.backupsDirectory();
+  const fs::path backups = parts.folders.backups("school");
   EXPECT_TRUE(fs::exists(backups / "snapshot-2026-01-31-daily.sqlite"));
   EXPECT_TRUE(fs::exists(backups / "Monthly/archive-2026-01.sqlite"));
   EXPECT_TRUE(fs::exists(backups / "Yearly/archive-2026.sqlite"));
 
   clock += minutes(20);  // 2026-02-01 00:10
-  delegate.snapshot();
+  parts.database.snapshot(false, "school");
   EXPECT_TRUE(fs::exists(backups / "snapshot-2026-02-01-daily.sqlite"));
   EXPECT_TRUE(fs::exists(backups / "Monthly/archive-2026-02.sqlite"));
   EXPECT_TRUE(fs::exists(backups / "Monthly/archive-2026-01.sqlite"));
   EXPECT_EQ(AttendanceSQLiteStore(backups / "snapshot-2026-02-01-daily.sqlite").revision(), 1);
 
-  delegate.snapshot(true);
+  parts.database.snapshot(true, "school");
   size_t forced = 0;
   for (const auto& entry : fs::directory_iterator(backups)) {
     const std::string name = entry.path().filename().string();

@@ -1,7 +1,11 @@
-// The one door to the state database: opening it and, once, migrating the legacy state file into it.
+// The one door to the state database: opening it, migrating the legacy state file into it once, and the
+// daily and forced snapshots with the monthly and yearly archive copies.
+#include "bridge/StateDatabase.h"
+
 #include <sys/stat.h>
 
-#include "bridge/StateTransfers.h"
+#include <ctime>
+
 #include "bridge/LegacyMigration.h"
 #include "platform/FileIO.h"
 #include "platform/FileWrite.h"
@@ -15,6 +19,7 @@ namespace {
 
 using platform::Json;
 using storage::QuorvelStorageFailure;
+using Clock = StateDatabase::Clock;
 
 constexpr const char* kInvalidLegacy = "الملف القديم غير صالح؛ لن يتم استبداله أو تجاهله";
 constexpr const char* kNotEmpty = "قاعدة البيانات تحتوي على سجلات دون إعدادات؛ لن يُرحَّل الملف القديم فوقها";
@@ -39,6 +44,26 @@ bool hasStateShape(const Json& object) {
     if (list == object.end() || !isListOfObjects(*list)) return false;
   }
   return true;
+}
+
+// A calendar text of the moment in the machine's time zone, Gregorian with Western digits.
+std::string localDate(Clock::time_point moment, const char* format) {
+  const std::time_t seconds = Clock::to_time_t(moment);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, length);
+}
+
+// YYYY-MM-DDTHH-MM-SSZ: the moment in UTC as ISO 8601 with whole seconds, every ":" made "-" for a file name.
+std::string fileNameTime(Clock::time_point moment) {
+  const std::time_t seconds = Clock::to_time_t(moment);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%SZ", &utc);
+  return std::string(text, length);
 }
 
 }  // namespace
@@ -68,9 +93,9 @@ void proveMigration(const storage::AttendanceSQLiteStore& store, const Json& leg
   }
 }
 
-std::string StateTransfers::validDataset(const std::string&) { return "school"; }
+std::string StateDatabase::validDataset(const std::string&) { return "school"; }
 
-bool StateTransfers::validStoredDatabase(const std::string& text) {
+bool StateDatabase::validStoredDatabase(const std::string& text) {
   try {
     return hasStateShape(platform::readJson(text, platform::JsonTopLevel::containersOnly));
   } catch (const platform::JsonError&) {
@@ -78,12 +103,12 @@ bool StateTransfers::validStoredDatabase(const std::string& text) {
   }
 }
 
-storage::AttendanceSQLiteStore StateTransfers::preparedStorage(const std::string& name) {
+storage::AttendanceSQLiteStore StateDatabase::preparedStorage(const std::string& name) const {
   const std::string dataset = validDataset(name);
-  storage::AttendanceSQLiteStore store(storage_.sqliteURL(dataset));
+  storage::AttendanceSQLiteStore store(folders_.sqliteURL(dataset));
   if (store.isInitialized()) return store;
   struct stat info {};
-  if (::lstat(storage_.database(dataset).c_str(), &info) != 0) return store;  // a new installation
+  if (::lstat(folders_.database(dataset).c_str(), &info) != 0) return store;  // a new installation
   migrateLegacyState(store, dataset);
   return store;
 }
@@ -91,7 +116,7 @@ storage::AttendanceSQLiteStore StateTransfers::preparedStorage(const std::string
 // Copies the legacy file aside, saves it whole, and proves the database holds exactly it. A migration
 // that fails its proof is taken back out of the database, so that the legacy file stays the one source
 // of truth and the next start migrates again.
-void StateTransfers::migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset) {
+void StateDatabase::migrateLegacyState(const storage::AttendanceSQLiteStore& store, const std::string& dataset) const {
   // A database without "settings" holds no state, but it may still hold items (or sections): those are
   // data all the same, and the migration's save would replace them. Only an empty database is migrated
   // into; pagedHeader() itself refuses sections without "settings".
@@ -100,12 +125,12 @@ void StateTransfers::migrateLegacyState(const storage::AttendanceSQLiteStore& st
     if (count != 0) throw QuorvelStorageFailure::verification(bridge::kNotEmpty);
   }
 
-  const std::filesystem::path legacyFile = storage_.database(dataset);
+  const std::filesystem::path legacyFile = folders_.database(dataset);
   const std::string bytes = platform::readFile(legacyFile);
   if (!platform::isValidUtf8(bytes) || !validStoredDatabase(bytes)) throw QuorvelStorageFailure::invalidState(kInvalidLegacy);
   const Json legacy = platform::readJson(bytes, platform::JsonTopLevel::containersOnly);
 
-  const std::filesystem::path copies = storage_.backups(dataset) / "BeforeSQLite";
+  const std::filesystem::path copies = folders_.backups(dataset) / "BeforeSQLite";
   platform::createDirectories(copies, 0700);
   platform::restrictFolderToOwner(copies);
   std::string stamp = platform::iso8601Now();
@@ -117,6 +142,40 @@ void StateTransfers::migrateLegacyState(const storage::AttendanceSQLiteStore& st
   const Json stored = bridge::inStoredForm(legacy);
   store.save(stored);
   bridge::proveMigration(store, stored);
+}
+
+bool StateDatabase::needsArchiveRefresh(const std::filesystem::path& archive, bool force) const {
+  if (force) return true;
+  struct stat info {};
+  if (::stat(archive.c_str(), &info) != 0) return true;
+  const auto modified = Clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec)) +
+                        std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+  const std::chrono::duration<double> age = now() - modified;
+  return age.count() >= archiveRefreshInterval;
+}
+
+void StateDatabase::snapshot(bool force, const std::string& mode) const {
+  const std::string dataset = validDataset(mode);
+  snapshot(preparedStorage(dataset), force, dataset);
+}
+
+void StateDatabase::snapshot(const storage::AttendanceSQLiteStore& store, bool force, const std::string& mode) const {
+  if (!store.isInitialized()) return;
+  const std::string dataset = validDataset(mode);
+  const Clock::time_point moment = now();
+  const std::filesystem::path folder = folders_.backups(dataset);
+  const std::filesystem::path monthly = folder / "Monthly" / ("archive-" + localDate(moment, "%Y-%m") + ".sqlite");
+  const std::filesystem::path yearly = folder / "Yearly" / ("archive-" + localDate(moment, "%Y") + ".sqlite");
+  for (const auto& archive : {monthly, yearly}) {
+    if (needsArchiveRefresh(archive, force)) store.backup(archive);
+  }
+  if (force) {
+    store.backup(folder / ("snapshot-" + fileNameTime(moment) + "-" + platform::newUuidString() + ".sqlite"));
+    return;
+  }
+  const std::filesystem::path daily = folder / ("snapshot-" + localDate(moment, "%Y-%m-%d") + "-daily.sqlite");
+  struct stat info {};
+  if (::lstat(daily.c_str(), &info) != 0) store.backup(daily);
 }
 
 }  // namespace quorvel::bridge
