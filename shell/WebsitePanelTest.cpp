@@ -230,7 +230,10 @@ GtkWindow* toplevelTitled(const char* title) {
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
     auto* candidate = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-    if (g_strcmp0(gtk_window_get_title(candidate), title) == 0) found = candidate;
+    // A window of an earlier test may linger, destroyed and empty, until its last reference goes.
+    if (g_strcmp0(gtk_window_get_title(candidate), title) == 0 && gtk_window_get_child(candidate) != nullptr) {
+      found = candidate;
+    }
     g_object_unref(candidate);
   }
   return found;
