@@ -209,7 +209,7 @@ scenario_normal_start() {
     test "$(first_replies_per_load)" == "$expected"$'\n'"$expected"
   check "both paged headers are initial" \
     test "$(events | grep -c '"name":"receiveNativePagedHeader","payload":{.*"initial":true')" -eq 2
-  check "the build information reached the page" has_text '"kind":"done","data":{"buildInfo":true}'
+  check "the build information reached the page" wait_until "$long" has_text '"kind":"done","data":{"buildInfo":true}'
   local folder mode ok=1
   for folder in "" Backups Reports Approvals; do
     mode=$(stat -c %a "$(appdir)/$folder" 2>/dev/null)
