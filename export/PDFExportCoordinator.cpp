@@ -2,11 +2,13 @@
 
 #include "export/PDFExportGuidance.h"
 #include "export/PDFPreviewFiles.h"
+#include "platform/ControlCharacters.h"
 #include "platform/FileOperations.h"
 #include "platform/FileWrite.h"
 #include "platform/JsonCodec.h"
 #include "platform/UnicodeText.h"
 #include "report/Report.h"
+#include "report/ReportRequestParser.h"
 
 namespace quorvel::pdfexport {
 
@@ -17,6 +19,11 @@ namespace {
 
 constexpr std::size_t kRequestIdCharacters = 120;
 constexpr std::size_t kDiagnosticCharacters = 4096;
+// Texts from the page or the worker are bounded in bytes too before they reach a log line or a notice: a
+// single character may hold any number of combining marks.
+constexpr std::size_t kDiagnosticBytes = 4 * kDiagnosticCharacters;
+constexpr std::size_t kEchoedTextBytes = 4 * kRequestIdCharacters;
+constexpr std::size_t kLoggedKindBytes = 64;
 constexpr const char* kRequestFileName = ".pdf-request.json";
 
 // The notices' fixed texts.
@@ -55,12 +62,28 @@ std::string diagnosticOf(const std::exception_ptr& error) {
     std::rethrow_exception(error);
   } catch (const PDFGuidanceError& guidance) {
     return guidance.diagnostic();
+  } catch (const PDFWorkerTimeout& timeout) {
+    return timeout.leftBehind().empty() ? timeout.what() : timeout.what() + std::string(" ") + timeout.leftBehind();
   } catch (const std::exception& other) {
     return other.what();
   } catch (...) {
     return "unknown error";
   }
 }
+
+// Whether arrays and objects nest no deeper than the worker's request reader reads: admission takes only
+// what the worker can read.
+bool nestsWithin(const json& value, std::size_t depth = 1) {
+  if (!value.is_structured()) return true;
+  if (depth > report::ReportRequestParser::Limits{}.maxDepth) return false;
+  for (const json& member : value) {
+    if (!nestsWithin(member, depth + 1)) return false;
+  }
+  return true;
+}
+
+// A page's text as a notice repeats it: whole when it is short, as every real one is.
+std::string echoed(const std::string& text) { return text.substr(0, platform::codePointPrefixLength(text, kEchoedTextBytes)); }
 
 }  // namespace
 
@@ -91,6 +114,7 @@ PDFExportCoordinator::PDFExportCoordinator(Services services, std::string active
   if (!services_.checkEngine) services_.checkEngine = [](const PDFWorkerResources& r) { r.checkEngine(); };
   if (!services_.now) services_.now = [] { return Clock::now(); };
   if (!services_.postToMain) services_.postToMain = platform::postToMainThread;
+  if (!services_.later) services_.later = platform::runOnLaterTurn;
 }
 
 PDFExportCoordinator::~PDFExportCoordinator() = default;
@@ -101,9 +125,9 @@ void PDFExportCoordinator::notifyPDF(const ExportNotice& notice) {
 
 void PDFExportCoordinator::handleNativeDocument(const json& body) {
   const std::string* idText = platform::jsonText(body, "exportRequestId");
-  const std::string requestId = idText ? platform::graphemePrefix(*idText, kRequestIdCharacters) : std::string();
+  const std::string requestId = idText ? echoed(platform::graphemePrefix(*idText, kRequestIdCharacters)) : std::string();
   const std::string* datasetText = platform::jsonText(body, "dataset");
-  const std::string dataset = datasetText ? *datasetText : activeDataset_;
+  const std::string dataset = datasetText ? echoed(*datasetText) : activeDataset_;
   const auto notice = [&](std::string message, std::string level, bool done, std::string kind = {}) {
     notifyPDF(ExportNotice{std::move(message), std::move(level), requestId, dataset, done, "", "", std::move(kind)});
   };
@@ -113,7 +137,7 @@ void PDFExportCoordinator::handleNativeDocument(const json& body) {
   std::string requestJSON;
   bool usable = datasetText != nullptr && *datasetText == activeDataset_;
   if (usable) {
-    report = report::Report::from(body);
+    report = nestsWithin(body) ? report::Report::from(body) : std::nullopt;
     usable = report.has_value();
   }
   if (usable) {
@@ -195,12 +219,15 @@ void PDFExportCoordinator::finishPDFPreview(const Export& job, const std::option
   // The preview calls this from its own button or close handler: it is released on a later turn of the
   // main loop, never inside its own call.
   if (const auto entry = pdfPreviews.find(job.requestId); entry != pdfPreviews.end()) {
-    services_.postToMain([kept = std::move(entry->second)] {});
+    services_.later([kept = std::move(entry->second)] {});
     pdfPreviews.erase(entry);
   }
   endExport();
   if (!saved) return notifyPDF(ExportNotice{kDiscarded, "info", job.requestId, job.dataset, true, "", "", ""});
-  if (services_.log) services_.log("OK preview saved pages=" + std::to_string(job.pages) + " kind=" + job.kind);
+  if (services_.log) {
+    services_.log("OK preview saved pages=" + std::to_string(job.pages) +
+                  " kind=" + platform::oneLineText(job.kind, kLoggedKindBytes));
+  }
   if (services_.listManagedReports) services_.listManagedReports(job.activeDataset);
   notifyPDF(ExportNotice{kSaved, "success", job.requestId, job.dataset, true, saved->filename().string(), "", ""});
 }
@@ -214,7 +241,8 @@ void PDFExportCoordinator::failPDFExport(const std::exception_ptr& error, const 
     lastPDFReadinessSuccessAt.reset();
   }
   if (services_.log) {
-    services_.log("FAILED isolated PDF: " + platform::graphemePrefix(diagnosticOf(error), kDiagnosticCharacters));
+    const std::string diagnostic = platform::graphemePrefix(diagnosticOf(error), kDiagnosticCharacters);
+    services_.log("FAILED isolated PDF: " + diagnostic.substr(0, platform::codePointPrefixLength(diagnostic, kDiagnosticBytes)));
   }
   notifyPDF(ExportNotice{PDFExportGuidance::message(error), "error", requestId, dataset, true, "", "", kind});
 }

@@ -69,6 +69,8 @@ class PDFExportCoordinator {
     std::function<std::filesystem::path()> appDirectory;                     // where staging folders go
     std::function<std::filesystem::path(const std::string& dataset)> reports;  // the reports folder
     std::function<void(std::function<void()>)> postToMain = platform::postToMainThread;
+    // Runs work on a later turn of the main loop, never inside the call that asks for it.
+    std::function<void(std::function<void()>)> later = platform::runOnLaterTurn;
     // Makes (not shows) the preview of a checked PDF; throws the preview's own check's error.
     PreviewOpener openPreview;
     // Runs on the export queue and calls `deliver` once (see runPDFWorker).

@@ -4,6 +4,7 @@
 #include "export/PDFExportCoordinator.h"
 
 #include <gtest/gtest.h>
+#include <glib.h>
 #include <sys/mount.h>
 
 #include <condition_variable>
@@ -273,12 +274,15 @@ TEST_F(Coordinator, AdmissionRefusalsInTheirOrder) {
   otherDataset["dataset"] = "archive";
   json numberDataset = dailyRequest();
   numberDataset["dataset"] = 7;
+  json loneHalf = dailyRequest();  // a text with half of a UTF-16 pair, as the relay hands it on
+  loneHalf["pages"][0]["rows"][0][1] = "موظف \xed\xa0\xbd";
   const Case cases[] = {
       {"not an object", json::array({1}), true, 0, data, "error", "", "school", "data"},
       {"no dataset", noDataset, true, 0, data, "error", "daily-1", "school", "data"},
       {"dataset not a text", numberDataset, true, 0, data, "error", "daily-1", "school", "data"},
       {"another dataset", otherDataset, true, 0, data, "error", "daily-1", "archive", "data"},
       {"report refused", wrongReport, true, 0, data, "error", "daily-1", "school", "data"},
+      {"a lone surrogate in a text", loneHalf, true, 0, data, "error", "daily-1", "school", "data"},
       {"5,000,000 bytes", sized(5'000'000), true, 0, data, "error", "daily-1", "school", "data"},
       {"data before font", wrongReport, false, 0, data, "error", "daily-1", "school", "data"},
       {"font before busy", dailyRequest(), false, 1, font, "error", "daily-1", "school", "resources"},
@@ -339,6 +343,9 @@ TEST_F(Coordinator, EveryAdmittedPathEndsWithTheCounterAtZero) {
       {"staging folder not made", [&] { fs::remove_all(appDirectory); }, false, "unknown", true, ""},
       {"time-out", [&] { deliverError(std::make_exception_ptr(PDFWorkerTimeout())); }, true, "timeout", false,
        "FAILED isolated PDF: " + PDFWorkerTimeout::errorDescription()},
+      {"time-out with the worker left behind",
+       [&] { deliverError(std::make_exception_ptr(PDFWorkerTimeout("PDF worker process 7 did not end"))); }, true,
+       "timeout", false, "FAILED isolated PDF: " + PDFWorkerTimeout::errorDescription() + " PDF worker process 7 did not end"},
       {"worker layout failure",
        [&] { deliverError(std::make_exception_ptr(PDFExportGuidance::workerFailure(layoutLines, 3))); }, true,
        "layout", true, "FAILED isolated PDF: " + layoutLines},
@@ -401,6 +408,79 @@ TEST_F(Coordinator, RealLayoutFailureNamesItsPlace) {
   EXPECT_NE(logLines[0].find("column="), std::string::npos);
   EXPECT_TRUE(stagingFolders().empty());
   EXPECT_EQ(coordinator.activeExports, 0);
+}
+
+// A report kind of one letter and 50,000 combining accents is one character of 100,001 bytes. With a cell
+// that cannot fit, the real worker's failure is read back without harm: the layout message names the
+// place, and the log line and the notice stay bounded.
+TEST_F(Coordinator, AHugeOneCharacterKindFailsLikeAnyOtherLayout) {
+  json body = dailyRequest(1);
+  std::string kind = "x";
+  for (int i = 0; i < 50000; ++i) kind += "\xcc\x81";
+  body["kind"] = kind;
+  body["exportRequestId"] = "x" + kind.substr(1, 10'000);
+  std::string word;
+  for (int i = 0; i < 400; ++i) word += "ش";
+  body["pages"][0]["rows"][1][1] = word;
+  exportAndWait(body);
+  const auto seen = notices();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1]["failureKind"], "layout");
+  EXPECT_NE(seen[1]["message"].get<std::string>().find("(صفحة 1، صف 2، خانة 2)"), std::string::npos)
+      << seen[1]["message"];
+  EXPECT_LE(seen[1]["requestId"].get<std::string>().size(), 480u);
+  ASSERT_EQ(logLines.size(), 1u);
+  EXPECT_LE(logLines[0].size(), 17'000u);
+  EXPECT_EQ(stagingFolders().size(), 0u);
+}
+
+// Admission takes what the worker's request reader reads: an unused key nested as deep as the reader goes
+// is exported, one level deeper is refused as data before any worker runs.
+TEST_F(Coordinator, AdmissionNestsNoDeeperThanTheWorkerReads) {
+  const auto nested = [](int levels) {  // the body itself is the first level
+    json body = dailyRequest(1);
+    json inner = json::array();
+    for (int i = 2; i < levels; ++i) inner = json::array({inner});
+    body["extra"] = inner;
+    return body;
+  };
+  coordinator.handleNativeDocument(nested(33));
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0]["failureKind"], "data");
+  EXPECT_EQ(workerRuns, 0);
+
+  sent.clear();
+  exportAndWait(nested(32));
+  const auto seen = notices();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1]["phase"], "preview") << seen[1].dump();
+  ASSERT_EQ(previews.size(), 1u);
+  previews[0]->session.discard();
+}
+
+// With the application's own main loop (GLib's default context, which the test thread owns as the main
+// thread does): a preview that ends from its own button is released on a later turn of the loop, never
+// inside the call that ended it.
+TEST_F(Coordinator, AFinishedPreviewIsReleasedOnALaterTurnOfTheRealLoop) {
+  PDFExportCoordinator::Services real = services();
+  real.postToMain = nullptr;  // the application's: the default main context
+  real.later = nullptr;
+  PDFExportCoordinator application(std::move(real));
+  application.fontReady = true;
+  application.pdfWorkerResources = coordinator.pdfWorkerResources;
+  const auto turnUntil = [](const std::function<bool()>& done) {
+    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < ceiling) g_main_context_iteration(nullptr, FALSE);
+    return done();
+  };
+  application.handleNativeDocument(dailyRequest(1));
+  ASSERT_TRUE(turnUntil([&] { return previews.size() == 1; })) << "no preview";
+  std::weak_ptr<HeadlessPreview> preview = previews[0];
+  previews.clear();
+  preview.lock()->session.discard();
+  EXPECT_FALSE(preview.expired()) << "released inside its own completion";
+  EXPECT_TRUE(turnUntil([&] { return preview.expired(); })) << "never released";
+  EXPECT_EQ(application.activeExports, 0);
 }
 
 TEST_F(Coordinator, RequestFileOnAFullDiskUndoesTheAdmission) {

@@ -1,7 +1,6 @@
 #include "export/PDFExportGuidance.h"
 
 #include <charconv>
-#include <regex>
 #include <system_error>
 #include <vector>
 
@@ -21,13 +20,47 @@ namespace PDFExportGuidance {
 namespace {
 
 constexpr std::size_t kDiagnosticCharacters = 4096;
+// A character may hold any number of code points (a letter with thousands of combining marks), so the
+// diagnostic is bounded in bytes as well: 4,096 characters of up to four bytes each.
+constexpr std::size_t kDiagnosticBytes = 4 * kDiagnosticCharacters;
 constexpr std::string_view kCodeLine = "PDF_ERROR_CODE:";
 constexpr std::string_view kBadCairo = "PDF_WORKER_BAD_CAIRO:";
 constexpr std::string_view kDataSafe = " بياناتك محفوظة.";
 
-constexpr const char* kPagePattern = "(?:PDF_ERROR_PAGE:|PDF_TABLE_PAGE_FAILED[^\\n]*page=)([0-9]{1,5})(?:[^0-9]|$)";
-constexpr const char* kRowPattern = "PDF_TABLE_CELL_FAILED row=([0-9]{1,5})(?:[^0-9]|$)";
-constexpr const char* kColumnPattern = "PDF_TABLE_CELL_FAILED[^\\n]*column=([0-9]{1,5})(?:[^0-9]|$)";
+// The worker's status lines that carry a page, row or column number.
+const NumberPattern kPagePatterns[] = {{"PDF_ERROR_PAGE:", ""}, {"PDF_TABLE_PAGE_FAILED", "page="}};
+const NumberPattern kRowPatterns[] = {{"PDF_TABLE_CELL_FAILED row=", ""}};
+const NumberPattern kColumnPatterns[] = {{"PDF_TABLE_CELL_FAILED", "column="}};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The 1 to 5 digits at `at` when a non-digit or the end of the text follows them.
+std::optional<std::string_view> digitsAt(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && isDigit(text[end]) && end - at <= 5) ++end;
+  if (end == at || end - at > 5) return std::nullopt;
+  return text.substr(at, end - at);
+}
+
+// Where the pattern first matches and its digits. With a field, the digits follow the field's last
+// occurrence on the marker's line that is followed by digits (the field is looked for after the marker).
+std::optional<std::pair<std::size_t, std::string_view>> firstMatch(std::string_view text, const NumberPattern& pattern) {
+  for (std::size_t at = text.find(pattern.marker); at != std::string_view::npos;
+       at = text.find(pattern.marker, at + 1)) {
+    const std::size_t after = at + pattern.marker.size();
+    if (pattern.field.empty()) {
+      if (const auto digits = digitsAt(text, after)) return std::pair{at, *digits};
+      continue;
+    }
+    const std::size_t lineEnd = std::min(text.find('\n', after), text.size());
+    const std::string_view line = text.substr(after, lineEnd - after);
+    for (std::size_t field = line.rfind(pattern.field); field != std::string_view::npos;
+         field = field == 0 ? std::string_view::npos : line.rfind(pattern.field, field - 1)) {
+      if (const auto digits = digitsAt(text, after + field + pattern.field.size())) return std::pair{at, *digits};
+    }
+  }
+  return std::nullopt;
+}
 
 std::string workerMessage(const std::string& code, const std::string& location) {
   if (code == "layout") {
@@ -46,9 +79,9 @@ std::string workerMessage(const std::string& code, const std::string& location) 
 // " (صفحة 2، صف 4، خانة 7)" from what the diagnostic reports, or "" when it reports nothing.
 std::string location(const std::string& diagnostic) {
   std::vector<std::string> details;
-  if (const auto page = number(kPagePattern, diagnostic)) details.push_back("صفحة " + std::to_string(*page));
-  if (const auto row = number(kRowPattern, diagnostic)) details.push_back("صف " + std::to_string(*row));
-  if (const auto column = number(kColumnPattern, diagnostic)) details.push_back("خانة " + std::to_string(*column));
+  if (const auto page = number(kPagePatterns, diagnostic)) details.push_back("صفحة " + std::to_string(*page));
+  if (const auto row = number(kRowPatterns, diagnostic)) details.push_back("صف " + std::to_string(*row));
+  if (const auto column = number(kColumnPatterns, diagnostic)) details.push_back("خانة " + std::to_string(*column));
   if (details.empty()) return {};
   std::string joined;
   for (const std::string& detail : details) joined += (joined.empty() ? "" : "، ") + detail;
@@ -115,7 +148,8 @@ Guidance classify(const std::exception_ptr& error) {
 }  // namespace
 
 PDFGuidanceError workerFailure(std::string_view standardError, int status) {
-  const std::string diagnostic = platform::graphemePrefix(standardError, kDiagnosticCharacters);
+  std::string diagnostic = platform::graphemePrefix(standardError, kDiagnosticCharacters);
+  diagnostic.resize(platform::codePointPrefixLength(diagnostic, kDiagnosticBytes));
   std::string code = "output";
   for (const std::string& line : platform::outputLines(diagnostic)) {
     if (line.starts_with(kCodeLine)) {
@@ -134,21 +168,16 @@ std::string message(const std::exception_ptr& error) { return classify(error).me
 
 std::string failureKind(const std::exception_ptr& error) { return classify(error).kind; }
 
-std::optional<int> number(std::string_view pattern, std::string_view text) {
-  std::regex expression;
-  try {
-    expression = std::regex(pattern.begin(), pattern.end(), std::regex::ECMAScript);
-  } catch (const std::regex_error&) {
-    return std::nullopt;
+std::optional<int> number(std::span<const NumberPattern> patterns, std::string_view text) {
+  std::optional<std::pair<std::size_t, std::string_view>> first;
+  for (const NumberPattern& pattern : patterns) {
+    const auto match = firstMatch(text, pattern);
+    if (match && (!first || match->first < first->first)) first = match;
   }
-  std::match_results<std::string_view::const_iterator> match;
-  if (!std::regex_search(text.begin(), text.end(), match, expression) || match.size() < 2 || !match[1].matched) {
-    return std::nullopt;
-  }
+  if (!first) return std::nullopt;
+  const std::string_view digits = first->second;
   int value = 0;
-  const auto digits = match[1];
-  const auto [end, failure] = std::from_chars(&*digits.first, &*digits.first + digits.length(), value);
-  if (failure != std::errc() || end != &*digits.first + digits.length()) return std::nullopt;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);  // at most five digits: always fits
   if (value < 1 || value > 10000) return std::nullopt;
   return value;
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,7 @@ namespace quorvel::pdfexport {
 
 // The error of a failed PDF worker run (domain "QuorvelPDFGuidance"): the worker's exit status as its
 // code, the full user message as its description, the worker's standard error (its first 4,096
-// characters) as the diagnostic for the log, and the failure kind ("layout", "resources", "disk",
+// characters, and at most 16 KiB, cut at a code point) as the diagnostic for the log, and the failure kind ("layout", "resources", "disk",
 // "permission" or "output").
 class PDFGuidanceError : public std::exception {
  public:
@@ -39,8 +40,15 @@ class PDFWorkerTimeout : public std::exception {
  public:
   static constexpr std::string_view domain = "NativePDF";
   static constexpr int code = 408;
+  PDFWorkerTimeout() = default;
+  // `leftBehind`: for the diagnostics log, what the run could not clean up (a worker that outlived SIGKILL).
+  explicit PDFWorkerTimeout(std::string leftBehind) : leftBehind_(std::move(leftBehind)) {}
   static const std::string& errorDescription();
+  const std::string& leftBehind() const { return leftBehind_; }
   const char* what() const noexcept override { return errorDescription().c_str(); }
+
+ private:
+  std::string leftBehind_;
 };
 
 // Turns a failed export into one Arabic sentence for the user and a failure kind for the page. Every
@@ -61,9 +69,18 @@ PDFGuidanceError workerFailure(std::string_view standardError, int status);
 std::string message(const std::exception_ptr& error);
 std::string failureKind(const std::exception_ptr& error);
 
-// The integer of the first match's first capture group when it lies in 1...10,000; only the leftmost
-// match is looked at. Nothing for no match or a pattern that does not compile (ECMAScript syntax).
-std::optional<int> number(std::string_view pattern, std::string_view text);
+// A status line that reports a number: the digits right after `marker` (with no `field`), or after the
+// last `field` on the rest of the marker's line. Digits are 1 to 5 digits followed by a non-digit or the
+// end of the text; a longer run of digits is no number.
+struct NumberPattern {
+  std::string_view marker;
+  std::string_view field;
+};
+
+// The number of the leftmost match of any of the patterns when it lies in 1...10,000; only that match is
+// looked at, even if a later one would give a usable number. A plain scan: its stack use does not grow
+// with the text, which may hold anything the report carried (a report kind of 100,000 bytes).
+std::optional<int> number(std::span<const NumberPattern> patterns, std::string_view text);
 
 }  // namespace PDFExportGuidance
 }  // namespace quorvel::pdfexport

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "export/PDFExportGuidance.h"
@@ -149,14 +150,55 @@ TEST(PDFExportGuidance, AnyExportErrorMapsToItsMessageAndKind) {
   }
 }
 
-TEST(PDFExportGuidance, NumberTakesOnlyTheFirstMatchAndOnlyNumbersFrom1To10000) {
-  EXPECT_EQ(number("page=([0-9]+)", "page=0 page=7"), std::nullopt) << "the first match decides";
-  EXPECT_EQ(number("page=([0-9]+)", "x page=10000"), 10000);
-  EXPECT_EQ(number("page=([0-9]+)", "page=10001"), std::nullopt);
-  EXPECT_EQ(number("page=([0-9]+)", "page=1"), 1);
-  EXPECT_EQ(number("page=([0-9]+", "page=1"), std::nullopt) << "a pattern that does not compile";
-  EXPECT_EQ(number("page=([a-z]+)", "page=x"), std::nullopt);
-  EXPECT_EQ(number("page=([0-9]+)", "nothing here"), std::nullopt);
+TEST(PDFExportGuidance, NumberTakesOnlyTheLeftmostMatchAndOnlyNumbersFrom1To10000) {
+  const NumberPattern direct[] = {{"page=", ""}};
+  const NumberPattern onTheLine[] = {{"FAILED", "page="}};
+  const NumberPattern either[] = {{"PAGE:", ""}, {"FAILED", "page="}};
+  struct Case {
+    const char* name;
+    std::span<const NumberPattern> patterns;
+    std::string text;
+    std::optional<int> number;
+  };
+  const std::vector<Case> cases = {
+      {"the first match decides", direct, "page=0 page=7", std::nullopt},
+      {"10,000 is the largest", direct, "x page=10000", 10000},
+      {"10,001 is too large", direct, "page=10001", std::nullopt},
+      {"1 is the smallest", direct, "page=1", 1},
+      {"no digits", direct, "page=x", std::nullopt},
+      {"nothing to find", direct, "nothing here", std::nullopt},
+      {"six digits are skipped, the next match counts", direct, "page=123456 page=8", 8},
+      {"digits end the text", direct, "page=42", 42},
+      {"the last field on the line", onTheLine, "FAILED page=3 page=4 rows=2\n", 4},
+      {"a later field without digits falls back", onTheLine, "FAILED page=3 page=x\n", 3},
+      {"the field must be on the marker's line", onTheLine, "FAILED rows=2\npage=4\n", std::nullopt},
+      {"the field must follow the marker", onTheLine, "page=4 FAILED\n", std::nullopt},
+      {"a marker whose line fails gives way to the next", onTheLine, "FAILED page=x\nFAILED page=6\n", 6},
+      {"the leftmost of two patterns", either, "FAILED page=2\nPAGE:9\n", 2},
+      {"the leftmost of two patterns, the other way", either, "PAGE:9\nFAILED page=2\n", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(number(c.patterns, c.text), c.number);
+  }
+}
+
+// A report kind of one letter and 50,000 combining accents is a single character of 100,001 bytes; the
+// worker's page line carries it. The diagnostic keeps at most 16 KiB of it, the scan for numbers reads it
+// without a stack that grows with it, and what the worker reported before it still counts.
+TEST(PDFExportGuidance, AKindOfOneHugeCharacterIsBoundedAndScannedSafely) {
+  std::string kind = "x";
+  for (int i = 0; i < 50000; ++i) kind += "\xcc\x81";
+  const std::string standardError = "PDF_TABLE_CELL_FAILED row=2 column=3 header=false\nPDF_TABLE_PAGE_FAILED kind=" +
+                                    kind + " page=1 rows=2\nPDF_ERROR_CODE:layout\n";
+  const PDFGuidanceError error = workerFailure(standardError, 3);
+  EXPECT_LE(error.diagnostic().size(), 16u * 1024);
+  EXPECT_TRUE(standardError.starts_with(error.diagnostic()));
+  EXPECT_EQ(error.errorCode(), "output") << "the code line lies past the bound";
+  std::string longLine = "PDF_TABLE_PAGE_FAILED kind=";
+  for (int i = 0; i < 3000; ++i) longLine += "PDF_TABLE_PAGE_FAILED ";
+  const NumberPattern pages[] = {{"PDF_TABLE_PAGE_FAILED", "page="}};
+  EXPECT_EQ(number(pages, longLine + "page=5\n"), 5);
 }
 
 }  // namespace

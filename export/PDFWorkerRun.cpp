@@ -46,6 +46,10 @@ platform::ChildResult launch(const PDFWorkerJob& job, const PDFWorkerResources::
 fs::path runToValidatedPdf(const PDFWorkerJob& job, const platform::ChildTimeLimits& limits) {
   const PDFWorkerResources::Resolved files = job.resources.resolve();
   const platform::ChildResult result = launch(job, files, limits);
+  if (result.abandoned) {
+    throw PDFWorkerTimeout("PDF worker process " + std::to_string(result.processId) +
+                           " did not end after SIGKILL; left to be reaped in the background");
+  }
   if (result.timedOut) throw PDFWorkerTimeout();
   const int status = result.exited ? result.exitStatus : result.signal;
   const auto reported = result.succeeded() ? reportedPdf(decoded(result.standardOutput)) : std::nullopt;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
@@ -137,6 +138,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
   errWrite.reset();
 
   ChildResult result;
+  result.processId = pid;
   enum class Phase { running, terminated, killed } phase = Phase::running;
   auto deadline = Clock::now() + options.limits.limit;
   for (;;) {
@@ -157,8 +159,14 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         phase = Phase::killed;
         deadline = Clock::now() + options.limits.killGrace;
       } else {
-        // SIGKILL cannot be refused; wait for the kernel to finish the child so it is always reaped.
-        if (::waitpid(pid, &status, 0) == pid) recordStatus(status, result);
+        // SIGKILL cannot be refused, but a child in uninterruptible sleep ends only when that sleep does:
+        // it is reaped in the background, and the caller goes on.
+        result.abandoned = true;
+        std::thread([pid] {
+          int ignored = 0;
+          while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+          }
+        }).detach();
         break;
       }
       continue;

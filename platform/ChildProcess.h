@@ -10,8 +10,9 @@
 namespace quorvel::platform {
 
 // How long a child may run, and how it is ended when it does not finish: SIGTERM to its process group at
-// the limit, SIGKILL after the termination grace, and after the kill grace it is given up on (but still
-// reaped before runChild returns).
+// the limit, SIGKILL after the termination grace, and after the kill grace it is given up on: runChild
+// returns, and a background thread reaps the child whenever the kernel lets it end (a child in
+// uninterruptible sleep outlives SIGKILL for as long as that sleep lasts).
 struct ChildTimeLimits {
   std::chrono::milliseconds limit{std::chrono::seconds(120)};
   std::chrono::milliseconds terminateGrace{std::chrono::seconds(3)};
@@ -30,6 +31,8 @@ struct ChildResult {
   int exitStatus = -1;
   int signal = 0;           // the signal that ended it, when it did not exit
   bool timedOut = false;    // the limit passed and the child was terminated
+  bool abandoned = false;   // still not reaped when the kill grace ended; reaped later in the background
+  int processId = 0;
   std::string standardOutput;
   std::string standardError;
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <future>
+#include <thread>
+
 namespace quorvel::platform {
 namespace {
 
@@ -46,6 +49,31 @@ TEST(ChildProcess, TimeLimitTerminatesThenKills) {
   const auto killed = shell("trap '' TERM; sleep 30 & sleep 30; wait", options);
   EXPECT_TRUE(killed.timedOut);
   EXPECT_EQ(killed.signal, SIGKILL);
+}
+
+// A child that SIGKILL does not end within the kill grace (here: one that left the process group the
+// signals go to, as a child in uninterruptible sleep stays unreaped) is given up on: runChild returns
+// and says so, and the child is reaped in the background once it does end.
+TEST(ChildProcess, AChildThatOutlivesTheKillGraceIsAbandonedAndReapedLater) {
+  ChildOptions options;
+  options.limits = {std::chrono::seconds(5), milliseconds(200), milliseconds(200)};
+  auto run = std::async(std::launch::async, [&] {
+    return runChild({"/usr/bin/perl", "-e",
+                     "$| = 1; setpgrp(0, getpgrp(getppid())) or die; print qq(moved\n); sleep 600"},
+                    options);
+  });
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "runChild waited on the child";
+  const ChildResult result = run.get();
+  EXPECT_EQ(result.standardOutput, "moved\n");
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_TRUE(result.abandoned);
+  ASSERT_GT(result.processId, 0);
+  ASSERT_EQ(::kill(result.processId, SIGKILL), 0) << "the child is still there";
+  const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (::kill(result.processId, 0) == 0 && std::chrono::steady_clock::now() < ceiling) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_EQ(::kill(result.processId, 0), -1) << "the ended child was never reaped";
 }
 
 TEST(ChildProcess, EnvironmentAndWorkingFolder) {

@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "platform/UnicodeText.h"
+
 namespace quorvel::platform {
 
 std::string removeControlCharacters(std::string_view utf8) {
@@ -20,6 +22,10 @@ std::string removeControlCharacters(std::string_view utf8) {
     kept.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(at - start)));
   }
   return kept;
+}
+
+std::string oneLineText(std::string_view text, std::size_t maxBytes) {
+  return removeControlCharacters(text.substr(0, codePointPrefixLength(text, maxBytes)));
 }
 
 }  // namespace quorvel::platform

@@ -65,4 +65,8 @@ void postToMainThread(std::function<void()> function) {
                              deletePosted);
 }
 
+void runOnLaterTurn(std::function<void()> function) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, runPosted, new std::function<void()>(std::move(function)), deletePosted);
+}
+
 }  // namespace quorvel::platform

@@ -30,4 +30,9 @@ class SerialQueue {
 // called on the main thread itself it runs the function at once. Safe from any thread.
 void postToMainThread(std::function<void()> function);
 
+// Runs the function on a later turn of the main loop (an idle source of GLib's default main context),
+// never before this call returns, even on the main thread. For releasing an object from inside its own
+// callback.
+void runOnLaterTurn(std::function<void()> function);
+
 }  // namespace quorvel::platform

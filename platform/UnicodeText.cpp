@@ -151,6 +151,13 @@ std::size_t graphemePrefixWithinBytes(std::string_view utf8, std::size_t maxByte
   return end;
 }
 
+std::size_t codePointPrefixLength(std::string_view utf8, std::size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8.size();
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;  // never inside a code point
+  return end;
+}
+
 std::string graphemePrefix(std::string_view utf8, std::size_t count) {
   if (!isValidUtf8(utf8)) return {};
   return std::string(utf8.substr(0, graphemePrefixLength(utf8, count)));

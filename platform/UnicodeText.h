@@ -42,6 +42,11 @@ std::size_t graphemePrefixWithinBytes(std::string_view utf8, std::size_t maxByte
 // never cut. Text that is not valid UTF-8 gives "", so the result can always be written as JSON.
 std::string graphemePrefix(std::string_view utf8, std::size_t count);
 
+// The number of bytes of the longest prefix of the UTF-8 text that takes at most `maxBytes` bytes and ends
+// on a code point boundary (it may end inside a character). For bounds that must hold even against a single
+// character of many code points, such as a letter followed by thousands of combining marks.
+std::size_t codePointPrefixLength(std::string_view utf8, std::size_t maxBytes);
+
 // Compares two UTF-8 texts under Unicode default case folding.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/ControlCharacters.h"
 #include "platform/FileIO.h"
 #include "platform/FileOperations.h"
 #include "platform/WorkFolder.h"
@@ -112,8 +113,12 @@ std::int64_t rowCountOf(const ReportPage& page) {
   return rows;
 }
 
+// The kind comes from the page as it is: bounded, and kept to this one line.
+constexpr std::size_t kMarkerKindBytes = 64;
+
 void writeTablePageMarker(const Report& report, std::size_t pageNumber, std::size_t rows) {
-  reportRenderLine(RenderLine::diagnostic, "PDF_TABLE_PAGE_FAILED kind=" + report.kind() +
+  reportRenderLine(RenderLine::diagnostic, "PDF_TABLE_PAGE_FAILED kind=" +
+                                               platform::oneLineText(report.kind(), kMarkerKindBytes) +
                                                " page=" + std::to_string(pageNumber) + " rows=" + std::to_string(rows));
 }
 

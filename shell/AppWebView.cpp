@@ -2,8 +2,11 @@
 
 #include <webkit/webkit.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "platform/FileIO.h"
 #include "platform/FileURL.h"
@@ -252,8 +255,109 @@ void AppWebView::evaluateScript(const std::string& script) {
   if (platform::startTimelineEnabled()) markPagedLoad(WEBKIT_WEB_VIEW(view_), script);
 }
 
+namespace {
+
+// Lone UTF-16 surrogates. The page's strings are UTF-16 and may hold half of a pair; the engine's JSON text
+// writes such a half as a \uD800-\uDFFF escape, which the JSON reader refuses, and the whole message
+// would be lost without an answer. Each lone half becomes instead the three bytes a generalized UTF-8
+// writer gives it (ED A0 80 for U+D800): the text reaches its handler as ill-formed UTF-8, which every
+// handler refuses as bad input with its usual answer. The reader needs valid text, so the halves pass it
+// as a stand-in: a noncharacter the text does not hold, followed by the four hex digits of the half.
+
+bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+struct EscapeScan {
+  std::vector<std::pair<std::size_t, unsigned>> loneHalves;  // offset of the "\u" escape, code unit
+  std::set<unsigned> noncharacters;                         // U+FDD0...U+FDEF written as escapes
+};
+
+EscapeScan scanEscapes(std::string_view text) {
+  EscapeScan scan;
+  std::optional<std::pair<std::size_t, unsigned>> high;  // a high half waiting for its low half
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] != '\\') {
+      ++at;
+      continue;
+    }
+    const bool unit = at + 5 < text.size() && text[at + 1] == 'u' && isHex(text[at + 2]) && isHex(text[at + 3]) &&
+                      isHex(text[at + 4]) && isHex(text[at + 5]);
+    if (!unit) {
+      if (high) scan.loneHalves.push_back(*std::exchange(high, std::nullopt));
+      at += 2;
+      continue;
+    }
+    const auto code = static_cast<unsigned>(std::stoul(std::string(text.substr(at + 2, 4)), nullptr, 16));
+    const bool follows = high && high->first + 6 == at;
+    if (high && !(follows && code >= 0xDC00 && code <= 0xDFFF)) scan.loneHalves.push_back(*high);
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      high = std::pair{at, code};
+    } else {
+      if (code >= 0xDC00 && code <= 0xDFFF && !follows) scan.loneHalves.emplace_back(at, code);
+      if (code >= 0xFDD0 && code <= 0xFDEF) scan.noncharacters.insert(code);
+      high.reset();
+    }
+    at += 6;
+  }
+  if (high) scan.loneHalves.push_back(*high);
+  return scan;
+}
+
+std::string utf8Of(unsigned code) {  // three bytes, for code points of U+0800...U+FFFF (halves included)
+  return {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (code & 0x3F))};
+}
+
+std::string withHalvesRestored(const std::string& text, const std::string& standIn) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(standIn); at != std::string::npos; at = text.find(standIn, from)) {
+    out.append(text, from, at - from);
+    out += utf8Of(static_cast<unsigned>(std::stoul(text.substr(at + standIn.size(), 4), nullptr, 16)));
+    from = at + standIn.size() + 4;
+  }
+  return out.append(text, from);
+}
+
+nlohmann::json restoreHalves(const nlohmann::json& value, const std::string& standIn) {
+  if (value.is_string()) return withHalvesRestored(value.get<std::string>(), standIn);
+  if (value.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& element : value) out.push_back(restoreHalves(element, standIn));
+    return out;
+  }
+  if (value.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, member] : value.items()) out[withHalvesRestored(key, standIn)] = restoreHalves(member, standIn);
+    return out;
+  }
+  return value;
+}
+
+// The envelope's value, lone halves kept as ill-formed UTF-8; null when it is no JSON.
+nlohmann::json parseEnvelope(const std::string& text) {
+  const EscapeScan scan = scanEscapes(text);
+  if (scan.loneHalves.empty()) return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  for (unsigned candidate = 0xFDD0; candidate <= 0xFDEF; ++candidate) {
+    const std::string standIn = utf8Of(candidate);
+    if (scan.noncharacters.contains(candidate) || text.find(standIn) != std::string::npos) continue;
+    std::string rewritten;
+    std::size_t from = 0;
+    for (const auto& [at, code] : scan.loneHalves) {
+      rewritten.append(text, from, at - from);
+      rewritten += standIn + text.substr(at + 2, 4);
+      from = at + 6;
+    }
+    rewritten.append(text, from);
+    const auto parsed = nlohmann::json::parse(rewritten, nullptr, /*allow_exceptions=*/false);
+    return parsed.is_discarded() ? parsed : restoreHalves(parsed, standIn);
+  }
+  return nlohmann::json::value_t::discarded;  // the text holds every stand-in: no way to keep the halves
+}
+
+}  // namespace
+
 std::optional<bridge::ScriptMessage> scriptMessageFromRelay(const std::string& envelopeJSON, const void* view) {
-  const auto envelope = nlohmann::json::parse(envelopeJSON, nullptr, /*allow_exceptions=*/false);
+  const auto envelope = parseEnvelope(envelopeJSON);
   if (!envelope.is_object()) return std::nullopt;
   const auto name = envelope.find("name");
   const auto href = envelope.find("href");

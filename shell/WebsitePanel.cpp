@@ -9,6 +9,7 @@
 
 #include "platform/DownloadNames.h"
 #include "platform/Workspace.h"
+#include "shell/PagePanels.h"
 
 namespace quorvel::shell {
 
@@ -63,6 +64,7 @@ WebKitWebView* makeSiteView() {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
   GdkRGBA white = {1, 1, 1, 1};
   webkit_web_view_set_background_color(view, &white);
+  attachPagePanels(view);
   return view;
 }
 
@@ -102,7 +104,7 @@ void WebsitePanel::build() {
   siteForwardButton_ = headerButton("›", "تقدم داخل الموقع", &WebsitePanel::goForward, this);
   GtkWidget* home = headerButton("الرئيسية", nullptr, &WebsitePanel::goHome, this);
   GtkWidget* reload = headerButton("تحديث", nullptr, &WebsitePanel::refresh, this);
-  GtkWidget* external = headerButton("فتح في Safari", nullptr, &WebsitePanel::openExternal, this);
+  GtkWidget* external = headerButton(kOpenExternalText, nullptr, &WebsitePanel::openExternal, this);
   GtkWidget* status = gtk_label_new(kReadyText);
   siteStatusLabel_ = GTK_LABEL(status);
   gtk_label_set_selectable(siteStatusLabel_, FALSE);
@@ -288,6 +290,7 @@ GtkWidget* WebsitePanel::createPopup(WebKitWebView* opener) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view, "create", G_CALLBACK(onCreate), this);
+  attachPagePanels(view);
   GtkWidget* window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window), kPopupTitle);
   gtk_window_set_default_size(GTK_WINDOW(window), 1180, 770);

@@ -28,7 +28,8 @@ class WebsitePanel {
   static constexpr const char* kLoadedText = "موقعي الإلكتروني • النماذج والتعبئة والتصدير • يلزم اتصال إنترنت";
   static constexpr const char* kFailedText = "تعذر فتح الموقع؛ يُرجى التحقق من الإنترنت ويُرجى الضغط «تحديث».";
   static constexpr const char* kDownloadedText = "اكتمل تنزيل الملف من الموقع في مجلد Downloads";
-  static constexpr const char* kDownloadFailedText = "تعذر تنزيل الملف. يمكن استخدام «فتح في Safari» عند الحاجة.";
+  static constexpr const char* kOpenExternalText = "فتح في المتصفح";
+  static constexpr const char* kDownloadFailedText = "تعذر تنزيل الملف. يمكن استخدام «فتح في المتصفح» عند الحاجة.";
   static constexpr const char* kPageTitle = "تقارير كورفل";
   static constexpr const char* kSiteTitle = "موقعي الإلكتروني | تقارير كورفل";
   static constexpr const char* kPopupTitle = "نموذج من موقعي الإلكتروني";

@@ -9,11 +9,13 @@
 #include <unistd.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "shell/Alerts.h"
 #include "shell/WebsitePanel.h"
 #include "tests/support/TestSupport.h"
 
@@ -166,6 +168,28 @@ TEST_F(WebsitePanelTest, OpenBackHistoryAndReturnToThePage) {
   EXPECT_EQ(panel->statusText(), WebsitePanel::kLoadedText);
 }
 
+// The texts of every label and button under the widget.
+void collectTexts(GtkWidget* widget, std::vector<std::string>& texts) {
+  if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr; child = gtk_widget_get_next_sibling(child)) {
+    collectTexts(child, texts);
+  }
+}
+
+// The header speaks of the browser, never of a program this system does not have.
+TEST_F(WebsitePanelTest, TheHeaderNamesTheBrowserInLinuxWords) {
+  open(site.url("/"));
+  panel->show();
+  std::vector<std::string> texts;
+  collectTexts(GTK_WIDGET(window), texts);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "فتح في المتصفح"), texts.end());
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find("Safari"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Finder"), std::string::npos) << text;
+  }
+  EXPECT_STREQ(WebsitePanel::kDownloadFailedText, "تعذر تنزيل الملف. يمكن استخدام «فتح في المتصفح» عند الحاجة.");
+}
+
 TEST_F(WebsitePanelTest, AClosedPortShowsTheFailureAndRefreshRetriesHome) {
   // A port that was just free: nothing listens there.
   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -201,6 +225,20 @@ TEST_F(WebsitePanelTest, AttachmentsLandInTheDownloadFolderNeverOverAFile) {
   }
 }
 
+GtkWindow* toplevelTitled(const char* title) {
+  GtkWindow* found = nullptr;
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* candidate = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+    // A window of an earlier test may linger, destroyed and empty, until its last reference goes.
+    if (g_strcmp0(gtk_window_get_title(candidate), title) == 0 && gtk_window_get_child(candidate) != nullptr) {
+      found = candidate;
+    }
+    g_object_unref(candidate);
+  }
+  return found;
+}
+
 TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
   open(site.url("/"));
   panel->show();
@@ -210,13 +248,7 @@ TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
 
   runScript(panel->siteView(), ("window.open('" + site.url("/popup") + "')").c_str());
   ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->popupCount() == 1; }));
-  GtkWindow* popup = nullptr;
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* candidate = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-    if (g_strcmp0(gtk_window_get_title(candidate), WebsitePanel::kPopupTitle) == 0) popup = candidate;
-    g_object_unref(candidate);
-  }
+  GtkWindow* popup = toplevelTitled(WebsitePanel::kPopupTitle);
   ASSERT_NE(popup, nullptr);
   auto* popupView = WEBKIT_WEB_VIEW(gtk_window_get_child(popup));
   ASSERT_TRUE(iterateMainLoopUntil([&] {
@@ -239,6 +271,50 @@ TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
     return alive == nullptr;
   }));
   g_weak_ref_clear(&view);
+}
+
+// The website and its popups ask with the application's own Arabic panels, on the main window; the page
+// gets its answer when the panel ends.
+TEST_F(WebsitePanelTest, TheSiteAndItsPopupsAskWithTheApplicationsPanels) {
+  setMainWindow(window);
+  open(site.url("/"));
+  panel->show();
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded(); }));
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(panel->siteView()), TRUE);
+  runScript(panel->siteView(), ("window.open('" + site.url("/popup") + "')").c_str());
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->popupCount() == 1; }));
+  GtkWindow* popup = toplevelTitled(WebsitePanel::kPopupTitle);
+  ASSERT_NE(popup, nullptr);
+  auto* popupView = WEBKIT_WEB_VIEW(gtk_window_get_child(popup));
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return !webkit_web_view_is_loading(popupView); }));
+
+  struct Case {
+    const char* name;
+    WebKitWebView* view;
+    const char* script;
+    const char* title;
+    const char* answer;  // the document title the page sets once the panel ends (closed without a button)
+  };
+  const Case cases[] = {
+      {"alert in the website", panel->siteView(), "alert('تنبيه من الموقع'); document.title = 'answered:alert'",
+       "تنبيه", "answered:alert"},
+      {"confirm in the website", panel->siteView(), "document.title = 'answered:' + confirm('هل تتابع؟')", "تأكيد",
+       "answered:false"},
+      {"confirm in a popup", popupView, "document.title = 'answered:' + confirm('هل تتابع؟')", "تأكيد",
+       "answered:false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runScript(c.view, (std::string("setTimeout(() => { ") + c.script + " }, 0)").c_str());
+    GtkWindow* asked = nullptr;
+    ASSERT_TRUE(iterateMainLoopUntil([&] { return (asked = toplevelTitled(c.title)) != nullptr; }))
+        << "no panel of the application";
+    EXPECT_EQ(gtk_window_get_transient_for(asked), window) << "not on the main window";
+    gtk_window_close(asked);
+    ASSERT_TRUE(iterateMainLoopUntil([&] { return g_strcmp0(webkit_web_view_get_title(c.view), c.answer) == 0; }))
+        << webkit_web_view_get_title(c.view);
+  }
+  setMainWindow(nullptr);
 }
 
 TEST_F(WebsitePanelTest, APopupClosedByItsOwnScriptLeavesTheList) {

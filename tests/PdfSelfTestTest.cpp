@@ -117,14 +117,26 @@ TEST(PdfSelfTest, BuiltBundlePassesWithEveryMarkerInOrderAndLeavesNoWorkFolder) 
 }
 
 // A cache folder with room for the documents but not for the bundle copy of the relocation check: the
-// verdict names the failed copy, not a page check that every document passed.
+// verdict names the failed copy, not a page check that every document passed. The documents take a few
+// MB; the bundle takes 4 MB in a Release build and 70 in a Debug one, so the run uses a copy of the bundle
+// padded, from its own size, to well past the folder's 24 MB.
 TEST(PdfSelfTest, BundleCopyIntoAFullCacheFolderIsTheVerdictsReason) {
   const TempDir sandbox;
+  constexpr std::uintmax_t kCacheBytes = 24u << 20;
+  fs::create_directories(sandbox / "bundle");
+  const fs::path bundle = test::copyBundle(sandbox / "bundle");
+  std::uintmax_t bundleBytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(bundle)) {
+    if (entry.is_regular_file()) bundleBytes += entry.file_size();
+  }
+  if (bundleBytes <= 2 * kCacheBytes) {
+    test::writeText(bundle / "Contents/Resources/padding.bin", std::string(2 * kCacheBytes - bundleBytes + 1, '\0'));
+  }
   fs::create_directories(sandbox / "cache");
-  if (::mount("tmpfs", (sandbox / "cache").c_str(), "tmpfs", 0, "size=24m") != 0) {
+  if (::mount("tmpfs", (sandbox / "cache").c_str(), "tmpfs", 0, ("size=" + std::to_string(kCacheBytes)).c_str()) != 0) {
     GTEST_SKIP() << "cannot mount a small tmpfs";
   }
-  const SelfTestRun run = runSelfTest(test::builtExecutable(), sandbox);
+  const SelfTestRun run = runSelfTest(test::executableIn(bundle), sandbox);
   ::umount((sandbox / "cache").c_str());
   ASSERT_GE(run.lines.size(), 3u) << run.result.standardOutput;
   const std::string copyFailure = "copying the application bundle to ";

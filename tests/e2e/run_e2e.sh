@@ -4,16 +4,27 @@
 # lines "QUORVEL_E2E {json}" on standard output), real input through xdotool and WM_DELETE_WINDOW
 # through send_close. Every scenario has its own HOME and XDG folders, and a bundle copy where it changes
 # resources. Prints "N passed, N failed"; a failed scenario leaves a screenshot and the logs under the
-# results folder (E2E_RESULTS, default a fresh temporary folder).
+# results folder (E2E_RESULTS, default a fresh temporary folder). Each scenario runs in a subshell of its
+# own, so one that breaks off fails alone and the next one starts. Waits are for events, each up to a
+# ceiling far above what an idle machine needs (E2E_CEILING seconds, default 180): on a loaded machine the
+# web process alone has taken 20 s to start.
 # Usage: run_e2e.sh <QuorvelApp executable> <send_close tool> [scenario name or @group ...]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [[ -z "${QUORVEL_E2E_INNER:-}" ]]; then
   export QUORVEL_E2E_INNER=1
-  # A server number of its own (E2E_SERVER_NUM) when several runs start at once.
-  server=(-a); [[ -n "${E2E_SERVER_NUM:-}" ]] && server=(-n "$E2E_SERVER_NUM")
-  exec xvfb-run "${server[@]}" -s "-screen 0 1600x1000x24" "$0" "$@"
+  # The X server picks a free display itself and writes its number (-displayfd): runs started at the same
+  # moment never share a display, as they can when each looks for a free number first (xvfb-run -a).
+  display_file=$(mktemp /tmp/quorvel-e2e-display.XXXXXX)
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+  xvfb=$!
+  for ((i = 0; i < 600; i++)); do [[ -s "$display_file" ]] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
+  number=$(tr -dc 0-9 <"$display_file"); rm -f "$display_file"
+  if [[ -z "$number" ]]; then echo "the X server did not start" >&2; kill "$xvfb" 2>/dev/null; exit 1; fi
+  DISPLAY=":$number" "$0" "$@"; status=$?
+  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
+  exit "$status"
 fi
 
 # Bash counts characters, not bytes, in the texts typed.
@@ -24,6 +35,7 @@ bundle=$(cd "$(dirname "$app")/../.." && pwd)
 results=${E2E_RESULTS:-$(mktemp -d /tmp/quorvel-e2e.XXXXXX)}
 mkdir -p "$results"
 title='تقارير كورفل'
+long=${E2E_CEILING:-180}
 passed=0; failed=0
 app_pid=""
 
@@ -79,10 +91,19 @@ stop_app() {
 copy_bundle() { cp -a "$bundle" "$run/bundle.app"; echo "$run/bundle.app/Contents/MacOS/$(basename "$app")"; }
 appdir() { echo "$run/home/data/QuorvelReportsGeneral"; }
 
+# Sets X, Y, WIDTH and HEIGHT (declare them local first) to the window's place on screen; fails, saying
+# so, when there is no such window.
+geometry_of() {
+  local shell
+  if [[ -z "$1" ]] || ! shell=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null); then
+    fail "no window to act on${2:+: $2}"; return 1
+  fi
+  eval "$shell"
+}
 # The n-th button (from 1, in reading order: right to left) of the dialog window, clicked with the mouse.
 click_button() {
-  local window=$1 n=$2 count=$3
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local window=$1 n=$2 count=$3 X= Y= WIDTH= HEIGHT= SCREEN= WINDOW=
+  geometry_of "$window" "the dialog's button $n" || return 1
   local x=$((X + WIDTH - (2 * n - 1) * WIDTH / (2 * count))) y=$((Y + HEIGHT - 22))
   xdotool mousemove --sync "$x" "$y" click 1
 }
@@ -107,20 +128,24 @@ page_painted() {
   screenshot "$run/window.png" && (($(convert "$run/window.png" -format %k info: 2>/dev/null || echo 0) > 64))
 }
 
+# One scenario in a subshell: whatever breaks it off (a check that fails, a command that aborts the
+# shell) ends it alone, with the screen as it was and the application stopped.
+scenario_in_subshell() {
+  trap 'status=$?; ((status == 0)) || screenshot "$run/failure.png"; stop_app; exit "$status"' EXIT
+  "scenario_$1"
+  ((scenario_ok))
+}
 run_scenario() {
   local name=$1
   run="$results/$name"; rm -rf "$run"; mkdir -p "$run/home"
   scenario_ok=1; stuck=0; app_env=()
   echo "== $name"
-  "scenario_$name"
-  if ((scenario_ok)); then
+  if (scenario_in_subshell "$name"); then
     passed=$((passed + 1))
   else
-    screenshot "$run/failure.png"
-    echo "    logs and screenshot: $run"
+    echo "    FAILED; logs and screenshot: $run"
     failed=$((failed + 1))
   fi
-  stop_app
 }
 
 # --- real input at the page's controls ------------------------------------------------------------------
@@ -129,11 +154,12 @@ run_scenario() {
 # the page's offset on screen from the answer.
 event_data() { events | jq -c --arg k "$1" 'select(.kind == $k) | .data'; }
 calibrate() {
-  eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+  local X= Y= WIDTH= HEIGHT= SCREEN= WINDOW=
+  geometry_of "$(main_window)" "the main window" || { stuck=1; return 1; }
   local sx=$((X + WIDTH / 2)) sy=$((Y + HEIGHT - 40)) before
   before=$(event_data pointer | wc -l)
   xdotool mousemove --sync $((sx - 9)) $((sy - 7)) mousemove --sync "$sx" "$sy"
-  if ! wait_until 10 eval '(($(event_data pointer | wc -l) > before))'; then fail "the page saw no pointer move"; return 1; fi
+  if ! wait_until "$long" eval '(($(event_data pointer | wc -l) > before))'; then fail "the page saw no pointer move"; return 1; fi
   local point; point=$(event_data pointer | tail -n1)
   page_x=$((sx - $(jq .x <<<"$point"))); page_y=$((sy - $(jq .y <<<"$point")))
 }
@@ -142,7 +168,7 @@ target_at() { event_data target | jq -r --arg n "$1" 'select(.name == $n) | "\(.
 click_target() {
   local name=$1 count=${2:-1} point
   ((stuck)) && return 1
-  if ! wait_until 20 eval '[[ -n "$(target_at "$name")" ]]'; then
+  if ! wait_until "$long" eval '[[ -n "$(target_at "$name")" ]]'; then
     fail "the page never showed the control $name"; stuck=1; return 1
   fi
   point=$(target_at "$name")
@@ -175,15 +201,15 @@ db_matches() { [[ "$(db_items "$1" | jq "$2")" == true ]]; }
 # --- scenarios ------------------------------------------------------------------------------------
 scenario_normal_start() {
   start_app "$app" normal_start.js
-  check "one main window titled $title" wait_until 20 has_window "$title"
-  check "the page's script ran twice and finished" wait_until 20 has_event done
+  check "one main window titled $title" wait_until "$long" has_window "$title"
+  check "the page's script ran twice and finished" wait_until "$long" has_event done
   check "exactly one window with the title" test "$(windows_named "$title" | wc -l)" -eq 1
   local expected='receiveNativePagedHeader receiveNativeBackupStatus receiveApprovalAssets'
   check "replies after load and after reload: header, backup status, approval images" \
     test "$(first_replies_per_load)" == "$expected"$'\n'"$expected"
   check "both paged headers are initial" \
     test "$(events | grep -c '"name":"receiveNativePagedHeader","payload":{.*"initial":true')" -eq 2
-  check "the build information reached the page" has_text '"kind":"done","data":{"buildInfo":true}'
+  check "the build information reached the page" wait_until "$long" has_text '"kind":"done","data":{"buildInfo":true}'
   local folder mode ok=1
   for folder in "" Backups Reports Approvals; do
     mode=$(stat -c %a "$(appdir)/$folder" 2>/dev/null)
@@ -191,12 +217,12 @@ scenario_normal_start() {
   done
   check "application folders are 0700" test $ok -eq 1
   # Software rendering on a busy machine can take several seconds for the first paint.
-  check "the page is painted in the window (window.png)" wait_until 60 page_painted
+  check "the page is painted in the window (window.png)" wait_until "$long" page_painted
   # Nothing unsaved once the page has settled: closing quits at once, without a question.
   wait_until 20 quiet
   screenshot "$run/settled.png"
   "$closer" "$(main_window)"
-  check "closing the window with nothing unsaved quits at once" wait_until 10 app_gone
+  check "closing the window with nothing unsaved quits at once" wait_until "$long" app_gone
 }
 
 scenario_corrupt_database() {
@@ -204,11 +230,11 @@ scenario_corrupt_database() {
   head -c 8192 /dev/urandom > "$(appdir)/work.sqlite"
   local before; before=$(sha256sum < "$(appdir)/work.sqlite")
   start_app "$app" blocked_start.js
-  check "the storage alert comes first" wait_until 20 has_window "خطأ"
+  check "the storage alert comes first" wait_until "$long" has_window "خطأ"
   check "no main window while the alert is open" no_window "$title"
   press_return "$(windows_named "خطأ" | head -n1)"
-  check "then the main window" wait_until 20 has_window "$title"
-  check "the page loaded" wait_until 20 has_event done
+  check "then the main window" wait_until "$long" has_window "$title"
+  check "the page loaded" wait_until "$long" has_event done
   check "blocked notice instead of a paged header, then backup status and approval images" \
     test "$(first_replies_per_load)" == 'receiveNativePDFStatus receiveNativeBackupStatus receiveApprovalAssets'
   check "no paged load at all" test "$(reply_names | grep -c receiveNativePagedHeader)" -eq 0
@@ -224,11 +250,11 @@ scenario_changed_font() {
   local byte; byte=$(od -An -tu1 -j "$offset" -N1 "$font" | tr -d ' ')
   printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$font" bs=1 seek="$offset" conv=notrunc status=none
   start_app "$copy" blocked_start.js
-  check "the font alert is shown" wait_until 20 has_window "خطأ"
+  check "the font alert is shown" wait_until "$long" has_window "خطأ"
   check "no main window" no_window "$title"
   check "the process waits for the answer" app_alive
   press_return "$(windows_named "خطأ" | head -n1)"
-  check "the process ends after the alert is answered" wait_until 10 app_gone
+  check "the process ends after the alert is answered" wait_until "$long" app_gone
   check "no main window was ever shown (no page loaded)" test -z "$(events)"
 }
 
@@ -236,8 +262,8 @@ scenario_missing_logo() {
   local copy; copy=$(copy_bundle)
   rm "$run/bundle.app/Contents/Resources/web/assets/ministry-mark.png"
   start_app "$copy" blocked_start.js
-  check "the main window opens" wait_until 20 has_window "$title"
-  check "the page loaded" wait_until 20 has_event done
+  check "the main window opens" wait_until "$long" has_window "$title"
+  check "the page loaded" wait_until "$long" has_event done
   check "the diagnostics log records the missing worker resources" \
     grep -q '^\[[0-9T:-]*Z\] PDF worker source capture unavailable; data entry remains available$' \
     "$(appdir)/ExportDiagnostics.log"
@@ -248,14 +274,14 @@ scenario_iframe_messages() {
   cp "$here"/fixtures/frames.html "$here"/fixtures/frame-child.html "$here"/fixtures/frame-child.js \
     "$run/bundle.app/Contents/Resources/web/"
   start_app "$copy" iframe.js
-  check "the frame and the top frame have posted" wait_until 20 has_event done
+  check "the frame and the top frame have posted" wait_until "$long" has_event done
   check "a frame of the page has no bridge of its own" has_text '"childHadBridge":false'
   check "no message of the frame passed; the top frame's did" has_text '"frameReplies":0'
 }
 
 scenario_failed_load() {
   start_app "$app" failed_load.js
-  check "the page reloaded after the failed and refused loads" wait_until 20 has_event done
+  check "the page reloaded after the failed and refused loads" wait_until "$long" has_event done
   check "the page stayed through both" has_text '"kind":"still-here","data":true'
   check "only the two real loads ran the page-loaded hook" \
     test "$(reply_names | grep -c receiveNativePagedHeader)" -eq 2
@@ -267,23 +293,23 @@ scenario_failed_load() {
 staged_patch_quit() {
   local ask=$1
   start_app "$app" staged_patch.js
-  check "a staged patch is open" wait_until 20 has_event patch-open
+  check "a staged patch is open" wait_until "$long" has_event patch-open
   local stage; stage=$(ls "$(appdir)"/.patch-school-*.sqlite 2>/dev/null | head -n1)
   check "its stage file exists" test -n "$stage"
   $ask
-  check "the unsaved-changes question is asked" wait_until 10 has_window "تغييرات غير محفوظة"
+  check "the unsaved-changes question is asked" wait_until "$long" has_window "تغييرات غير محفوظة"
   sleep 0.3  # the dialog's first frame
   click_button "$(windows_named "تغييرات غير محفوظة")" 1 2
-  check "the first button closes the question" wait_until 10 no_window "تغييرات غير محفوظة"
+  check "the first button closes the question" wait_until "$long" no_window "تغييرات غير محفوظة"
   check "the application and its window stay" wait_until 2 has_window "$title"
   check "the process runs on" app_alive
   check "the stage file stays" test -f "$stage"
   $ask
-  check "asked again" wait_until 10 has_window "تغييرات غير محفوظة"
+  check "asked again" wait_until "$long" has_window "تغييرات غير محفوظة"
   sleep 0.3
   screenshot "$run/question.png"
   click_button "$(windows_named "تغييرات غير محفوظة")" 2 2
-  check "the second button quits" wait_until 10 app_gone
+  check "the second button quits" wait_until "$long" app_gone
   check "the stage file and its companions are removed" \
     test -z "$(ls "$(appdir)"/.patch-school-* 2>/dev/null)"
 }
@@ -292,28 +318,28 @@ scenario_sigterm_with_staged_patch() { staged_patch_quit 'eval kill -TERM "$app_
 
 scenario_confirm() {
   start_app "$app" confirm.js
-  check "the first confirmation is shown" wait_until 20 has_window "تأكيد"
+  check "the first confirmation is shown" wait_until "$long" has_window "تأكيد"
   press_return "$(windows_named "تأكيد")"
-  check "the first button answers true" wait_until 10 has_text '"kind":"confirm","data":{"answer":true}'
-  check "the second confirmation is shown" wait_until 10 has_window "تأكيد"
+  check "the first button answers true" wait_until "$long" has_text '"kind":"confirm","data":{"answer":true}'
+  check "the second confirmation is shown" wait_until "$long" has_window "تأكيد"
   sleep 0.3
   click_button "$(windows_named "تأكيد")" 2 2
-  check "the second button answers false" wait_until 10 has_text '"kind":"confirm","data":{"answer":false}'
-  check "the alert is shown" wait_until 10 has_window "تنبيه"
+  check "the second button answers false" wait_until "$long" has_text '"kind":"confirm","data":{"answer":false}'
+  check "the alert is shown" wait_until "$long" has_window "تنبيه"
   press_return "$(windows_named "تنبيه")"
-  check "the page goes on once the alert is answered" wait_until 10 has_event done
+  check "the page goes on once the alert is answered" wait_until "$long" has_event done
 }
 
 scenario_services() {
   start_app "$app" services.js
-  check "the page's script finished" wait_until 60 has_event done
+  check "the page's script finished" wait_until "$long" has_event done
   check "a month-purge token of 120 bytes gets no answer, one of 119 bytes does" \
     has_text '"kind":"purge","data":{"tokenLength":119,"ok":true}'
   check "only the 119-byte token was answered" \
     test "$(events | grep -c '"name":"receiveNativeMonthPurgeReady"')" -eq 1
   check "a second verification while one runs is answered busy; the first is answered" \
     has_text '"kind":"verify","data":{"secondBusy":true,"firstAnswered":true}'
-  check "the website panel shows over the page" wait_until 20 has_window "موقعي الإلكتروني | تقارير كورفل"
+  check "the website panel shows over the page" wait_until "$long" has_window "موقعي الإلكتروني | تقارير كورفل"
   sleep 3  # the panel's first frame
   screenshot "$run/website.png"
 }
@@ -332,70 +358,70 @@ scenario_office() {
   local today month first='سعاد بنت خالد الهاشمية' second='منى بنت علي البلوشية' trainee='ريم بنت سالم'
   today=$(date +%F); month=${today:0:7}
   start_app "$app" "js:window.__e2ePhase = 'enter';" input.js office.js
-  check "the page is ready" wait_until 30 has_event ready
+  check "the page is ready" wait_until "$long" has_event ready
   calibrate || return
   click_target nav-staff
   type_employee 1 "$first" 1234567890 'معلمة'
   type_employee 2 "$second" 2345678901 'أخصائية'
-  check "both employees are in the list" wait_until 10 eval '[[ -n "$(page_said staff)" ]]'
+  check "both employees are in the list" wait_until "$long" eval '[[ -n "$(page_said staff)" ]]'
   click_target nav-attendance
   # The status list: its entries are none, present, late, absent, permission, …
   click_target status-1; sleep 0.5; keys Down Down Return
   click_target arrival-1; type_text '07:50'; keys Tab
   click_target status-2; sleep 0.5; keys Down Down Down Down Return
   click_target intervals-2; type_text '09:00-10:30'; keys Tab
-  check "the day is entered" wait_until 10 has_event day
+  check "the day is entered" wait_until "$long" has_event day
   screenshot "$run/daily-entered.png"
-  check "both employees reach the database with their names and civil numbers as typed" wait_until 10 db_matches employees \
+  check "both employees reach the database with their names and civil numbers as typed" wait_until "$long" db_matches employees \
     "map([.name, .national, .job]) == [[\"$first\", \"1234567890\", \"معلمة\"], [\"$second\", \"2345678901\", \"أخصائية\"]] or
      map([.name, .national, .job]) == [[\"$second\", \"2345678901\", \"أخصائية\"], [\"$first\", \"1234567890\", \"معلمة\"]]"
-  check "the late arrival and the permission reach the database" wait_until 10 db_matches records \
+  check "the late arrival and the permission reach the database" wait_until "$long" db_matches records \
     "length == 2 and all(.date == \"$today\") and
      any(.status == \"late\" and .arrival == \"07:50\" and .lateMinutes == 65) and
      any(.status == \"permission\" and .permission.intervals == [{\"from\": \"09:00\", \"to\": \"10:30\"}])"
   wait_until 20 quiet
   "$closer" "$(main_window)"
-  check "closing with everything saved quits at once" wait_until 10 app_gone
+  check "closing with everything saved quits at once" wait_until "$long" app_gone
   stop_app; mv "$run/out" "$run/out-enter"
 
   start_app "$app" "js:window.__e2ePhase = 'reopen';" input.js office.js
-  check "after a restart the page is ready" wait_until 30 has_event ready
+  check "after a restart the page is ready" wait_until "$long" has_event ready
   check "the day is back on screen" test "$(page_said day | jq -c 'map([.name, .status, .arrival, .late, .permission, .intervals])')" == \
     "[[\"$first\",\"late\",\"07:50\",\"65\",\"\",\"\"],[\"$second\",\"permission\",\"\",\"\",\"personal\",\"09:00-10:30\"]]"
-  wait_until 10 page_painted; screenshot "$run/daily-reopened.png"
+  wait_until "$long" page_painted; screenshot "$run/daily-reopened.png"
   calibrate || return
   click_target nav-staff; click_target add-3; click_target name-3
   type_text "$trainee"; keys Tab; type_text 0000000012; keys Tab; type_text 'معلمة'; keys Return
-  check "the training civil number is refused with the reason" wait_until 10 eval \
+  check "the training civil number is refused with the reason" wait_until "$long" eval \
     '[[ "$(page_said form-error)" == *"يبدأ بثمانية أصفار، وهو نمط هويات التدريب"* ]]'
   screenshot "$run/training-refused.png"
   click_target cancel
-  check "the list keeps the two employees" wait_until 10 eval '[[ "$(page_said staff | jq length)" == 2 ]]'
+  check "the list keeps the two employees" wait_until "$long" eval '[[ "$(page_said staff | jq length)" == 2 ]]'
   check "nothing of it reaches the database" db_matches employees 'length == 2 and all(.national != "0000000012")'
 
   click_target nav-backup
   local backups_before; backups_before=$(ls "$(appdir)/Backups" | wc -l)
   click_target backup-now
-  check "backup now is confirmed" wait_until 10 eval \
+  check "backup now is confirmed" wait_until "$long" eval \
     '[[ "$(page_said backup | jq -r '"'"'.level + " " + .message'"'"')" == "success حُفظت نسخة احتياطية من البيانات" ]]'
   check "and adds a copy to the backups folder" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
   click_target verify
-  check "the check of the newest copy shows its counts" wait_until 15 eval \
+  check "the check of the newest copy shows its counts" wait_until "$long" eval \
     '[[ "$(page_said verified)" == *"النسخة سليمة: 2 موظفًا و2 سجل حضور"* ]]'
 
   click_target nav-attendance
   click_target previous-day "$((10#$(date +%d)))"
   click_target mark-all
-  check "the day of the month before is marked" wait_until 10 eval '[[ -n "$(page_said earlier)" ]]'
+  check "the day of the month before is marked" wait_until "$long" eval '[[ -n "$(page_said earlier)" ]]'
   local earlier; earlier=$(page_said earlier | jq -r .)
-  check "the records of both months are in the database" wait_until 10 db_matches records \
+  check "the records of both months are in the database" wait_until "$long" db_matches records \
     "(map(select(.date == \"$earlier\")) | length) == 2 and (map(select(.date == \"$today\")) | length) == 2"
   click_target nav-backup-again
   click_target purge
   sleep 0.5; screenshot "$run/purge.png"
-  check "the purge asks first" wait_until 10 has_window "تأكيد"
+  check "the purge asks first" wait_until "$long" has_window "تأكيد"
   press_return "$(windows_named "تأكيد")"
-  check "the purge removes exactly this month's records" wait_until 15 db_matches records \
+  check "the purge removes exactly this month's records" wait_until "$long" db_matches records \
     "length == 2 and all(.date == \"$earlier\")"
 }
 
@@ -415,21 +441,21 @@ choose_file() {
 scenario_backup_restore() {
   local name='هدى بنت سالم' today; today=$(date +%F)
   start_app "$app" input.js backup_restore.js
-  check "the page is ready" wait_until 30 has_event ready
+  check "the page is ready" wait_until "$long" has_event ready
   calibrate || return
   click_target nav-staff
   type_employee 1 "$name" 3456789012
   click_target nav-attendance
   click_target mark-all
-  check "the employee and the day reach the database" wait_until 10 eval \
+  check "the employee and the day reach the database" wait_until "$long" eval \
     'db_matches employees "length == 1" && db_matches records "length == 1 and .[0].status == \"present\""'
   click_target nav-backup
   click_target export-json
-  check "the save dialog opens" wait_until 10 has_window "$save_title"
+  check "the save dialog opens" wait_until "$long" has_window "$save_title"
   wait_until 5 page_painted; sleep 1.5; screenshot "$run/save-dialog.png"
   press_return "$(windows_named "$save_title")"
   local copy="$(appdir)/Backups/نسخة-احتياطية-$today.json"
-  check "the page is told the file was saved" wait_until 10 has_event json-saved
+  check "the page is told the file was saved" wait_until "$long" has_event json-saved
   check "the copy is in the backups folder, with the employee and the record" \
     eval '[[ "$(jq -c "[(.employees | map(.name)), (.records | length)]" "$copy" 2>/dev/null)" == "[[\"$name\"],1]" ]]'
   cp "$copy" "$run/home/restore.json"
@@ -437,45 +463,45 @@ scenario_backup_restore() {
 
   click_target nav-staff-again
   click_target remove-1
-  check "the removal asks first" wait_until 10 has_window "تأكيد"
+  check "the removal asks first" wait_until "$long" has_window "تأكيد"
   press_return "$(windows_named "تأكيد")"
-  check "the removal reaches the database" wait_until 10 eval \
+  check "the removal reaches the database" wait_until "$long" eval \
     'db_matches employees "length == 0" && db_matches records "length == 0"'
 
   wait_until 10 quiet
   click_target nav-backup-again
   click_target restore
-  check "the file chooser opens" wait_until 10 has_window "$open_title"
+  check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
   choose_file "$run/home/restore.json"
-  check "the restore asks first, naming what the copy holds" wait_until 10 has_window "تأكيد"
+  check "the restore asks first, naming what the copy holds" wait_until "$long" has_window "تأكيد"
   sleep 0.3; screenshot "$run/restore-question.png"
   press_return "$(windows_named "تأكيد")"
   # The page's events wait while its alert is open.
-  check "the page says the restore is complete" wait_until 10 has_window "تنبيه"
+  check "the page says the restore is complete" wait_until "$long" has_window "تنبيه"
   sleep 0.3; screenshot "$run/restore-complete.png"
   press_return "$(windows_named "تنبيه")"
-  check "the whole save of the restore succeeds" wait_until 15 eval \
+  check "the whole save of the restore succeeds" wait_until "$long" eval \
     '[[ -n "$(event_data reply | jq -c '"'"'select(.name == "receiveNativeSaveStatus") | .payload | objects | select((.requestId | startswith("save-")) and .ok == true)'"'"')" ]]'
   click_target nav-staff-restored
-  check "the employee and the record are back in the database" wait_until 10 eval \
+  check "the employee and the record are back in the database" wait_until "$long" eval \
     "db_matches employees 'map(.name) == [\"$name\"]' && db_matches records 'length == 1 and .[0].date == \"$today\"'"
   check "a copy of the data before the restore was taken" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
-  check "the page shows the employee again" wait_until 10 eval '[[ "$(page_said staff | jq -c .)" == "[\"$name\"]" ]]'
+  check "the page shows the employee again" wait_until "$long" eval '[[ "$(page_said staff | jq -c .)" == "[\"$name\"]" ]]'
 }
 
 # Two employees and a day marked present, typed in the real window, then the reports screen.
 reports_enter_day() {
-  check "the page is ready" wait_until 30 has_event ready
+  check "the page is ready" wait_until "$long" has_event ready
   calibrate || return 1
   click_target nav-staff
   type_employee 1 "$1" 3456789012
   type_employee 2 "$2" 4567890123
   click_target nav-attendance
   click_target mark-all
-  check "the day is entered" wait_until 10 has_event entered
+  check "the day is entered" wait_until "$long" has_event entered
   click_target nav-reports
-  check "the screen offers the daily report first" wait_until 10 eval '[[ "$(page_said report-kind)" == "\"daily\"" ]]'
+  check "the screen offers the daily report first" wait_until "$long" eval '[[ "$(page_said report-kind)" == "\"daily\"" ]]'
 }
 
 # The daily report of a day entered through the page: as PDF saved from the preview, as XLSX saved in the
@@ -485,10 +511,10 @@ scenario_reports() {
   start_app "$app" "js:window.__e2ePhase = 'files';" input.js reports.js
   reports_enter_day "$first" "$second" || return
   click_target export-pdf
-  check "the preview opens" wait_until 60 has_window "$preview_title"
-  wait_until 10 page_painted; sleep 0.5; screenshot "$run/preview.png"
+  check "the preview opens" wait_until "$long" has_window "$preview_title"
+  wait_until "$long" page_painted; sleep 0.5; screenshot "$run/preview.png"
   press_return "$(windows_named "$preview_title")"
-  check "the screen shows the saved report's name" wait_until 20 has_event pdf-saved
+  check "the screen shows the saved report's name" wait_until "$long" has_event pdf-saved
   local file pdf; file=$(page_said pdf-saved | jq -r .file); pdf="$(appdir)/Reports/$file"
   check "the PDF is in the reports folder" test -s "$pdf"
   local text; text=$(pdftotext "$pdf" - 2>/dev/null)
@@ -498,10 +524,10 @@ scenario_reports() {
   sleep 1; screenshot "$run/pdf-saved.png"
 
   click_target export-xlsx
-  check "the save dialog opens in the reports folder" wait_until 10 has_window "$save_title"
+  check "the save dialog opens in the reports folder" wait_until "$long" has_window "$save_title"
   sleep 1.5; screenshot "$run/xlsx-dialog.png"
   press_return "$(windows_named "$save_title")"
-  check "the screen says the workbook is among the exported files" wait_until 10 has_event xlsx-saved
+  check "the screen says the workbook is among the exported files" wait_until "$long" has_event xlsx-saved
   local book; book="$(appdir)/Reports/$(page_said xlsx-saved | jq -r .)"
   check "the workbook is in the reports folder" test -s "$book"
   # Debian's own interpreter: python3-openpyxl is installed for it.
@@ -510,7 +536,7 @@ import sys, openpyxl
 cells = {str(c.value) for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows() for c in row}
 sys.exit(0 if {sys.argv[2], sys.argv[3]} <= cells else 1)' \"\$book\" \"\$first\" \"\$second\""
   click_target nav-exports
-  check "the exported files list both" wait_until 10 eval \
+  check "the exported files list both" wait_until "$long" eval \
     '[[ "$(page_said exported-files | jq -c --arg a "$file" --arg b "$(basename "$book")" "sort == ([\$a, \$b] | sort)")" == true ]]'
   sleep 1; screenshot "$run/exported-files.png"
 }
@@ -524,11 +550,11 @@ scenario_reports_layout() {
   start_app "$copy" "js:window.__e2ePhase = 'layout';" input.js reports.js
   reports_enter_day 'منى بنت علي' 'AbdulrahmanMohammedAlHashmiAlBalushiAbdulrahmanMohammedAlHashmi' || return
   click_target export-pdf
-  check "the export fails with the place it names" wait_until 60 has_event layout-failed
+  check "the export fails with the place it names" wait_until "$long" has_event layout-failed
   check "page, row and column are shown" eval '[[ "$(page_said layout-failed | jq -r .where)" =~ ^موضع\ المشكلة:\ الصفحة\ 1،\ الصف\ [12]،\ الخانة\ [0-9]+$ ]]'
   sleep 1; screenshot "$run/layout-failed.png"
   click_target retry
-  check "the retry asks for one row a page: two pages" wait_until 30 eval '[[ "$(page_said retried)" == *"(2 صفحة)"* ]]'
+  check "the retry asks for one row a page: two pages" wait_until "$long" eval '[[ "$(page_said retried)" == *"(2 صفحة)"* ]]'
   check "no preview, nothing saved" eval 'no_window "$preview_title" && test -z "$(ls -A "$(appdir)/Reports")"'
 }
 
@@ -596,14 +622,14 @@ no_staging() { [[ -z "$(ls -d "$(appdir)"/.pdf-preview-* 2>/dev/null)" ]]; }
 
 scenario_export_save() {
   start_export preview
-  check "the start notice: two pages, not done" wait_until 30 has_notice e2e-1 \
+  check "the start notice: two pages, not done" wait_until "$long" has_notice e2e-1 \
     '.done == false and .level == "info" and .phase == "" and (.message | contains("(2 صفحة)"))'
-  check "the preview notice" wait_until 60 said PREVIEW_SHOWN
+  check "the preview notice" wait_until "$long" said PREVIEW_SHOWN
   check "it follows the start notice" test "$(notices e2e-1 | jq -r .phase | head -n2 | tr '\n' ' ')" == " preview "
-  check "the preview window appears by its title" wait_until 10 has_window "$preview_title"
-  wait_until 10 page_painted; sleep 0.5; screenshot "$run/preview.png"
+  check "the preview window appears by its title" wait_until "$long" has_window "$preview_title"
+  wait_until "$long" page_painted; sleep 0.5; screenshot "$run/preview.png"
   press_return "$(windows_named "$preview_title")"
-  check "the export ends" wait_until 20 said DONE
+  check "the export ends" wait_until "$long" said DONE
   check "the saved notice" has_notice e2e-1 '.done == true and .level == "success" and .filename != ""'
   local file; file=$(notices e2e-1 | jq -r 'select(.done) | .filename' | head -n1)
   local pdf="$(appdir)/Reports/$file"
@@ -625,25 +651,25 @@ scenario_export_save() {
 # and the preview comes forward; Escape discards.
 scenario_export_busy_close_discard() {
   start_export busy
-  check "the preview is shown" wait_until 60 said PREVIEW_SHOWN
+  check "the preview is shown" wait_until "$long" said PREVIEW_SHOWN
   check "the second request is refused as busy under its own id" has_notice e2e-2 \
     '.done == true and .level == "warn" and (.message | startswith("هناك تقرير يُجهّز حاليًا"))'
   check "the first request is not ended by it" test -z "$(notices e2e-1 | jq -c 'select(.done)')"
-  check "the preview window appears" wait_until 10 has_window "$preview_title"
+  check "the preview window appears" wait_until "$long" has_window "$preview_title"
   local preview main; preview=$(windows_named "$preview_title"); main=$(main_window)
   xdotool windowraise "$main"
-  check "the main window is put above the preview" wait_until 5 above "$main" "$preview"
+  check "the main window is put above the preview" wait_until "$long" above "$main" "$preview"
   "$closer" "$main"
-  check "closing the main window is refused with the alert" wait_until 10 has_window "تقرير PDF قيد الإعداد أو المعاينة"
+  check "closing the main window is refused with the alert" wait_until "$long" has_window "تقرير PDF قيد الإعداد أو المعاينة"
   sleep 0.3; screenshot "$run/close-refused.png"
   press_return "$(windows_named "تقرير PDF قيد الإعداد أو المعاينة")"
-  check "the alert goes" wait_until 10 no_window "تقرير PDF قيد الإعداد أو المعاينة"
-  check "the preview comes forward" wait_until 5 above "$preview" "$main"
+  check "the alert goes" wait_until "$long" no_window "تقرير PDF قيد الإعداد أو المعاينة"
+  check "the preview comes forward" wait_until "$long" above "$preview" "$main"
   check "the main window and the process stay" eval 'has_window "$title" && app_alive'
   xdotool windowfocus --sync "$preview" key Escape
-  check "Escape ends the export" wait_until 20 said DONE
+  check "Escape ends the export" wait_until "$long" said DONE
   check "with the discard notice" has_notice e2e-1 '.done == true and .level == "info" and .message == "أُلغيت المعاينة دون حفظ تقرير."'
-  check "the preview window is gone" wait_until 10 no_window "$preview_title"
+  check "the preview window is gone" wait_until "$long" no_window "$preview_title"
   check "nothing is saved in Reports" test -z "$(ls -A "$(appdir)/Reports")"
   check "no staging folder is left" no_staging
 }
@@ -656,7 +682,7 @@ above() {
 
 scenario_export_layout() {
   start_export layout
-  check "the export ends" wait_until 60 said DONE
+  check "the export ends" wait_until "$long" said DONE
   check "with the layout failure notice" has_notice e2e-3 '.done == true and .level == "error" and .failureKind == "layout"'
   # The entry carries the worker's diagnostic lines after its first.
   local entry; entry=$(log_entry)
@@ -675,13 +701,22 @@ scenario_export_readiness() {
   sleep 0.3  # the watch is set up
   app_env=(TMPDIR="$run/tmp")
   start_export readiness
-  check "both answers arrive" wait_until 60 said DONE
+  check "both answers arrive" wait_until "$long" said DONE
   local id
   for id in ready-1 ready-2; do
     check "$id: one answer, ready" eval "[[ \$(export_lines | sed -n 's/^REPLY receivePDFReadiness //p' | jq -s 'map(select(.requestId == \"$id\")) | length == 1 and all(.ok == true and .message == \"محرك PDF جاهز\")') == true ]]"
   done
   check "the engine probe ran once" test "$(grep -c '^Quorvel-Engine-Probe-' "$run/created")" -eq 1
   kill "$watcher"; wait "$watcher" 2>/dev/null
+}
+
+# The harness itself: a dialog that never appears fails its scenario with a screenshot, and the run goes
+# on to the next scenario (CTest: EndToEnd.harness, with failed_load after it).
+scenario_harness_missing_dialog() {
+  start_app "$app" failed_load.js
+  check "the page loaded" wait_until "$long" has_event done
+  click_button "$(windows_named "نافذة لا تظهر أبدًا")" 1 2
+  check "never reached: the click failed the scenario" false
 }
 
 # The scenarios in three groups that CTest runs side by side ("@shell", "@office", "@reports"); no names: all.
