@@ -1,13 +1,14 @@
 // Loading the storage self-test's stress state (41 employees, 21,320 records over 520 days) into the page:
 // the paged load against the stand-in native side (pages of 100, JSON as the native side serialises it),
-// the store's indexes, one edited record's patch, and the check of the same state as a restore file.
+// the store's indexes, one edited record's patch, a new default schedule that makes every day at school
+// late (its records re-derived and patched), and the check of the same state as a restore file.
 // Prints the median of several
 // runs for each step. Run: node bench/load-bench.js [runs]
 
 import { performance } from 'node:perf_hooks';
 import { FakeNative } from '../testing/fake-native.js';
 import { createLoader, onComplete, onFragment, onHeader, onPage } from '../src/state/load.js';
-import { createStore, finder, replaceState, putRecords, recordOf, takeTouched } from '../src/state/store.js';
+import { createStore, finder, replaceState, putRecords, putSettings, recordOf, takeTouched } from '../src/state/store.js';
 import { createSaver, startPatch } from '../src/state/saver.js';
 import { editRecord, scheduleFor } from '../src/state/attendance.js';
 import { readRestoreFile } from '../src/state/restore.js';
@@ -48,10 +49,12 @@ function feed(loader, payload) {
 
 const runs = Number(process.argv[2]) || 7;
 const native = new FakeNative(stressState(), 1);
-const times = { 'paged load (page side only)': [], 'paged load with native stand-in': [], 'store indexes': [], 'one-record edit to patch parts': [], 'restore file check': [] };
+const times = { 'paged load (page side only)': [], 'paged load with native stand-in': [], 'store indexes': [], 'one-record edit to patch parts': [],
+  'default schedule change to patch parts': [], 'restore file check': [] };
 const backupText = JSON.stringify(stressState(), null, 1);
 let pages = 0;
 let partBytes = 0;
+let rescheduled = 0;
 for (let i = 0; i < runs; i++) {
   // The stand-in's own work (slicing, serialising) is timed apart so that the page's share is visible.
   let t0 = performance.now();
@@ -84,6 +87,11 @@ for (let i = 0; i < runs; i++) {
   if (!message || saver.road.parts.length !== 1) throw new Error('one edit should be one part');
 
   t0 = performance.now();
+  rescheduled = putSettings(store, { schedule: { assembly: '06:55', start: '07:00', end: '13:30' } });
+  startPatch(createSaver(1), store.state, takeTouched(store), { find: finder(store) });
+  times['default schedule change to patch parts'].push(performance.now() - t0);
+
+  t0 = performance.now();
   const restored = readRestoreFile(backupText);
   times['restore file check'].push(performance.now() - t0);
   if (!restored.state) throw new Error('the stress state should restore: ' + restored.error);
@@ -93,3 +101,4 @@ const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];
 console.log(`stress state: 41 employees, 21,320 records; ${pages} load replies; ${runs} runs (median)`);
 for (const [name, list] of Object.entries(times)) console.log(`${name.padEnd(34)} ${median(list).toFixed(1).padStart(8)} ms`);
 console.log(`one-record patch: 1 part, ${partBytes} bytes of JSON`);
+console.log(`default schedule change: ${rescheduled} records re-derived`);

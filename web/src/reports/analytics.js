@@ -2,14 +2,17 @@
 // twelve a page) or across the months of the period, as counts or as rates of the recorded days.
 import { monthName, monthsOf, periodSubtitle } from './calendar.js';
 import { ANALYTICS_TABLE, PERIOD_TABLE } from './headers.js';
-import { ReportError, chunk } from './layout.js';
+import { BODY_SIZE, ReportError, chunk, tableWidth } from './layout.js';
 import { LIMITS } from './limits.js';
 import { countOf, countedPermissionKind, isAbsence, isAttendedDay, workdays } from '../state/figures.js';
-import { assemble, card, percent, requirePeriod, table } from './report.js';
+import { assemble, card, oneLine, percent, requirePeriod, table } from './report.js';
 
 const ORIENTATION = 'landscape';
 // The chart shows a small table beside it when the page has at most this many rows.
 const COMPANION_ROWS = 6;
+// The renderer gives the chart 46 % of the content width and the companion table the rest less a 12-point
+// gap, in three equal columns. Its rows keep one line each, and a cell's line has the column less 5 points.
+const COMPANION_TEXT_ROOM = ((tableWidth(ORIENTATION) * 0.54) - 12) / 3 - 5;
 const METHOD = 'الحضور: أيام الحضور في المدرسة (حضور أو تأخير أو استئذان)؛ الغياب: أيام الغياب؛ ' +
   'الاستئذان الشخصي: أيام الاستئذان الشخصي؛ أيام العمل: الأيام المسجلة. النسبة من الأيام المسجلة لكل موظف.';
 
@@ -72,7 +75,9 @@ export function buildAnalytics(data, choice = {}, options = {}) {
     };
     if (part.length <= COMPANION_ROWS) {
       page.headers = [...companion.headers];
-      page.rows = part.map((i) => [i.name, String(i.present), String(i.absent)]);
+      // A name longer than the cell's line keeps its first words and "…", as the rankings' panels do; the
+      // comparison table (the spreadsheet's) keeps it whole.
+      page.rows = part.map((i) => [oneLine(i.name, BODY_SIZE, COMPANION_TEXT_ROOM), String(i.present), String(i.absent)]);
     }
     return page;
   });

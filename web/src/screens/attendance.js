@@ -2,7 +2,7 @@
 // its row is redrawn, so typing through the grid stays immediate.
 
 import { h, add, clear, fill, field, ltr, select } from '../ui/dom.js';
-import { editRecord, formatIntervals, newRecord, normalizeTime, scheduleError, scheduleFor, withSchedule } from '../state/attendance.js';
+import { editRecord, formatIntervals, newRecord, normalizeTime, scheduleError, scheduleFor } from '../state/attendance.js';
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey } from '../state/model.js';
 import {
@@ -88,12 +88,9 @@ export function mount(root, app) {
       error);
   }
 
+  // The day's records follow the new schedule in the same change (putDaySchedule).
   function applySchedule(schedule) {
     putDaySchedule(app.store, date, schedule);
-    const s = scheduleFor(app.store.state, date);
-    const day = app.store.recordsByDate.get(date);
-    const changed = day ? [...day.values()].map((r) => [r, withSchedule(r, s)]).filter(([a, b]) => a !== b).map(([, b]) => b) : [];
-    if (changed.length) store(changed);
     draw();
   }
 

@@ -16,6 +16,8 @@ const NAMES = [
 ];
 const APPROVALS = [['attendance', 'توقيع مسؤول الحضور'], ['stamp', 'ختم المدرسة'], ['manager', 'توقيع مدير المدرسة']];
 const IMAGE_BYTE_LIMIT = 2000000;
+// Told after a new default schedule changed the status or lateness of recorded days.
+const RESCHEDULED = (n) => `أُعيد حساب الحالة والتأخير وفق الطابور الجديد في سجلات الأيام التي تتبع الجدول الافتراضي (عدد السجلات: ${n}).`;
 
 export function mount(root, app) {
   const names = h('form', { class: 'card form-grid', id: 'settings-form' });
@@ -37,9 +39,9 @@ export function mount(root, app) {
       if (reason) { status.className = 'error'; status.textContent = reason; return; }
       const next = { schedule };
       for (const [key] of NAMES) next[key] = inputs[key].value.trim();
-      putSettings(app.store, next);
+      const rescheduled = putSettings(app.store, next);
       status.className = 'success';
-      status.textContent = 'حُفظت الإعدادات.';
+      status.textContent = 'حُفظت الإعدادات.' + (rescheduled ? ' ' + RESCHEDULED(rescheduled) : '');
     };
     add(names, h('h3', {}, 'بيانات ترويسة التقارير'), NAMES.map(([key, label]) => field(label, inputs[key])),
       h('h3', {}, 'الجدول الافتراضي لليوم الدراسي'),

@@ -152,12 +152,3 @@ function settle(record, schedule, field) {
 export function newRecord(employeeId, date, status = 'present') {
   return { employeeId, date, status, lateMinutes: 0, source: 'manual' };
 }
-
-// A record's lateness again under another schedule of its day; the same object when nothing changes.
-export function withSchedule(record, schedule) {
-  if (record.status !== 'present' && record.status !== 'late') return record;
-  const late = lateMinutes(record.arrival, schedule);
-  const status = !record.arrival ? record.status : late > 0 ? 'late' : 'present';
-  if (late === record.lateMinutes && status === record.status) return record;
-  return { ...record, status, lateMinutes: late };
-}

@@ -41,6 +41,18 @@ export function lateMinutesOf(record, schedule) {
   return minutesAfterAssembly(record.arrival, schedule);
 }
 
+// Status under a schedule: a day at school without a permission (present or late) stores the late minutes
+// above and, when it has an arrival, is late when they are above 0 and present otherwise; every other
+// status, and a present or late day without an arrival, keeps its status. Gives the same object when
+// nothing changes.
+export function underSchedule(record, schedule) {
+  if (record?.status !== 'present' && record?.status !== 'late') return record;
+  const late = lateMinutesOf(record, schedule);
+  const status = !record.arrival ? record.status : late > 0 ? 'late' : 'present';
+  if (late === record.lateMinutes && status === record.status) return record;
+  return { ...record, status, lateMinutes: late };
+}
+
 // Permission: the permission of a day recorded as permission, or null.
 export function permissionOf(record) {
   return record?.status === 'permission' && record.permission && typeof record.permission === 'object'

@@ -4,6 +4,8 @@
 
 import { emptyState, itemKey, monthOf, normalizeState, recordKey, sameValue, withItemIds } from './model.js';
 import { emptyTouched, mergeTouched } from './patch.js';
+import { scheduleFor } from './attendance.js';
+import { underSchedule } from './figures.js';
 
 export function createStore() {
   const store = {
@@ -153,19 +155,53 @@ export function putArchive(store, entry) {
   changed(store, 'sourceArchives');
 }
 
-export function putSettings(store, settings) {
-  store.state = { ...store.state, settings: { ...store.state.settings, ...settings } };
-  store.touched.sections.add('settings');
-  changed(store, 'settings');
+// A schedule change in the same edit as the records it governs: every present or late record whose day's
+// assembly start differs between `before` and the state now takes its status and lateness under the day's
+// new schedule (underSchedule). Only `records` are looked at. Returns how many records changed.
+function reschedule(store, before, records) {
+  const schedules = new Map(); // date → [schedule before, schedule now]
+  const replaced = new Map(); // old record → new record
+  for (const record of records) {
+    if (record.status !== 'present' && record.status !== 'late') continue;
+    let pair = schedules.get(record.date);
+    if (!pair) schedules.set(record.date, (pair = [scheduleFor(before, record.date), scheduleFor(store.state, record.date)]));
+    if (pair[0].assembly === pair[1].assembly) continue;
+    const next = underSchedule(record, pair[1]);
+    if (next !== record) replaced.set(record, next);
+  }
+  if (replaced.size === 0) return 0;
+  for (const next of replaced.values()) {
+    indexRecord(store, next);
+    store.touched.items.records.add(recordKey(next.employeeId, next.date));
+  }
+  store.state = { ...store.state, records: store.state.records.map((r) => replaced.get(r) ?? r) };
+  return replaced.size;
 }
 
-// Sets a day's own schedule, or removes it (null) so the day follows the default.
+// Sets settings fields. A new default schedule re-derives, in the same change, the records of every day
+// that follows it; returns how many records changed.
+export function putSettings(store, settings) {
+  const before = store.state;
+  store.state = { ...store.state, settings: { ...store.state.settings, ...settings } };
+  store.touched.sections.add('settings');
+  const rescheduled = sameValue(before.settings?.schedule, store.state.settings.schedule)
+    ? 0 : reschedule(store, before, store.state.records);
+  changed(store, 'settings');
+  return rescheduled;
+}
+
+// Sets a day's own schedule, or removes it (null) so the day follows the default; the day's records are
+// re-derived in the same change. Returns how many records changed.
 export function putDaySchedule(store, date, schedule) {
+  const before = store.state;
   const dailySchedules = { ...store.state.dailySchedules };
   if (schedule) dailySchedules[date] = schedule; else delete dailySchedules[date];
   store.state = { ...store.state, dailySchedules };
   store.touched.sections.add('dailySchedules');
+  const day = store.recordsByDate.get(date);
+  const rescheduled = day ? reschedule(store, before, [...day.values()]) : 0;
   changed(store, 'dailySchedules');
+  return rescheduled;
 }
 
 // The keys of a month's records ("YYYY-MM").

@@ -78,14 +78,25 @@ test('every report kind builds with a name, a job and notes at their bounds', ()
   for (const [kind, choice] of kinds) assert.doesNotThrow(() => buildReport(kind, state, choice), kind);
 });
 
+test('the analytics page\'s companion table keeps a name whole while its line holds it, else its first words and "…"', () => {
+  const { state } = atBounds();
+  const long = state.employees[0].name;
+  const short = state.employees[1].name;
+  const built = buildReport('analytics', state, { from: MONTH_FROM, to: MONTH_TO, unit: 'count', employeeIds: [state.employees[0].id, state.employees[1].id] });
+  const [page] = built.request.pages;
+  assert.equal(page.rows.length, 2, 'the page has its companion table');
+  const [fitted, whole] = page.rows.map((row) => row[0]);
+  assert.equal(whole, short);
+  assert.ok(fitted.endsWith(' …') && long.startsWith(fitted.slice(0, -1)), `cut after a whole word: ${fitted}`);
+  assert.equal(page.analyticsBars[0].name, long, 'the chart gets the whole name');
+  assert.equal(built.tables[0].rows[0][0], long, 'the spreadsheet keeps the whole name');
+});
+
 test('the real PDF worker prints every report kind with a name, a job and notes at their bounds',
   { skip: workerMissing, concurrency: 3 }, async (t) => {
     const { state, kinds } = atBounds();
-    // The analytics page's companion table sets whole names in a narrow cell without fitting them: names past
-    // about 35 characters fail there, whatever bound the page keeps.
-    const open = { analytics: 'the companion table of the analytics page does not fit long names yet' };
     for (const [kind, choice] of kinds) {
-      await t.test(kind, { todo: open[kind] }, async () => {
+      await t.test(kind, async () => {
         const { request } = buildReport(kind, state, choice);
         const result = await renderRequest(nativeDocumentBody(request, `bounds-${kind}`));
         assert.ok(result.ok, `${kind}: ${result.stderr}`);

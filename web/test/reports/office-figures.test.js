@@ -9,6 +9,7 @@ import { editRecord, scheduleFor } from '../../src/state/attendance.js';
 import { LEAVE_LABELS as SCREEN_LEAVE, PERMISSION_LABELS as SCREEN_PERMISSION } from '../../src/ui/format.js';
 import { FROM, LONG_NOTE, NOTE_DAY, OWN_SCHEDULE_DAY, TO, officeState } from './office.js';
 import { pdfText, renderRequest, workerMissing } from './worker.js';
+import { cutNotice } from '../../src/screens/reports.js';
 
 const state = officeState();
 const month = { from: FROM, to: TO };
@@ -27,6 +28,7 @@ const A = 'أمل سعيد الحربي';
 const B = 'بشرى ناصر العمري';
 const J = 'جود فهد القرني';
 const D = 'دانة علي الشمري';
+const STAFF_NAME = { 'of-1': A, 'of-2': B, 'of-3': J, 'of-4': D };
 
 test('every report kind holds the hand-made figures of the office', () => {
   const cases = [
@@ -192,6 +194,39 @@ test('a long note prints whole, and a note no page can hold is cut only with the
   assert.ok(printed.endsWith(' …') && note.startsWith(printed.slice(0, -2)), printed);
   assert.equal(cut.tables[0].rows[2][8], note, 'the spreadsheet keeps the whole note');
   assert.equal(rowsOf(cut.request)[0][8], LONG_NOTE);
+});
+
+test('the people whose note the page cuts are named, day and all, in the text asked before the PDF export', () => {
+  const withNotes = (notes) => {
+    const s = officeState();
+    for (const [id, note] of Object.entries(notes)) s.records.find((r) => r.employeeId === id && r.date === NOTE_DAY).note = note;
+    return buildReport('daily-summary', s, { day: NOTE_DAY });
+  };
+  const words = Array.from({ length: 160 }, (_, i) => `كلمة${i}`).join(' ');
+  // Within the note's bound, but one word wider than the column: a pasted link.
+  const link = `انظر الرابط https://school.example.org/reports/${'a1b2c3d4'.repeat(25)}`;
+  const cases = [
+    ['whole notes, and one of blanks only', { 'of-3': 'مراجعة مستشفى', 'of-4': ' \n ' }, []],
+    ['a note of whole words past what a page holds', { 'of-3': words }, [J]],
+    ['a link wider than the column', { 'of-4': link }, [D]],
+    ['two on the day, in the order of their rows', { 'of-4': link, 'of-2': words }, [B, D]],
+  ];
+  for (const [name, notes, cut] of cases) {
+    const built = withNotes(notes);
+    assert.deepEqual(built.cuts, cut.map((who) => ({ name: who, date: NOTE_DAY })), name);
+    const rows = rowsOf(built.request);
+    for (const who of cut) {
+      const note = notes[Object.keys(notes).find((id) => STAFF_NAME[id] === who)];
+      const printed = rows.find((row) => row[1] === who)[8];
+      assert.ok(printed.endsWith('…') && printed !== note, `${name}: ${printed}`);
+      assert.equal(built.tables[0].rows.find((row) => row[1] === who)[8], note, `${name}: the spreadsheet keeps it whole`);
+    }
+    if (cut.length === 0) continue;
+    const text = cutNotice(built.cuts);
+    for (const who of cut) assert.ok(text.includes(`${who} (${NOTE_DAY})`), `${name}: ${text}`);
+    assert.ok(text.includes('«الحضور اليومي»') && text.includes('Excel أو CSV'), 'where the whole text is read');
+    assert.ok(text.endsWith('متابعة التصدير؟'));
+  }
 });
 
 test('a permission kind the reports do not count is never filed under another kind, and the grid gives none anew', () => {
