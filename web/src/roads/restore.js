@@ -1,7 +1,7 @@
 // Restoring a JSON backup: the file is checked and confirmed, then saved whole in place of everything stored
 // (the native side takes a snapshot first), and the page reads the state again whether it succeeded or not.
 
-import { trainingIdentities } from '../state/model.js';
+import { normalizeState, trainingIdentities } from '../state/model.js';
 import { readRestoreFile } from '../state/restore.js';
 import { TRAINING_EXPLANATION } from './saving.js';
 
@@ -26,7 +26,9 @@ export function createRestore({ app, emit }, saving, { confirm, alert, reload })
       state.records.length + ' سجل حضور. يأخذ التطبيق نسخة من البيانات الحالية قبل الاستعادة.' +
       (notes.length ? '\n' + notes.join('\n') + '\n' : ' ') + 'هل تريد المتابعة؟';
     if (!confirm(question)) return '';
-    saving.queueRestore(state);
+    // Stored as the page will show it (the settings it lacks filled in), so that reading it back finds
+    // nothing more to save.
+    saving.queueRestore(normalizeState(state));
     app.ui.phase = 'restoring';
     emit('phase');
     saving.flush();

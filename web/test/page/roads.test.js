@@ -221,7 +221,7 @@ test('every restore ends in a result the person sees; a refused file changes not
 test('a backup with two employees of one id is restored in a single save, and read back with nothing to save', async () => {
   const native = new FakeNative(stored(), 4);
   const first = await startPage(native);
-  const backup = { ...stored(), employees: [
+  const backup = { settings: { school: 'مدرسة' }, records: [], employees: [
     { id: 'e1', name: 'أحمد', national: '1234567890', job: 'معلم' }, { id: 'e1', name: 'سالم', national: '1234567891', job: 'وكيل' }] };
   assert.equal(first.app.restoreFrom(JSON.stringify(backup)), '');
   const question = first.events.find(([kind]) => kind === 'confirm')[1];
