@@ -464,6 +464,12 @@ scenario_backup_restore() {
   check "the page shows the employee again" wait_until 10 eval '[[ "$(page_said staff | jq -c .)" == "[\"$name\"]" ]]'
 }
 
+# choose_file, with Return pressed again when the chooser is still open (a busy chooser can take the first
+# press for its completion list).
+choose_file_again() {
+  choose_file "$1"
+  wait_until 4 no_window "$open_title" || xdotool windowfocus --sync "$(windows_named "$open_title" | head -n1)" key Return
+}
 # Saves (their replies) seen since the page's last load, and whole saves ("save-…" requests) since the start.
 saves_since_load() {
   events | awk '/"kind":"page"/ { n = 0 } /"kind":"reply","data":\{"name":"receiveNativeSaveStatus"/ { n++ } END { print n + 0 }'
@@ -526,7 +532,7 @@ scenario_restore_crafted() {
   click_target restore
   check "the file chooser opens" wait_until 10 has_window "$open_title"
   sleep 0.5
-  choose_file "$run/home/twins.json"
+  choose_file_again "$run/home/twins.json"
   check "the restore asks first" wait_until 10 has_window "تأكيد"
   sleep 0.3; screenshot "$run/twins-question.png"
   press_return "$(windows_named "تأكيد")"
@@ -548,7 +554,7 @@ scenario_restore_crafted() {
   click_target restore-deep
   check "the file chooser opens again" wait_until 10 has_window "$open_title"
   sleep 0.5
-  choose_file "$run/home/deep.json"
+  choose_file_again "$run/home/deep.json"
   check "the deep file is refused with its reason" wait_until 15 has_window "تنبيه"
   sleep 0.3; screenshot "$run/deep-refused.png"
   press_return "$(windows_named "تنبيه")"
