@@ -490,6 +490,107 @@ scenario_backup_restore() {
   check "the page shows the employee again" wait_until "$long" eval '[[ "$(page_said staff | jq -c .)" == "[\"$name\"]" ]]'
 }
 
+# choose_file, with Return pressed again when the chooser is still open (a busy chooser can take the first
+# press for its completion list).
+choose_file_again() {
+  choose_file "$1"
+  wait_until 4 no_window "$open_title" || xdotool windowfocus --sync "$(windows_named "$open_title" | head -n1)" key Return
+}
+# Saves (their replies) seen since the page's last load, and whole saves ("save-…" requests) since the start.
+saves_since_load() {
+  events | awk '/"kind":"page"/ { n = 0 } /"kind":"reply","data":\{"name":"receiveNativeSaveStatus"/ { n++ } END { print n + 0 }'
+}
+whole_saves() { event_data reply | jq -s '[.[] | select(.name == "receiveNativeSaveStatus") | .payload | objects | select(.requestId | startswith("save-"))] | length'; }
+# The state as stored, to compare before and after: every section and item.
+stored_state() { db "SELECT section, payload FROM state_sections ORDER BY 1; SELECT kind, row_key, payload FROM state_items ORDER BY 1, 2" | sha256sum; }
+page_rests() { [[ "$(page_said save-state | jq -r .)" == "آخر حفظ: "* ]]; }
+
+# A legacy file whose employees have no id or one id twice, with a name, a job and a note of 100,000
+# characters: migrated at the first start, saved once by the page with the ids it gave, then nothing more;
+# the daily grid and the staff list keep every column in the window.
+scenario_legacy_bad_data() {
+  local today; today=$(date +%F)
+  mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
+  jq -n --arg today "$today" '
+    ("مح" * 50000) as $long |
+    {settings: {school: "مدرسة"},
+     employees: [{name: $long, national: "1234567890", job: $long},
+                 {id: "e1", name: "سعاد", national: "1234567891", job: "معلمة"},
+                 {id: "e1", name: "منى", national: "1234567892", job: "معلمة"},
+                 {id: "", name: "ريم", national: "1234567893", job: "معلمة"}],
+     records: [{employeeId: "e1", date: $today, status: "present", arrival: "06:40", note: ("ملاحظة " * 12500)}]}' \
+    > "$(appdir)/attendance.json"
+  start_app "$app" "js:window.__e2ePhase = 'legacy';" input.js bad_data.js
+  check "the page is ready" wait_until 60 has_event ready
+  check "the daily grid is drawn" wait_until 30 has_event grid
+  wait_until 30 quiet; sleep 3
+  screenshot "$run/legacy-grid.png"
+  check "one whole save gives the migrated rows their ids, and nothing follows it" eval \
+    '[[ "$(saves_since_load)" == 1 && "$(whole_saves)" == 1 ]]'
+  check "the save state rests on the last save time" page_rests
+  check "four employees, each with an id of its own, the long name kept whole" db_matches employees \
+    'length == 4 and (map(.id) | unique | length) == 4 and all(.id | type == "string" and length > 0) and any(.name | length == 100000)'
+  check "the grid's columns stay in the window, the long name cut in two lines, whole in its tooltip" eval \
+    '[[ "$(page_said grid | jq "(.columnsInside and .pageWidth <= .windowWidth and .cut and .rowHeight < 120 and .title == 100000 and .noteTitle == 87500)")" == true ]]'
+  calibrate || return
+  click_target nav-staff
+  check "the staff list is drawn" wait_until 20 has_event staff-layout
+  sleep 0.5; screenshot "$run/legacy-staff.png"
+  check "the staff list's columns stay in the window, name and job whole in their tooltips" eval \
+    '[[ "$(page_said staff-layout | jq "(.columnsInside and .pageWidth <= .windowWidth and .cut and .rowHeight < 120 and .title == 100000 and .jobTitle == 100000)")" == true ]]'
+  check "still one save after all that" test "$(saves_since_load)" -eq 1
+}
+
+# Crafted backups restored through the page's file input: two employees of one id are restored with an id
+# given (said in the question), in a single save, and read back with nothing more to save; a file nested
+# 100,000 levels deep is refused with its reason and the database stays as it was.
+scenario_restore_crafted() {
+  jq -n '{settings: {school: "مدرسة"}, employees: [
+      {id: "e1", name: "سعاد", national: "1234567891", job: "معلمة"}, {id: "e1", name: "منى", national: "1234567892", job: "معلمة"}],
+    records: [{employeeId: "e1", date: "2025-03-01", status: "present"}]}' > "$run/home/twins.json"
+  { printf '{"settings":{},"employees":[],"records":[],"deep":'; head -c 100000 /dev/zero | tr '\0' '['
+    head -c 100000 /dev/zero | tr '\0' ']'; printf '}'; } > "$run/home/deep.json"
+  start_app "$app" "js:window.__e2ePhase = 'restore';" input.js bad_data.js
+  check "the page is ready" wait_until 30 has_event ready
+  calibrate || return
+  wait_until 20 quiet
+  click_target nav-backup
+  click_target restore
+  check "the file chooser opens" wait_until 10 has_window "$open_title"
+  sleep 0.5
+  choose_file_again "$run/home/twins.json"
+  check "the restore asks first" wait_until 10 has_window "تأكيد"
+  sleep 0.3; screenshot "$run/twins-question.png"
+  press_return "$(windows_named "تأكيد")"
+  check "the page says the restore is complete" wait_until 15 has_window "تنبيه"
+  sleep 0.3; screenshot "$run/twins-complete.png"
+  press_return "$(windows_named "تنبيه")"
+  check "the page is read again" wait_until 30 has_event reloaded
+  click_target nav-staff
+  check "both employees are shown" wait_until 10 eval '[[ "$(page_said staff | jq -c .)" == "[\"سعاد\",\"منى\"]" ]]'
+  check "both are stored, the second with an id of its own, the record with the first" eval \
+    'db_matches employees "map(.id) == [\"e1\", \"e1-2\"]" && db_matches records "map(.employeeId) == [\"e1\"]"'
+  wait_until 20 quiet; sleep 2
+  check "a single whole save, and none after the page was read again" eval '[[ "$(whole_saves)" == 1 && "$(saves_since_load)" == 0 ]]'
+  check "the save state does not stay on saving" eval '[[ "$(page_said save-state | jq -r .)" != "جارٍ الحفظ…" ]]'
+  screenshot "$run/twins-restored.png"
+
+  local before; before=$(stored_state)
+  click_target nav-backup-deep
+  click_target restore-deep
+  check "the file chooser opens again" wait_until 10 has_window "$open_title"
+  sleep 0.5
+  choose_file_again "$run/home/deep.json"
+  check "the deep file is refused with its reason" wait_until 15 has_window "تنبيه"
+  sleep 0.3; screenshot "$run/deep-refused.png"
+  press_return "$(windows_named "تنبيه")"
+  # The page's own word of the alert reaches the log once the alert is answered.
+  check "the reason names the nesting" wait_until 10 eval '[[ "$(page_said alert | jq -r .)" == "لا يمكن الاستعادة من هذا الملف. النسخة الاحتياطية متداخلة بأكثر من 512 مستوى"* ]]'
+  wait_until 10 quiet
+  check "nothing was sent and the database is as it was" eval '[[ "$(saves_since_load)" == 0 && "$(stored_state)" == "$before" ]]'
+  check "the page is still there, not on the restore" eval 'app_alive && [[ "$(page_said save-state | jq -r .)" == "آخر حفظ: "* ]]'
+}
+
 # Two employees and a day marked present, typed in the real window, then the reports screen.
 reports_enter_day() {
   check "the page is ready" wait_until "$long" has_event ready
@@ -722,7 +823,7 @@ scenario_harness_missing_dialog() {
 # The scenarios in three groups that CTest runs side by side ("@shell", "@office", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch confirm services)
-office=(office backup_restore office_reports)
+office=(office backup_restore office_reports legacy_bad_data restore_crafted)
 reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

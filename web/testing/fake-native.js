@@ -13,6 +13,15 @@ function base64(bytes) {
   return btoa(binary);
 }
 
+// The row key of a whole save's item, as the store gives it: its own key, or, when that is empty or an
+// earlier item holds it, one made from its position, so that no item is lost.
+function rowKey(rows, own, index) {
+  if (own !== '' && !rows.has(own)) return own;
+  const key = 'row-' + index + '-' + own;
+  if (!rows.has(key)) return key;
+  for (let n = 2; ; n += 1) if (!rows.has(key + '-' + n)) return key + '-' + n;
+}
+
 export const PAGE_LIMIT = 100;
 export const PAGE_BYTES = 210000;
 export const FRAGMENT_BYTES = 72000;
@@ -24,7 +33,7 @@ export class FakeNative {
     for (const kind of ITEM_KINDS) this.items[kind] = new Map();
     for (const [key, value] of Object.entries(state)) {
       if (ITEM_KINDS.includes(key)) {
-        value.forEach((item, i) => this.items[key].set(itemKey(key, item), { position: i, value: structuredClone(item) }));
+        value.forEach((item, i) => this.items[key].set(rowKey(this.items[key], itemKey(key, item), i), { position: i, value: structuredClone(item) }));
       } else this.sections.set(key, structuredClone(value));
     }
     this.revision = revision;

@@ -6,6 +6,7 @@ import { onBackupStatusSeen, onComplete, onFragment, onHeader, onModeError, onNo
 import { createSaver } from '../state/saver.js';
 import { irregularKeys } from '../state/patch.js';
 import { replaceState } from '../state/store.js';
+import { idFixNotes } from '../state/model.js';
 
 // The native side sends the header (or the reason it cannot) as soon as the page has loaded; with nothing
 // after this long the page stops waiting and offers a reload.
@@ -24,11 +25,15 @@ export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_
       const { state, revision, lastSavedAt } = app.loader.result;
       app.loader.result = null;
       app.saver = createSaver(revision, lastSavedAt);
+      // Rows stored under keys the page cannot name (no id, a repeated one) are replaced by one whole save of
+      // the state with the ids given below; after it the page patches again (roads/saving.js).
       app.ui.wholeSaves = irregularKeys(state).length > 0;
       app.ui.lastSavedAt = lastSavedAt;
-      replaceState(app.store, state);
+      const fixed = replaceState(app.store, state);
       app.ui.phase = 'ready';
       emit('phase');
+      const notes = idFixNotes(fixed.idsGiven, fixed.idsChanged);
+      if (notes.length) notify(notes.join(' '), 'warn');
       loaded();
     }
   }

@@ -14,11 +14,13 @@ export function createMonthPurge({ app, emit, notify }, saving) {
     emit('purge');
   }
 
-  const beingSaved = () => app.ui.purge && app.ui.purge.phase === 'saving';
+  // Only the road that carried the removal ends the purge: a save still running when the snapshot was ready
+  // says nothing about it.
+  const own = (road) => road.bulk && app.ui.purge && app.ui.purge.phase === 'saving';
   saving.follow({
-    saved: () => { if (beingSaved()) finish(true); },
-    idle: () => { if (beingSaved()) finish(true); },
-    failed: (outcome) => { if (app.ui.purge) finish(false, outcome.error); },
+    saved: (outcome) => { if (own(outcome)) finish(true); },
+    idle: (road) => { if (own(road)) finish(true); },
+    failed: (outcome) => { if (own(outcome)) finish(false, outcome.error); },
   });
 
   return {

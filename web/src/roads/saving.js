@@ -4,8 +4,9 @@
 
 import * as bridge from '../bridge.js';
 import { isBusy, onPartStatus, onPatchReady, onSaveStatus, startPatch, startWhole } from '../state/saver.js';
-import { finder, returnTouched, subscribe, takeTouched } from '../state/store.js';
+import { changedSinceSave, finder, returnTouched, savedUpTo, subscribe, takeTouched } from '../state/store.js';
 import { trainingIdentities } from '../state/model.js';
+import { irregularKeys } from '../state/patch.js';
 
 export const SAVE_DELAY_MS = 600;
 // A save road without any answer for this long is given up, so that the page never waits silently.
@@ -20,11 +21,13 @@ function trainingList(state) {
   return '\n\nالموظفون المعنيون: ' + employees.map((e) => (e.name || e.id) + ' (' + (e.national || '') + ')').join('، ');
 }
 
+// Every outcome names the road it ends: `restore` (a backup saved in place of everything stored) and `bulk`
+// (the road that carried a month purge's removal), so that a follower answers its own road only.
 // A follower may have any of:
 //   saved(outcome)  after a road that succeeded; true when the page is being read again (nothing follows);
 //   failed(outcome) after a road that failed, before the save state is drawn; true when the failure must
 //                   read the state again;
-//   idle()          a save found nothing to send.
+//   idle({bulk})    a save found nothing to send.
 export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, reload }) {
   const followers = [];
   let timer = null;
@@ -32,6 +35,7 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
   let pendingBulk = false;
   let pendingRestore = null;
   let inFlight = null; // the touched keys of the running patch, given back to the store if it fails
+  let carrying = null; // what the running road carries: {version, restore, bulk, whole}
 
   function schedule() {
     clearTimeout(timer);
@@ -42,25 +46,50 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     clearTimeout(timer);
     if (app.ui.phase !== 'ready' && app.ui.phase !== 'restoring') return; // never before the load completed
     if (!app.saver || isBusy(app.saver)) return; // the running road's end calls flush again
-    if (pendingRestore) {
-      const state = pendingRestore;
-      pendingRestore = null;
-      return send(startWhole(app.saver, state, { beforeRestore: true }));
-    }
-    if (app.ui.saveAction === 'training' || app.ui.saveAction === 'blocked') {
-      // Sent again only once the person changed something (the store's change clears the action).
-      return;
-    }
+    if (pendingRestore) return sendRestore();
+    // A refusal that waits for a change holds the saves; a month purge is the person's own new request and
+    // goes, so that its road ends in its own answer.
+    if ((app.ui.saveAction === 'training' || app.ui.saveAction === 'blocked') && !pendingBulk) return;
     const bulk = pendingBulk;
     pendingBulk = false;
+    if (app.ui.wholeSaves && !changedSinceSave(app.store)) {
+      // The state stored by the last whole save is the state shown: saving it again would only start the
+      // next save, and so on for as long as the page runs.
+      for (const f of followers) f.idle?.({ bulk });
+      return;
+    }
+    const version = app.store.version;
     inFlight = takeTouched(app.store);
-    const message = app.ui.wholeSaves ? startWhole(app.saver, app.store.state)
+    const whole = app.ui.wholeSaves;
+    const message = whole ? startWhole(app.saver, app.store.state)
       : startPatch(app.saver, app.store.state, inFlight, { bulk, find: finder(app.store) });
+    if (!message) {
+      savedUpTo(app.store, version); // nothing touched: what is stored is what the page holds
+      for (const f of followers) f.idle?.({ bulk });
+      return;
+    }
+    carrying = { version, restore: false, bulk, whole };
+    send(message);
+  }
+
+  // The restore's whole save. A state that cannot be sent ends the restore here, with the page as it was.
+  function sendRestore() {
+    const state = pendingRestore;
+    pendingRestore = null;
+    let message;
+    try {
+      message = startWhole(app.saver, state, { beforeRestore: true });
+    } catch {
+      app.ui.phase = 'ready';
+      emit('phase');
+      alert('تعذّر تجهيز النسخة الاحتياطية للحفظ؛ لم يتغير شيء في البيانات المحفوظة.');
+      return;
+    }
+    carrying = { version: app.store.version, restore: true, bulk: false, whole: true };
     send(message);
   }
 
   function send(message) {
-    if (!message) { for (const f of followers) f.idle?.(); return; }
     app.ui.saving = true;
     emit('saving');
     bridge.postMessage(message);
@@ -77,8 +106,11 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     }, ROAD_SILENCE_MS);
   }
 
-  function ended(outcome) {
+  function ended(result) {
     clearTimeout(silence);
+    const carried = carrying || { version: -1, restore: false, bulk: false, whole: result.kind === 'whole' };
+    carrying = null;
+    const outcome = { ...result, restore: carried.restore, bulk: carried.bulk };
     app.ui.saving = false;
     if (!outcome.ok && inFlight) returnTouched(app.store, inFlight);
     inFlight = null;
@@ -86,6 +118,9 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
       app.ui.saveError = '';
       app.ui.saveAction = '';
       app.ui.lastSavedAt = app.saver.lastSavedAt;
+      if (!carried.restore) savedUpTo(app.store, carried.version);
+      // The ids a whole save stored are the page's own from now on: only keys it cannot name keep it whole.
+      if (carried.whole && !carried.restore) app.ui.wholeSaves = irregularKeys(app.store.state).length > 0;
       for (const f of followers) if (f.saved?.(outcome)) return;
       emit('saving');
       flush(); // edits made while the road ran
@@ -99,9 +134,13 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     if (readAgain) {
       alert('تعذّر الحفظ: ' + app.ui.saveError + '\nستُعاد قراءة البيانات المحفوظة الآن، وقد تضيع آخر التعديلات التي لم تُحفظ.');
       reload();
-    } else if (outcome.action === 'training') {
+      return;
+    }
+    if (outcome.action === 'training') {
       alert(TRAINING_EXPLANATION + trainingList(app.store.state));
     }
+    // A restore or a month purge waiting behind the failed road goes now, and ends in its own answer.
+    if (pendingRestore || pendingBulk) flush();
   }
 
   const handlers = {

@@ -1,7 +1,7 @@
 // الحضور اليومي: one row per employee for the chosen day. Each edit is stored at once (one record) and only
 // its row is redrawn, so typing through the grid stays immediate.
 
-import { h, add, clear, fill, field, ltr, select } from '../ui/dom.js';
+import { h, add, clear, fill, field, longText, ltr, select } from '../ui/dom.js';
 import { editRecord, formatIntervals, newRecord, normalizeTime, scheduleError, scheduleFor } from '../state/attendance.js';
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey } from '../state/model.js';
@@ -116,13 +116,13 @@ export function mount(root, app) {
       const onEdit = (fieldName, value, input) => edit(employee, fieldName, value, input, redraw);
       fill(tr, 
         h('td', { class: 'num' }, ltr(String(index + 1))),
-        h('td', { class: 'name' }, employee.name || employee.id),
+        h('td', { class: 'name' }, longText(employee.name || employee.id)),
         h('td', {}, select([['', '—'], ...options(STATUS_LABELS)], record ? record.status : '', { name: 'status', 'data-col': 'status', onchange: (ev) => onEdit('status', ev.target.value, ev.target) })),
         h('td', { class: 'detail', 'data-col': 'detail' }, detailCell(record, onEdit)),
         h('td', {}, h('input', { class: 'time', name: 'arrival', 'data-col': 'arrival', dir: 'ltr', inputmode: 'numeric', value: record && record.arrival || '', disabled: !record || record.status === 'absent' || record.status === 'leave', onchange: (ev) => onEdit('arrival', ev.target.value, ev.target) })),
         h('td', {}, h('input', { class: 'time', name: 'departure', 'data-col': 'departure', dir: 'ltr', inputmode: 'numeric', value: record && record.departure || '', disabled: !record || record.status === 'absent' || record.status === 'leave', onchange: (ev) => onEdit('departure', ev.target.value, ev.target) })),
         h('td', { class: 'late' + (late > 0 ? ' is-late' : '') }, late > 0 ? ltr(String(late)) : ''),
-        h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record && record.note || '', disabled: !record, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
+        h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record && record.note || '', title: record && record.note || null, disabled: !record, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
     };
     redraw();
     return tr;

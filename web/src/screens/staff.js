@@ -1,6 +1,6 @@
 // الموظفون: the staff list with search, and the form to add or edit an employee.
 
-import { h, clear, field, ltr } from '../ui/dom.js';
+import { h, clear, field, longText, ltr } from '../ui/dom.js';
 import { employeeError, newEmployeeId } from '../state/model.js';
 import { putEmployee, removeEmployee } from '../state/store.js';
 
@@ -75,7 +75,8 @@ export function mount(root, app) {
     list.append(h('table', { class: 'grid' },
       h('thead', {}, h('tr', {}, ['الاسم', 'السجل المدني', 'المسمى الوظيفي', 'التخصص', 'الرقم الوظيفي', 'الحالة', ''].map((t) => h('th', {}, t)))),
       h('tbody', {}, rows.map((e) => h('tr', { class: e.active === false ? 'inactive' : '' },
-        h('td', {}, e.name || ''), h('td', {}, ltr(e.national || '')), h('td', {}, e.job || ''), h('td', {}, e.specialty || ''),
+        h('td', { class: 'name' }, longText(e.name || '')), h('td', {}, ltr(e.national || '')), h('td', {}, longText(e.job || '')),
+        h('td', {}, longText(e.specialty || '')),
         h('td', {}, ltr(e.employeeNumber || '')), h('td', {}, e.active === false ? 'ترك العمل' : 'على رأس العمل'),
         h('td', { class: 'row-actions' },
           h('button', { onclick: () => edit(e) }, 'تعديل'),

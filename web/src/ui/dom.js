@@ -47,6 +47,13 @@ export function ltr(text) {
   return h('bdi', { dir: 'ltr' }, text);
 }
 
+// A name, a job or a note in a table cell, of whatever length it was stored with: it wraps onto two lines
+// at most and is cut with "…" after them (release-styles.css), so that no other column is pushed away; the
+// whole text is its tooltip.
+export function longText(text) {
+  return h('span', { class: 'long-text', title: text }, text);
+}
+
 // A file name as it is written: its Arabic words and its other parts (dates, times, the extension) each kept
 // apart, so that the digits after an Arabic title are not taken into the title's right-to-left order.
 const ARABIC = '\\u0600-\\u06ff\\u0750-\\u077f\\ufb50-\\ufdff\\ufe70-\\ufeff';

@@ -7,7 +7,6 @@ import { FakeNative } from '../../testing/fake-native.js';
 import { buildReport } from '../../src/reports/index.js';
 import { choiceFor, schoolState } from '../reports/fixtures.js';
 
-const settle = (ms = 20) => new Promise((resolve) => setTimeout(resolve, ms));
 const MESSAGES = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment', 'finishPagedLoad',
   'pdfReadiness', 'nativeDocument', 'nativeExport', 'listReports', 'openReport', 'reportsFolder'];
 
@@ -52,6 +51,13 @@ async function startPage() {
   const files = [{ name: 'قديم.pdf', ext: 'pdf', savedAt: '2026-11-01T09:00:00Z', bytes: 5 }];
   const side = exportSide(files);
   const posted = [];
+  // Waits are for what the test means (a phase, a message posted), checked at every change the page
+  // announces and every message it posts, never for a time: a loaded machine only makes them later.
+  const waiters = new Set();
+  const check = () => { for (const w of waiters) if (w.test()) { waiters.delete(w); w.resolve(); } };
+  const when = (test) => new Promise((resolve) => {
+    if (test()) resolve(); else waiters.add({ test, resolve });
+  });
   globalThis.window = globalThis;
   const deliver = (replies) => { for (const [fn, payload] of replies || []) setTimeout(() => window[fn](structuredClone(payload)), 1); };
   const handlers = {};
@@ -59,6 +65,7 @@ async function startPage() {
     handlers[name] = {
       postMessage(body) {
         posted.push([name, structuredClone(body)]);
+        Promise.resolve().then(check);
         const own = side.handle(name, body);
         if (own) return deliver(own);
         const reply = native.handle(name, body);
@@ -69,26 +76,28 @@ async function startPage() {
   globalThis.webkit = { messageHandlers: handlers };
   const { createApp } = await import('../../src/page.js?' + Math.random());
   const app = createApp({ saveDelay: 0, headerWait: 50, alert: () => {}, confirm: () => true });
+  app.onChange(() => Promise.resolve().then(check));
   app.start();
   const [name, header] = native.startLoad();
   window[name](header);
-  for (let i = 0; i < 20 && app.ui.phase === 'loading'; i++) await settle();
+  await when(() => app.ui.phase !== 'loading');
   app.ui.screen = 'reports';
-  return { app, posted, side, deliver, names: () => posted.map(([n]) => n).filter((n) => MESSAGES.slice(7).includes(n)) };
+  return { app, posted, side, deliver, when, names: () => posted.map(([n]) => n).filter((n) => MESSAGES.slice(7).includes(n)) };
 }
 
-test('PDF: readiness before the first export only, one export at a time, the saved file listed newest first', async () => {
-  const { app, posted, side, deliver, names } = await startPage();
+test('PDF: readiness before the first export only, one export at a time, the saved file listed newest first', { timeout: 120000 }, async () => {
+  const { app, posted, side, deliver, when, names } = await startPage();
   assert.equal(app.ui.phase, 'ready');
   const report = buildReport('daily', app.store.state, choiceFor('daily'));
   assert.equal(app.exportPdf(report.request), true);
-  await settle();
+  const answered = () => app.ui.pdf.phase !== 'readiness' && app.ui.pdf.phase !== 'exporting';
+  await when(answered);
   assert.deepEqual(names(), ['pdfReadiness', 'nativeDocument']);
   assert.equal(app.ui.pdf.phase, 'preview');
   assert.equal(app.exportPdf(report.request), false, 'the page holds a second export back while the preview is open');
 
   deliver(side.finish(true));
-  await settle();
+  await when(() => names().at(-1) === 'listReports');
   assert.equal(app.ui.pdf.phase, 'saved');
   assert.equal(app.ui.pdf.filename, 'تقرير الحضور اليومي_2026-11-04_2026-11-04.pdf');
   assert.deepEqual(app.ui.exportedFiles.map((f) => f.name), ['تقرير الحضور اليومي_2026-11-04_2026-11-04.pdf', 'قديم.pdf']);
@@ -97,9 +106,10 @@ test('PDF: readiness before the first export only, one export at a time, the sav
 
   app.ui.screen = 'staff';
   assert.equal(app.exportPdf(report.request), true);
-  await settle();
+  await when(answered);
+  assert.equal(app.ui.pdf.phase, 'preview');
   deliver(side.finish(false));
-  await settle();
+  await when(() => app.ui.notices.length > 0);
   assert.deepEqual(names().slice(-1), ['nativeDocument'], 'no second readiness check');
   assert.equal(app.ui.pdf.phase, 'discarded');
   assert.match(app.ui.notices.at(-1).message, /أُلغيت المعاينة/, 'elsewhere the outcome comes as a notice');
@@ -107,12 +117,12 @@ test('PDF: readiness before the first export only, one export at a time, the sav
   assert.equal(new Set(ids).size, 2);
 });
 
-test('XLSX and CSV go to the save panel whole; a managed save refreshes the list', async () => {
-  const { app, posted, names } = await startPage();
+test('XLSX and CSV go to the save panel whole; a managed save refreshes the list', { timeout: 120000 }, async () => {
+  const { app, posted, when, names } = await startPage();
   const report = buildReport('late', app.store.state, choiceFor('late'));
   assert.equal(app.exportReportFile(report, 'csv'), '');
   assert.equal(app.ui.fileExport.phase, 'waiting');
-  await settle();
+  await when(() => names().at(-1) === 'listReports');
   const body = posted.find(([n]) => n === 'nativeExport')[1];
   assert.equal(body.dataset, 'school');
   assert.equal(body.name, 'كشف التأخير_2026-11-01_2026-11-30.csv');

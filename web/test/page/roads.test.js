@@ -22,30 +22,40 @@ function stored() {
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
 
-// A window with the native side's message handlers; `intercept` may answer a message itself.
+// A window with the native side's message handlers; `intercept` may answer a message itself, or give
+// 'hold' to keep it from the native side until `release()` hands the held messages on.
 async function startPage(native, { intercept = () => null, confirm = () => true } = {}) {
   const posted = [];
   const events = [];
+  const held = [];
   globalThis.window = globalThis;
+  const deliver = (reply) => { if (reply) setTimeout(() => window[reply[0]](structuredClone(reply[1])), 1); };
   const handlers = {};
   for (const name of MESSAGES) {
     handlers[name] = {
       postMessage(body) {
         posted.push([name, structuredClone(body)]);
-        const reply = intercept(name, body) || native.handle(name, body);
-        if (reply) setTimeout(() => window[reply[0]](structuredClone(reply[1])), 1);
+        const own = intercept(name, body);
+        if (own === 'hold') held.push([name, body]);
+        else deliver(own || native.handle(name, body));
       },
     };
   }
   globalThis.webkit = { messageHandlers: handlers };
   const { createApp } = await import('../../src/page.js?' + Math.random());
-  const app = createApp({ confirm, alert: (t) => events.push(['alert', t]), reload: () => events.push(['reload']), saveDelay: 0, headerWait: 50 });
+  const app = createApp({
+    confirm: (t) => { events.push(['confirm', t]); return confirm(t); },
+    alert: (t) => events.push(['alert', t]), reload: () => events.push(['reload']), saveDelay: 0, headerWait: 50,
+  });
   app.start();
   const [name, header] = native.startLoad();
   window[name](header);
   for (let i = 0; i < 20 && app.ui.phase === 'loading'; i++) await settle();
-  return { app, posted, events };
+  const release = () => { for (const [n, body] of held.splice(0)) deliver(native.handle(n, body)); };
+  return { app, posted, events, release };
 }
+
+const saves = (posted) => posted.filter(([n]) => n === 'saveState' || n === 'beginStatePatch').map(([n]) => n);
 
 test('edits reach the store, also those made while a patch is on its way; the revision follows', async () => {
   const native = new FakeNative(stored(), 4);
@@ -133,4 +143,157 @@ test('a restore is confirmed, saved whole before restore, then read again', asyn
   assert.equal(save.beforeRestore, true);
   assert.deepEqual(native.state().employees.map((e) => e.id), ['e7']);
   assert.deepEqual(events.at(-1), ['reload']);
+});
+
+// States the page cannot name by their own keys are saved whole: once after the load when ids had to be
+// given (and the person is told), then never again until the person changes something.
+test('a loaded state with repeated, missing or clashing keys is saved at most once, then only after an edit', async () => {
+  const employee = (id, national) => ({ ...(id === undefined ? {} : { id }), name: 'م' + national, national, job: 'معلم' });
+  // what, employees, records, the saves after the load, the save of an edit
+  const cases = [
+    ['two employees with the id e1', [employee('e1', '1234567890'), employee('e1', '1234567891')], [], ['saveState'], 'beginStatePatch'],
+    ['an employee without an id (a migrated file)', [employee('e1', '1234567890'), employee(undefined, '1234567891')], [], ['saveState'], 'beginStatePatch'],
+    // No id to give: the stored rows are what the page holds, but only a whole save can name them.
+    ['two records of one employee and day', [employee('e1', '1234567890')],
+      [{ employeeId: 'e1', date: '2025-03-01', status: 'present' }, { employeeId: 'e1', date: '2025-03-01', status: 'absent' }], [], 'saveState'],
+  ];
+  for (const [what, employees, records, afterLoad, afterEdit] of cases) {
+    const native = new FakeNative({ ...stored(), employees, records }, 4);
+    const { app, posted } = await startPage(native);
+    for (let i = 0; i < 10; i++) await settle();
+    assert.deepEqual(saves(posted), afterLoad, what);
+    assert.equal(native.revision, 4 + afterLoad.length, what);
+    assert.equal(app.ui.saving, false, what);
+    const ids = native.state().employees.map((e) => e.id);
+    assert.equal(new Set(ids).size, employees.length, what + ': every employee kept, each with an id of its own');
+    if (afterLoad.length) assert.match(app.ui.notices.at(-1).message, /معرّف/, what);
+
+    putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-02', status: 'late', arrival: '07:10', lateMinutes: 10 }]);
+    for (let i = 0; i < 10; i++) await settle();
+    assert.deepEqual(saves(posted), [...afterLoad, afterEdit], what);
+    assert.equal(native.revision, 5 + afterLoad.length, what);
+    assert.ok(native.state().records.some((r) => r.date === '2025-03-02'), what);
+  }
+});
+
+test('a load with no edit writes nothing, whatever the order of the stored keys', async () => {
+  const state = stored();
+  state.settings = { schedule: { end: '13:30', assembly: '06:45', start: '07:00' }, principal: 'ب', school: 'مدرسة', attendanceOfficer: 'أ', educationOffice: 'إدارة' };
+  const native = new FakeNative(state, 9);
+  const { app, posted } = await startPage(native);
+  for (let i = 0; i < 5; i++) await settle();
+  assert.equal(app.ui.phase, 'ready');
+  assert.deepEqual(saves(posted), []);
+  assert.equal(native.revision, 9);
+});
+
+test('every restore ends in a result the person sees; a refused file changes nothing', async () => {
+  const native = new FakeNative(stored(), 4);
+  const stringify = JSON.stringify;
+  let breakText = false;
+  const { app, posted, events } = await startPage(native, {
+    // Past the question, the state's text cannot be made (as with a state too deep for the engine).
+    confirm: () => {
+      if (breakText) JSON.stringify = () => { throw new RangeError('Maximum call stack size exceeded'); };
+      return true;
+    },
+  });
+  const deep = '{"settings":{},"employees":[],"records":[],"deep":' + '['.repeat(100000) + ']'.repeat(100000) + '}';
+  assert.match(app.restoreFrom(deep), /متداخلة بأكثر من 512 مستوى/);
+  assert.match(app.restoreFrom(stringify({ ...stored(), employees: [{ id: 'e9', name: { first: 'x' } }] })), /الموظف رقم 1: الحقل «الاسم»/);
+  assert.equal(app.ui.phase, 'ready');
+
+  breakText = true;
+  try {
+    assert.equal(app.restoreFrom(stringify({ ...stored(), employees: [{ id: 'e7', name: 'خالد', national: '1234567899', job: 'معلم' }] })), '');
+  } finally {
+    JSON.stringify = stringify;
+  }
+  assert.equal(app.ui.phase, 'ready', 'the page does not stay on the restore');
+  assert.equal(app.ui.saving, false);
+  assert.match(events.at(-1)[1], /تعذّر تجهيز النسخة الاحتياطية للحفظ/);
+  for (let i = 0; i < 5; i++) await settle();
+  assert.deepEqual(saves(posted), []);
+  assert.deepEqual(native.state(), stored());
+  assert.equal(native.revision, 4);
+});
+
+test('a backup with two employees of one id is restored in a single save, and read back with nothing to save', async () => {
+  const native = new FakeNative(stored(), 4);
+  const first = await startPage(native);
+  const backup = { settings: { school: 'مدرسة' }, records: [], employees: [
+    { id: 'e1', name: 'أحمد', national: '1234567890', job: 'معلم' }, { id: 'e1', name: 'سالم', national: '1234567891', job: 'وكيل' }] };
+  assert.equal(first.app.restoreFrom(JSON.stringify(backup)), '');
+  const question = first.events.find(([kind]) => kind === 'confirm')[1];
+  assert.match(question, /2 موظفًا/);
+  assert.match(question, /غُيّر معرّف 1 عنصرًا مكررًا/);
+  for (let i = 0; i < 5; i++) await settle();
+  assert.deepEqual(saves(first.posted), ['saveState']);
+  assert.equal(first.posted[first.posted.findIndex(([n]) => n === 'saveState')][1].beforeRestore, true);
+  assert.deepEqual(first.events.slice(-2).map(([kind]) => kind), ['alert', 'reload']);
+  assert.deepEqual(native.state().employees.map((e) => e.id), ['e1', 'e1-2']);
+
+  const again = await startPage(native);
+  for (let i = 0; i < 5; i++) await settle();
+  assert.deepEqual(saves(again.posted), []);
+  assert.equal(native.revision, 5);
+  assert.deepEqual(again.app.store.state.employees.map((e) => e.name), ['أحمد', 'سالم']);
+});
+
+test('a restore asked for while a whole save runs is told complete only after its own save', async () => {
+  const native = new FakeNative({ ...stored(), employees: [{ id: 'e1', name: 'أحمد', national: '1234567890', job: 'معلم' }, { name: 'سالم', national: '1234567891', job: 'معلم' }] }, 4);
+  let holding = true;
+  const { app, posted, events, release } = await startPage(native, { intercept: (name) => (name === 'saveState' && holding ? 'hold' : null) });
+  await settle();
+  assert.deepEqual(saves(posted), ['saveState'], 'the load gave an id, so the state goes whole');
+  const backup = { ...stored(), employees: [{ id: 'e7', name: 'خالد', national: '1234567899', job: 'معلم' }], records: [] };
+  assert.equal(app.restoreFrom(JSON.stringify(backup)), '');
+  holding = false;
+  release();
+  for (let i = 0; i < 5; i++) await settle();
+  assert.deepEqual(saves(posted), ['saveState', 'saveState']);
+  assert.equal(posted.filter(([n]) => n === 'saveState')[1][1].beforeRestore, true);
+  const told = events.findIndex(([, text]) => /اكتملت استعادة/.test(text || ''));
+  assert.ok(told >= 0);
+  assert.deepEqual(events.slice(told + 1).map(([kind]) => kind), ['reload']);
+  assert.deepEqual(native.state().employees.map((e) => e.id), ['e7'], 'the backup is what is stored when the page is read again');
+});
+
+// The native side's "ready" for a month purge may come while an earlier save still runs: the purge is told
+// by the answer of the road that carried its removal, not by the earlier one.
+test('a month purge is told done or failed by its own save, also when another save ran first', async () => {
+  for (const purgeOk of [true, false]) {
+    const native = new FakeNative(stored(), 4);
+    let hold = true;
+    const { app, release } = await startPage(native, {
+      intercept: (name, body) => {
+        if (name === 'prepareMonthPurge') return ['receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: true }];
+        if (name === 'commitStatePatch' && hold) return 'hold';
+        if (name === 'beginStatePatch' && body.beforeBulkChange && !purgeOk) {
+          return ['receiveNativeSaveStatus', { mode: 'school', requestId: body.requestId, ok: false, error: 'مساحة القرص الحرة غير كافية للحفظ والنسخ الاحتياطي؛ يُرجى توفير مساحة إضافية.' }];
+        }
+        return null;
+      },
+    });
+    putRecords(app.store, [{ employeeId: 'e1', date: '2025-04-02', status: 'absent' }]);
+    for (let i = 0; i < 3; i++) await settle();
+    assert.ok(app.saver.road, 'the edit\'s patch waits for its commit');
+    app.purgeMonth('2025-03');
+    for (let i = 0; i < 3; i++) await settle();
+    assert.equal(app.ui.purge.phase, 'saving');
+    hold = false;
+    release();
+    for (let i = 0; i < 10; i++) await settle();
+    const told = app.ui.notices.filter((n) => /شهر 2025-03|حذف الشهر/.test(n.message));
+    assert.equal(told.length, 1, String(purgeOk));
+    assert.equal(app.ui.purge, null);
+    if (purgeOk) {
+      assert.equal(told[0].level, 'success');
+      assert.deepEqual(native.state().records.map((r) => r.date), ['2025-04-01', '2025-04-02']);
+    } else {
+      assert.equal(told[0].level, 'error');
+      assert.match(told[0].message, /لم يكتمل حذف الشهر: مساحة القرص/);
+      assert.deepEqual(native.state().records.map((r) => r.date), ['2025-03-01', '2025-04-01', '2025-04-02']);
+    }
+  }
 });
