@@ -29,7 +29,7 @@
     e2e.log('staff', staffNames());
 
     await target('nav-attendance', '#nav-attendance');
-    e2e.log('empty-rows', dayRows());
+    e2e.log('empty-rows', await until(() => dayRows().length === 2 && dayRows()));
     await target('arrival-1', row(1, 'arrival'));
     await until(() => dayRows()[0].departure !== '' && document.activeElement && document.activeElement.name === 'note');
     e2e.log('day', dayRows());

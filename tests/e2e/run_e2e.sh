@@ -428,6 +428,7 @@ scenario_office_entry() {
     '[[ "$(page_said day | jq -c ".[0] | [.status, .arrival, .departure, .late]")" == "[\"late\",\"07:50\",\"13:30\",\"65\"]" ]]'
   check "the record reaches the database in ASCII digits" wait_until 10 db_matches records \
     "length == 1 and .[0].date == \"$today\" and .[0].status == \"late\" and .[0].arrival == \"07:50\" and .[0].departure == \"13:30\" and .[0].lateMinutes == 65"
+  click_target mark-all
   check "mark all present says it filled one row and left one as it was" wait_until 10 eval \
     '[[ "$(page_said marked | jq -r .)" == "تحضير الجميع: سُجّل «حاضر» في الصفوف الفارغة: 1، وبقيت الصفوف المسجّلة من قبل كما هي: 1." ]]'
   wait_until 5 page_painted; screenshot "$run/daily-entered.png"

@@ -44,9 +44,10 @@ export function mount(root, app) {
   const dateBox = h('span', { class: 'date-box' });
   const markNote = h('span', { class: 'mark-note', id: 'mark-all-note', role: 'status' });
   const head = h('div', { class: 'toolbar' },
-    h('button', { onclick: () => setDate(addDays(date, -1)), title: 'اليوم السابق' }, '→'),
-    dateBox,
-    h('button', { onclick: () => setDate(addDays(date, 1)), title: 'اليوم التالي' }, '←'),
+    h('span', { class: 'date-nav' },
+      h('button', { onclick: () => setDate(addDays(date, -1)), title: 'اليوم السابق' }, '→'),
+      dateBox,
+      h('button', { onclick: () => setDate(addDays(date, 1)), title: 'اليوم التالي' }, '←')),
     h('span', { class: 'spacer' }),
     markNote,
     h('button', { class: 'primary', id: 'mark-all-present', onclick: markAllPresent }, 'تحضير الجميع'));
