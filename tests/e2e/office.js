@@ -14,6 +14,8 @@
     intervals: (tr.querySelector('input[name=intervals]') || {}).value || '',
   }));
   const dayRow = (n) => dayRows()[n - 1] || {};
+  // The day field shows day/month/year.
+  const shownDay = (input) => input.value.split('/').reverse().join('-');
   const row = (n, what) => `#screen table.attendance tbody tr:nth-child(${n}) [name=${what}]`;
 
   async function enter() {
@@ -61,10 +63,10 @@
 
     // Records in the month before, then the purge of this month.
     await target('nav-attendance', '#nav-attendance');
-    const month = (await until(() => $('#attendance-date'))).value.slice(0, 7);
+    const month = shownDay(await until(() => $('#attendance-date'))).slice(0, 7);
     await target('previous-day', '#screen .toolbar button[title="اليوم السابق"]');
-    await until(() => $('#attendance-date').value.slice(0, 7) < month);
-    const earlier = $('#attendance-date').value;
+    await until(() => shownDay($('#attendance-date')).slice(0, 7) < month);
+    const earlier = shownDay($('#attendance-date'));
     await target('mark-all', '#mark-all-present');
     await until(() => dayRows().every((r) => r.status === 'present'));
     e2e.log('earlier', earlier);

@@ -425,6 +425,54 @@ scenario_office() {
     "length == 2 and all(.date == \"$earlier\")"
 }
 
+# Entering data with the keyboard as a new officer does: Arabic-Indic digits in a civil number and a time,
+# "save and add another", a time typed into a row without a record and Tab on to the departure, "mark all
+# present" saying what it filled and left, a month and a day typed day first for the monthly report.
+scenario_office_entry() {
+  local today first='هدى بنت سالم الراشدية' second='أمل بنت حمد الكندية'
+  today=$(date +%F)
+  start_app "$app" input.js office_entry.js
+  check "the page is ready" wait_until 30 has_event ready
+  calibrate || return
+  click_target nav-staff
+  click_target add-1; click_target name-1
+  type_text "$first"; keys Tab; type_text '١٠١٢٣٤٥٦٠٠'; keys Tab; type_text 'معلمة'
+  click_target again
+  check "save and add another keeps an empty form open, the name focused, the one saved named" wait_until 10 eval \
+    '[[ "$(page_said again | jq -c "[.focus, .name, (.saved | contains(\"$first\")), .staff]")" == "[\"name\",\"\",true,[\"$first\"]]" ]]'
+  wait_until 5 page_painted; screenshot "$run/save-add-another.png"
+  type_text "$second"; keys Tab; type_text '2345678901'; keys Tab; type_text 'أخصائية'; keys Return
+  check "the second employee is typed straight into the new form" wait_until 10 eval '[[ "$(page_said staff | jq length)" == 2 ]]'
+  check "the civil number typed in Arabic-Indic digits is stored in ASCII digits" wait_until 10 db_matches employees \
+    "map(select(.name == \"$first\"))[0].national == \"1012345600\" and map(select(.name == \"$second\"))[0].national == \"2345678901\""
+
+  click_target nav-attendance
+  check "the time boxes of rows without a record take typing" wait_until 10 eval \
+    '[[ "$(page_said empty-rows | jq -c "map([.status, .arrivalDisabled])")" == "[[\"\",false],[\"\",false]]" ]]'
+  click_target arrival-1; type_text '٠٧:٥٠'; keys Tab; type_text '13:30'; keys Tab
+  check "an arrival typed into an empty row makes it late; Tab carries the typing on to the departure" wait_until 10 eval \
+    '[[ "$(page_said day | jq -c ".[0] | [.status, .arrival, .departure, .late]")" == "[\"late\",\"07:50\",\"13:30\",\"65\"]" ]]'
+  check "the record reaches the database in ASCII digits" wait_until 10 db_matches records \
+    "length == 1 and .[0].date == \"$today\" and .[0].status == \"late\" and .[0].arrival == \"07:50\" and .[0].departure == \"13:30\" and .[0].lateMinutes == 65"
+  click_target mark-all
+  check "mark all present says it filled one row and left one as it was" wait_until 10 eval \
+    '[[ "$(page_said marked | jq -r .)" == "تحضير الجميع: سُجّل «حاضر» في الصفوف الفارغة: 1، وبقيت الصفوف المسجّلة من قبل كما هي: 1." ]]'
+  wait_until 5 page_painted; screenshot "$run/daily-entered.png"
+  check "the late record stays as typed and the other row is present" wait_until 10 db_matches records \
+    'length == 2 and (map(.status) | sort) == ["late", "present"]'
+
+  click_target nav-reports
+  click_target kind-monthly
+  click_target month-before
+  local before; before=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m)
+  check "the month picker's arrow gives the whole month before, with its Arabic name" wait_until 10 eval \
+    '[[ "$(page_said month | jq -c "[.from, .to]")" == "[\"01/${before:5:2}/${before:0:4}\",\"$(date -d "$before-01 +1 month -1 day" +%d/%m/%Y)\"]" && -n "$(page_said month | jq -r .name | grep -v "[0-9A-Za-z]")" ]]'
+  click_target from; keys ctrl+a; type_text '11122026'; keys Tab
+  check "a day typed as 11122026 reads 11/12/2026, a Friday in December" wait_until 10 eval \
+    '[[ "$(page_said from | jq -c "[.value, .note, .month]")" == "[\"11/12/2026\",\"الجمعة 11 ديسمبر 2026\",\"ديسمبر\"]" ]]'
+  wait_until 5 page_painted; screenshot "$run/month-and-day.png"
+}
+
 # The save dialog and the file chooser, found by their titles.
 save_title='حفظ الملف'
 open_title='اختيار ملف'
@@ -823,7 +871,7 @@ scenario_harness_missing_dialog() {
 # The scenarios in three groups that CTest runs side by side ("@shell", "@office", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch confirm services)
-office=(office backup_restore office_reports legacy_bad_data restore_crafted)
+office=(office office_entry backup_restore office_reports legacy_bad_data restore_crafted)
 reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

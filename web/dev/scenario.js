@@ -51,7 +51,7 @@ export async function runScenario(native) {
 
   await until(() => !document.getElementById('save-state').textContent.includes('جارٍ') && native.state().employees.length === 42, 5000);
   await wait(1500);
-  const today = document.getElementById('attendance-date').value;
+  const today = document.getElementById('attendance-date').value.split('/').reverse().join('-');
   const stored = native.state();
   const late = stored.records.find((r) => r.employeeId === id && r.date === today);
   check(late && late.lateMinutes === 25 && late.arrival === '07:25', 'the late record reached the native side');

@@ -12,6 +12,7 @@
 
 import { isTrainingId, recordKey } from '../state/model.js';
 import { lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
+import { asciiDigits } from '../state/digits.js';
 
 export class CsvReadError extends Error {
   constructor(line, message) {
@@ -107,7 +108,7 @@ export function isDate(text) {
 // that cannot be read.
 export function importMovements(text, state, { fileName = '', now = new Date(), archiveId } = {}) {
   const rows = parseCsv(text);
-  if (rows.length && !isDate(rows[0].fields[1] ? rows[0].fields[1].trim() : '')) rows.shift(); // header
+  if (rows.length && !isDate(asciiDigits(rows[0].fields[1]).trim())) rows.shift(); // header
   if (!rows.length) throw new CsvReadError(1, 'الملف لا يحتوي حركات.');
   for (const row of rows) {
     if (row.fields.length !== 4) {
@@ -129,7 +130,7 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
   let from = '';
   let to = '';
   for (const { line, fields } of rows) {
-    const [identity, date, rawTime, rawDirection] = fields.map((f) => f.trim());
+    const [identity, date, rawTime, rawDirection] = fields.map((f) => asciiDigits(f).trim());
     const time = normalizeTime(rawTime);
     const direction = DIRECTIONS.get(rawDirection.toLowerCase());
     if (!identity || !isDate(date) || !time || !direction) {

@@ -1,4 +1,5 @@
 // Calendar days as the state keeps them ("YYYY-MM-DD", no time zone) and their Arabic display forms.
+import { asciiDigits } from '../state/digits.js';
 
 const DAY_MS = 86400000;
 const DAY_PATTERN = /^(\d{4})-(\d{2})-(\d{2})$/;
@@ -41,6 +42,40 @@ export function weekday(day) {
 // 2026-11-04 → 04/11/2026, the form that the report subtitle highlights.
 export function displayDay(day) {
   return `${day.slice(8, 10)}/${day.slice(5, 7)}/${day.slice(0, 4)}`;
+}
+
+// A day as a person types it, read day first as the office writes dates: "11/12/2026", "11-12-2026",
+// "11.12.2026", "1/2/2026", "11122026" (two digits of day, two of month, four of year), with a two-digit
+// year read as 20yy ("11/12/26", "111226"), in any of the three sets of digits; "2026-12-11" (year first,
+// as the state keeps days) is read too. Returns "YYYY-MM-DD", or null when the text names no real day.
+export function parseDay(input) {
+  const text = asciiDigits(input).trim();
+  let m = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(text);
+  let parts = m ? [m[3], m[2], m[1]] : null;
+  if (!parts && (m = /^(\d{1,2})\s*[/\\.\-\s]\s*(\d{1,2})\s*[/\\.\-\s]\s*(\d{4}|\d{2})$/.exec(text))) parts = [m[1], m[2], m[3]];
+  if (!parts && (m = /^(\d{2})(\d{2})(\d{4}|\d{2})$/.exec(text))) parts = [m[1], m[2], m[3]];
+  if (!parts) return null;
+  const [day, month, year] = parts;
+  const day4 = `${year.length === 2 ? '20' + year : year}-${month.padStart(2, '0')}-${day.padStart(2, '0')}`;
+  return isDay(day4) ? day4 : null;
+}
+
+// 2026-12-11 → "الجمعة 11 ديسمبر 2026": the day spelled out, so that day and month cannot be taken one for
+// the other.
+export function spelledDay(day) {
+  return `${weekday(day)} ${Number(day.slice(8, 10))} ${MONTHS[Number(day.slice(5, 7)) - 1]} ${day.slice(0, 4)}`;
+}
+
+// The first and the last day of a month ("YYYY-MM").
+export function monthDays(month) {
+  const [y, m] = [Number(month.slice(0, 4)), Number(month.slice(5, 7))];
+  return { from: `${month}-01`, to: fromTime(Date.UTC(y, m, 0)) };
+}
+
+// The month `count` months after "YYYY-MM" (before it for a negative count).
+export function addMonths(month, count) {
+  const index = Number(month.slice(0, 4)) * 12 + Number(month.slice(5, 7)) - 1 + count;
+  return `${String(Math.floor(index / 12)).padStart(4, '0')}-${String((index % 12) + 1).padStart(2, '0')}`;
 }
 
 // 2026-11-04 → 04/11, the caption of a day column.

@@ -3,6 +3,7 @@
 import { isDay } from './calendar.js';
 import { ReportError } from './layout.js';
 import { STATUS_LABELS } from './records.js';
+import { asciiDigits } from '../state/digits.js';
 
 // needs: which fields the kind asks for: day | period | employee (one employee and a period) |
 // audit (all files or a period) | search (a query over records or staff, in a period) | analytics.
@@ -31,6 +32,9 @@ export const KIND_GROUPS = [
   ]],
 ];
 
+// The kinds made for one month at a time: their period is chosen as a month (and can still be narrowed).
+export const MONTH_KINDS = Object.freeze(['monthly', 'permission-monthly']);
+
 export const KINDS = Object.freeze(Object.fromEntries(
   KIND_GROUPS.flatMap(([, kinds]) => kinds.map(([kind, name, needs]) => [kind, { kind, name, needs }]))));
 
@@ -49,7 +53,7 @@ function period(form) {
 }
 
 function normal(text) {
-  return String(text ?? '').trim().toLowerCase();
+  return asciiDigits(text).trim().toLowerCase();
 }
 
 function includes(values, q) {

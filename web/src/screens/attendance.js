@@ -2,15 +2,16 @@
 // its row is redrawn, so typing through the grid stays immediate.
 
 import { h, add, clear, fill, field, longText, ltr, select } from '../ui/dom.js';
-import { editRecord, formatIntervals, newRecord, normalizeTime, scheduleError, scheduleFor } from '../state/attendance.js';
+import { entryRecord, formatIntervals, newRecord, normalizeTime, scheduleError, scheduleFor } from '../state/attendance.js';
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey } from '../state/model.js';
 import {
   countOf, isAbsence, isAttendedDay, isLeaveDay, isRemoteDay, lateMinutesOf, permissionOf,
 } from '../state/figures.js';
 import {
-  LATE_HINT, LEAVE_LABELS, PERMISSION_LABELS, REMOTE_LABELS, STATUS_LABELS, addDays, options, today, weekday,
+  LATE_HINT, LEAVE_LABELS, PERMISSION_LABELS, REMOTE_LABELS, STATUS_LABELS, addDays, options, today,
 } from '../ui/format.js';
+import { dayField } from '../ui/dayField.js';
 
 export const title = 'الحضور اليومي';
 
@@ -22,6 +23,17 @@ function permissionOptions(stored) {
   return [...offered, [stored, (PERMISSION_LABELS[stored] ?? stored) + ' (لا يُحتسب في كشف الاستئذانات)']];
 }
 
+// What "mark all present" did: the empty rows it filled and the rows with a record that it left as they were.
+export function markAllNote(filled, kept) {
+  return `تحضير الجميع: سُجّل «حاضر» في الصفوف الفارغة: ${filled}، وبقيت الصفوف المسجّلة من قبل كما هي: ${kept}.`;
+}
+
+// Why a time box of the grid takes no time: a day of absence or leave has none.
+const NO_TIME = 'لا يُسجَّل وقت لغائب أو مجاز؛ غيّر الحالة أولًا.';
+
+// Why the note box of an empty row takes nothing yet.
+const NO_NOTE = 'اختر الحالة أو اكتب وقت الحضور أولًا.';
+
 // The store changes that the grid shows.
 const GRID_CHANGES = new Set(['employees', 'records', 'dailySchedules', 'all']);
 
@@ -29,13 +41,15 @@ const GRID_CHANGES = new Set(['employees', 'records', 'dailySchedules', 'all']);
 export function mount(root, app) {
   let date = app.ui.attendanceDate || today();
   let ownEdit = false;
-  const dateInput = h('input', { type: 'date', dir: 'ltr', id: 'attendance-date', value: date, onchange: () => { if (/^\d{4}-\d{2}-\d{2}$/.test(dateInput.value)) setDate(dateInput.value); } });
+  const dateBox = h('span', { class: 'date-box' });
+  const markNote = h('span', { class: 'mark-note', id: 'mark-all-note', role: 'status' });
   const head = h('div', { class: 'toolbar' },
-    h('button', { onclick: () => setDate(addDays(date, -1)), title: 'اليوم السابق' }, '→'),
-    field('التاريخ', dateInput),
-    h('button', { onclick: () => setDate(addDays(date, 1)), title: 'اليوم التالي' }, '←'),
-    h('span', { class: 'day-name', id: 'day-name' }),
+    h('span', { class: 'date-nav' },
+      h('button', { onclick: () => setDate(addDays(date, -1)), title: 'اليوم السابق' }, '→'),
+      dateBox,
+      h('button', { onclick: () => setDate(addDays(date, 1)), title: 'اليوم التالي' }, '←')),
     h('span', { class: 'spacer' }),
+    markNote,
     h('button', { class: 'primary', id: 'mark-all-present', onclick: markAllPresent }, 'تحضير الجميع'));
   const scheduleBox = h('div', { class: 'card schedule' });
   const summary = h('p', { class: 'muted', id: 'day-summary' });
@@ -45,11 +59,17 @@ export function mount(root, app) {
     body);
   root.append(head, scheduleBox, summary, table);
 
-  function setDate(next) {
+  // Typing a day keeps its field (and the person's place in it); the arrows show the new day in a new one.
+  function setDate(next, typed = false) {
     date = next;
+    if (!typed) drawDateField();
     app.ui.attendanceDate = date;
-    dateInput.value = date;
+    markNote.textContent = '';
     draw();
+  }
+
+  function drawDateField() {
+    fill(dateBox, dayField('التاريخ', { id: 'attendance-date', value: date, onDay: (day) => { if (day !== date) setDate(day, true); } }));
   }
 
   function employees() {
@@ -62,9 +82,11 @@ export function mount(root, app) {
   }
 
   function markAllPresent() {
-    const added = employees().filter((e) => e.active !== false && !recordOf(app.store, e.id, date)).map((e) => newRecord(e.id, date));
+    const shown = employees();
+    const added = shown.filter((e) => e.active !== false && !recordOf(app.store, e.id, date)).map((e) => newRecord(e.id, date));
     if (added.length) store(added);
     draw();
+    markNote.textContent = markAllNote(added.length, shown.length - added.length);
   }
 
   function drawSchedule() {
@@ -108,6 +130,17 @@ export function mount(root, app) {
     return [];
   }
 
+  // An arrival or departure box. A row without a record takes a time too: the edit gives it the status
+  // that the time implies. A day of absence or leave takes none, and its box is disabled and says why.
+  function timeBox(record, key, onEdit) {
+    const closed = Boolean(record) && (record.status === 'absent' || record.status === 'leave');
+    return h('input', {
+      class: 'time', name: key, 'data-col': key, dir: 'ltr', inputmode: 'numeric', autocomplete: 'off',
+      value: record && record[key] || '', disabled: closed, title: closed ? NO_TIME : null,
+      onchange: (ev) => onEdit(key, ev.target.value, ev.target),
+    });
+  }
+
   function row(employee, index) {
     const tr = h('tr', { dataset: { employee: employee.id } });
     const redraw = () => {
@@ -119,10 +152,9 @@ export function mount(root, app) {
         h('td', { class: 'name' }, longText(employee.name || employee.id)),
         h('td', {}, select([['', '—'], ...options(STATUS_LABELS)], record ? record.status : '', { name: 'status', 'data-col': 'status', onchange: (ev) => onEdit('status', ev.target.value, ev.target) })),
         h('td', { class: 'detail', 'data-col': 'detail' }, detailCell(record, onEdit)),
-        h('td', {}, h('input', { class: 'time', name: 'arrival', 'data-col': 'arrival', dir: 'ltr', inputmode: 'numeric', value: record && record.arrival || '', disabled: !record || record.status === 'absent' || record.status === 'leave', onchange: (ev) => onEdit('arrival', ev.target.value, ev.target) })),
-        h('td', {}, h('input', { class: 'time', name: 'departure', 'data-col': 'departure', dir: 'ltr', inputmode: 'numeric', value: record && record.departure || '', disabled: !record || record.status === 'absent' || record.status === 'leave', onchange: (ev) => onEdit('departure', ev.target.value, ev.target) })),
+        ['arrival', 'departure'].map((key) => h('td', {}, timeBox(record, key, onEdit))),
         h('td', { class: 'late' + (late > 0 ? ' is-late' : '') }, late > 0 ? ltr(String(late)) : ''),
-        h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record && record.note || '', title: record && record.note || null, disabled: !record, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
+        h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record && record.note || '', disabled: !record, title: record ? (record.note || null) : NO_NOTE, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
     };
     redraw();
     return tr;
@@ -134,8 +166,8 @@ export function mount(root, app) {
       if (current) store([], [recordKey(employee.id, date)]);
     } else {
       try {
-        const base = current || newRecord(employee.id, date, fieldName === 'status' ? value : 'present');
-        store([editRecord(base, fieldName, value, scheduleFor(app.store.state, date))]);
+        const next = entryRecord(current, employee.id, date, fieldName, value, scheduleFor(app.store.state, date));
+        if (next) store([next]);
       } catch (error) {
         input.classList.add('invalid');
         input.title = error.message;
@@ -152,19 +184,36 @@ export function mount(root, app) {
     drawSummary();
   }
 
-  // Enter moves to the same column of the next row, Shift+Enter to the one before.
+  // Where a control of the grid stands: row, cell and its order in the cell, compared in reading order.
+  function placeOf(control) {
+    const td = control.closest('td');
+    return [td.parentElement.sectionRowIndex, td.cellIndex, [...td.querySelectorAll('input, select')].indexOf(control)];
+  }
+  const before = (a, b) => a[0] - b[0] || a[1] - b[1] || a[2] - b[2];
+  const enabledControls = () => [...body.querySelectorAll('input, select')].filter((c) => !c.disabled);
+
+  // The keys that leave a control: Tab and Shift+Tab move to the next or previous control of the grid, Enter
+  // to the same column of the next row (Shift+Enter the row before). Leaving first commits the typed value
+  // (its change stores the record and redraws the row, replacing the row's controls), and the control to
+  // go to is then found in the redrawn grid by its place: the browser's own move would start from a control
+  // that is no longer there, and the next keys would be lost.
   table.addEventListener('keydown', (ev) => {
-    if (ev.key !== 'Enter' || !(ev.target instanceof HTMLElement) || !ev.target.name) return;
+    const control = ev.target;
+    if ((ev.key !== 'Enter' && ev.key !== 'Tab') || !(control instanceof HTMLElement) || !control.name || !body.contains(control)) return;
+    const place = placeOf(control);
+    const back = ev.shiftKey;
+    const pick = ev.key === 'Tab'
+      ? (list) => (back ? list.filter((c) => before(placeOf(c), place) < 0).pop() : list.find((c) => before(placeOf(c), place) > 0))
+      : (list) => {
+        const rows = list.filter((c) => c.name === control.name && (back ? placeOf(c)[0] < place[0] : placeOf(c)[0] > place[0]));
+        return back ? rows.pop() : rows[0];
+      };
+    // Tab from the grid's last control (or Shift+Tab from its first) leaves the grid as the browser does.
+    if (ev.key === 'Tab' && !pick(enabledControls())) return;
     ev.preventDefault();
-    const name = ev.target.name;
-    ev.target.dispatchEvent(new Event('change', { bubbles: true }));
-    let tr = ev.target.closest('tr');
-    for (;;) {
-      tr = ev.shiftKey ? tr && tr.previousElementSibling : tr && tr.nextElementSibling;
-      if (!tr) return;
-      const next = tr.querySelector(`[name="${name}"]:not([disabled])`);
-      if (next) { next.focus(); if (next.select) next.select(); return; }
-    }
+    control.blur();
+    const next = pick(enabledControls());
+    if (next) { next.focus(); if (next.select) next.select(); }
   });
 
   // The day's counters, by the same definitions as the day's report cards.
@@ -182,7 +231,6 @@ export function mount(root, app) {
   }
 
   function draw() {
-    root.querySelector('#day-name').textContent = weekday(date);
     drawSchedule();
     drawSummary();
     clear(body);
@@ -191,6 +239,7 @@ export function mount(root, app) {
     list.forEach((e, i) => body.append(row(e, i)));
   }
 
+  drawDateField();
   draw();
   // Only changes of the grid's own data redraw it: a redraw replaces the rows, and with them the focus and
   // any text a person is typing, so save replies and notices must not cause one.

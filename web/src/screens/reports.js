@@ -3,7 +3,9 @@
 // busy indicator is drawn, so the page answers while a long period is computed.
 
 import { h, add, fill, field, fileName, ltr, select } from '../ui/dom.js';
-import { KINDS, KIND_GROUPS, choiceOf, defaultForm } from '../reports/choices.js';
+import { KINDS, KIND_GROUPS, MONTH_KINDS, choiceOf, defaultForm } from '../reports/choices.js';
+import { isDay, monthDays } from '../reports/calendar.js';
+import { dayField, monthField } from '../ui/dayField.js';
 import { buildReport } from '../reports/index.js';
 import { isBusy } from '../reports/exportFlow.js';
 import { today } from '../ui/format.js';
@@ -58,7 +60,27 @@ export function mount(root, app) {
   }
 
   function dateInput(key, label) {
-    return field(label, h('input', { type: 'date', dir: 'ltr', name: key, value: form[key], onchange: (ev) => { form[key] = ev.target.value; buildError = ''; drawExport(); } }));
+    // Only the month picker follows a typed day: the day fields stay, and with them the person's place.
+    return dayField(label, { name: key, value: form[key], onDay: (day) => {
+      form[key] = day;
+      buildError = '';
+      if (key === 'from') fill(monthBox, monthInput());
+      drawExport();
+    } });
+  }
+
+  // A whole month in one choice: its first and last day become the period.
+  const monthBox = h('span', { class: 'month-box' });
+  function monthInput() {
+    const month = (isDay(form.from) ? form.from : today()).slice(0, 7);
+    return monthField('الشهر', { month, onMonth: (chosen) => {
+      Object.assign(form, monthDays(chosen));
+      buildError = '';
+      const focused = document.activeElement && document.activeElement.name;
+      drawChoice();
+      drawExport();
+      if (focused) choiceBox.querySelector(`.month-picker [name="${focused}"]`)?.focus();
+    } });
   }
 
   function employeeSelect(allLabel) {
@@ -78,7 +100,7 @@ export function mount(root, app) {
     const row = h('div', { class: 'toolbar choice-fields' });
     const period = () => [dateInput('from', 'من تاريخ'), dateInput('to', 'إلى تاريخ')];
     if (kind.needs === 'day') add(row, dateInput('day', 'يوم التقرير'));
-    else if (kind.needs === 'period') add(row, period());
+    else if (kind.needs === 'period') add(row, MONTH_KINDS.includes(form.kind) ? fill(monthBox, monthInput()) : null, period());
     else if (kind.needs === 'employee') add(row, employeeSelect(), period());
     else if (kind.needs === 'audit') {
       add(row, radios('auditAll', [[true, 'جميع الملفات المعتمدة'], [false, 'الملفات المعتمدة في فترة']]));

@@ -1,8 +1,9 @@
 // الموظفون: the staff list with search, and the form to add or edit an employee.
 
 import { h, clear, field, longText, ltr } from '../ui/dom.js';
-import { employeeError, newEmployeeId } from '../state/model.js';
+import { employeeError, employeeFromForm, newEmployeeId } from '../state/model.js';
 import { putEmployee, removeEmployee } from '../state/store.js';
+import { asciiDigits } from '../state/digits.js';
 
 export const title = 'الموظفون';
 
@@ -10,9 +11,10 @@ export function mount(root, app) {
   let query = '';
   let editing = null; // the employee being edited (a copy), or null
   let formError = '';
+  let savedNote = ''; // said in a new form after "save and add another": who was just saved
   const list = h('div', { class: 'list' });
   const form = h('div');
-  const search = h('input', { type: 'search', class: 'search', placeholder: 'ابحث بالاسم أو السجل المدني أو المسمى', oninput: () => { query = search.value.trim(); drawList(); } });
+  const search = h('input', { type: 'search', class: 'search', placeholder: 'ابحث بالاسم أو السجل المدني أو المسمى', oninput: () => { query = asciiDigits(search.value).trim(); drawList(); } });
 
   root.append(
     h('div', { class: 'toolbar' }, search, h('button', { class: 'primary', id: 'add-employee', onclick: () => edit(null) }, 'إضافة موظف')),
@@ -21,6 +23,7 @@ export function mount(root, app) {
   function edit(employee) {
     editing = employee ? { ...employee } : { id: newEmployeeId(), name: '', national: '', job: '', specialty: '', employeeNumber: '', active: true, isNew: true };
     formError = '';
+    savedNote = '';
     drawForm();
     form.querySelector('input').focus();
   }
@@ -31,7 +34,7 @@ export function mount(root, app) {
     const e = editing;
     const input = (key, props = {}) => h('input', { name: key, value: e[key] || '', oninput: (ev) => { e[key] = ev.target.value; }, ...props });
     const active = h('input', { type: 'checkbox', name: 'active', checked: e.active !== false, onchange: (ev) => { e.active = ev.target.checked; } });
-    form.append(h('form', { class: 'card form-grid', id: 'employee-form', onsubmit: (ev) => { ev.preventDefault(); save(); } },
+    form.append(h('form', { class: 'card form-grid', id: 'employee-form', onsubmit: (ev) => { ev.preventDefault(); save(ev.submitter && ev.submitter.name === 'again'); } },
       h('h3', {}, e.isNew ? 'موظف جديد' : 'تعديل بيانات الموظف'),
       field('الاسم الكامل', input('name', { required: true, autocomplete: 'off' })),
       field('السجل المدني', input('national', { inputmode: 'numeric', maxlength: 10, dir: 'ltr', autocomplete: 'off' }), 'عشرة أرقام'),
@@ -40,22 +43,29 @@ export function mount(root, app) {
       field('الرقم الوظيفي', input('employeeNumber', { dir: 'ltr', autocomplete: 'off' })),
       h('label', { class: 'check' }, active, ' على رأس العمل'),
       formError ? h('p', { class: 'error', role: 'alert' }, formError) : null,
+      !formError && savedNote ? h('p', { class: 'success', role: 'status', id: 'employee-saved' }, savedNote) : null,
       h('div', { class: 'actions' },
         h('button', { type: 'submit', class: 'primary' }, 'حفظ'),
+        e.isNew ? h('button', { type: 'submit', name: 'again', id: 'save-add-another' }, 'حفظ وإضافة آخر') : null,
         h('button', { type: 'button', onclick: () => { editing = null; drawForm(); } }, 'إلغاء'))));
   }
 
-  function save() {
-    const { isNew, ...employee } = editing;
-    for (const key of ['name', 'national', 'job', 'specialty', 'employeeNumber']) employee[key] = (employee[key] || '').trim();
-    for (const key of ['specialty', 'employeeNumber']) if (!employee[key]) delete employee[key];
-    if (employee.active !== false) delete employee.active;
+  // Stores the form's employee; `again`: a new empty form follows, its name field focused, for the next one.
+  function save(again = false) {
+    const { isNew, ...fields } = editing;
+    const employee = employeeFromForm(fields);
     const all = app.store.state.employees;
     formError = employeeError(employee, isNew ? all : all.filter((o) => o.id !== employee.id));
     if (formError) return drawForm();
     editing = null;
     drawForm();
     putEmployee(app.store, employee);
+    if (again) {
+      edit(null);
+      savedNote = 'حُفظ الموظف «' + employee.name + '». اكتب بيانات الموظف التالي.';
+      drawForm();
+      form.querySelector('input').focus();
+    }
   }
 
   function remove(employee) {

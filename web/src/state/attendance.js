@@ -1,6 +1,7 @@
 // Daily attendance: the day's schedule, times typed by a person, lateness, and the edits of one record.
 
 import { COUNTED_PERMISSION_TYPES, DEFAULT_SCHEDULE, LEAVE_TYPES, PERMISSION_TYPES, REMOTE_STATES, STATUSES } from './model.js';
+import { asciiDigits } from './digits.js';
 import { textBoundError } from './textBounds.js';
 
 const TIME = /^([01][0-9]|2[0-3]):([0-5][0-9])$/;
@@ -18,9 +19,7 @@ export function minutesOf(text) {
 // What a person types into a time field, as "HH:MM": "7:05", "0705", "705", "7" and Arabic-Indic digits
 // are accepted; '' stays '' (no time); anything else gives null.
 export function normalizeTime(input) {
-  const text = String(input ?? '').trim()
-    .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
-    .replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - 0x06f0))
+  const text = asciiDigits(input).trim()
     .replace(/[.\u066b\u061b٫,]/g, ':');
   if (text === '') return '';
   let h;
@@ -147,6 +146,23 @@ function settle(record, schedule, field) {
   }
   record.source = 'manual';
   return record;
+}
+
+// The record that one edit of the daily grid stores, or null when it stores nothing. A row without a record
+// takes its status from the edit: the status chosen, or for a time typed into it "present", which an arrival
+// after the assembly start makes "late" by the same rule as any other arrival; an empty time (or a note)
+// typed into such a row stores nothing. Throws an Arabic message for a value that cannot be stored.
+export function entryRecord(current, employeeId, date, field, value, schedule) {
+  if (!current) {
+    if (field === 'arrival' || field === 'departure') {
+      const time = normalizeTime(value);
+      if (time === '') return null;
+    } else if (field !== 'status' || !value) {
+      return null;
+    }
+  }
+  const base = current || newRecord(employeeId, date, field === 'status' ? value : 'present');
+  return editRecord(base, field, value, schedule);
 }
 
 export function newRecord(employeeId, date, status = 'present') {

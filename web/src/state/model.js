@@ -1,6 +1,7 @@
 // The application state as the page keeps it (web/docs/state-model.md): one object with the sections
 // "settings", "dailySchedules" and any other opaque top-level key, and the three item kinds.
 
+import { asciiDigits } from './digits.js';
 import { textBoundError } from './textBounds.js';
 
 export const DATASET = 'school';
@@ -195,6 +196,17 @@ export function newEmployeeId(random = Math.random) {
   let text = '';
   while (text.length < 12) text += Math.floor(random() * 36).toString(36);
   return 'emp-' + Date.now().toString(36) + '-' + text.slice(0, 12);
+}
+
+// An employee as the staff form gives it: its texts trimmed, the civil and employee numbers in ASCII digits
+// whichever digits were typed, the empty optional fields and the default "active" left out.
+export function employeeFromForm(fields) {
+  const employee = { ...fields };
+  for (const key of ['name', 'national', 'job', 'specialty', 'employeeNumber']) employee[key] = String(employee[key] ?? '').trim();
+  for (const key of ['national', 'employeeNumber']) employee[key] = asciiDigits(employee[key]);
+  for (const key of ['specialty', 'employeeNumber']) if (!employee[key]) delete employee[key];
+  if (employee.active !== false) delete employee.active;
+  return employee;
 }
 
 // Checks an employee before it is stored; returns an Arabic reason or ''. `others` are the other employees.

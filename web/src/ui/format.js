@@ -17,13 +17,6 @@ export function options(labels) {
   return Object.entries(labels);
 }
 
-const WEEKDAYS = ['الأحد', 'الاثنين', 'الثلاثاء', 'الأربعاء', 'الخميس', 'الجمعة', 'السبت'];
-
-export function weekday(date) {
-  const d = new Date(date + 'T00:00:00Z');
-  return Number.isNaN(d.getTime()) ? '' : WEEKDAYS[d.getUTCDay()];
-}
-
 export function today() {
   const d = new Date();
   return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
