@@ -25,8 +25,8 @@ export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_
       app.loader.result = null;
       app.saver = createSaver(revision, lastSavedAt);
       app.ui.wholeSaves = irregularKeys(state).length > 0;
-      app.ui.lastSavedAt = lastSavedAt;
       replaceState(app.store, state);
+      app.ui.openedVersion = app.store.version;
       app.ui.phase = 'ready';
       emit('phase');
       loaded();

@@ -32,6 +32,7 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
   let pendingBulk = false;
   let pendingRestore = null;
   let inFlight = null; // the touched keys of the running patch, given back to the store if it fails
+  let roadVersion = 0; // the store's version that the running road sends
 
   function schedule() {
     clearTimeout(timer);
@@ -61,6 +62,8 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
 
   function send(message) {
     if (!message) { for (const f of followers) f.idle?.(); return; }
+    roadVersion = app.store.version;
+    app.saver.lastSavedAt = ''; // the reply's time of this save, when it gives one
     app.ui.saving = true;
     emit('saving');
     bridge.postMessage(message);
@@ -85,7 +88,8 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     if (outcome.ok) {
       app.ui.saveError = '';
       app.ui.saveAction = '';
-      app.ui.lastSavedAt = app.saver.lastSavedAt;
+      // What the load itself put right is saved too, but only a change made here counts as this page's save.
+      if (roadVersion > app.ui.openedVersion) app.ui.lastSavedAt = app.saver.lastSavedAt || new Date().toISOString();
       for (const f of followers) if (f.saved?.(outcome)) return;
       emit('saving');
       flush(); // edits made while the road ran

@@ -73,11 +73,11 @@ export function readFileBytes(file) {
   return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
 }
 
-export function readFileDataUrl(file) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(file);
-  });
+// Scrolls the least needed to bring an answer the page just showed into the window (nothing when it is
+// in view already, or there is none).
+export function reveal(el) {
+  if (!el || typeof el.getBoundingClientRect !== 'function') return;
+  const box = el.getBoundingClientRect();
+  if (box.top >= 0 && box.bottom <= window.innerHeight) return;
+  el.scrollIntoView({ block: 'nearest' });
 }
