@@ -464,6 +464,41 @@ scenario_backup_restore() {
   check "the page shows the employee again" wait_until 10 eval '[[ "$(page_said staff | jq -c .)" == "[\"$name\"]" ]]'
 }
 
+# The page's answers to a person's clicks, where the person is looking, in the window's own size.
+scenario_page_status() {
+  start_app "$app" input.js page_status.js
+  check "the page is ready" wait_until 30 has_event ready
+  wait_until 20 quiet; wait_until 10 page_painted; screenshot "$run/start.png"
+  check "with nothing changed the save line says so" \
+    eval '[[ "$(page_said start | jq -r .save)" == "لا تغييرات منذ فتح التطبيق" ]]'
+  check "the version line stands whole in the window" eval '[[ "$(page_said start | jq -c .footer.inView)" == true ]]'
+  calibrate || return
+  click_target nav-reports; click_target kind-individual; click_target export-pdf
+  check "a PDF asked for without an employee is answered in view" wait_until 10 eval \
+    '[[ "$(page_said pdf-answer | jq -c "[.text, .inView]")" == "[\"يُرجى اختيار الموظفـ/ـة.\",true]" ]]'
+  screenshot "$run/pdf-answer.png"
+  local copies; copies=$(ls "$(appdir)/Backups" | grep -c '^snapshot-')
+  click_target nav-backup; click_target backup-now
+  check "backup now is told in the panel, in view, with the copy just made as the last one" wait_until 10 eval \
+    '[[ "$(page_said backup | jq -r "[.answer.inView, (.answer.text | startswith(\"حُفظت نسخة احتياطية من البيانات الآن\")), (.last | endswith(\"أُنشئت الآن من هذه الصفحة\"))] | all")" == true ]]'
+  check "and the figures say when they were read" eval '[[ "$(page_said backup | jq -r .readAt)" == "قرأ التطبيق هذه الأرقام عند فتح الصفحة ("* ]]'
+  check "a copy was added to the backups folder" test "$(ls "$(appdir)/Backups" | grep -c '^snapshot-')" -gt "$copies"
+  sleep 0.3; screenshot "$run/backup.png"
+  click_target diagnostics
+  check "the diagnostics button says it asked, and where the log is" wait_until 10 eval \
+    '[[ "$(page_said diagnostics | jq -r "select(.inView) | .text")" == *"$(appdir)/ExportDiagnostics.log"* ]]'
+  sleep 0.3; screenshot "$run/diagnostics.png"
+  convert -size 5000x1 xc:white "$run/home/wide.png"
+  click_target nav-settings; click_target stamp-file
+  check "the file chooser opens" wait_until 10 has_window "$open_title"
+  sleep 0.5
+  choose_file "$run/home/wide.png"
+  check "a picture 5000 pixels wide is refused for its width, beside it" wait_until 10 eval \
+    '[[ "$(page_said approval | jq -r "select(.inView) | .text")" == "wide.png: أبعاد الصورة 5000 × 1 بكسل: عرضها 5000 بكسل، والحد 4096 بكسل لكل جانب."* ]]'
+  check "nothing was sent to be stored" test ! -e "$(appdir)/Approvals/stamp.png"
+  sleep 0.3; screenshot "$run/approval.png"
+}
+
 # Two employees and a day marked present, typed in the real window, then the reports screen.
 reports_enter_day() {
   check "the page is ready" wait_until 30 has_event ready
@@ -687,7 +722,7 @@ scenario_export_readiness() {
 # The scenarios in three groups that CTest runs side by side ("@shell", "@office", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch confirm services)
-office=(office backup_restore office_reports)
+office=(office backup_restore office_reports page_status)
 reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

@@ -35,12 +35,13 @@ export function mount(root, app) {
       const schedule = {};
       for (const key of ['assembly', 'start', 'end']) schedule[key] = normalizeTime(inputs[key].value) || '';
       const reason = scheduleError(schedule);
-      if (reason) { status.className = 'error'; status.textContent = reason; return; }
+      if (reason) { status.className = 'error'; status.textContent = reason; reveal(status); return; }
       const next = { schedule };
       for (const [key] of NAMES) next[key] = inputs[key].value.trim();
       putSettings(app.store, next);
       status.className = 'success';
       status.textContent = 'حُفظت الإعدادات.';
+      reveal(status);
     };
     add(names, h('h3', {}, 'بيانات ترويسة التقارير'), NAMES.map(([key, label]) => field(label, inputs[key])),
       h('h3', {}, 'الجدول الافتراضي لليوم الدراسي'),
