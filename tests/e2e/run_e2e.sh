@@ -487,7 +487,7 @@ scenario_page_status() {
   click_target diagnostics
   check "the diagnostics button says it asked, and where the log is" wait_until 10 eval \
     '[[ "$(page_said diagnostics | jq -r "select(.inView) | .text")" == *"$(appdir)/ExportDiagnostics.log"* ]]'
-  sleep 1; screenshot "$run/diagnostics.png"
+  sleep 2; screenshot "$run/diagnostics.png"
   convert -size 5000x1 xc:white "$run/home/wide.png"
   click_target nav-settings; click_target stamp-file
   check "the file chooser opens" wait_until 10 has_window "$open_title"
