@@ -23,13 +23,17 @@ export function createBackups({ app, emit }, loading) {
       emit('backup');
       bridge.verifyBackup(requestId);
     },
-    // A plain page notice: the answer of a backup asked for here is also drawn in the backup panel.
+    // A plain page notice: the answer of a backup asked for here is also drawn in the backup panel. The
+    // native side takes the snapshot at once, so a warning or error that comes while one is asked for is
+    // its refusal, whatever its words.
     notice: (p) => {
-      if (!app.ui.backingUp || (p.message !== BACKUP_SAVED && p.message !== BACKUP_FAILED)) return;
+      if (!app.ui.backingUp) return;
+      const saved = p.message === BACKUP_SAVED;
+      if (!saved && p.message !== BACKUP_FAILED && p.level !== 'error' && p.level !== 'warn') return;
       app.ui.backingUp = false;
       const at = new Date().toISOString();
-      if (p.message === BACKUP_SAVED) app.ui.backupMade = { count: (app.ui.backupMade ? app.ui.backupMade.count : 0) + 1, at, failedAt: '' };
-      else app.ui.backupMade = { ...(app.ui.backupMade || { count: 0, at: '' }), failedAt: at };
+      const made = app.ui.backupMade || { count: 0, at: '', failedAt: '', failure: '' };
+      app.ui.backupMade = saved ? { ...made, count: made.count + 1, at, failedAt: '' } : { ...made, failedAt: at, failure: String(p.message || BACKUP_FAILED) };
       emit('backup');
     },
     handlers: {

@@ -38,7 +38,7 @@ export function mount(root, app) {
           h('dt', {}, 'مجلد النسخ'), h('dd', {}, ltr(s.location || ''))));
     }
     const answer = made && made.failedAt > made.at
-      ? h('p', { class: 'error', id: 'backup-answer', role: 'alert' }, 'تعذّر إنشاء النسخة الاحتياطية (', ltr(localTime(made.failedAt)), '). لم يتغير شيء في البيانات.')
+      ? h('p', { class: 'error', id: 'backup-answer', role: 'alert' }, made.failure, ' (', ltr(localTime(made.failedAt)), ')')
       : madeNow ? h('p', { class: 'success', id: 'backup-answer', role: 'status' }, 'حُفظت نسخة احتياطية من البيانات الآن (', ltr(localTime(made.at)), ').') : null;
     status.append(h('div', { class: 'actions' },
       h('button', { class: 'primary', id: 'backup-now', disabled: app.ui.backingUp, onclick: () => app.backupNow() }, app.ui.backingUp ? 'جارٍ النسخ…' : 'نسخ احتياطي الآن'),

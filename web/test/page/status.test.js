@@ -157,11 +157,16 @@ test('a backup asked for from the panel is shown with the figures read at load, 
   assert.equal(app.ui.backupMade.count, 1);
   assert.ok(app.ui.notices.some((n) => n.message === reply && n.level === 'success'), 'the notice is still shown');
 
-  reply = 'تعذّر إنشاء النسخة الاحتياطية';
-  app.backupNow();
-  await settle();
-  assert.equal(app.ui.backupMade.count, 1);
-  assert.ok(app.ui.backupMade.failedAt >= app.ui.backupMade.at);
+  // A failure, and a refusal in other words, end the request and are shown as its answer.
+  for (const text of ['تعذّر إنشاء النسخة الاحتياطية', 'قاعدة البيانات غير جاهزة للنسخ']) {
+    reply = text;
+    app.backupNow();
+    await settle();
+    assert.equal(app.ui.backingUp, false, text);
+    assert.equal(app.ui.backupMade.count, 1);
+    assert.equal(app.ui.backupMade.failure, text);
+    assert.ok(app.ui.backupMade.failedAt >= app.ui.backupMade.at);
+  }
 
   // Figures read again (a new load) replace what the page added.
   window.receiveNativeBackupStatus({ count: 2, lastBackup: '2026-01-02T00:00:00Z' });
