@@ -39,12 +39,14 @@
     await target('diagnostics', '#diagnostics');
     const note = await until(() => $$('#notices .notice').find((n) => n.textContent.includes('سجل التشخيص')));
     e2e.log('diagnostics', seen(note));
+    await sleep(3000); // the harness's screenshot of the note
 
     await target('nav-settings', '#nav-settings');
     await target('stamp-file', '.approval[data-key=stamp] label.file-button');
     const refusal = await until(() => $('#approval-error-stamp'));
     await settled();
     e2e.log('approval', seen(refusal));
+    await sleep(3000); // the harness's screenshot of the refusal
 
     const from = e2e.replies.length;
     const state = { settings: {}, employees: [{ id: 'e1', name: 'سعاد بنت خالد', national: '1234567890' }],
