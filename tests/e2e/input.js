@@ -21,9 +21,10 @@
   window.addEventListener('mousemove', (ev) => e2e.log('pointer', { x: ev.clientX, y: ev.clientY }), true);
   window.addEventListener('input', (ev) => e2e.log('typed', ev.target.value), true);
 
-  async function target(name, selector) {
+  // block: where the control is scrolled to ("end": at the window's foot, as a person often finds it).
+  async function target(name, selector, block = 'center') {
     const el = await until(() => usable($(selector)));
-    el.scrollIntoView({ block: 'center', inline: 'center' });
+    el.scrollIntoView({ block: block, inline: 'center' });
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const box = el.getBoundingClientRect();
     const pressed = new Promise((resolve) => {

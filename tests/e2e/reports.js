@@ -5,7 +5,7 @@
 (function () {
   'use strict';
   const e2e = window.__e2e;
-  const { $, $$, until, target, ready, addEmployee } = window.__e2eInput;
+  const { $, $$, until, sleep, target, ready, addEmployee } = window.__e2eInput;
   const pdfStatus = () => $('#pdf-status');
 
   async function enterDay() {
@@ -31,6 +31,7 @@
     await target('export-xlsx', '#export-xlsx');
     await until(() => $('#file-status.success'));
     e2e.log('xlsx-saved', $('#file-status bdi').textContent);
+    await sleep(2500); // the harness's screenshot of the answer, before the next target scrolls the screen
     await target('nav-exports', '#nav-exports');
     const rows = await until(() => {
       const list = $$('#exported-files tbody tr');

@@ -639,6 +639,49 @@ scenario_restore_crafted() {
   check "the page is still there, not on the restore" eval 'app_alive && [[ "$(page_said save-state | jq -r .)" == "آخر حفظ: "* ]]'
 }
 
+# The page's answers to a person's clicks, where the person is looking, in the window's own size.
+scenario_page_status() {
+  start_app "$app" input.js page_status.js
+  check "the page is ready" wait_until 60 has_event ready
+  wait_until 20 quiet; wait_until 10 page_painted; screenshot "$run/start.png"
+  check "with nothing changed the save line says so" \
+    eval '[[ "$(page_said start | jq -r .save)" == "لا تغييرات منذ فتح التطبيق" ]]'
+  check "the version line stands whole in the window" eval '[[ "$(page_said start | jq -c .footer.inView)" == true ]]'
+  calibrate || return
+  click_target nav-reports; click_target kind-individual; click_target export-pdf
+  check "a PDF asked for without an employee is answered in view" wait_until 10 eval \
+    '[[ "$(page_said pdf-answer | jq -c "[.text, .inView]")" == "[\"يُرجى اختيار الموظفـ/ـة.\",true]" ]]'
+  sleep 1; screenshot "$run/pdf-answer.png"
+  local copies; copies=$(ls "$(appdir)/Backups" | grep -c '^snapshot-')
+  click_target nav-backup; click_target backup-now
+  check "backup now is told in the panel, in view, with the copy just made as the last one" wait_until 10 eval \
+    '[[ "$(page_said backup | jq -r "[.answer.inView, (.answer.text | startswith(\"حُفظت نسخة احتياطية من البيانات الآن\")), (.last | endswith(\"أُنشئت الآن من هذه الصفحة\"))] | all")" == true ]]'
+  check "and the figures say when they were read" eval '[[ "$(page_said backup | jq -r .readAt)" == "قرأ التطبيق هذه الأرقام عند فتح الصفحة ("* ]]'
+  check "a copy was added to the backups folder" test "$(ls "$(appdir)/Backups" | grep -c '^snapshot-')" -gt "$copies"
+  sleep 1; screenshot "$run/backup.png"
+  click_target diagnostics
+  check "the diagnostics button says it asked, and where the log is" wait_until 10 eval \
+    '[[ "$(page_said diagnostics | jq -r "select(.inView) | .text")" == *"$(appdir)/ExportDiagnostics.log"* ]]'
+  sleep 2; screenshot "$run/diagnostics.png"
+  convert -size 5000x1 xc:white "$run/home/wide.png"
+  click_target nav-settings; click_target stamp-file
+  check "the file chooser opens" wait_until 10 has_window "$open_title"
+  sleep 0.5
+  choose_file "$run/home/wide.png"
+  check "a picture 5000 pixels wide is refused for its width, beside it" wait_until 20 eval \
+    '[[ "$(page_said approval | jq -r "select(.inView) | .text")" == "wide.png: أبعاد الصورة 5000 × 1 بكسل: عرضها 5000 بكسل، والحد 4096 بكسل لكل جانب."* ]]'
+  check "nothing was sent to be stored" test ! -e "$(appdir)/Approvals/stamp.png"
+  sleep 1; screenshot "$run/approval.png"
+  printf 'الهوية,التاريخ,الوقت,الحركة\n1234567890,2026-03-01,06:50,in\n1234567890,2026-03-01,13:30,out\n' >"$run/home/movements.csv"
+  click_target nav-import; click_target csv-file
+  check "the file chooser opens for the movements" wait_until 20 has_window "$open_title"
+  sleep 0.5
+  choose_file "$run/home/movements.csv"
+  check "the preview names the employee, the day, the lines and the stored absence" wait_until 20 eval \
+    '[[ "$(page_said conflicts | jq -c .)" == "{\"items\":[\"سعاد بنت خالد — الأحد 2026-03-01: المسجّل لهذا اليوم غياب (الأسطر 2، 3)\"],\"inView\":true}" ]]'
+  sleep 1; screenshot "$run/import-conflicts.png"
+}
+
 # Two employees and a day marked present, typed in the real window, then the reports screen.
 reports_enter_day() {
   check "the page is ready" wait_until "$long" has_event ready
@@ -675,10 +718,16 @@ scenario_reports() {
   click_target export-xlsx
   check "the save dialog opens in the reports folder" wait_until "$long" has_window "$save_title"
   sleep 1.5; screenshot "$run/xlsx-dialog.png"
+  # The person types a name of their own over the one suggested.
+  xdotool windowfocus --sync "$(windows_named "$save_title")" key ctrl+a
+  xdotool type --delay 60 -- 'workbook-for-the-principal.xlsx'
+  sleep 0.3
   press_return "$(windows_named "$save_title")"
-  check "the screen says the workbook is among the exported files" wait_until "$long" has_event xlsx-saved
-  local book; book="$(appdir)/Reports/$(page_said xlsx-saved | jq -r .)"
+  check "the screen names the workbook as it was typed" wait_until "$long" eval \
+    '[[ "$(page_said xlsx-saved | jq -r .)" == workbook-for-the-principal.xlsx ]]'
+  local book; book="$(appdir)/Reports/workbook-for-the-principal.xlsx"
   check "the workbook is in the reports folder" test -s "$book"
+  sleep 1; screenshot "$run/xlsx-saved.png"
   # Debian's own interpreter: python3-openpyxl is installed for it.
   check "it reads back with both names" eval "/usr/bin/python3 -c '
 import sys, openpyxl
@@ -868,10 +917,11 @@ scenario_harness_missing_dialog() {
   check "never reached: the click failed the scenario" false
 }
 
-# The scenarios in three groups that CTest runs side by side ("@shell", "@office", "@reports"); no names: all.
+# The scenarios in four groups that CTest runs side by side ("@shell", "@office", "@data", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch confirm services)
-office=(office office_entry backup_restore office_reports legacy_bad_data restore_crafted)
+office=(office office_entry backup_restore office_reports)
+data=(legacy_bad_data restore_crafted page_status)
 reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do
@@ -879,10 +929,11 @@ for name in "$@"; do
     @shell) selected+=("${shell[@]}") ;;
     @office) selected+=("${office[@]}") ;;
     @reports) selected+=("${reports[@]}") ;;
+    @data) selected+=("${data[@]}") ;;
     *) selected+=("$name") ;;
   esac
 done
-((${#selected[@]})) || selected=("${shell[@]}" "${office[@]}" "${reports[@]}")
+((${#selected[@]})) || selected=("${shell[@]}" "${office[@]}" "${data[@]}" "${reports[@]}")
 for name in "${selected[@]}"; do run_scenario "$name"; done
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -2,7 +2,7 @@
 // the page has loaded), then builds the frame and shows one screen at a time.
 
 import { h, clear, fill, ltr } from './ui/dom.js';
-import { createApp } from './page.js';
+import { createApp, NOTICE_KEEP_MS } from './page.js';
 import * as bridge from './bridge.js';
 import { SCREENS } from './screens/index.js';
 import { localTime } from './ui/format.js';
@@ -29,7 +29,7 @@ function frame() {
     h('div', { class: 'titles' }, h('h1', {}, 'تقارير كورفل'), schoolName),
     h('div', { class: 'header-side' }, saveState,
       h('button', { class: 'ghost', id: 'school-website', onclick: () => bridge.openSchoolWebsite() }, 'موقع المدرسة'),
-      h('button', { class: 'ghost', id: 'diagnostics', onclick: () => bridge.showDiagnosticsLog() }, 'سجل التشخيص')));
+      h('button', { class: 'ghost', id: 'diagnostics', onclick: () => app.openFolder('log') }, 'سجل التشخيص')));
   const body = h('div', { class: 'layout' }, nav, main);
   const footer = h('footer', { class: 'build' }, buildInfo());
   document.body.replaceChildren(header, body, footer, notices, overlay);
@@ -62,7 +62,7 @@ function start() {
     if (u.phase !== 'ready' && u.phase !== 'restoring') text = '';
     else if (u.saving) text = 'جارٍ الحفظ…';
     else if (u.saveError) { text = 'لم يُحفظ آخر تعديل'; cls += ' failed'; }
-    else text = u.lastSavedAt ? ['آخر حفظ: ', ltr(localTime(u.lastSavedAt))] : 'لم تُحفظ بيانات بعد';
+    else text = u.lastSavedAt ? ['آخر حفظ: ', ltr(localTime(u.lastSavedAt))] : 'لا تغييرات منذ فتح التطبيق';
     ui.saveState.className = cls;
     fill(ui.saveState, ...[text].flat());
     if (u.saveError && !u.saving) {
@@ -99,7 +99,7 @@ function start() {
     }
   }
   setInterval(() => {
-    const fresh = app.ui.notices.filter((n) => n.level === 'error' || Date.now() - n.at < 8000);
+    const fresh = app.ui.notices.filter((n) => n.level === 'error' || Date.now() - n.at < (n.keep || NOTICE_KEEP_MS));
     if (fresh.length !== app.ui.notices.length) { app.ui.notices = fresh; drawNotices(); }
   }, 1000);
 

@@ -28,3 +28,7 @@ export const PDF_PAGE_COUNT_TAIL = ' صفحة)';
 export const LAYOUT_PAGE = 'صفحة ';
 export const LAYOUT_ROW = 'صف ';
 export const LAYOUT_COLUMN = 'خانة ';
+
+// The page notices that answer "backupNow" (a forced snapshot on the person's request).
+export const BACKUP_SAVED = 'حُفظت نسخة احتياطية من البيانات';
+export const BACKUP_FAILED = 'تعذّر إنشاء النسخة الاحتياطية';

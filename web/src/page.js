@@ -14,6 +14,11 @@ import { createRestore } from './roads/restore.js';
 import { createPdfExport } from './roads/pdfExport.js';
 import { createFileExports } from './roads/fileExports.js';
 import { createBackups } from './roads/backups.js';
+import { appPaths, fileNote, folderNote } from './ui/openings.js';
+
+export const NOTICE_KEEP_MS = 8000;
+// A note that names a place to open by hand stays long enough to be read and copied.
+const PLACE_NOTE_KEEP_MS = 30000;
 
 function createUi() {
   return {
@@ -23,13 +28,18 @@ function createUi() {
     saving: false,
     saveError: '',
     saveAction: '',
-    lastSavedAt: '',
+    lastSavedAt: '', // the last save of a change made on this page since it opened ('' for none)
+    openedVersion: 0, // the store's version once the load was in: later versions are the person's changes
     backupStatus: null,
+    backupStatusAt: '', // when the backup status arrived (the native side reads it then)
+    backingUp: false, // a backup now asked for and not yet answered
+    backupMade: null, // {count, at, failedAt}: backups asked for here since the status was read
     verification: null,
     verifying: '',
     purge: null, // {month, token, phase: 'preparing' | 'saving'}
     approvals: { attendance: '', stamp: '', manager: '' },
     approvalErrors: {},
+    approvalAsked: {}, // key → 'store' | 'remove': the last request the page sent for it
     notices: [],
     exportedFiles: [], // newest first
     pdf: createPdfFlow(), // the PDF export under way or last ended
@@ -46,8 +56,9 @@ export function createApp({
   const app = { store: createStore(), loader: createLoader(), saver: null, ui: createUi(), listeners: new Set(), confirm, alert };
   const emit = (what) => { for (const l of app.listeners) l(what); };
   app.onChange = (listener) => { app.listeners.add(listener); return () => app.listeners.delete(listener); };
-  app.notify = (message, level = 'info') => {
-    app.ui.notices = [...app.ui.notices.slice(-4), { message, level, at: Date.now() }];
+  // keep: how long (ms) the notice stays; errors stay until closed.
+  app.notify = (message, level = 'info', { keep = NOTICE_KEEP_MS } = {}) => {
+    app.ui.notices = [...app.ui.notices.slice(-4), { message, level, at: Date.now(), keep }];
     emit('notices');
   };
   const page = { app, emit, notify: app.notify };
@@ -65,6 +76,7 @@ export function createApp({
   function notice(p) {
     loading.notice(p);
     if (isExportNotice(p)) return pdf.notice(p);
+    backups.notice(p);
     if (files.notice(p)) return;
     if (typeof p.message === 'string' && p.message) app.notify(p.message, p.level || 'info');
   }
@@ -72,7 +84,18 @@ export function createApp({
   app.handlers = {
     ...loading.handlers, ...saving.handlers, ...purge.handlers, ...pdf.handlers, ...files.handlers, ...backups.handlers, notice,
   };
+  // The native side answers none of these requests: the page says that each went out, and where to look.
+  const OPENERS = { backups: bridge.openBackupFolder, reports: bridge.reportsFolder, log: bridge.showDiagnosticsLog };
+  function openFolder(kind) {
+    if (OPENERS[kind]()) app.notify(folderNote(kind, appPaths(app.ui.backupStatus)), 'info', { keep: PLACE_NOTE_KEEP_MS });
+  }
+  function openFile(name, action) {
+    if (bridge.openReport(name, action)) app.notify(fileNote(name, action, appPaths(app.ui.backupStatus)), 'info', { keep: PLACE_NOTE_KEEP_MS });
+  }
+
   Object.assign(app, {
+    openFolder,
+    openFile,
     saveNow: saving.saveNow,
     purgeMonth: purge.purgeMonth,
     restoreFrom,
@@ -81,6 +104,7 @@ export function createApp({
     exportReportFile: files.exportReportFile,
     refreshReports: files.refreshReports,
     verifyBackup: backups.verifyBackup,
+    backupNow: backups.backupNow,
   });
 
   app.start = () => {

@@ -103,9 +103,10 @@ export function isDate(text) {
 }
 
 // Reads the movements of a CSV text and works out what they change in the state.
-// Returns {records, archive, counts, issues}: `records` are the new or updated records (to be stored
-// together with `archive`), `issues` the lines not used with their reason. Throws CsvReadError for a file
-// that cannot be read.
+// Returns {records, archive, counts, issues, conflicts}: `records` are the new or updated records (to be
+// stored together with `archive`), `issues` the lines not used with their reason, `conflicts` the
+// employee-days whose stored record stays as it was ({employeeId, name, date, lines, reason}). Throws
+// CsvReadError for a file that cannot be read.
 export function importMovements(text, state, { fileName = '', now = new Date(), archiveId } = {}) {
   const rows = parseCsv(text);
   if (rows.length && !isDate(asciiDigits(rows[0].fields[1]).trim())) rows.shift(); // header
@@ -152,8 +153,10 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     }
     seen.add(movement);
     const key = recordKey(employee.id, date);
-    if (!groups.has(key)) groups.set(key, { employeeId: employee.id, date, ins: [], outs: [] });
-    groups.get(key)[direction === 'in' ? 'ins' : 'outs'].push(time);
+    if (!groups.has(key)) groups.set(key, { employeeId: employee.id, name: employee.name || employee.id, date, ins: [], outs: [], lines: [] });
+    const group = groups.get(key);
+    group[direction === 'in' ? 'ins' : 'outs'].push(time);
+    group.lines.push(line);
     if (!from || date < from) from = date;
     if (!to || date > to) to = date;
   }
@@ -162,6 +165,7 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
   const existing = new Map();
   for (const r of state.records) existing.set(recordKey(r.employeeId, r.date), r);
   const records = [];
+  const conflicts = [];
   for (const [key, group] of groups) {
     const arrival = group.ins.length ? earliest(group.ins) : '';
     const departure = group.outs.length ? latest(group.outs) : '';
@@ -169,6 +173,9 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     const outcome = merge(current, group, arrival, departure, scheduleFor(state, group.date), id);
     counts[outcome.count] += 1;
     if (outcome.record) records.push(outcome.record);
+    if (outcome.count === 'conflicting') {
+      conflicts.push({ employeeId: group.employeeId, name: group.name, date: group.date, lines: group.lines, reason: conflictReason(current, arrival, departure) });
+    }
   }
 
   const archive = {
@@ -180,7 +187,18 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     counts,
     period: { from, to },
   };
-  return { records, archive, counts, issues };
+  return { records, archive, counts, issues, conflicts };
+}
+
+const KEPT_STATUS = { absent: 'غياب', leave: 'إجازة' };
+
+// Why an employee-day of the file does not change its stored record (see merge).
+function conflictReason(current, arrival, departure) {
+  if (KEPT_STATUS[current.status]) return 'المسجّل لهذا اليوم ' + KEPT_STATUS[current.status];
+  const differs = [];
+  if (arrival && current.arrival && current.arrival !== arrival) differs.push(`الحضور المسجّل ${current.arrival} وفي الملف ${arrival}`);
+  if (departure && current.departure && current.departure !== departure) differs.push(`الانصراف المسجّل ${current.departure} وفي الملف ${departure}`);
+  return differs.join('، ');
 }
 
 function earliest(times) {

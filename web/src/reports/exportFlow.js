@@ -211,3 +211,12 @@ export function newestFirst(files) {
     }))
     .sort((a, b) => (a.savedAt < b.savedAt ? 1 : a.savedAt > b.savedAt ? -1 : 0));
 }
+
+// The managed report that a file export just wrote, found by comparing the exported files before the save
+// panel opened with a list sent after it: the one entry that is new or saved again ('' when none or several
+// are). Its name is the one the person typed, or that name with the counter the reports folder added.
+export function newlySaved(before, after) {
+  const earlier = new Map(before.map((f) => [f.name, f.savedAt]));
+  const changed = after.filter((f) => !earlier.has(f.name) || earlier.get(f.name) !== f.savedAt);
+  return changed.length === 1 ? changed[0].name : '';
+}

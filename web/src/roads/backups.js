@@ -1,10 +1,21 @@
-// The backup status the native side sends after every load, the person's backup verification, and the
-// approval images (the stamp and signatures that the reports carry).
+// The backup status the native side sends after every load, the person's backup now and backup
+// verification, and the approval images (the stamp and signatures that the reports carry).
+//
+// The status is read only when the page loads, so it is kept with the time it arrived; a backup made since
+// then is told beside it (backupMade) instead of being left out of the panel that the person looks at.
 
 import * as bridge from '../bridge.js';
+import { STORED_REFUSAL_HINT } from '../state/approvalImage.js';
+import { BACKUP_FAILED, BACKUP_SAVED } from '../nativeTexts.js';
 
 export function createBackups({ app, emit }, loading) {
   return {
+    backupNow: () => {
+      if (app.ui.backingUp) return;
+      app.ui.backingUp = true;
+      emit('backup');
+      if (!bridge.backupNow()) { app.ui.backingUp = false; emit('backup'); }
+    },
     verifyBackup: () => {
       const requestId = 'verify-' + Date.now().toString(36);
       app.ui.verifying = requestId;
@@ -12,9 +23,24 @@ export function createBackups({ app, emit }, loading) {
       emit('backup');
       bridge.verifyBackup(requestId);
     },
+    // A plain page notice: the answer of a backup asked for here is also drawn in the backup panel. The
+    // native side takes the snapshot at once, so a warning or error that comes while one is asked for is
+    // its refusal, whatever its words.
+    notice: (p) => {
+      if (!app.ui.backingUp) return;
+      const saved = p.message === BACKUP_SAVED;
+      if (!saved && p.message !== BACKUP_FAILED && p.level !== 'error' && p.level !== 'warn') return;
+      app.ui.backingUp = false;
+      const at = new Date().toISOString();
+      const made = app.ui.backupMade || { count: 0, at: '', failedAt: '', failure: '' };
+      app.ui.backupMade = saved ? { ...made, count: made.count + 1, at, failedAt: '' } : { ...made, failedAt: at, failure: String(p.message || BACKUP_FAILED) };
+      emit('backup');
+    },
     handlers: {
       backupStatus: (p) => {
         app.ui.backupStatus = p;
+        app.ui.backupStatusAt = new Date().toISOString();
+        app.ui.backupMade = null;
         loading.backupSeen();
         emit('backup');
       },
@@ -31,8 +57,10 @@ export function createBackups({ app, emit }, loading) {
       },
       approvalStatus: (p) => {
         if (!(p.key in app.ui.approvals)) return;
-        if (typeof p.error === 'string') app.ui.approvalErrors = { ...app.ui.approvalErrors, [p.key]: p.error };
-        else {
+        if (typeof p.error === 'string') {
+          const hint = app.ui.approvalAsked[p.key] === 'store' ? ' ' + STORED_REFUSAL_HINT : '';
+          app.ui.approvalErrors = { ...app.ui.approvalErrors, [p.key]: p.error + hint };
+        } else {
           app.ui.approvals = { ...app.ui.approvals, [p.key]: p.data || '' };
           app.ui.approvalErrors = { ...app.ui.approvalErrors, [p.key]: '' };
         }

@@ -1,20 +1,29 @@
 // The report's tables as XLSX or CSV files, handed to the native save panel ("nativeExport") and followed
 // through the page notice that ends them; and the list of exported files («ملفاتي المصدّرة»).
+//
+// The notice that ends a file export names no file, and the person may have typed another name in the save
+// panel. The page asks for the list of exported files just before it hands the file over; the list that the
+// native side sends after a managed copy then shows which file was written (newlySaved). A file kept only
+// where the person chose (not a PDF, XLSX or CSV) leaves no trace the page can see, and is not named.
 
 import * as bridge from '../bridge.js';
-import { fileNoticeKind, newestFirst } from '../reports/exportFlow.js';
+import { fileNoticeKind, newestFirst, newlySaved } from '../reports/exportFlow.js';
 import { nativeExportBody } from '../reports/files.js';
 import { EXPORT_BASE64_LIMIT } from '../state/encode.js';
 import { FILE_TOO_LARGE } from '../nativeTexts.js';
 
 export function createFileExports({ app, emit }) {
+  let before = null; // the exported files when the save panel opened; null until that list arrived
+
   return {
     // Gives the reason when the file cannot be handed over, else ''.
     exportReportFile: (report, format) => {
       const body = nativeExportBody(report, format);
       if (body.base64.length > EXPORT_BASE64_LIMIT) return FILE_TOO_LARGE;
+      before = null;
+      bridge.listReports(); // answered before the panel opens: the native side takes messages in order
       bridge.exportFile(body.name, body.base64);
-      app.ui.fileExport = { name: body.name, phase: 'waiting', message: '' };
+      app.ui.fileExport = { name: body.name, phase: 'waiting', message: '', savedName: '' };
       emit('fileExport');
       return '';
     },
@@ -23,13 +32,27 @@ export function createFileExports({ app, emit }) {
     notice: (p) => {
       const fileKind = fileNoticeKind(p);
       if (!fileKind) return false;
-      app.ui.fileExport = { name: app.ui.fileExport ? app.ui.fileExport.name : '', phase: fileKind, message: p.message };
+      const x = app.ui.fileExport || { name: '', savedName: '' };
+      app.ui.fileExport = { ...x, phase: fileKind, message: p.message };
+      before = null;
       if (fileKind === 'managed') bridge.listReports();
       emit('fileExport');
       return app.ui.screen === 'reports';
     },
     handlers: {
-      exportedFiles: (p) => { app.ui.exportedFiles = newestFirst(p.files); emit('exports'); },
+      exportedFiles: (p) => {
+        const files = newestFirst(p.files);
+        app.ui.exportedFiles = files;
+        const x = app.ui.fileExport;
+        if (x && x.phase === 'waiting') {
+          if (!before) before = files;
+          else if (!x.savedName) {
+            const name = newlySaved(before, files);
+            if (name) { app.ui.fileExport = { ...x, savedName: name }; emit('fileExport'); }
+          }
+        }
+        emit('exports');
+      },
     },
   };
 }

@@ -28,8 +28,8 @@ export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_
       // Rows stored under keys the page cannot name (no id, a repeated one) are replaced by one whole save of
       // the state with the ids given below; after it the page patches again (roads/saving.js).
       app.ui.wholeSaves = irregularKeys(state).length > 0;
-      app.ui.lastSavedAt = lastSavedAt;
       const fixed = replaceState(app.store, state);
+      app.ui.openedVersion = app.store.version;
       app.ui.phase = 'ready';
       emit('phase');
       const notes = idFixNotes(fixed.idsGiven, fixed.idsChanged);

@@ -90,6 +90,7 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
   }
 
   function send(message) {
+    app.saver.lastSavedAt = ''; // the reply's time of this save, when it gives one
     app.ui.saving = true;
     emit('saving');
     bridge.postMessage(message);
@@ -117,7 +118,8 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     if (outcome.ok) {
       app.ui.saveError = '';
       app.ui.saveAction = '';
-      app.ui.lastSavedAt = app.saver.lastSavedAt;
+      // What the load itself put right is saved too, but only a change made here counts as this page's save.
+      if (carried.version > app.ui.openedVersion) app.ui.lastSavedAt = app.saver.lastSavedAt || new Date().toISOString();
       if (!carried.restore) savedUpTo(app.store, carried.version);
       // The ids a whole save stored are the page's own from now on: only keys it cannot name keep it whole.
       if (carried.whole && !carried.restore) app.ui.wholeSaves = irregularKeys(app.store.state).length > 0;

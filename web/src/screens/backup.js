@@ -1,7 +1,7 @@
 // النسخ الاحتياطي: the status of the copies, a backup now, the check of the newest one, a JSON copy of the
 // whole state, restore from such a copy, and removing one month's records after a forced backup.
 
-import { h, fill, field, ltr, select } from '../ui/dom.js';
+import { h, fill, field, ltr, reveal, select } from '../ui/dom.js';
 import { monthName } from '../reports/calendar.js';
 import * as bridge from '../bridge.js';
 import { EXPORT_BASE64_LIMIT, textToBase64 } from '../state/encode.js';
@@ -17,23 +17,33 @@ export function mount(root, app) {
   const purge = h('div', { class: 'card', id: 'month-purge' });
   root.append(status, verify, json, purge);
 
+  // The figures as the native side read them when the page loaded, with that time; a backup made here since
+  // then is told with them, so that the panel never contradicts the notice of its own button.
   function drawStatus() {
     const s = app.ui.backupStatus;
+    const made = app.ui.backupMade;
+    const madeNow = made && made.count > 0;
     fill(status, h('h3', {}, 'حالة النسخ'));
     if (!s) status.append(h('p', { class: 'muted' }, 'لم تصل حالة النسخ بعد.'));
     else {
-      status.append(h('dl', { class: 'facts' },
-        h('dt', {}, 'آخر نسخة'), h('dd', {}, s.lastBackup ? ltr(localTime(s.lastBackup)) : 'لا توجد نسخ بعد'),
-        h('dt', {}, 'عدد النسخ اليومية والفورية'), h('dd', {}, ltr(String(s.count ?? 0))),
-        h('dt', {}, 'الأرشيف الشهري / السنوي'), h('dd', {}, ltr(String(s.monthlyCount ?? 0)), ' / ', ltr(String(s.yearlyCount ?? 0))),
-        h('dt', {}, 'حجم قاعدة البيانات'), h('dd', {}, ltr(bytes(s.databaseBytes))),
-        h('dt', {}, 'المساحة الحرة'), h('dd', {}, ltr(bytes(s.freeBytes))),
-        h('dt', {}, 'مجلد النسخ'), h('dd', {}, ltr(s.location || ''))));
+      status.append(h('p', { class: 'muted', id: 'backup-read-at' }, 'قرأ التطبيق هذه الأرقام عند فتح الصفحة (', ltr(localTime(app.ui.backupStatusAt)), ')، ولا يعيد قراءتها إلا عند الفتح التالي.'),
+        h('dl', { class: 'facts' },
+          h('dt', {}, 'آخر نسخة'), h('dd', { id: 'backup-last' }, madeNow ? [ltr(localTime(made.at)), ' — أُنشئت الآن من هذه الصفحة']
+            : s.lastBackup ? ltr(localTime(s.lastBackup)) : 'لا توجد نسخ بعد'),
+          h('dt', {}, 'عدد النسخ اليومية والفورية'), h('dd', { id: 'backup-count' }, ltr(String(s.count ?? 0)),
+            madeNow ? [' عند القراءة، و', ltr(String(made.count)), ' أُنشئت بعدها من هذه الصفحة'] : null),
+          h('dt', {}, 'الأرشيف الشهري / السنوي'), h('dd', {}, ltr(String(s.monthlyCount ?? 0)), ' / ', ltr(String(s.yearlyCount ?? 0))),
+          h('dt', {}, 'حجم قاعدة البيانات'), h('dd', {}, ltr(bytes(s.databaseBytes))),
+          h('dt', {}, 'المساحة الحرة'), h('dd', {}, ltr(bytes(s.freeBytes))),
+          h('dt', {}, 'مجلد النسخ'), h('dd', {}, ltr(s.location || ''))));
     }
+    const answer = made && made.failedAt > made.at
+      ? h('p', { class: 'error', id: 'backup-answer', role: 'alert' }, made.failure, ' (', ltr(localTime(made.failedAt)), ')')
+      : madeNow ? h('p', { class: 'success', id: 'backup-answer', role: 'status' }, 'حُفظت نسخة احتياطية من البيانات الآن (', ltr(localTime(made.at)), ').') : null;
     status.append(h('div', { class: 'actions' },
-      h('button', { class: 'primary', id: 'backup-now', onclick: () => bridge.backupNow() }, 'نسخ احتياطي الآن'),
-      h('button', { onclick: () => bridge.openBackupFolder() }, 'فتح مجلد النسخ')),
-    h('p', { class: 'muted' }, 'تتحدث الأرقام أعلاه عند كل فتح للتطبيق.'));
+      h('button', { class: 'primary', id: 'backup-now', disabled: app.ui.backingUp, onclick: () => app.backupNow() }, app.ui.backingUp ? 'جارٍ النسخ…' : 'نسخ احتياطي الآن'),
+      h('button', { id: 'backup-folder', onclick: () => app.openFolder('backups') }, 'فتح مجلد النسخ')), answer);
+    reveal(answer);
   }
 
   function drawVerify() {
@@ -44,6 +54,7 @@ export function mount(root, app) {
     if (v && v.ok === true) {
       verify.append(h('p', { class: 'success', id: 'verify-result' }, 'النسخة سليمة: ', ltr(String(v.employees)), ' موظفًا و', ltr(String(v.records)), ' سجل حضور، تحقق في ', ltr(localTime(v.at)), '.'));
     } else if (v) verify.append(h('p', { class: 'error', id: 'verify-result' }, v.error || 'تعذّر التحقق.'));
+    reveal(verify.querySelector('#verify-result'));
   }
 
   function drawJson() {

@@ -2,7 +2,6 @@
 // show in the file manager. The list is asked for again whenever the screen is shown.
 
 import { h, fill, fileName, ltr } from '../ui/dom.js';
-import * as bridge from '../bridge.js';
 import { bytes, localTime } from '../ui/format.js';
 
 export const title = 'ملفاتي المصدّرة';
@@ -16,7 +15,7 @@ export function mount(root, app) {
       h('p', { class: 'muted' }, 'تقارير PDF المحفوظة بعد المعاينة، ونسخ ملفات Excel وCSV التي حفظتها، في مجلد التقارير.'),
       h('span', { class: 'spacer' }),
       h('button', { id: 'refresh-exports', onclick: () => app.refreshReports() }, 'تحديث القائمة'),
-      h('button', { class: 'primary', id: 'reports-folder', onclick: () => bridge.reportsFolder() }, 'فتح مجلد التقارير')),
+      h('button', { class: 'primary', id: 'reports-folder', onclick: () => app.openFolder('reports') }, 'فتح مجلد التقارير')),
     list);
 
   function draw() {
@@ -34,8 +33,8 @@ export function mount(root, app) {
           h('td', {}, ltr(localTime(f.savedAt))),
           h('td', {}, bytes(f.bytes)),
           h('td', { class: 'row-actions' },
-            h('button', { onclick: () => bridge.openReport(f.name, 'open') }, 'فتح'),
-            h('button', { onclick: () => bridge.openReport(f.name, 'reveal') }, 'إظهار في المجلد')))))));
+            h('button', { onclick: () => app.openFile(f.name, 'open') }, 'فتح'),
+            h('button', { onclick: () => app.openFile(f.name, 'reveal') }, 'إظهار في المجلد')))))));
   }
 
   draw();

@@ -1,9 +1,9 @@
 // استيراد الحركات: attendance movements from a CSV file, checked whole before anything is kept.
 
-import { h, clear, fill, ltr, readFileBytes } from '../ui/dom.js';
+import { h, clear, fill, ltr, readFileBytes, reveal } from '../ui/dom.js';
 import { CsvReadError, decodeCsvBytes, importMovements } from '../import/csv.js';
 import { putArchive, putRecords } from '../state/store.js';
-import { COUNT_LABELS, localTime } from '../ui/format.js';
+import { COUNT_LABELS, localTime, weekday } from '../ui/format.js';
 
 export const title = 'استيراد الحركات';
 
@@ -37,6 +37,7 @@ export function mount(root, app) {
     } catch (error) {
       const message = error instanceof CsvReadError ? 'رُفض الملف ولم يُستورد منه شيء. ' + error.message : 'تعذّرت قراءة الملف: ' + error.message;
       result.append(h('p', { class: 'error', role: 'alert' }, message));
+      reveal(result.firstChild);
     } finally {
       input.value = '';
     }
@@ -55,9 +56,14 @@ export function mount(root, app) {
       counts(r.counts),
       r.issues.length ? h('details', {}, h('summary', {}, 'أسطر لم تُستخدم (', ltr(String(r.issues.length)), ')'),
         h('ul', {}, r.issues.slice(0, 200).map((i) => h('li', {}, 'السطر ', ltr(String(i.line)), ': ', i.reason)))) : null,
+      r.conflicts.length ? h('details', { open: true, id: 'import-conflicts' },
+        h('summary', {}, 'أيام متعارضة مع سجلات محفوظة تبقى كما هي (', ltr(String(r.conflicts.length)), ')'),
+        h('ul', {}, r.conflicts.slice(0, 200).map((c) => h('li', {}, h('strong', {}, c.name), ' — ', weekday(c.date), ' ', ltr(c.date), ': ', c.reason,
+          ' (', c.lines.length > 1 ? 'الأسطر ' : 'السطر ', c.lines.map((n, i) => [i ? '، ' : '', ltr(String(n))]), ')')))) : null,
       h('div', { class: 'actions' },
         h('button', { class: 'primary', id: 'apply-import', disabled: !r.records.length && !r.archive.rows, onclick: apply }, 'اعتماد الاستيراد'),
         h('button', { onclick: () => { pending = null; clear(result); } }, 'إلغاء'))));
+    reveal(result.firstChild);
   }
 
   function apply() {
@@ -67,6 +73,7 @@ export function mount(root, app) {
     putArchive(app.store, r.archive);
     putRecords(app.store, r.records);
     fill(result, h('p', { class: 'success' }, 'اعتُمد الاستيراد: ', ltr(String(r.records.length)), ' سجل حضور.'));
+    reveal(result.firstChild);
   }
 
   function drawHistory() {

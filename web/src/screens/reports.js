@@ -2,14 +2,13 @@
 // native engine, with its preview) or as an XLSX or CSV file. Building runs in a step of its own after the
 // busy indicator is drawn, so the page answers while a long period is computed.
 
-import { h, add, fill, field, fileName, ltr, select } from '../ui/dom.js';
+import { h, add, fill, field, fileName, ltr, reveal, select } from '../ui/dom.js';
 import { KINDS, KIND_GROUPS, MONTH_KINDS, choiceOf, defaultForm } from '../reports/choices.js';
 import { isDay, monthDays } from '../reports/calendar.js';
 import { dayField, monthField } from '../ui/dayField.js';
 import { buildReport } from '../reports/index.js';
 import { isBusy } from '../reports/exportFlow.js';
 import { today } from '../ui/format.js';
-import * as bridge from '../bridge.js';
 
 export const title = 'التقارير';
 
@@ -40,6 +39,7 @@ export function mount(root, app) {
   let building = ''; // the format being built: pdf | xlsx | csv
   let buildError = '';
   let last = null; // {kind, choice, pages, title} of the last built report
+  let answerKey = null; // the answers shown under the buttons, to tell a new one (null: none drawn yet)
 
   const kindsBox = h('div', { class: 'card', id: 'report-kinds' });
   const choiceBox = h('div', { class: 'card', id: 'report-choice' });
@@ -157,8 +157,8 @@ export function mount(root, app) {
     box.append(h('span', { class: 'status-message' }, f.message));
     if (f.phase === 'saved') {
       box.append(h('div', { class: 'status-line' }, h('span', {}, 'اسم الملف: ', fileName(f.filename)),
-        f.filename ? h('button', { class: 'link', id: 'open-saved', onclick: () => bridge.openReport(f.filename, 'open') }, 'فتح') : null,
-        f.filename ? h('button', { class: 'link', onclick: () => bridge.openReport(f.filename, 'reveal') }, 'إظهار في المجلد') : null));
+        f.filename ? h('button', { class: 'link', id: 'open-saved', onclick: () => app.openFile(f.filename, 'open') }, 'فتح') : null,
+        f.filename ? h('button', { class: 'link', onclick: () => app.openFile(f.filename, 'reveal') }, 'إظهار في المجلد') : null));
     }
     if (f.phase === 'failed' && f.failureKind === 'layout') {
       const l = f.location || {};
@@ -178,9 +178,11 @@ export function mount(root, app) {
     const x = app.ui.fileExport;
     if (!x) return null;
     // The save dialog says nothing back when it is closed without saving, so this line asks nothing of it.
-    if (x.phase === 'waiting') return h('div', { class: 'status info', id: 'file-status' }, 'فُتحت نافذة الحفظ لملف ', fileName(x.name), ': يُحفظ حين تختار مكانه، ولا يُحفظ شيء إن أغلقتها.');
+    if (x.phase === 'waiting') return h('div', { class: 'status info', id: 'file-status' }, 'فُتحت نافذة الحفظ لملف ', fileName(x.name), ': يُحفظ حين تختار مكانه واسمه، ولا يُحفظ شيء إن أغلقتها.');
     const good = x.phase === 'managed' || x.phase === 'saved';
-    return h('div', { class: 'status ' + (good ? 'success' : 'error'), id: 'file-status' }, x.message, good && x.name ? h('div', { class: 'status-line' }, h('span', {}, 'الملف: ', fileName(x.name))) : null);
+    // Only the name that the reports folder shows is known; the suggested name may not be what was typed.
+    return h('div', { class: 'status ' + (good ? 'success' : 'error'), id: 'file-status' }, x.message,
+      x.phase === 'managed' && x.savedName ? h('div', { class: 'status-line', id: 'file-saved-name' }, h('span', {}, 'اسمه في ملفاتي المصدّرة: ', fileName(x.savedName))) : null);
   }
 
   function drawExport() {
@@ -201,6 +203,16 @@ export function mount(root, app) {
         last.rowsPerPage ? ['، ', ltr(String(last.rowsPerPage)), ' صفًا في الصفحة'] : null));
     }
     add(exportBox, statusOfPdf(), statusOfFile());
+    showAnswer();
+  }
+
+  // A new answer (to a button here, or from the native side) is scrolled into view: the buttons sit at the
+  // foot of the screen, and the answer under them is easily below the window's edge.
+  function showAnswer() {
+    const answers = [...exportBox.querySelectorAll('.status')];
+    const key = answers.map((el) => el.id + ':' + el.textContent).join('|');
+    if (answerKey !== null && key !== answerKey) reveal(answers[answers.length - 1]);
+    answerKey = key;
   }
 
   drawKinds();

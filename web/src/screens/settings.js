@@ -1,7 +1,9 @@
 // الإعدادات: the names that head every report, the default schedule and the three approval images.
 
-import { h, add, clear, fill, field, readFileDataUrl } from '../ui/dom.js';
+import { h, add, clear, fill, field, readFileBytes, reveal } from '../ui/dom.js';
 import * as bridge from '../bridge.js';
+import { approvalDataUrl, approvalImageProblem } from '../state/approvalImage.js';
+import { bytesToBase64 } from '../state/encode.js';
 import { normalizeTime, scheduleError } from '../state/attendance.js';
 import { putSettings } from '../state/store.js';
 import { LATE_HINT } from '../ui/format.js';
@@ -15,7 +17,6 @@ const NAMES = [
   ['principal', 'مدير المدرسة'],
 ];
 const APPROVALS = [['attendance', 'توقيع مسؤول الحضور'], ['stamp', 'ختم المدرسة'], ['manager', 'توقيع مدير المدرسة']];
-const IMAGE_BYTE_LIMIT = 2000000;
 // Told after a new default schedule changed the status or lateness of recorded days.
 const RESCHEDULED = (n) => `أُعيد حساب الحالة والتأخير وفق الطابور الجديد في سجلات الأيام التي تتبع الجدول الافتراضي (عدد السجلات: ${n}).`;
 
@@ -36,12 +37,13 @@ export function mount(root, app) {
       const schedule = {};
       for (const key of ['assembly', 'start', 'end']) schedule[key] = normalizeTime(inputs[key].value) || '';
       const reason = scheduleError(schedule);
-      if (reason) { status.className = 'error'; status.textContent = reason; return; }
+      if (reason) { status.className = 'error'; status.textContent = reason; reveal(status); return; }
       const next = { schedule };
       for (const [key] of NAMES) next[key] = inputs[key].value.trim();
       const rescheduled = putSettings(app.store, next);
       status.className = 'success';
       status.textContent = 'حُفظت الإعدادات.' + (rescheduled ? ' ' + RESCHEDULED(rescheduled) : '');
+      reveal(status);
     };
     add(names, h('h3', {}, 'بيانات ترويسة التقارير'), NAMES.map(([key, label]) => field(label, inputs[key])),
       h('h3', {}, 'الجدول الافتراضي لليوم الدراسي'),
@@ -49,17 +51,21 @@ export function mount(root, app) {
       h('div', { class: 'actions' }, h('button', { type: 'submit', class: 'primary' }, 'حفظ الإعدادات')), status);
   }
 
+  // The page's own checks name each reason; what passes is sent and the native side's answer is shown.
   async function pick(key, file) {
     if (!file) return;
-    if (file.size > IMAGE_BYTE_LIMIT) { app.ui.approvalErrors = { ...app.ui.approvalErrors, [key]: 'الصورة أكبر من 2 ميغابايت.' }; return drawApprovals(); }
-    let url = await readFileDataUrl(file);
-    url = url.replace(/^data:image\/jpg;base64,/, 'data:image/jpeg;base64,');
-    if (!/^data:image\/(png|jpeg);base64,/.test(url)) { app.ui.approvalErrors = { ...app.ui.approvalErrors, [key]: 'استخدم صورة PNG أو JPG.' }; return drawApprovals(); }
-    bridge.storeApprovalImage(key, url);
+    const bytes = await readFileBytes(file);
+    const problem = approvalImageProblem(bytes);
+    app.ui.approvalErrors = { ...app.ui.approvalErrors, [key]: problem ? file.name + ': ' + problem : '' };
+    if (!problem) {
+      app.ui.approvalAsked = { ...app.ui.approvalAsked, [key]: 'store' };
+      bridge.storeApprovalImage(key, approvalDataUrl(bytes, bytesToBase64(bytes)));
+    }
+    answered();
   }
 
   function drawApprovals() {
-    fill(approvals, h('h3', {}, 'صور الاعتماد في التقارير'), h('p', { class: 'muted' }, 'صورة PNG أو JPG واضحة لا تتجاوز 2 ميغابايت، تظهر في خانة التوقيع من كل تقرير.'));
+    fill(approvals, h('h3', {}, 'صور الاعتماد في التقارير'), h('p', { class: 'muted' }, 'صورة PNG أو JPG واضحة لا تتجاوز 2 ميغابايت ولا 4096 بكسل عرضًا أو ارتفاعًا، تظهر في خانة التوقيع من كل تقرير.'));
     for (const [key, label] of APPROVALS) {
       const image = app.ui.approvals[key];
       const error = app.ui.approvalErrors[key];
@@ -68,12 +74,24 @@ export function mount(root, app) {
         h('strong', {}, label),
         image ? h('img', { src: image, alt: label, class: 'approval-image' }) : h('span', { class: 'muted' }, 'لا توجد صورة'),
         h('label', { class: 'file-button' }, image ? 'استبدال' : 'اختيار صورة', input),
-        image ? h('button', { class: 'danger', onclick: () => { if (app.confirm('إزالة ' + label + '؟')) bridge.removeApprovalImage(key); } }, 'إزالة') : null,
-        error ? h('p', { class: 'error' }, error) : null));
+        image ? h('button', { class: 'danger', onclick: () => remove(key, label) }, 'إزالة') : null,
+        error ? h('p', { class: 'error', role: 'alert', id: 'approval-error-' + key }, error) : null));
     }
+  }
+
+  function remove(key, label) {
+    if (!app.confirm('إزالة ' + label + '؟')) return;
+    app.ui.approvalAsked = { ...app.ui.approvalAsked, [key]: 'remove' };
+    bridge.removeApprovalImage(key);
+  }
+
+  // An answer to the person's choice is shown beside the image it concerns, scrolled into view.
+  function answered() {
+    drawApprovals();
+    reveal(approvals.querySelector('.error'));
   }
 
   drawNames();
   drawApprovals();
-  return { update: (what) => { if (what === 'approvals') drawApprovals(); else if (what === 'all') { drawNames(); drawApprovals(); } } };
+  return { update: (what) => { if (what === 'approvals') answered(); else if (what === 'all') { drawNames(); drawApprovals(); } } };
 }

@@ -80,11 +80,16 @@ export function readFileBytes(file) {
   return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
 }
 
-export function readFileDataUrl(file) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(file);
-  });
+// Scrolls the window the least needed to bring an answer the page just showed into view, with a little room
+// from the window's edge (nothing when it is in view with that room already, or there is none). An answer taller than the
+// window shows its top.
+const REVEAL_ROOM = 16; // px
+
+export function reveal(el) {
+  if (!el || typeof el.getBoundingClientRect !== 'function') return;
+  const box = el.getBoundingClientRect();
+  if (box.top >= 0 && box.bottom + REVEAL_ROOM <= window.innerHeight) return;
+  const below = box.bottom + REVEAL_ROOM - window.innerHeight;
+  const dy = box.top < 0 ? box.top - REVEAL_ROOM : Math.min(below, box.top - REVEAL_ROOM);
+  window.scrollBy(0, dy);
 }

@@ -67,3 +67,21 @@ test('quoted fields, semicolons and a quoted line break are read as one line', (
   const rows = parseCsv('a;"b;c";"d ""q""";"e\nf"\n1;2;3;4');
   assert.deepEqual(rows, [{ line: 1, fields: ['a', 'b;c', 'd "q"', 'e\nf'] }, { line: 3, fields: ['1', '2', '3', '4'] }]);
 });
+
+test('a conflict names the employee, the day, its lines and what the stored record holds', () => {
+  const s = state();
+  s.records.push({ employeeId: 'e1', date: '2025-03-05', status: 'late', arrival: '07:10', departure: '13:00', lateMinutes: 25, source: 'manual' });
+  const csv = [
+    '1234567892,2025-03-03,07:00,in', // the stored day is an absence
+    '1234567890,2025-03-05,07:30,in', // other times than a person typed
+    '1234567890,2025-03-05,13:20,out',
+    '1234567890,2025-03-05,13:00,out', // the latest out is the departure
+  ].join('\n');
+  const { counts, conflicts, records } = importMovements(csv, s);
+  assert.equal(counts.conflicting, 2);
+  assert.deepEqual(records, []);
+  assert.deepEqual(conflicts, [
+    { employeeId: 'e3', name: 'خالد', date: '2025-03-03', lines: [1], reason: 'المسجّل لهذا اليوم غياب' },
+    { employeeId: 'e1', name: 'أحمد', date: '2025-03-05', lines: [2, 3, 4], reason: 'الحضور المسجّل 07:10 وفي الملف 07:30، الانصراف المسجّل 13:00 وفي الملف 13:20' },
+  ]);
+});

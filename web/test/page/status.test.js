@@ -1,0 +1,218 @@
+// What the page tells the person about their own actions: the approval image checks, the time of the last
+// save, the backup made from the panel, the file an export wrote and the requests that nothing answers.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { crc32, deflateSync } from 'node:zlib';
+import { approvalDataUrl, approvalImageProblem, imageFacts } from '../../src/state/approvalImage.js';
+import { newlySaved } from '../../src/reports/exportFlow.js';
+import { appPaths, fileNote, folderNote } from '../../src/ui/openings.js';
+import { FakeNative } from '../../testing/fake-native.js';
+import { putEmployee } from '../../src/state/store.js';
+
+// A real PNG file: signature, IHDR, one IDAT of blank grey rows, IEND.
+function png(width, height) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const out = Buffer.alloc(8 + data.length + 4);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bit depth; colour type 0 (grey), default compression, filter and interlace
+  const rows = Buffer.alloc((width + 1) * height);
+  return new Uint8Array(Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]));
+}
+
+// A JPEG's markers up to its frame header: SOI, APP0 (JFIF), DQT, then SOF0 or SOF2 with the size.
+function jpeg(width, height, sof = 0xc0) {
+  const segment = (marker, data) => Buffer.concat([Buffer.from([0xff, marker, (data.length + 2) >> 8, (data.length + 2) & 255]), data]);
+  const frame = Buffer.from([8, height >> 8, height & 255, width >> 8, width & 255, 1, 1, 0x11, 0]);
+  return new Uint8Array(Buffer.concat([Buffer.from([0xff, 0xd8]), segment(0xe0, Buffer.from('JFIF\0\x01\x01\0\0\x01\0\x01\0\0', 'latin1')),
+    segment(0xdb, Buffer.alloc(65)), segment(sof, frame), Buffer.from([0xff, 0xda, 0, 2, 0xff, 0xd9])]));
+}
+
+test('approval images: the native side\'s limits, each refusal with its own reason', () => {
+  const wide = png(5000, 1);
+  assert.ok(wide.length < 1000, 'a tiny file, far under the size limit');
+  const padded = (bytes, size) => { const out = new Uint8Array(size); out.set(bytes); return out; };
+  const cases = [
+    ['a 5000 px wide PNG', wide, /عرضها 5000 بكسل، والحد 4096 بكسل لكل جانب/],
+    ['a 4096 x 4096 PNG', png(4096, 4096), null],
+    ['a JPEG of 1000 x 500', jpeg(1000, 500), null],
+    ['a progressive JPEG 300 x 5000', jpeg(300, 5000, 0xc2), /ارتفاعها 5000 بكسل/],
+    ['a JPEG 4097 x 4097', jpeg(4097, 4097), /عرضها 4097 وارتفاعها 4097 بكسل/],
+    ['2,000,000 bytes', padded(png(10, 10), 2000000), null],
+    ['2,000,001 bytes', padded(png(10, 10), 2000001), /حجم الملف 2,000,001 بايت، والحد 2,000,000 بايت/],
+    ['a GIF', new TextEncoder().encode('GIF89a\x01\0\x01\0'), /ليس صورة PNG أو JPEG/],
+    ['an empty file', new Uint8Array(0), /فارغ/],
+    ['a PNG cut short', png(10, 10).slice(0, 20), /تعذّرت قراءة أبعاد الصورة/],
+    ['a JPEG without a frame header', jpeg(10, 10).slice(0, 40), /تعذّرت قراءة أبعاد الصورة/],
+  ];
+  for (const [name, bytes, reason] of cases) {
+    const problem = approvalImageProblem(bytes);
+    if (reason) assert.match(problem, reason, name);
+    else assert.equal(problem, '', name);
+  }
+  // The data URL's type is the file's own, whatever its name says.
+  assert.deepEqual(imageFacts(jpeg(640, 480)), { type: 'jpeg', width: 640, height: 480 });
+  assert.equal(approvalDataUrl(jpeg(1, 1), 'QUJD'), 'data:image/jpeg;base64,QUJD');
+  assert.equal(approvalDataUrl(png(1, 1), 'QUJD'), 'data:image/png;base64,QUJD');
+});
+
+test('the file an export wrote is found in the list sent after it, never guessed', () => {
+  const before = [{ name: 'a.csv', savedAt: '2026-01-01T08:00:00Z' }, { name: 'b.xlsx', savedAt: '2026-01-01T07:00:00Z' }];
+  const cases = [
+    ['a new name', [{ name: 'كشف مارس.xlsx', savedAt: '2026-01-02T08:00:00Z' }, ...before], 'كشف مارس.xlsx'],
+    ['a name the folder made unique', [{ name: 'a-1.csv', savedAt: '2026-01-02T08:00:00Z' }, ...before], 'a-1.csv'],
+    ['a file replaced in the reports folder', [{ name: 'a.csv', savedAt: '2026-01-02T08:00:00Z' }, before[1]], 'a.csv'],
+    ['nothing new', before, ''],
+    ['two new files', [{ name: 'x.csv', savedAt: '1' }, { name: 'y.csv', savedAt: '2' }, ...before], ''],
+  ];
+  for (const [name, after, expected] of cases) assert.equal(newlySaved(before, after), expected, name);
+});
+
+test('requests that nothing answers say where to look', () => {
+  const paths = appPaths({ location: '/home/u/.local/share/QuorvelReportsGeneral/Backups' });
+  assert.deepEqual(paths, {
+    backups: '/home/u/.local/share/QuorvelReportsGeneral/Backups',
+    reports: '/home/u/.local/share/QuorvelReportsGeneral/Reports',
+    log: '/home/u/.local/share/QuorvelReportsGeneral/ExportDiagnostics.log',
+  });
+  assert.match(folderNote('log', paths), /^طُلب من مدير الملفات إظهار سجل التشخيص\..*\u2066\/home\/u\/\.local\/share\/QuorvelReportsGeneral\/ExportDiagnostics\.log\u2069$/);
+  assert.match(folderNote('reports', appPaths(null)), /فافتحه من مدير الملفات\.$/, 'without the status no path is made up');
+  assert.match(fileNote('كشف.pdf', 'open', paths), /«إظهار في المجلد»/);
+  assert.match(fileNote('كشف.pdf', 'reveal', paths), /QuorvelReportsGeneral\/Reports/);
+});
+
+// --- the page's roads, through the real bridge, against the stand-in native side ---
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
+const stored = () => ({
+  settings: { educationOffice: 'إدارة', school: 'مدرسة', attendanceOfficer: 'أ', principal: 'ب', schedule: { start: '07:00', assembly: '06:45', end: '13:30' } },
+  dailySchedules: {},
+  employees: [{ id: 'e1', name: 'أحمد', national: '1234567890', job: 'معلم' }],
+  records: [],
+  sourceArchives: [],
+});
+
+// The page with every message handler; `answer(name, body)` may give replies [[function, payload], …].
+async function startPage(native, answer = () => null) {
+  const posted = [];
+  globalThis.window = globalThis;
+  const names = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment',
+    'finishPagedLoad', 'backupNow', 'backupFolder', 'reportsFolder', 'listReports', 'openReport', 'pdfDiagnostics', 'nativeExport'];
+  globalThis.webkit = { messageHandlers: Object.fromEntries(names.map((name) => [name, {
+    postMessage(body) {
+      posted.push([name, structuredClone(body)]);
+      const native1 = native.handle(name, body);
+      const replies = answer(name, body) || (native1 ? [native1] : []);
+      replies.forEach(([fn, payload], i) => setTimeout(() => window[fn](structuredClone(payload)), 1 + i));
+    },
+  }])) };
+  const { createApp } = await import('../../src/page.js?' + Math.random());
+  const app = createApp({ confirm: () => true, alert: () => {}, reload: () => {}, saveDelay: 0, headerWait: 50 });
+  app.start();
+  const [name, header] = native.startLoad();
+  window[name]({ ...header, lastSavedAt: '2026-01-01T00:00:00Z' });
+  for (let i = 0; i < 20 && app.ui.phase === 'loading'; i++) await settle();
+  return { app, posted };
+}
+
+test('"last save" is the time of a change saved from this page, not of the stored data or the load\'s fixes', async () => {
+  for (const [name, state] of [['a sound state', stored()], ['a state the load puts right', { ...stored(), settings: {} }]]) {
+    const native = new FakeNative(state, 2);
+    const { app, posted } = await startPage(native);
+    for (let i = 0; i < 5; i++) await settle();
+    assert.equal(app.ui.phase, 'ready', name);
+    assert.equal(app.ui.lastSavedAt, '', name + ': nothing changed since opening');
+    if (name === 'a state the load puts right') assert.ok(posted.some(([n]) => n === 'beginStatePatch'), 'the fixes were saved');
+    putEmployee(app.store, { id: 'e2', name: 'سالم', national: '1234567891', job: 'وكيل' });
+    for (let i = 0; i < 5; i++) await settle();
+    assert.equal(app.ui.lastSavedAt, '2026-01-02T00:00:00Z', name + ': the save of the change is shown with its stored time');
+  }
+});
+
+test('a backup asked for from the panel is shown with the figures read at load, and a failure too', async () => {
+  const native = new FakeNative(stored(), 2);
+  let reply = 'حُفظت نسخة احتياطية من البيانات';
+  const { app, posted } = await startPage(native, (name) => (name === 'backupNow'
+    ? [['receiveNativePDFStatus', { message: reply, level: reply.startsWith('حُفظت') ? 'success' : 'error' }]] : null));
+  window.receiveNativeBackupStatus({ count: 0, lastBackup: '', location: '/d/QuorvelReportsGeneral/Backups' });
+  assert.ok(app.ui.backupStatusAt, 'the time the figures were read is kept');
+  // The same text without a request of this page (another page's) is not taken as this panel's answer.
+  window.receiveNativePDFStatus({ message: reply, level: 'success' });
+  assert.equal(app.ui.backupMade, null);
+
+  app.backupNow();
+  app.backupNow(); // a second click while the first is under way sends nothing
+  assert.equal(app.ui.backingUp, true);
+  await settle();
+  assert.equal(posted.filter(([n]) => n === 'backupNow').length, 1);
+  assert.equal(app.ui.backingUp, false);
+  assert.equal(app.ui.backupMade.count, 1);
+  assert.ok(app.ui.notices.some((n) => n.message === reply && n.level === 'success'), 'the notice is still shown');
+
+  // A failure, and a refusal in other words, end the request and are shown as its answer.
+  for (const text of ['تعذّر إنشاء النسخة الاحتياطية', 'قاعدة البيانات غير جاهزة للنسخ']) {
+    reply = text;
+    app.backupNow();
+    await settle();
+    assert.equal(app.ui.backingUp, false, text);
+    assert.equal(app.ui.backupMade.count, 1);
+    assert.equal(app.ui.backupMade.failure, text);
+    assert.ok(app.ui.backupMade.failedAt >= app.ui.backupMade.at);
+  }
+
+  // Figures read again (a new load) replace what the page added.
+  window.receiveNativeBackupStatus({ count: 2, lastBackup: '2026-01-02T00:00:00Z' });
+  assert.equal(app.ui.backupMade, null);
+});
+
+test('an export names the file the person saved, learned from the reports list; the suggested name is not claimed', async () => {
+  const native = new FakeNative(stored(), 2);
+  const files = [{ name: 'قديم.csv', ext: 'csv', savedAt: '2026-01-01T00:00:00Z', bytes: 3 }];
+  let save = null; // what the person does in the save panel: [kind, the name typed]
+  const { app, posted } = await startPage(native, (name) => {
+    if (name === 'listReports') return [['receiveExportedFiles', { mode: 'school', files: structuredClone(files) }]];
+    if (name !== 'nativeExport' || !save) return null;
+    if (save[0] === 'elsewhere') return [['receiveNativePDFStatus', { message: 'حُفظ الملف في المكان الذي اخترته.', level: 'success' }]];
+    files.unshift({ name: save[1], ext: 'csv', savedAt: '2026-03-01T00:00:00Z', bytes: 9 });
+    return [['receiveExportedFiles', { mode: 'school', files: [...files] }],
+      ['receiveNativePDFStatus', { message: 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.', level: 'success' }]];
+  });
+  const report = { request: { title: 'كشف الحضور', periodStart: '2026-02-01', periodEnd: '2026-02-28' }, tables: [{ headers: ['م'], rows: [['1']] }] };
+
+  save = ['managed', 'حضور فبراير للمدير.csv'];
+  assert.equal(app.exportReportFile(report, 'csv'), '');
+  assert.equal(posted.findIndex(([n]) => n === 'listReports') < posted.findIndex(([n]) => n === 'nativeExport'), true);
+  for (let i = 0; i < 3; i++) await settle();
+  assert.equal(app.ui.fileExport.phase, 'managed');
+  assert.equal(app.ui.fileExport.savedName, 'حضور فبراير للمدير.csv');
+
+  save = ['elsewhere', ''];
+  app.exportReportFile(report, 'csv');
+  for (let i = 0; i < 3; i++) await settle();
+  assert.equal(app.ui.fileExport.phase, 'saved');
+  assert.equal(app.ui.fileExport.savedName, '', 'nothing tells the page the name: none is shown');
+});
+
+test('opening a folder, the log or a file tells that it was asked for and where to look', async () => {
+  const native = new FakeNative(stored(), 2);
+  const { app, posted } = await startPage(native);
+  window.receiveNativeBackupStatus({ location: '/d/QuorvelReportsGeneral/Backups' });
+  app.openFolder('backups');
+  app.openFolder('log');
+  app.openFile('كشف.pdf', 'reveal');
+  assert.deepEqual(posted.filter(([n]) => ['backupFolder', 'pdfDiagnostics', 'openReport'].includes(n)),
+    [['backupFolder', { mode: 'school' }], ['pdfDiagnostics', {}], ['openReport', { mode: 'school', name: 'كشف.pdf', action: 'reveal' }]]);
+  const notes = app.ui.notices.slice(-3);
+  assert.deepEqual(notes.map((n) => n.level), ['info', 'info', 'info']);
+  assert.match(notes[0].message, /\/d\/QuorvelReportsGeneral\/Backups/);
+  assert.match(notes[1].message, /\/d\/QuorvelReportsGeneral\/ExportDiagnostics\.log/);
+  assert.ok(notes.every((n) => n.keep > 8000), 'a path stays long enough to be read');
+});
