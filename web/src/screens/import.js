@@ -3,7 +3,8 @@
 import { h, clear, fill, ltr, readFileBytes, reveal } from '../ui/dom.js';
 import { CsvReadError, decodeCsvBytes, importMovements } from '../import/csv.js';
 import { putArchive, putRecords } from '../state/store.js';
-import { COUNT_LABELS, localTime, weekday } from '../ui/format.js';
+import { COUNT_LABELS, localTime } from '../ui/format.js';
+import { weekday } from '../reports/calendar.js';
 
 export const title = 'استيراد الحركات';
 
