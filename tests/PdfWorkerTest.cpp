@@ -285,11 +285,13 @@ TEST_F(PdfWorker, FullDiskIsADiskFailureAndLeavesNoFile) {
 TEST_F(PdfWorker, WorkerStoppedAtItsTimeLimitLeavesNoPartialFile) {
   test::writeText(request_, dailyRequest(700).dump());
   platform::ChildOptions options;
-  options.limits.limit = std::chrono::milliseconds(800);  // far below a 700-page render, even with images embedded once
+  // A 700-page render takes a few hundred milliseconds here (buffered output); a load only makes it longer.
+  // The limit falls inside the render, or before it on a busy machine: either way nothing may be left.
+  options.limits.limit = std::chrono::milliseconds(120);
   const auto result = test::runExecutable(
       test::builtExecutable(), {"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(), out_.string()},
       options);
-  ASSERT_TRUE(result.timedOut) << "the render ended within the limit; the test needs a longer request";
+  ASSERT_TRUE(result.timedOut) << "the render ended within the limit (status " << result.exitStatus << ": " << result.standardError.substr(0, 300) << "); the test needs a longer request";
   EXPECT_EQ(result.signal, SIGTERM);
   EXPECT_TRUE(entriesOf(out_).empty());
 }

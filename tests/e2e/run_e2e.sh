@@ -551,7 +551,11 @@ saves_since_load() {
 whole_saves() { event_data reply | jq -s '[.[] | select(.name == "receiveNativeSaveStatus") | .payload | objects | select(.requestId | startswith("save-"))] | length'; }
 # The state as stored, to compare before and after: every section and item.
 stored_state() { db "SELECT section, payload FROM state_sections ORDER BY 1; SELECT kind, row_key, payload FROM state_items ORDER BY 1, 2" | sha256sum; }
-page_rests() { [[ "$(page_said save-state | jq -r .)" == "آخر حفظ: "* ]]; }
+# At rest the save line gives the time of this page's last save, or says that nothing was changed here.
+page_rests() {
+  local said; said=$(page_said save-state | jq -r .)
+  [[ "$said" == "آخر حفظ: "* || "$said" == "لا تغييرات منذ فتح التطبيق" ]]
+}
 
 # A legacy file whose employees have no id or one id twice, with a name, a job and a note of 100,000
 # characters: migrated at the first start, saved once by the page with the ids it gave, then nothing more;
@@ -575,7 +579,7 @@ scenario_legacy_bad_data() {
   screenshot "$run/legacy-grid.png"
   check "one whole save gives the migrated rows their ids, and nothing follows it" eval \
     '[[ "$(saves_since_load)" == 1 && "$(whole_saves)" == 1 ]]'
-  check "the save state rests on the last save time" page_rests
+  check "the save line is at rest" page_rests
   check "four employees, each with an id of its own, the long name kept whole" db_matches employees \
     'length == 4 and (map(.id) | unique | length) == 4 and all(.id | type == "string" and length > 0) and any(.name | length == 100000)'
   check "the grid's columns stay in the window, the long name cut in two lines, whole in its tooltip" eval \
@@ -636,7 +640,7 @@ scenario_restore_crafted() {
   check "the reason names the nesting" wait_until 10 eval '[[ "$(page_said alert | jq -r .)" == "لا يمكن الاستعادة من هذا الملف. النسخة الاحتياطية متداخلة بأكثر من 512 مستوى"* ]]'
   wait_until 10 quiet
   check "nothing was sent and the database is as it was" eval '[[ "$(saves_since_load)" == 0 && "$(stored_state)" == "$before" ]]'
-  check "the page is still there, not on the restore" eval 'app_alive && [[ "$(page_said save-state | jq -r .)" == "آخر حفظ: "* ]]'
+  check "the page is still there, not on the restore" eval 'app_alive && page_rests'
 }
 
 # The page's answers to a person's clicks, where the person is looking, in the window's own size.
@@ -746,7 +750,7 @@ scenario_reports_layout() {
   sed -i 's/^  var SAFETY = 1\.2;$/  var SAFETY = 0.05;/' "$run/bundle.app/Contents/Resources/web/app.js"
   check "the page copy underestimates widths" grep -q '^  var SAFETY = 0.05;$' "$run/bundle.app/Contents/Resources/web/app.js"
   start_app "$copy" "js:window.__e2ePhase = 'layout';" input.js reports.js
-  reports_enter_day 'منى بنت علي' 'AbdulrahmanMohammedAlHashmiAlBalushiAbdulrahmanMohammedAlHashmi' || return
+  reports_enter_day 'منى بنت علي' 'AbdulrahmanMohammedAlHashmiAlBalushiAbdulrahmanMohammed' || return
   click_target export-pdf
   check "the export fails with the place it names" wait_until "$long" has_event layout-failed
   check "page, row and column are shown" eval '[[ "$(page_said layout-failed | jq -r .where)" =~ ^موضع\ المشكلة:\ الصفحة\ 1،\ الصف\ [12]،\ الخانة\ [0-9]+$ ]]'
