@@ -124,11 +124,14 @@ TEST_F(ApplicationFolderTest, LogEntriesAreEscapedAndBoundedInBytes) {
       {arabic + "\n", arabic + "\\n"},
       {std::string(8192, 'x'), std::string(8192, 'x')},
       {std::string(8193, 'x'), std::string(8186, 'x') + " [...]"},
-      {"x" + std::string(5000, '\n'), "x" + [] {
-         std::string kept;
-         for (int i = 0; i < 4092; ++i) kept += "\\n";  // 8185 bytes: no escape is cut in two
-         return kept;
-       }() + " [...]"},
+      {"x" + std::string(5000, '\n'), "x" +
+                                          [] {
+                                            std::string kept;
+                                            for (int i = 0; i < 4092; ++i)
+                                              kept += "\\n";  // 8185 bytes: no escape is cut in two
+                                            return kept;
+                                          }() +
+                                          " [...]"},
       {"x" + std::string(20'000, '\xCC'), ""},  // invalid bytes: replaced, then cut at a code point
   };
   for (const Case& c : cases) {
@@ -139,8 +142,10 @@ TEST_F(ApplicationFolderTest, LogEntriesAreEscapedAndBoundedInBytes) {
     const std::string logged = text.substr(text.find("] ") + 2, text.size() - text.find("] ") - 3);
     EXPECT_LE(logged.size(), 8192u);
     EXPECT_TRUE(platform::isValidUtf8(logged));
-    if (!c.logged.empty()) EXPECT_EQ(logged, c.logged);
-    else EXPECT_TRUE(logged.ends_with(" [...]")) << logged.substr(0, 40);
+    if (!c.logged.empty())
+      EXPECT_EQ(logged, c.logged);
+    else
+      EXPECT_TRUE(logged.ends_with(" [...]")) << logged.substr(0, 40);
   }
 }
 

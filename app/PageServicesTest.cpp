@@ -127,8 +127,10 @@ TEST_F(PageServicesTest, FailuresKeepTheirCauseInTheDiagnosticsLog) {
   test::writeText(backups, "a file where the Backups folder belongs");
   post("backupNow", {{"mode", "school"}});
   EXPECT_EQ(take().at(0).payload["level"], "error");
-  post("saveState", {{"data", json{{"settings", json::object()}, {"employees", json::array()}, {"records", json::array()}}.dump()},
-                     {"mode", "school"}, {"requestId", "r2"}});
+  post("saveState",
+       {{"data", json{{"settings", json::object()}, {"employees", json::array()}, {"records", json::array()}}.dump()},
+        {"mode", "school"},
+        {"requestId", "r2"}});
   take();
   const std::string log = test::readText(delegate.folder().exportLogURL());
   EXPECT_NE(log.find("backup failed: "), std::string::npos) << log;
@@ -145,10 +147,12 @@ TEST_F(PageServicesTest, BackupStatusCountsRegularFilesOnly) {
   ASSERT_EQ(before["count"], 1);
   fs::create_directories(backups / "snapshot-folder.sqlite");
   fs::create_symlink(snapshots().at(0), backups / "snapshot-link.sqlite");
-  for (const char* archives : {"Monthly", "Yearly"}) fs::create_directories(backups / archives / "archive-folder.sqlite");
+  for (const char* archives : {"Monthly", "Yearly"})
+    fs::create_directories(backups / archives / "archive-folder.sqlite");
   delegate.services().sendBackupStatus();
   const json after = take().at(0).payload;
-  for (const char* key : {"count", "monthlyCount", "yearlyCount", "lastBackup"}) EXPECT_EQ(after[key], before[key]) << key;
+  for (const char* key : {"count", "monthlyCount", "yearlyCount", "lastBackup"})
+    EXPECT_EQ(after[key], before[key]) << key;
 }
 
 // A confirmed paged load is followed by the backup status and the approval images, in that order.

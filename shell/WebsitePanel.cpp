@@ -351,7 +351,8 @@ void WebsitePanel::watchDownload(WebKitDownload* download) {
                      if (g_object_get_data(G_OBJECT(d), kFailedKey) != nullptr) return;
                      const char* destination = webkit_download_get_destination(d);
                      panel->setStatus(destination != nullptr ? downloadedText(destination) : kDownloadedText);
-                   }), this);
+                   }),
+                   this);
 }
 
 }  // namespace quorvel::shell

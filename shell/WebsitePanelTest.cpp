@@ -235,7 +235,8 @@ TEST_F(WebsitePanelTest, AttachmentsLandInTheDownloadFolderNeverOverAFile) {
     ASSERT_TRUE(iterateMainLoopUntil([&] {
       return fs::exists(downloads / expected) && test::readText(downloads / expected) == "%PDF-1.4 form" &&
              panel->statusText() == WebsitePanel::downloadedText(downloads / expected);
-    })) << expected << ": " << panel->statusText();
+    })) << expected
+        << ": " << panel->statusText();
   }
 }
 
