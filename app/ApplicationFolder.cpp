@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/BackupVerification.h"
 #include "platform/FileWrite.h"
 #include "platform/SystemError.h"
+#include "platform/UnicodeText.h"
 #include "platform/UniqueFd.h"
 #include "platform/WorkFolder.h"
 
@@ -23,7 +25,41 @@ namespace {
 
 constexpr const char* kAppFolderName = "QuorvelReportsGeneral";
 constexpr std::string_view kPreviewPrefix = ".pdf-preview-";
-constexpr auto kAbandonedPreviewAge = std::chrono::seconds(86'400);
+constexpr auto kAbandonedFolderAge = std::chrono::seconds(86'400);
+
+// One escaped message of the log: the bytes after the time stamp, a cut marker included.
+constexpr std::size_t kLongestLogMessage = 8 * 1024;
+constexpr std::string_view kLogCut = " [...]";
+
+// The message fit for one line: invalid UTF-8 replaced, every C0 control and DEL written as "\xNN" (a line
+// break as "\n", a tab as "\t") and a backslash as "\\", so no message can start a line of its own or
+// pass for an escape; cut between code points, with kLogCut after it, to at most kLongestLogMessage bytes.
+std::string logMessage(std::string_view message) {
+  const std::string text = platform::withValidUtf8(message);
+  std::string escaped;
+  std::size_t cutAt = 0;  // the length of the escaped text that still leaves room for kLogCut
+  for (std::size_t at = 0; at < text.size() && escaped.size() <= kLongestLogMessage;) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (lead == '\\') {
+      escaped += "\\\\";
+    } else if (lead == '\n') {
+      escaped += "\\n";
+    } else if (lead == '\t') {
+      escaped += "\\t";
+    } else if (lead < 0x20 || lead == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      escaped += {'\\', 'x', kHex[lead >> 4], kHex[lead & 0xF]};
+    } else {
+      escaped.append(text, at, length);
+    }
+    if (escaped.size() <= kLongestLogMessage - kLogCut.size()) cutAt = escaped.size();
+    at += length;
+  }
+  if (escaped.size() <= kLongestLogMessage) return escaped;
+  escaped.resize(cutAt);
+  return escaped + std::string(kLogCut);
+}
 
 // The user's data folder, read afresh on every call: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share.
@@ -61,6 +97,22 @@ std::optional<std::chrono::system_clock::time_point> creationTime(const fs::path
          std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(info.stx_btime.tv_nsec));
 }
 
+// Removes the folders directly in `parent` whose names begin with `prefix` and that were created before
+// `cutOff`; a folder whose birth time is not recorded stays. Never fails.
+void removeFoldersCreatedBefore(const fs::path& parent, std::string_view prefix,
+                                std::chrono::system_clock::time_point cutOff) {
+  std::error_code error;
+  fs::directory_iterator entries(parent, error);
+  if (error) return;
+  for (const auto& entry : entries) {
+    if (!entry.path().filename().string().starts_with(prefix)) continue;
+    bool isFolder = false;
+    const auto created = creationTime(entry.path(), isFolder);
+    if (!created || !isFolder) continue;
+    if (*created < cutOff) platform::removeTree(entry.path());
+  }
+}
+
 }  // namespace
 
 fs::path ApplicationFolder::appDirectory() const { return userDataDirectory() / kAppFolderName; }
@@ -85,29 +137,32 @@ void ApplicationFolder::cleanAbandonedPDFPreviews() const {
 }
 
 void ApplicationFolder::cleanAbandonedPDFPreviews(std::chrono::system_clock::time_point now) const {
-  const auto cutOff = now - kAbandonedPreviewAge;
-  std::error_code error;
-  fs::directory_iterator entries(appDirectory(), error);
-  if (error) return;
-  for (const auto& entry : entries) {
-    if (!entry.path().filename().string().starts_with(kPreviewPrefix)) continue;
-    bool isFolder = false;
-    const auto created = creationTime(entry.path(), isFolder);
-    if (!created || !isFolder) continue;
-    if (*created < cutOff) platform::removeTree(entry.path());
-  }
+  removeFoldersCreatedBefore(appDirectory(), kPreviewPrefix, now - kAbandonedFolderAge);
 }
 
+void ApplicationFolder::cleanAbandonedRestoreChecks(std::chrono::system_clock::time_point now) {
+  removeFoldersCreatedBefore(platform::temporaryDirectory(), BackupVerification::kRestoreFolderPrefix,
+                             now - kAbandonedFolderAge);
+}
+
+fs::path ApplicationFolder::olderExportLogURL() const { return appDirectory() / "ExportDiagnostics.log.1"; }
+
 void ApplicationFolder::log(const std::string& message) const {
-  const std::string line = "[" + platform::iso8601Now() + "] " + message + "\n";
+  const std::string line = "[" + platform::iso8601Now() + "] " + logMessage(message) + "\n";
   const fs::path logFile = exportLogURL();
   platform::UniqueFd fd(::open(logFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  if (fd) {
+  struct stat info {};
+  if (fd && ::fstat(fd.get(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) + line.size() > kLogFileLimit) {
+    // A full log becomes the older one (replacing the one before) and the line starts a new file.
+    fd = platform::UniqueFd();
+    if (::rename(logFile.c_str(), olderExportLogURL().c_str()) != 0) return;
+  } else if (fd) {
     // One write of the whole line; a short or failed write loses the line and nothing else.
     [[maybe_unused]] const ssize_t written = ::write(fd.get(), line.data(), line.size());
     return;
+  } else if (errno != ENOENT) {
+    return;
   }
-  if (errno != ENOENT) return;
   try {
     platform::writeFileAtomically(logFile, line, 0666);  // the umask gives the default permissions
   } catch (const std::system_error&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -30,7 +31,19 @@ class ApplicationFolder final : public bridge::StateFolders {
   // Removes staging folders ".pdf-preview-…" created more than a day before `now`; never fails.
   void cleanAbandonedPDFPreviews() const;
   void cleanAbandonedPDFPreviews(std::chrono::system_clock::time_point now) const;
-  // Appends "[" + ISO 8601 time + "] " + message to the diagnostics log; failures are ignored.
+  // Removes the backup verifications' restore folders in the temporary folder created more than a day
+  // before `now`: those of a run that ended without its own clean-up; never fails.
+  static void cleanAbandonedRestoreChecks(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+  // The diagnostics log before the current one, kept when the current one filled up.
+  std::filesystem::path olderExportLogURL() const;
+  // The size past which the diagnostics log starts afresh; the full one is kept as the older log, so both
+  // together hold at most twice this.
+  static constexpr std::uint64_t kLogFileLimit = 1024 * 1024;
+
+  // Appends "[" + ISO 8601 time + "] " + message as one line to the diagnostics log: control characters
+  // and backslashes escaped ("\n", "\t", "\xNN", "\\"), invalid UTF-8 replaced, the message cut to
+  // 8 KiB with " [...]" at the end. A line that would take the log past kLogFileLimit moves it to
+  // olderExportLogURL first. Failures are ignored.
   void log(const std::string& message) const;
 };
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 
 #include "app/ApplicationFolder.h"
 #include "platform/ChildProcess.h"
+#include "platform/UnicodeText.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::app {
@@ -77,18 +79,97 @@ TEST_F(ApplicationFolderTest, AbandonedPreviewsOlderThanADayAreRemoved) {
   folder.cleanAbandonedPDFPreviews();
 }
 
+// A backup verification's copies left by a run that ended without its clean-up go a day later, as previews do.
+TEST_F(ApplicationFolderTest, AbandonedRestoreChecksOlderThanADayAreRemoved) {
+  const test::ScopedEnvironmentVariable temporary{"TMPDIR", (dir / "tmp").string()};
+  fs::create_directories(dir / "tmp" / "Quorvel-Restore-Check-A" / "Quorvel-Restore-Check-B");
+  test::writeText(dir / "tmp" / "Quorvel-Restore-Check-A" / "Quorvel-Restore-Check-B" / "snapshot.sqlite", "data");
+  test::writeText(dir / "tmp" / "Quorvel-Restore-Check-file", "a plain file keeps its place");
+  fs::create_directory(dir / "tmp" / "other-folder");
+  const auto now = std::chrono::system_clock::now();
+  ApplicationFolder::cleanAbandonedRestoreChecks(now + std::chrono::seconds(86'399));
+  EXPECT_TRUE(fs::exists(dir / "tmp" / "Quorvel-Restore-Check-A"));
+  ApplicationFolder::cleanAbandonedRestoreChecks(now + std::chrono::seconds(86'402));
+  EXPECT_FALSE(fs::exists(dir / "tmp" / "Quorvel-Restore-Check-A"));
+  EXPECT_TRUE(fs::exists(dir / "tmp" / "Quorvel-Restore-Check-file"));
+  EXPECT_TRUE(fs::exists(dir / "tmp" / "other-folder"));
+}
+
 TEST_F(ApplicationFolderTest, LogAppendsOneStampedLinePerCall) {
   folder.log("PDF worker source capture unavailable; data entry remains available");  // no folder yet: lost
   EXPECT_FALSE(fs::exists(folder.exportLogURL()));
   folder.initializeDirectories();
   folder.log("first");
-  folder.log("second\nline");
+  folder.log("second\n[2026-01-01T00:00:00Z] forged");
   const auto lines = platform::outputLines(test::readText(folder.exportLogURL()));
-  ASSERT_EQ(lines.size(), 3u);
-  const std::regex stamped(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\] (first|second))");
+  ASSERT_EQ(lines.size(), 2u);
+  const std::regex stamped(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\] (first|second.*))");
   EXPECT_TRUE(std::regex_match(lines[0], stamped)) << lines[0];
   EXPECT_TRUE(std::regex_match(lines[1], stamped)) << lines[1];
-  EXPECT_EQ(lines[2], "line");
+  EXPECT_TRUE(lines[1].ends_with("] second\\n[2026-01-01T00:00:00Z] forged")) << lines[1];
+}
+
+// Each message is one line of at most 8 KiB after its stamp, escaped so that it reads back unambiguously.
+TEST_F(ApplicationFolderTest, LogEntriesAreEscapedAndBoundedInBytes) {
+  folder.initializeDirectories();
+  const std::string arabic = "تقرير";  // 10 bytes
+  struct Case {
+    std::string message, logged;
+  };
+  const Case cases[] = {
+      {"a\r\nb\tc", "a\\x0D\\nb\\tc"},
+      {std::string("nul\0bell\a del\x7F", 14), "nul\\x00bell\\x07 del\\x7F"},
+      {"path C:\\x0A", "path C:\\\\x0A"},  // a backslash cannot pass for an escape
+      {"bad \xC3( utf", "bad \uFFFD( utf"},
+      {arabic + "\n", arabic + "\\n"},
+      {std::string(8192, 'x'), std::string(8192, 'x')},
+      {std::string(8193, 'x'), std::string(8186, 'x') + " [...]"},
+      {"x" + std::string(5000, '\n'), "x" +
+                                          [] {
+                                            std::string kept;
+                                            for (int i = 0; i < 4092; ++i)
+                                              kept += "\\n";  // 8185 bytes: no escape is cut in two
+                                            return kept;
+                                          }() +
+                                          " [...]"},
+      {"x" + std::string(20'000, '\xCC'), ""},  // invalid bytes: replaced, then cut at a code point
+  };
+  for (const Case& c : cases) {
+    fs::remove(folder.exportLogURL());
+    folder.log(c.message);
+    const std::string text = test::readText(folder.exportLogURL());
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.logged;
+    const std::string logged = text.substr(text.find("] ") + 2, text.size() - text.find("] ") - 3);
+    EXPECT_LE(logged.size(), 8192u);
+    EXPECT_TRUE(platform::isValidUtf8(logged));
+    if (!c.logged.empty())
+      EXPECT_EQ(logged, c.logged);
+    else
+      EXPECT_TRUE(logged.ends_with(" [...]")) << logged.substr(0, 40);
+  }
+}
+
+// Past its size limit the log starts afresh; the full one is kept as the older log, replacing the one before.
+TEST_F(ApplicationFolderTest, LogStartsANewFileWhenFullKeepingOneOlder) {
+  folder.initializeDirectories();
+  const std::string entry(1000, 'e');
+  std::uint64_t lineBytes = 0;
+  folder.log(entry);
+  lineBytes = fs::file_size(folder.exportLogURL());
+  const std::uint64_t linesPerFile = ApplicationFolder::kLogFileLimit / lineBytes;
+  for (std::uint64_t i = 1; i < linesPerFile; ++i) folder.log(entry);
+  EXPECT_FALSE(fs::exists(folder.olderExportLogURL()));
+  folder.log("first of the second file");
+  EXPECT_EQ(fs::file_size(folder.olderExportLogURL()), linesPerFile * lineBytes);
+  EXPECT_TRUE(test::readText(folder.exportLogURL()).ends_with("] first of the second file\n"));
+  for (std::uint64_t i = 0; i < linesPerFile; ++i) folder.log(entry);
+  EXPECT_TRUE(test::readText(folder.olderExportLogURL()).find("first of the second file") != std::string::npos);
+  EXPECT_LE(fs::file_size(folder.exportLogURL()), ApplicationFolder::kLogFileLimit);
+  std::size_t logs = 0;
+  for (const auto& entry : fs::directory_iterator(folder.appDirectory())) {
+    logs += entry.path().filename().string().starts_with("ExportDiagnostics.log");
+  }
+  EXPECT_EQ(logs, 2u);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
   try {
     folder_.initializeDirectories();
     folder_.cleanAbandonedPDFPreviews();
+    ApplicationFolder::cleanAbandonedRestoreChecks();
     const auto store = database_.preparedStorage(kActiveDataset);
     store.verifyIntegrity();
     database_.snapshot(store, false, kActiveDataset);

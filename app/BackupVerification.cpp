@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <mutex>
+#include <set>
 
 #include "bridge/PageFailure.h"
 #include "platform/FileWrite.h"
+#include "platform/WorkFolder.h"
 #include "storage/SQLiteStateStore.h"
 
 namespace quorvel::app::BackupVerification {
@@ -38,9 +41,41 @@ nlohmann::json refusal(const char* error, const std::string& mode, const std::st
   return {{"ok", false}, {"error", error}, {"mode", mode}, {"requestId", requestId}};
 }
 
+namespace {
+
+std::mutex restoreFoldersLock;
+std::set<fs::path> runningRestoreFolders;
+
+// A rehearsal's folder, listed while it lives.
+class RestoreFolder {
+ public:
+  RestoreFolder() : folder_(platform::temporaryDirectory(), kRestoreFolderPrefix) {
+    const std::lock_guard lock(restoreFoldersLock);
+    runningRestoreFolders.insert(folder_.path());
+  }
+  ~RestoreFolder() {
+    const std::lock_guard lock(restoreFoldersLock);
+    runningRestoreFolders.erase(folder_.path());
+  }
+  RestoreFolder(const RestoreFolder&) = delete;
+  RestoreFolder& operator=(const RestoreFolder&) = delete;
+  const fs::path& path() const { return folder_.path(); }
+
+ private:
+  platform::ScopedFolder folder_;
+};
+
+}  // namespace
+
+void removeRestoreFolders() {
+  const std::lock_guard lock(restoreFoldersLock);
+  for (const fs::path& folder : runningRestoreFolders) platform::removeTree(folder);
+}
+
 nlohmann::json check(const fs::path& snapshot, const std::string& mode, const std::string& requestId) {
   try {
-    const auto counts = storage::AttendanceSQLiteStore::verifyBackupRestoration(snapshot);
+    const RestoreFolder folder;
+    const auto counts = storage::AttendanceSQLiteStore::verifyBackupRestoration(snapshot, folder.path());
     const auto count = [&](const char* key) {
       const auto found = counts.find(key);
       return found == counts.end() ? std::int64_t{0} : found->second;

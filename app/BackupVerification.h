@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvel::app {
 
@@ -23,10 +24,18 @@ constexpr std::size_t kLongestRequestId = 80;  // bytes of UTF-8
 // be listed. Only this one is ever tried; a failed check never falls back to an older snapshot.
 std::optional<std::filesystem::path> newestCandidate(const std::filesystem::path& backups);
 
-// Runs the restore rehearsal of `snapshot` (on the calling thread) and builds the reply: {"ok": true,
+// The prefix of the folders in the temporary folder that hold a rehearsal's copies of the school's data.
+constexpr std::string_view kRestoreFolderPrefix = "Quorvel-Restore-Check-";
+
+// Runs the restore rehearsal of `snapshot` (on the calling thread) in a folder of the temporary folder,
+// known to removeRestoreFolders while it runs, and builds the reply: {"ok": true,
 // "employees", "records", "at": the finishing time, "mode", "requestId"} or {"ok": false, "error": the
 // failure's description, "mode", "requestId"}. Never throws.
 nlohmann::json check(const std::filesystem::path& snapshot, const std::string& mode, const std::string& requestId);
+
+// Removes the folders of the rehearsals still running (for the end of the application, which does not wait
+// for them); never fails.
+void removeRestoreFolders();
 
 // The immediate refusal {"ok": false, "error", "mode", "requestId"}.
 nlohmann::json refusal(const char* error, const std::string& mode, const std::string& requestId);

@@ -13,6 +13,7 @@
 #include "app/MonthPurge.h"
 #include "app/PageExports.h"
 #include "bridge/MessageBody.h"
+#include "bridge/PageFailure.h"
 #include "platform/FileIO.h"
 #include "platform/SerialQueue.h"
 
@@ -30,7 +31,7 @@ constexpr const char* kBackupFailed = "تعذّر إنشاء النسخة الا
 // being told that a backup was saved.
 constexpr const char* kNothingToBackUp = "لا توجد بيانات محفوظة بعد لأخذ نسخة احتياطية منها.";
 constexpr const char* kReportUnavailable = "الملف غير متاح في مجلد هذا الوضع.";
-constexpr const char* kReportNotOpened = "تعذّر فتح الملف؛ يمكنك فتحه من Finder.";
+constexpr const char* kReportNotOpened = "تعذّر فتح الملف؛ يمكنك فتحه من مدير الملفات.";
 
 // A body that is an object naming the active dataset as its "mode"; the branches that need one drop
 // every other message.
@@ -61,7 +62,8 @@ std::string isoTime(std::time_t seconds) {
   return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc));
 }
 
-// Names in the folder that begin with `prefix` and end with one of the suffixes (any suffix when none given).
+// The regular files (no folder, no symbolic link) in the folder whose names begin with `prefix` and end with
+// one of the suffixes (any suffix when none given).
 std::vector<fs::path> entries(const fs::path& folder, std::string_view prefix,
                               std::initializer_list<std::string_view> suffixes = {}) {
   std::vector<fs::path> found;
@@ -69,6 +71,8 @@ std::vector<fs::path> entries(const fs::path& folder, std::string_view prefix,
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with(prefix)) continue;
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
     bool suffixMatches = suffixes.size() == 0;
     for (const auto suffix : suffixes) suffixMatches = suffixMatches || name.ends_with(suffix);
     if (suffixMatches) found.push_back(it->path());
@@ -82,9 +86,10 @@ PageServices::PageServices(bridge::MessageRouter& page, bridge::StateDatabase& d
                            const ApplicationFolder& folder)
     : page_(page), database_(database), folder_(folder) {
   routeThrough(page);
+  bridge::setFailureLog([&folder](const std::string& line) { folder.log(line); });
 }
 
-PageServices::~PageServices() = default;
+PageServices::~PageServices() { bridge::setFailureLog({}); }
 
 void PageServices::pdfDiagnostics(const bridge::ScriptMessage&) {  // the body is not read
   if (desktop_) desktop_->revealFile(folder_.exportLogURL());
@@ -144,11 +149,14 @@ void PageServices::backupNow(const bridge::ScriptMessage& message) {
     if (!requestId || requestId->empty() || requestId->size() > BackupVerification::kLongestRequestId) return;
     return verifyLatestBackup(mode, *requestId);
   }
+  // A blocked dataset stays untouched: opening its storage would create or migrate the database.
+  if (database_.isBlocked(mode)) return page_.notify(kBackupFailed, "error");
   try {
     if (!database_.preparedStorage(mode).isInitialized()) return page_.notify(kNothingToBackUp, "warn");
     database_.snapshot(true, mode);
     page_.notify(kBackupSaved, "success");
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    folder_.log(std::string("backup failed: ") + error.what());
     page_.notify(kBackupFailed, "error");
   }
 }

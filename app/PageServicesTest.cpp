@@ -104,6 +104,57 @@ TEST_F(PageServicesTest, BackupNowWithoutStateWarnsInsteadOfClaimingABackup) {
   EXPECT_TRUE(take().empty());
 }
 
+// A blocked dataset is refused before its storage is opened: no database is created and the legacy file
+// is left as it was.
+TEST_F(PageServicesTest, BackupNowOnABlockedDatasetRefusesAndTouchesNothing) {
+  const std::string legacy = R"({"settings":{},"employees":[{"id":"e1"}],"records":[]})";
+  test::writeText(delegate.folder().database("school"), legacy);
+  delegate.database().block("school");
+  post("backupNow", {{"mode", "school"}});
+  const auto replies = take();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].payload, (json{{"message", "تعذّر إنشاء النسخة الاحتياطية"}, {"level", "error"}}));
+  EXPECT_FALSE(fs::exists(delegate.folder().sqliteURL("school")));
+  EXPECT_EQ(test::readText(delegate.folder().database("school")), legacy);
+  EXPECT_TRUE(snapshots().empty());
+}
+
+// A failure the page sees as a short Arabic text leaves its exact cause, with the file, in the diagnostics log.
+TEST_F(PageServicesTest, FailuresKeepTheirCauseInTheDiagnosticsLog) {
+  saveSomeState();
+  const fs::path backups = delegate.folder().backups("school");
+  fs::remove_all(backups);
+  test::writeText(backups, "a file where the Backups folder belongs");
+  post("backupNow", {{"mode", "school"}});
+  EXPECT_EQ(take().at(0).payload["level"], "error");
+  post("saveState",
+       {{"data", json{{"settings", json::object()}, {"employees", json::array()}, {"records", json::array()}}.dump()},
+        {"mode", "school"},
+        {"requestId", "r2"}});
+  take();
+  const std::string log = test::readText(delegate.folder().exportLogURL());
+  EXPECT_NE(log.find("backup failed: "), std::string::npos) << log;
+  EXPECT_NE(log.find("page failure: "), std::string::npos) << log;  // the snapshot after the save
+  EXPECT_NE(log.find(backups.string()), std::string::npos) << log;
+}
+
+// The counts are of regular files: a folder or a link with a backup's name is no backup.
+TEST_F(PageServicesTest, BackupStatusCountsRegularFilesOnly) {
+  saveSomeState();
+  const fs::path backups = delegate.folder().backups("school");
+  delegate.services().sendBackupStatus();
+  const json before = take().at(0).payload;
+  ASSERT_EQ(before["count"], 1);
+  fs::create_directories(backups / "snapshot-folder.sqlite");
+  fs::create_symlink(snapshots().at(0), backups / "snapshot-link.sqlite");
+  for (const char* archives : {"Monthly", "Yearly"})
+    fs::create_directories(backups / archives / "archive-folder.sqlite");
+  delegate.services().sendBackupStatus();
+  const json after = take().at(0).payload;
+  for (const char* key : {"count", "monthlyCount", "yearlyCount", "lastBackup"})
+    EXPECT_EQ(after[key], before[key]) << key;
+}
+
 // A confirmed paged load is followed by the backup status and the approval images, in that order.
 TEST_F(PageServicesTest, ConfirmedPagedLoadIsFollowedByTheBackupStatusAndApprovalImages) {
   saveSomeState();
@@ -223,7 +274,7 @@ TEST_F(PageServicesTest, FoldersReportsAndTheWebsiteGoToTheDesktop) {
   post("openReport", {{"mode", "school"}, {"name", "../data/x.pdf"}, {"action", "reveal"}});
   const auto replies = take();
   ASSERT_EQ(replies.size(), 4u);
-  EXPECT_EQ(replies[0].payload["message"], "تعذّر فتح الملف؛ يمكنك فتحه من Finder.");
+  EXPECT_EQ(replies[0].payload["message"], "تعذّر فتح الملف؛ يمكنك فتحه من مدير الملفات.");
   for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(replies[i].payload["message"], "الملف غير متاح في مجلد هذا الوضع.");
   EXPECT_EQ(desktop->calls.size(), 1u);  // only the file that exists was handed on
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "app/ApprovalImages.h"
 #include "app/BackupVerification.h"
 #include "platform/DownloadNames.h"
@@ -14,6 +16,7 @@
 #include "app/PageExports.h"
 #include "platform/RasterImage.h"
 #include "platform/StrictBase64.h"
+#include "platform/UniqueFd.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::app {
@@ -368,6 +371,37 @@ TEST(ApprovalImages, StoreRemoveAndSendShareOneBound) {
   EXPECT_EQ(*ApprovalImages::handle({{"dataset", "school"}, {"key", "stamp"}, {"remove", true}}, folder, "school"),
             (json{{"mode", "school"}, {"key", "stamp"}, {"data", ""}}));
   EXPECT_FALSE(fs::exists(folder / "stamp.png"));
+}
+
+// The end of the application does not wait for a running verification: its copy of the data is removed
+// all the same. A pipe in the snapshot's place holds the rehearsal inside its folder until it is written.
+TEST(BackupVerificationEnd, RemovingTheRunningRestoreFoldersLeavesNoCopyBehind) {
+  test::TempDir dir;
+  const test::ScopedEnvironmentVariable temporary{"TMPDIR", (dir / "tmp").string()};
+  fs::create_directories(dir / "tmp");
+  const fs::path snapshot = dir / "snapshot-held.sqlite";
+  ASSERT_EQ(::mkfifo(snapshot.c_str(), 0600), 0);
+  std::thread rehearsal([&] {
+    const json reply = BackupVerification::check(snapshot, "school", "r");
+    EXPECT_EQ(reply["ok"], false);
+  });
+  const auto restoreFolders = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "tmp")) {
+      count += entry.path().filename().string().starts_with(BackupVerification::kRestoreFolderPrefix);
+    }
+    return count;
+  };
+  for (int i = 0; i < 60'000 && restoreFolders() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(restoreFolders(), 1u);
+  BackupVerification::removeRestoreFolders();
+  EXPECT_EQ(restoreFolders(), 0u);
+  {
+    platform::UniqueFd writer(::open(snapshot.c_str(), O_WRONLY | O_CLOEXEC));  // lets the rehearsal go on
+    EXPECT_EQ(::write(writer.get(), "SQLite format 3", 15), 15);
+  }
+  rehearsal.join();
+  EXPECT_EQ(restoreFolders(), 0u);
 }
 
 }  // namespace

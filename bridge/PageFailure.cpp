@@ -1,5 +1,6 @@
 #include "bridge/PageFailure.h"
 
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -37,9 +38,22 @@ std::string_view arabicText(const std::exception& error) {
   return kUnexpected;
 }
 
+std::mutex failureLogLock;
+std::function<void(const std::string&)> failureLog;
+
 }  // namespace
 
+void setFailureLog(std::function<void(const std::string&)> log) {
+  const std::lock_guard lock(failureLogLock);
+  failureLog = std::move(log);
+}
+
 std::string pageFailureText(const std::exception& error, std::string_view leadIn) {
+  const std::string cause = "page failure: " + std::string(leadIn) + platform::withValidUtf8(error.what());
+  {
+    const std::lock_guard lock(failureLogLock);
+    if (failureLog) failureLog(cause);
+  }
   std::string_view description;
   if (const auto* storageFailure = dynamic_cast<const storage::QuorvelStorageFailure*>(&error)) {
     description = storageFailure->description();
@@ -47,8 +61,7 @@ std::string pageFailureText(const std::exception& error, std::string_view leadIn
     description = error.what();
   } else {
     description = arabicText(error);
-    platform::writeStatusLine(platform::Stream::error,
-                              "page failure: " + std::string(leadIn) + platform::withValidUtf8(error.what()));
+    platform::writeStatusLine(platform::Stream::error, cause);
   }
   return std::string(leadIn) + platform::withValidUtf8(description);
 }

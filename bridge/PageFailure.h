@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,14 @@ namespace quorvel::bridge {
 //   or folder, any other failure of the disk);
 // - exhausted memory, and any other failure: a fixed Arabic sentence.
 // The system's own English text of the last two kinds never reaches the page: it goes to standard error.
+// Every failure's own description (which file failed and why) also goes to the failure log when one is set.
 // What it returns is always valid UTF-8 (ill-formed bytes of a description become U+FFFD), so the reply can
 // always be serialised.
 std::string pageFailureText(const std::exception& error, std::string_view leadIn = {});
+
+// Where pageFailureText writes the exact cause of each failure, as one line "page failure: " + lead-in +
+// description (none: nothing is written). Called from any thread; the log is called under a lock, so
+// clearing it waits for a line being written.
+void setFailureLog(std::function<void(const std::string&)> log);
 
 }  // namespace quorvel::bridge

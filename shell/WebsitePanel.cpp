@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ControlCharacters.h"
 #include "platform/DownloadNames.h"
 #include "platform/Workspace.h"
 #include "shell/PagePanels.h"
@@ -323,6 +324,12 @@ void WebsitePanel::onDownloadStarted(void*, WebKitDownload* download, WebsitePan
   self->watchDownload(download);
 }
 
+std::string WebsitePanel::downloadedText(const std::filesystem::path& file) {
+  constexpr std::size_t kLongestShownName = 200;  // bytes
+  return "اكتمل تنزيل الملف «" + platform::oneLineText(file.filename().string(), kLongestShownName) +
+         "» من الموقع وحُفظ في " + platform::oneLineText(file.parent_path().string(), 4 * kLongestShownName);
+}
+
 void WebsitePanel::watchDownload(WebKitDownload* download) {
   webkit_download_set_allow_overwrite(download, FALSE);
   g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* d, const char* suggested, WebsitePanel*) {
@@ -341,8 +348,11 @@ void WebsitePanel::watchDownload(WebKitDownload* download) {
                    }), this);
   // "finished" also follows a failure; the failed text stays then.
   g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, WebsitePanel* panel) {
-                     if (g_object_get_data(G_OBJECT(d), kFailedKey) == nullptr) panel->setStatus(kDownloadedText);
-                   }), this);
+                     if (g_object_get_data(G_OBJECT(d), kFailedKey) != nullptr) return;
+                     const char* destination = webkit_download_get_destination(d);
+                     panel->setStatus(destination != nullptr ? downloadedText(destination) : kDownloadedText);
+                   }),
+                   this);
 }
 
 }  // namespace quorvel::shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class WebsitePanel {
   static constexpr const char* kLoadedText = "موقعي الإلكتروني • النماذج والتعبئة والتصدير • يلزم اتصال إنترنت";
   static constexpr const char* kFailedText = "تعذر فتح الموقع؛ يُرجى التحقق من الإنترنت ويُرجى الضغط «تحديث».";
   static constexpr const char* kDownloadedText = "اكتمل تنزيل الملف من الموقع في مجلد Downloads";
+  // What the status line says of a finished download: kDownloadedText's words with the file's name and
+  // the folder it was saved in, "اكتمل تنزيل الملف «form.pdf» من الموقع وحُفظ في /home/…/Downloads". The
+  // name is the site's own choice: it is shown on one line, without control or direction marks, bounded.
+  static std::string downloadedText(const std::filesystem::path& file);
   static constexpr const char* kOpenExternalText = "فتح في المتصفح";
   static constexpr const char* kDownloadFailedText = "تعذر تنزيل الملف. يمكن استخدام «فتح في المتصفح» عند الحاجة.";
   static constexpr const char* kPageTitle = "تقارير كورفل";
@@ -68,6 +73,7 @@ class WebsitePanel {
   void cancelTimeout();
   void refreshWebsiteButtons();
   void setStatus(const char* text);
+  void setStatus(const std::string& text) { setStatus(text.c_str()); }
   GtkWidget* createPopup(WebKitWebView* opener);
   void forgetPopup(GtkWindow* popup);
   void watchDownload(WebKitDownload* download);

@@ -211,6 +211,20 @@ TEST_F(WebsitePanelTest, AClosedPortShowsTheFailureAndRefreshRetriesHome) {
   ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->statusText() == WebsitePanel::kFailedText && !webkit_web_view_is_loading(panel->siteView()); }));
 }
 
+// The person is told which file was saved and where; a name of the site's cannot break the line.
+TEST(WebsiteDownloadText, NamesTheFileAndItsFolder) {
+  struct Case {
+    std::string file, shown;
+  };
+  const Case cases[] = {
+      {"/home/u/Downloads/form.pdf", "اكتمل تنزيل الملف «form.pdf» من الموقع وحُفظ في /home/u/Downloads"},
+      {"/home/u/تنزيلات/نموذج-1.pdf", "اكتمل تنزيل الملف «نموذج-1.pdf» من الموقع وحُفظ في /home/u/تنزيلات"},
+      {"/d/a\nb\u202Ec.pdf", "اكتمل تنزيل الملف «abc.pdf» من الموقع وحُفظ في /d"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WebsitePanel::downloadedText(c.file), c.shown) << c.file;
+  EXPECT_LT(WebsitePanel::downloadedText("/d/" + std::string(5000, 'x')).size(), 400u);
+}
+
 TEST_F(WebsitePanelTest, AttachmentsLandInTheDownloadFolderNeverOverAFile) {
   open(site.url("/"));
   panel->show();
@@ -220,8 +234,9 @@ TEST_F(WebsitePanelTest, AttachmentsLandInTheDownloadFolderNeverOverAFile) {
     ASSERT_TRUE(iterateMainLoopUntil([&] { return fs::exists(downloads / expected); }));
     ASSERT_TRUE(iterateMainLoopUntil([&] {
       return fs::exists(downloads / expected) && test::readText(downloads / expected) == "%PDF-1.4 form" &&
-             panel->statusText() == WebsitePanel::kDownloadedText;
-    })) << expected << ": " << panel->statusText();
+             panel->statusText() == WebsitePanel::downloadedText(downloads / expected);
+    })) << expected
+        << ": " << panel->statusText();
   }
 }
 

@@ -76,8 +76,10 @@ class AttendanceSQLiteStore {
   // Online backup into a hidden temporary file beside `to`, verified, then renamed onto `to`. On any
   // failure `to` keeps its previous content and no temporary file remains.
   void backup(const std::filesystem::path& to) const;
-  // Rehearses a restore of the copy at `from` in a private work folder; returns {"employees", "records"}.
-  static std::map<std::string, std::int64_t> verifyBackupRestoration(const std::filesystem::path& from);
+  // Rehearses a restore of the copy at `from` in a private work folder made in `workParent` (the
+  // temporary folder when empty); returns {"employees", "records"}.
+  static std::map<std::string, std::int64_t> verifyBackupRestoration(const std::filesystem::path& from,
+                                                                     const std::filesystem::path& workParent = {});
 
  private:
   // Opens a connection, runs the body with it and closes it whether the body returned or threw.

@@ -144,8 +144,10 @@ void AttendanceSQLiteStore::backup(const std::filesystem::path& to) const {
   platform::syncFolder(folder);
 }
 
-std::map<std::string, std::int64_t> AttendanceSQLiteStore::verifyBackupRestoration(const std::filesystem::path& from) {
-  const platform::ScopedFolder workFolder(platform::temporaryDirectory(), "Quorvel-Restore-Check-");
+std::map<std::string, std::int64_t> AttendanceSQLiteStore::verifyBackupRestoration(
+    const std::filesystem::path& from, const std::filesystem::path& workParent) {
+  const platform::ScopedFolder workFolder(workParent.empty() ? platform::temporaryDirectory() : workParent,
+                                          "Quorvel-Restore-Check-");
   const std::filesystem::path& folder = workFolder.path();
 
   const auto snapshot = folder / "snapshot.sqlite";
