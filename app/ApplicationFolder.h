@@ -31,7 +31,7 @@ class ApplicationFolder final : public bridge::StateFolders {
   void cleanAbandonedPDFPreviews() const;
   void cleanAbandonedPDFPreviews(std::chrono::system_clock::time_point now) const;
   // Appends "[" + ISO 8601 time + "] " + message to the diagnostics log; failures are ignored.
-  void log(const std::string& message) const;
+  void log(const std::string& message) const override;
 };
 
 }  // namespace quorvel::app
