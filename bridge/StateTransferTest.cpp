@@ -421,25 +421,31 @@ TEST_F(StateTransferTest, LegacyMigration) {
   withArchives["sourceArchives"] = json::array({{{"id", "ar1"}, {"month", "2025-01"}}});
   withArchives["customSection"] = {{"a", 1}};
   const Case cases[] = {
-      {"without sourceArchives, with the revision key", [] {
+      {"without sourceArchives, with the revision key",
+       [] {
          json legacy = schoolState(2, 3);
          legacy["__quorvel_revision"] = "77";
          return legacy.dump();
-       }(), true},
+       }(),
+       true},
       {"with archives and a custom section", withArchives.dump(), true, withArchives["sourceArchives"]},
       // The good entries are kept, as a whole save keeps them; the ones that are no entry are logged.
-      {"archives holding non-objects", [] {
+      {"archives holding non-objects",
+       [] {
          json legacy = schoolState(1, 1);
          legacy["sourceArchives"] = json::array({1, {{"id", "a"}}, nullptr, {{"id", "b"}, {"grid", "x"}}, "c"});
          return legacy.dump();
-       }(), true, json::array({{{"id", "a"}}, {{"id", "b"}, {"grid", "x"}}}),
+       }(),
+       true, json::array({{{"id", "a"}}, {{"id", "b"}, {"grid", "x"}}}),
        "Legacy migration kept the archive entries and dropped the \"sourceArchives\" elements at 0 (number), 2 (null), "
        "4 (string), which are no archive entries; the original stays in Backups/BeforeSQLite"},
-      {"archives that are a text", [] {
+      {"archives that are a text",
+       [] {
          json legacy = schoolState(1, 1);
          legacy["sourceArchives"] = "old";
          return legacy.dump();
-       }(), true, json::array(),
+       }(),
+       true, json::array(),
        "Legacy migration kept the archive entries and dropped the whole \"sourceArchives\" value (string), which are "
        "no archive entries; the original stays in Backups/BeforeSQLite"},
       {"empty file", "", false},
@@ -469,7 +475,8 @@ TEST_F(StateTransferTest, LegacyMigration) {
       EXPECT_EQ(store().revision(), 1) << c.name;
       EXPECT_EQ(store().load(), inStoredForm(json::parse(c.legacy))) << c.name;
       EXPECT_EQ(store().load()->at("sourceArchives"), c.archives) << c.name;
-      EXPECT_EQ(fresh.folders.logged, c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged})
+      EXPECT_EQ(fresh.folders.logged,
+                c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged})
           << c.name;
       // A second preparation finds state and leaves the legacy file alone.
       fresh.database.preparedStorage("school");
@@ -671,9 +678,12 @@ TEST_F(StateTransferTest, StartRemovesTheStageFilesOfAKilledRunOnly) {
   const fs::path app = parts.folders.appDirectory();
   ASSERT_EQ(saveState(schoolState(2, 2))["ok"], true);
   post("beginStatePatch", {{"mode", "school"}, {"requestId", "k"}, {"revision", 1}});
-  post("statePatchPart", {{"mode", "school"}, {"requestId", "k"}, {"sequence", 0},
-                          {"changes", {{"items", {{{"kind", "employees"}, {"key", "emp-k"}, {"position", 9},
-                                                   {"value", {{"id", "emp-k"}}}}}}}}});
+  post("statePatchPart",
+       {{"mode", "school"},
+        {"requestId", "k"},
+        {"sequence", 0},
+        {"changes",
+         {{"items", {{{"kind", "employees"}, {"key", "emp-k"}, {"position", 9}, {"value", {{"id", "emp-k"}}}}}}}}});
   ASSERT_EQ(take().back().function, "receiveNativePatchPartStatus");
   // The kill: the open patch is never ended, and its journal files stay beside it.
   const fs::path stage = parts.transfers.pendingSQLitePatch->stageURL;
