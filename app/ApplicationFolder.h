@@ -44,7 +44,7 @@ class ApplicationFolder final : public bridge::StateFolders {
   // and backslashes escaped ("\n", "\t", "\xNN", "\\"), invalid UTF-8 replaced, the message cut to
   // 8 KiB with " [...]" at the end. A line that would take the log past kLogFileLimit moves it to
   // olderExportLogURL first. Failures are ignored.
-  void log(const std::string& message) const;
+  void log(const std::string& message) const override;
 };
 
 }  // namespace quorvel::app

@@ -2,6 +2,7 @@
 #include "app/AttendanceAppDelegate.h"
 
 #include "bridge/PageFailure.h"
+#include "bridge/StageFiles.h"
 #include "platform/FileIO.h"
 #include "report/CairoResourceGuard.h"
 #include "shell/Alerts.h"
@@ -23,6 +24,11 @@ constexpr const char* kStorageFailure = "تعذر تهيئة أو ترحيل ب�
 constexpr const char* kFontFailure =
     "لم يتم العثور على خط Cairo الأصلي المعتمد داخل التطبيق، أو تغيرت بصمته.\n"
     "حُظر التشغيل والتصدير لتجنب اختلاف الخط على هذا الجهاز.";
+constexpr const char* kPageStoppedTitle = "توقفت الصفحة";
+constexpr const char* kPageStopped = "توقفت صفحة التطبيق عن العمل بشكل غير متوقع، وأُعيد تحميلها.";
+constexpr const char* kPageStoppedDetail =
+    "البيانات المحفوظة سليمة في قاعدة البيانات. التعديلات التي لم يكتمل حفظها قبل التوقف لم تُحفظ؛ "
+    "راجع آخر ما أدخلته.";
 constexpr const char* kBlockedNotice = "تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.";
 
 class ApplicationCallbacks final : public platform::gui::ApplicationDelegate {
@@ -79,6 +85,10 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
     folder_.initializeDirectories();
     folder_.cleanAbandonedPDFPreviews();
     ApplicationFolder::cleanAbandonedRestoreChecks();
+    // No patch of this run is open yet: every stage file here is one a killed run left behind.
+    if (const int removed = bridge::removeStaleStageFiles(folder_.appDirectory()); removed > 0) {
+      folder_.log("Removed " + std::to_string(removed) + " stale stage files of interrupted staged patches");
+    }
     const auto store = database_.preparedStorage(kActiveDataset);
     store.verifyIntegrity();
     database_.snapshot(store, false, kActiveDataset);
@@ -110,7 +120,7 @@ void AttendanceAppDelegate::finishLaunching() {
       std::vector<std::string>(names.begin(), names.end()), web,
       shell::AppWebView::Callbacks{
           [this](const bridge::ScriptMessage& message) { router_.userContentController(message); },
-          [this] { webViewDidFinish(); }});
+          [this] { webViewDidFinish(); }, [this] { webProcessTerminated(); }});
   if (const auto script = buildInformationScript(web / "build-info.json")) appWebView->addTopFrameScript(*script);
   router_.setPageSink(appWebView);
 
@@ -133,6 +143,19 @@ void AttendanceAppDelegate::webViewDidFinish() {
   }
   services_.sendBackupStatus();
   services_.sendApprovalAssets();
+}
+
+// What was committed is safe in the database. The patch and the load of the page that died can never be
+// finished: the patch is dropped as the quit guard drops it, and the reloaded page starts a new load.
+void AttendanceAppDelegate::webProcessTerminated() {
+  transfers_.clearPendingPatch();
+  transfers_.lastPatchFailed = false;
+  transfers_.pagedSQLiteLoad.reset();
+  appWebView->reload();
+  if (pageStoppedAlert_) return;  // one notice for a run of endings
+  pageStoppedAlert_ = true;
+  shell::showAlert({kPageStoppedTitle, kPageStopped, kPageStoppedDetail, {"حسنًا"}, false},
+                   [this](int) { pageStoppedAlert_ = false; });
 }
 
 void AttendanceAppDelegate::windowShouldClose() { quitGuard->request(shell::QuitRequest::closeMainWindow); }

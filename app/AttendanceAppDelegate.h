@@ -43,6 +43,9 @@ class AttendanceAppDelegate final {
   platform::gui::ApplicationDelegate& applicationCallbacks();
   // The page-loaded hook: each finished (not failed) load of the page, reloads included.
   void webViewDidFinish();
+  // The page's web process ended on its own: drops what the dead page left open, reloads it and tells
+  // the person.
+  void webProcessTerminated();
   // Closing the main window asks to quit (there is no other way to quit a windowed Linux application),
   // through the same guard as SIGTERM and SIGINT.
   void windowShouldClose();
@@ -72,6 +75,7 @@ class AttendanceAppDelegate final {
   std::shared_ptr<shell::MainWindow> window;
   std::shared_ptr<shell::AppWebView> appWebView;  // the app web view; also the router's page sink
   std::shared_ptr<shell::QuitGuard> quitGuard;
+  bool pageStoppedAlert_ = false;  // the notice of a stopped page is shown
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
 };

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "bridge/StateTransfers.h"
+#include "bridge/StageFiles.h"
 #include "bridge/MessageBody.h"
 #include "bridge/PageFailure.h"
 #include "platform/JsonCodec.h"
@@ -77,7 +78,7 @@ void StateTransfers::handleBeginStatePatch(const ScriptMessage& message) {
     const auto store = database_.preparedStorage(*mode);
     if (store.revision() != *revision) throw QuorvelStorageFailure::verification(kChangedWhileOpening);
     database_.snapshot(forced, *mode);
-    stage = database_.folders().appDirectory() / (".patch-" + *mode + "-" + platform::newUuidString() + ".sqlite");
+    stage = newStageFile(database_.folders().appDirectory(), *mode);
     storage::AttendanceSQLiteStore stageStore(stage);
   } catch (const std::exception& error) {
     // A stage file the failed opening left behind belongs to no patch: remove it with its companions.

@@ -68,14 +68,37 @@ std::string fileNameTime(Clock::time_point moment) {
 
 }  // namespace
 
-// The legacy object in the form it is saved and read back: the reserved revision key is not state, and a
-// "sourceArchives" that is missing or not a list of objects becomes an empty list, as the full save
-// accepts no other shape (the legacy file and its copy in "BeforeSQLite" keep the original).
+// The legacy object in the form it is saved and read back: the reserved revision key is not state, and
+// "sourceArchives" is a list of objects, as the full save accepts no other shape: a missing list or one of
+// another type becomes an empty list, and a list keeps its objects in order without the elements that are
+// no archive entry (the legacy file and its copy in "BeforeSQLite" keep the original).
 Json inStoredForm(Json state) {
   state.erase("__quorvel_revision");
   const auto archives = state.find("sourceArchives");
-  if (archives == state.end() || !isListOfObjects(*archives)) state["sourceArchives"] = Json::array();
+  if (archives == state.end() || !archives->is_array()) {
+    state["sourceArchives"] = Json::array();
+  } else if (!isListOfObjects(*archives)) {
+    Json entries = Json::array();
+    for (auto& element : *archives) {
+      if (element.is_object()) entries.push_back(std::move(element));
+    }
+    *archives = std::move(entries);
+  }
   return state;
+}
+
+std::string droppedArchiveEntries(const Json& legacy) {
+  const auto archives = legacy.find("sourceArchives");
+  if (archives == legacy.end()) return "";
+  if (!archives->is_array()) return std::string("the whole \"sourceArchives\" value (") + archives->type_name() + ")";
+  std::string positions;
+  for (std::size_t index = 0; index < archives->size(); ++index) {
+    const Json& element = (*archives)[index];
+    if (element.is_object()) continue;
+    if (!positions.empty()) positions += ", ";
+    positions += std::to_string(index) + " (" + element.type_name() + ")";
+  }
+  return positions.empty() ? "" : "the \"sourceArchives\" elements at " + positions;
 }
 
 void proveMigration(const storage::AttendanceSQLiteStore& store, const Json& legacy) {
@@ -142,6 +165,10 @@ void StateDatabase::migrateLegacyState(const storage::AttendanceSQLiteStore& sto
   const Json stored = bridge::inStoredForm(legacy);
   store.save(stored);
   bridge::proveMigration(store, stored);
+  if (const std::string dropped = droppedArchiveEntries(legacy); !dropped.empty()) {
+    folders_.log("Legacy migration kept the archive entries and dropped " + dropped +
+                 ", which are no archive entries; the original stays in Backups/BeforeSQLite");
+  }
 }
 
 bool StateDatabase::needsArchiveRefresh(const std::filesystem::path& archive, bool force) const {

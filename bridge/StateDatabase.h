@@ -24,6 +24,8 @@ class StateFolders {
   virtual std::filesystem::path backups(const std::string& dataset) const = 0;
   // Creates the application folder and its sub-folders; throws the first creation error.
   virtual void initializeDirectories() const = 0;
+  // Appends a line to the diagnostics log; failures are ignored. Without a log, nothing.
+  virtual void log(const std::string& /*message*/) const {}
 };
 
 // The one door to the state database: every store the native side works on comes from `preparedStorage`,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bridge/LegacyMigration.h"
+#include "bridge/StageFiles.h"
 #include "bridge/StateTransfers.h"
 #include "platform/JsonCodec.h"
 #include "platform/WorkFolder.h"
@@ -56,6 +57,8 @@ class TestFolders final : public StateFolders {
   void initializeDirectories() const override {
     for (const fs::path& folder : {root_, backups("school")}) platform::createDirectories(folder, 0700);
   }
+  void log(const std::string& message) const override { logged.push_back(message); }
+  mutable std::vector<std::string> logged;
 
  private:
   fs::path root_;
@@ -411,27 +414,40 @@ TEST_F(StateTransferTest, LegacyMigration) {
     const char* name;
     std::string legacy;
     bool migrates;
+    json archives = json::array();  // what the database holds after the migration
+    std::string logged = "";        // the diagnostics line of the dropped archive entries
   };
   json withArchives = schoolState(2, 3);
   withArchives["sourceArchives"] = json::array({{{"id", "ar1"}, {"month", "2025-01"}}});
   withArchives["customSection"] = {{"a", 1}};
   const Case cases[] = {
-      {"without sourceArchives, with the revision key", [] {
+      {"without sourceArchives, with the revision key",
+       [] {
          json legacy = schoolState(2, 3);
          legacy["__quorvel_revision"] = "77";
          return legacy.dump();
-       }(), true},
-      {"with archives and a custom section", withArchives.dump(), true},
-      {"archives holding a non-object", [] {
+       }(),
+       true},
+      {"with archives and a custom section", withArchives.dump(), true, withArchives["sourceArchives"]},
+      // The good entries are kept, as a whole save keeps them; the ones that are no entry are logged.
+      {"archives holding non-objects",
+       [] {
          json legacy = schoolState(1, 1);
-         legacy["sourceArchives"] = json::array({1, {{"id", "a"}}});
+         legacy["sourceArchives"] = json::array({1, {{"id", "a"}}, nullptr, {{"id", "b"}, {"grid", "x"}}, "c"});
          return legacy.dump();
-       }(), true},
-      {"archives that are a text", [] {
+       }(),
+       true, json::array({{{"id", "a"}}, {{"id", "b"}, {"grid", "x"}}}),
+       "Legacy migration kept the archive entries and dropped the \"sourceArchives\" elements at 0 (number), 2 (null), "
+       "4 (string), which are no archive entries; the original stays in Backups/BeforeSQLite"},
+      {"archives that are a text",
+       [] {
          json legacy = schoolState(1, 1);
          legacy["sourceArchives"] = "old";
          return legacy.dump();
-       }(), true},
+       }(),
+       true, json::array(),
+       "Legacy migration kept the archive entries and dropped the whole \"sourceArchives\" value (string), which are "
+       "no archive entries; the original stays in Backups/BeforeSQLite"},
       {"empty file", "", false},
       {"invalid UTF-8", "{\"settings\":{\"n\":\"\xff\"},\"employees\":[],\"records\":[]}", false},
       {"top-level list", "[]", false},
@@ -458,6 +474,10 @@ TEST_F(StateTransferTest, LegacyMigration) {
     if (c.migrates) {
       EXPECT_EQ(store().revision(), 1) << c.name;
       EXPECT_EQ(store().load(), inStoredForm(json::parse(c.legacy))) << c.name;
+      EXPECT_EQ(store().load()->at("sourceArchives"), c.archives) << c.name;
+      EXPECT_EQ(fresh.folders.logged,
+                c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged})
+          << c.name;
       // A second preparation finds state and leaves the legacy file alone.
       fresh.database.preparedStorage("school");
       EXPECT_EQ(std::distance(fs::directory_iterator(copies), fs::directory_iterator()), 1) << c.name;
@@ -650,6 +670,57 @@ TEST_F(StateTransferTest, VanishedStageFileFailsThePatch) {
     EXPECT_TRUE(parts.transfers.lastPatchFailed);
     EXPECT_EQ(store().revision(), 1);
   }
+}
+
+// A run killed during a staged patch leaves its stage file; the next start removes it with its companions
+// and nothing else that stands in the application folder.
+TEST_F(StateTransferTest, StartRemovesTheStageFilesOfAKilledRunOnly) {
+  const fs::path app = parts.folders.appDirectory();
+  ASSERT_EQ(saveState(schoolState(2, 2))["ok"], true);
+  post("beginStatePatch", {{"mode", "school"}, {"requestId", "k"}, {"revision", 1}});
+  post("statePatchPart",
+       {{"mode", "school"},
+        {"requestId", "k"},
+        {"sequence", 0},
+        {"changes",
+         {{"items", {{{"kind", "employees"}, {"key", "emp-k"}, {"position", 9}, {"value", {{"id", "emp-k"}}}}}}}}});
+  ASSERT_EQ(take().back().function, "receiveNativePatchPartStatus");
+  // The kill: the open patch is never ended, and its journal files stay beside it.
+  const fs::path stage = parts.transfers.pendingSQLitePatch->stageURL;
+  for (const char* suffix : {"-wal", "-shm"}) test::writeText(stage.string() + suffix, "journal");
+  const fs::path older = app / ".patch-school-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.sqlite";
+  test::writeText(older, "stage");
+
+  fs::create_directories(app / "Backups");
+  const fs::path outside = dir / "outside.sqlite";
+  test::writeText(outside, "kept");
+  const std::vector<fs::path> kept = {
+      app / "work.sqlite",
+      app / ".patch-school-not-a-uuid.sqlite",
+      app / ".patch-school-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.sqlite.bak",
+      app / ".patch--0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.sqlite",
+      app / "patch-school-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.sqlite",
+      app / "Backups" / ".patch-school-1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.sqlite",
+  };
+  for (const auto& path : kept) {
+    if (!fs::exists(path)) test::writeText(path, "kept");
+  }
+  // A link and a folder that carry a stage file's name are no stage files.
+  const fs::path link = app / ".patch-school-2F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.sqlite";
+  fs::create_symlink(outside, link);
+  const fs::path folder = app / ".patch-school-3F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.sqlite";
+  fs::create_directory(folder);
+  test::writeText(folder / "inside", "kept");
+
+  EXPECT_EQ(removeStaleStageFiles(app), 4);
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(stage.string() + suffix)) << suffix;
+  EXPECT_FALSE(fs::exists(older));
+  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(test::readText(outside), "kept");
+  EXPECT_TRUE(fs::exists(folder / "inside"));
+  EXPECT_EQ(store().revision(), 1);  // the committed state is untouched
+  EXPECT_EQ(removeStaleStageFiles(dir / "missing"), 0);
 }
 
 TEST_F(StateTransferTest, SnapshotsAcrossADayAndAMonthBoundary) {

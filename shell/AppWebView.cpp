@@ -143,6 +143,14 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (signals->callbacks.pageLoaded) signals->callbacks.pageLoaded();
 }
 
+void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  // An ending asked for by this program is no failure to report.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* signals = static_cast<AppWebView::Signals*>(data);
+  signals->loadFailed = false;
+  if (signals->callbacks.processTerminated) signals->callbacks.processTerminated();
+}
+
 #if QUORVEL_TEST_HOOKS
 // Test builds only: the scenario file named by QUORVEL_E2E_SCENARIO runs in the page's world at document
 // end of the top frame. It reports with window.postMessage({quorvelE2E: text}); a relay of its own world
@@ -227,6 +235,7 @@ AppWebView::AppWebView(const std::vector<std::string>& handlerNames, std::filesy
   g_signal_connect(view, "create", G_CALLBACK(onCreate), signals_);
   g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), signals_);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), signals_);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), signals_);
   attachPagePanels(view);
 }
 
@@ -248,6 +257,8 @@ void AppWebView::loadFile(const std::filesystem::path& file) {
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), uri);
   g_free(uri);
 }
+
+void AppWebView::reload() { webkit_web_view_reload(WEBKIT_WEB_VIEW(view_)); }
 
 void AppWebView::evaluateScript(const std::string& script) {
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.c_str(), static_cast<gssize>(script.size()),

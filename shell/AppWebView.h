@@ -23,7 +23,8 @@ namespace quorvel::shell {
 //
 // Navigation stays inside the web folder: every navigation elsewhere and every new window is refused.
 // A load that failed (WebKitGTK still reports it as finished) never runs the page-loaded hook, and the
-// engine's own error page is not shown.
+// engine's own error page is not shown. When the web process ends on its own, the owner is told; the view
+// then stays empty until the owner reloads it.
 //
 // Replies (bridge::PageSink) are evaluated in the page's own world without waiting for a result.
 class AppWebView final : public bridge::PageSink {
@@ -31,6 +32,9 @@ class AppWebView final : public bridge::PageSink {
   struct Callbacks {
     std::function<void(const bridge::ScriptMessage&)> message;  // every relayed script message
     std::function<void()> pageLoaded;                            // a load of the page finished without failure
+    // The page's web process ended on its own (a crash, or the memory limit): the view shows nothing
+    // more until the page is loaded again.
+    std::function<void()> processTerminated;
   };
 
   // The handler names are registered in the given order. `webRoot` is the folder the view may show.
@@ -43,6 +47,8 @@ class AppWebView final : public bridge::PageSink {
   void addTopFrameScript(const std::string& source);
   // Shows the file, with read access to the web root.
   void loadFile(const std::filesystem::path& file);
+  // Loads the current page again (in a new web process after the old one ended).
+  void reload();
 
   void evaluateScript(const std::string& script) override;
 

@@ -316,6 +316,42 @@ staged_patch_quit() {
 scenario_close_with_staged_patch() { staged_patch_quit 'eval "$closer" "$(main_window)"'; }
 scenario_sigterm_with_staged_patch() { staged_patch_quit 'eval kill -TERM "$app_pid"'; }
 
+# The app's web process (WebKitWebProcess, a child of the app or of its sandbox helper), killed with a
+# staged patch open: the person is told, the page loads again and the dead page's patch is dropped.
+web_process_of_app() {
+  local pids=("$app_pid") pid child found=""
+  while ((${#pids[@]})); do
+    pid=${pids[0]}; pids=("${pids[@]:1}")
+    for child in $(pgrep -P "$pid"); do
+      [[ "$(cat "/proc/$child/comm" 2>/dev/null)" == WebKitWebProces* ]] && found=$child
+      pids+=("$child")
+    done
+  done
+  [[ -n "$found" ]] && echo "$found"
+}
+patches_opened() { (($(events | grep -c '"kind":"patch-open"') == $1)); }
+scenario_web_process_killed() {
+  start_app "$app" staged_patch.js
+  check "a staged patch is open" wait_until "$long" has_event patch-open
+  local stage; stage=$(ls "$(appdir)"/.patch-school-*.sqlite 2>/dev/null | head -n1)
+  check "its stage file exists" test -n "$stage"
+  local web; web=$(web_process_of_app)
+  check "the app's web process is found" test -n "$web"
+  [[ -n "$web" ]] && kill -KILL "$web"
+  check "the person is told that the page stopped" wait_until "$long" has_window "توقفت الصفحة"
+  check "the dead page's stage file and its companions are removed" test -z "$(ls "$stage"* 2>/dev/null)"
+  # The reloaded page opens a patch of its own: the dead page's patch no longer holds the database.
+  check "the page loaded again and its patch was accepted" wait_until "$long" patches_opened 2
+  check "the new page runs in a new web process" test "$(web_process_of_app)" != "$web"
+  sleep 0.5  # the dialog's first frame
+  screenshot "$run/page-stopped.png"
+  press_return "$(windows_named "توقفت الصفحة" | head -n1)"
+  check "the notice closes" wait_until "$long" no_window "توقفت الصفحة"
+  check "the application and its window stay" has_window "$title"
+  wait_until "$long" page_painted
+  screenshot "$run/reloaded.png"
+}
+
 scenario_confirm() {
   start_app "$app" confirm.js
   check "the first confirmation is shown" wait_until "$long" has_window "تأكيد"
@@ -923,7 +959,7 @@ scenario_harness_missing_dialog() {
 
 # The scenarios in four groups that CTest runs side by side ("@shell", "@office", "@data", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
-       sigterm_with_staged_patch confirm services)
+       sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports)
 data=(legacy_bad_data restore_crafted page_status)
 reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)

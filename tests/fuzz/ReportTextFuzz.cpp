@@ -1,67 +1,78 @@
-// Fuzz target: one long text, the input's bytes, placed in every text of a one-page report that the model
-// leaves uncut (a table cell and a header, an identity label and value, a card title and note, a late
-// entry's name) and rendered whole. The texts run up to the fuzzer's -max_len, far past any page, so the
-// renderer's bounds on what it lays out are what keeps each input within the run's memory (-rss_limit_mb)
-// and time (-timeout) limits. A crash, a sanitizer report, an exception other than the renderer's own error
-// or a file left behind by a failed render is a finding.
+// Fuzz target: one long text, the input's bytes, through the code that measures and fits the texts the
+// report model leaves uncut: a table cell wrapped at the body size (measured only, as the row plan measures
+// it), a card note wrapped into lines, and a one-line card text fitted by shrinking (drawn into a tiny
+// image, so its measuring runs without a page). The first byte picks the column width and the weight, so
+// narrow and wide columns are both tried. No whole page is rendered: a run tries thousands of texts a
+// minute. The texts run up to the fuzzer's -max_len, far past any page, so the renderer's bounds on what
+// it lays out are what keeps each input within the run's memory (-rss_limit_mb) and time (-timeout)
+// limits. A crash, a sanitizer report, an exception other than the renderer's own error or a measured
+// height that is not a finite number of 0 or more is a finding.
+#include <cairo.h>
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <stdlib.h>
 #include <string>
-#include <system_error>
 
-#include "report/NativeReportPDF.h"
-#include "report/Report.h"
+#include "platform/DrawingContext.h"
+#include "platform/FileIO.h"
+#include "platform/FontFace.h"
+#include "report/NativePDFError.h"
+#include "report/ReportFonts.h"
+#include "report/SummaryCards.h"
+#include "report/TableCellText.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace quorvel::report;
+using namespace quorvel::report::NativeReportPDF;
 
-fs::path scratch;
+// Column widths between a narrow number column and a landscape page.
+constexpr double kWidths[] = {18.0, 42.0, 96.0, 180.0, 420.0, 800.0};
 
-const fs::path& outputFolder() {
-  if (scratch.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "quorvel-fuzz-text-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    scratch = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(scratch, ignored);
-    });
-  }
-  return scratch;
+DrawingContext& tinyContext() {
+  static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+  static cairo_t* cairo = cairo_create(surface);
+  static DrawingContext context(cairo, 4);
+  return context;
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const std::string bundle = QUORVEL_FUZZ_BUNDLE;
+  setResourceFolder(bundle + "/Contents/Resources");
+  setEmbeddedCairo(quorvel::platform::EmbeddedFont::fromBytes(
+      quorvel::platform::readFile(bundle + "/Contents/Resources/web/assets/fonts/Cairo-Variable.ttf")));
+  font(12, false);  // throws, ending the run, when the font is not Cairo
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Bytes that are no UTF-8 are replaced, as the JSON reader would refuse them.
-  const std::string text = json(std::string(reinterpret_cast<const char*>(data), size))
-                               .dump(-1, ' ', false, json::error_handler_t::replace);
-  const json value = json::parse(text);
-  const json page = {{"headers", {"م", value, "الحالة"}},
-                     {"rows", {{"1", value, "حاضر"}}},
-                     {"identity", {{{"title", value}, {"value", value}}}},
-                     {"badges", {{{"title", value}, {"value", "3"}, {"note", value}}}},
-                     {"lateEntries", {{{"name", value}, {"minutes", 75}}}}};
-  const json request = {{"title", "نص طويل"}, {"subtitle", ""}, {"kind", "daily"}, {"orientation", "portrait"},
-                        {"pages", {page}}};
-  const auto report = Report::from(request);
-  if (!report) return 0;
-  const fs::path bundle = QUORVEL_FUZZ_BUNDLE;
-  const fs::path web = bundle / "Contents/Resources/web";
+  const std::uint8_t choice = size > 0 ? data[0] : 0;
+  const double width = kWidths[choice % std::size(kWidths)];
+  const bool bold = (choice & 0x80) != 0;
+  // Bytes that are no UTF-8 are replaced, as the request's JSON reader would refuse them.
+  const std::string text = json::parse(json(std::string(reinterpret_cast<const char*>(data), size))
+                                           .dump(-1, ' ', false, json::error_handler_t::replace))
+                               .get<std::string>();
   try {
-    NativeReportPDF::render(*report, web / "assets/fonts/Cairo-Variable.ttf", web / "assets/ministry-mark.png",
-                            outputFolder());
+    const double height = tableText(tinyContext(), text, Rect{0, 0, width, 595.28}, 7.25, bold, ink, true);
+    if (!std::isfinite(height) || height < 0) std::abort();
   } catch (const NativePDFError&) {
-    if (!fs::is_empty(outputFolder())) std::abort();
   }
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(outputFolder())) fs::remove_all(entry.path(), ignored);
+  try {
+    for (const auto& line : summaryNoteLines(text, width)) {
+      if (!std::isfinite(line.height) || line.height < 0) std::abort();
+    }
+  } catch (const NativePDFError&) {
+  }
+  try {
+    summaryText(tinyContext(), text, Rect{0, 0, width, 24}, 14, 3.822, bold, cardInk);
+  } catch (const NativePDFError&) {
+  }
   return 0;
 }

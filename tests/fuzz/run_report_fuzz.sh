@@ -3,7 +3,7 @@
 # a bounded total time, starting from the committed seed corpora:
 #   report_request_fuzz  a report request file's bytes (half of the time)
 #   raster_image_fuzz    an image file's bytes (a quarter)
-#   report_text_fuzz     one long text in every uncut text of a report, up to 1 MiB (a quarter)
+#   report_text_fuzz     one long text through the measuring of cells, card notes and card texts, up to 1 MiB (a quarter)
 # Every target runs with a memory limit (1024 MiB; 2048 for the request target, whose renders of up to 12
 # pages take more under the sanitizers), so an input that makes the code allocate past its bounds is a
 # finding like a crash. New inputs go to build-fuzz/fuzz-corpus/<target>; a finding leaves its input as
