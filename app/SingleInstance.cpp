@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/WorkFolder.h"
+
 namespace quorvel::app {
 
 namespace {
@@ -39,6 +41,7 @@ std::optional<sockaddr_un> socketAddress(const fs::path& folder) {
 }  // namespace
 
 std::optional<SingleInstance> SingleInstance::acquire(const fs::path& folder) {
+  platform::createDirectories(folder.parent_path(), 0755);  // as the application folder's own parents
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw lastError("mkdir " + folder.string());
   const fs::path file = folder / lockFileName;
   platform::UniqueFd lock(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -66,7 +67,7 @@ void sendRaw(const fs::path& folder, const std::string& bytes) {
 
 TEST(SingleInstance, TheLockBelongsToOneProcessAndDiesWithIt) {
   test::TempDir dir;
-  const fs::path folder = dir / "app";
+  const fs::path folder = dir / "data" / "app";  // a first start: not even the parent folder exists
   LockHolder first(folder);
   ASSERT_TRUE(first.held());
   struct stat info {};
@@ -108,7 +109,7 @@ TEST(SingleInstance, OnlyTheExactRequestLineIsTaken) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(held->acceptRequest());
 
-  for (const std::string bytes : {"", "present", "present\nmore", "PRESENT\n", std::string("present\0\n", 9),
+  for (const std::string& bytes : std::vector<std::string>{"", "present", "present\nmore", "PRESENT\n", std::string("present\0\n", 9),
                                   std::string(4096, 'x')}) {
     SCOPED_TRACE(bytes.substr(0, 20));
     sendRaw(folder, bytes);
