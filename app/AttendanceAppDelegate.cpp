@@ -1,6 +1,10 @@
 // Windowed start-up, the page-loaded hook and the quit guards: the parts of the delegate that need a display.
 #include "app/AttendanceAppDelegate.h"
 
+#include <glib-unix.h>
+
+#include "app/SingleInstance.h"
+
 #include "bridge/PageFailure.h"
 #include "bridge/StageFiles.h"
 #include "platform/FileIO.h"
@@ -29,6 +33,7 @@ constexpr const char* kPageStopped = "توقفت صفحة التطبيق عن ا
 constexpr const char* kPageStoppedDetail =
     "البيانات المحفوظة سليمة في قاعدة البيانات. التعديلات التي لم يكتمل حفظها قبل التوقف لم تُحفظ؛ "
     "راجع آخر ما أدخلته.";
+constexpr const char* kAlreadyOpen = "التطبيق مفتوح بالفعل.";
 constexpr const char* kBlockedNotice = "تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.";
 
 class ApplicationCallbacks final : public platform::gui::ApplicationDelegate {
@@ -52,6 +57,35 @@ std::optional<std::string> buildInformationScript(const std::filesystem::path& f
   }
 }
 
+// Takes the one running copy of `folder` and answers later starts with `present`. False when another copy
+// runs: it is asked to present its window, or, where it cannot be reached, the user is told it is open, and
+// the application ends, its data untouched. A folder that cannot be made is left to the storage step to report.
+bool claimRunningCopy(const std::filesystem::path& folder, std::function<void()> present) {
+  static std::optional<SingleInstance> held;  // for the life of the process
+  try {
+    held = SingleInstance::acquire(folder);
+  } catch (const std::exception&) {
+    return true;
+  }
+  if (!held) {
+    auto quit = [](int) { platform::gui::Application::shared().terminate(); };
+    if (SingleInstance::requestPresent(folder)) {
+      quit(0);
+    } else {
+      shell::showAlert({kWindowTitle, kAlreadyOpen, "", {"حسنًا"}, false}, quit);
+    }
+    return false;
+  }
+  if (held->listen()) {
+    static auto onRequest = std::move(present);
+    g_unix_fd_add(held->listeningSocket(), G_IO_IN, [](int, GIOCondition, gpointer) -> gboolean {
+      if (held->acceptRequest()) onRequest();
+      return G_SOURCE_CONTINUE;
+    }, nullptr);
+  }
+  return true;
+}
+
 }  // namespace
 
 platform::gui::ApplicationDelegate& AttendanceAppDelegate::applicationCallbacks() {
@@ -67,6 +101,7 @@ void AttendanceAppDelegate::presentError(const std::string& text, std::function<
 void AttendanceAppDelegate::applicationDidFinishLaunching() {
   const auto resources = router_.resourceFolder();
   shell::prepareToolkit(resources ? *resources / "AppIcon.png" : std::filesystem::path());
+  if (!claimRunningCopy(folder_.appDirectory(), [this] { if (window) window->present(); })) return;
   quitGuard = std::make_shared<shell::QuitGuard>(shell::QuitGuard::Hooks{
       .facts =
           [this] {

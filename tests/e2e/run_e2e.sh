@@ -225,6 +225,31 @@ scenario_normal_start() {
   check "closing the window with nothing unsaved quits at once" wait_until "$long" app_gone
 }
 
+# A second start on the same application folder while the first copy runs: the second ends at once with
+# status 0, the first window is brought to the front, and the data is not touched.
+scenario_second_start() {
+  start_app "$app" blocked_start.js
+  check "the first copy's window" wait_until "$long" has_window "$title"
+  check "its page loaded" wait_until "$long" has_event done
+  wait_until 20 quiet
+  local first_pid=$app_pid before after
+  before=$(stat -c '%s %Y' "$(appdir)/work.sqlite" "$(appdir)"/work.sqlite-* 2>/dev/null)
+  env HOME="$run/home" XDG_DATA_HOME="$run/home/data" XDG_CACHE_HOME="$run/home/cache" \
+    XDG_CONFIG_HOME="$run/home/config" "$app" >"$run/out2" 2>"$run/err2" &
+  local second=$! status=
+  check "the second copy ends" wait_until "$long" eval '! kill -0 $second 2>/dev/null'
+  wait "$second"; status=$?
+  check "with status 0" test "$status" -eq 0
+  check "the first window is still shown" has_window "$title"
+  check "still one window with the title, and no alert" \
+    eval 'test "$(windows_named "$title" | wc -l)" -eq 1 && no_window "خطأ"'
+  check "the first copy runs on" kill -0 "$first_pid"
+  after=$(stat -c '%s %Y' "$(appdir)/work.sqlite" "$(appdir)"/work.sqlite-* 2>/dev/null)
+  check "the database is untouched (size and time)" test "$before" == "$after"
+  check "the lock file is owner-only" test "$(stat -c %a "$(appdir)/.running.lock")" == 600
+  check "the page is painted in the window (window.png)" wait_until "$long" page_painted
+}
+
 scenario_corrupt_database() {
   mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
   head -c 8192 /dev/urandom > "$(appdir)/work.sqlite"
@@ -961,7 +986,7 @@ scenario_harness_missing_dialog() {
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports)
-data=(legacy_bad_data restore_crafted page_status)
+data=(second_start legacy_bad_data restore_crafted page_status)
 reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

@@ -1,0 +1,122 @@
+#include "app/SingleInstance.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace quorvel::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A child process that takes the lock in `folder`, says so on a pipe, and then waits to be killed.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& folder) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ends[0]);
+      auto held = SingleInstance::acquire(folder);
+      const char answer = held ? 'y' : 'n';
+      (void)!::write(ends[1], &answer, 1);
+      for (;;) ::pause();
+    }
+    ::close(ends[1]);
+    char answer = 0;
+    EXPECT_EQ(::read(ends[0], &answer, 1), 1);
+    ::close(ends[0]);
+    held_ = answer == 'y';
+  }
+  ~LockHolder() { kill(); }
+  bool held() const { return held_; }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+// Connects to the running copy's socket in `folder` and sends `bytes` as a peer would.
+void sendRaw(const fs::path& folder, const std::string& bytes) {
+  const std::string path = (folder / SingleInstance::socketFileName).string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int peer = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  ::close(peer);
+}
+
+TEST(SingleInstance, TheLockBelongsToOneProcessAndDiesWithIt) {
+  test::TempDir dir;
+  const fs::path folder = dir / "data" / "app";  // a first start: not even the parent folder exists
+  LockHolder first(folder);
+  ASSERT_TRUE(first.held());
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / SingleInstance::lockFileName).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(SingleInstance::acquire(folder).has_value());
+  LockHolder second(folder);
+  EXPECT_FALSE(second.held());
+
+  first.kill();  // as a crash would end it: no clean-up runs
+  auto held = SingleInstance::acquire(folder);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_FALSE(SingleInstance::acquire(folder).has_value());  // a second descriptor in this process too
+  held.reset();
+  EXPECT_TRUE(SingleInstance::acquire(folder).has_value());
+}
+
+TEST(SingleInstance, OnlyTheExactRequestLineIsTaken) {
+  test::TempDir dir;
+  const fs::path folder = dir / "app";
+  EXPECT_FALSE(SingleInstance::requestPresent(folder));  // nobody runs: the caller says so itself
+
+  // A socket file left by a copy that crashed is replaced.
+  auto held = SingleInstance::acquire(folder);
+  ASSERT_TRUE(held.has_value());
+  ASSERT_TRUE(held->listen());
+  held.reset();
+  ASSERT_TRUE(fs::exists(fs::symlink_status(folder / SingleInstance::socketFileName)));
+  EXPECT_FALSE(SingleInstance::requestPresent(folder));
+  held = SingleInstance::acquire(folder);
+  ASSERT_TRUE(held.has_value());
+  ASSERT_TRUE(held->listen());
+
+  // The request from a real second process.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(SingleInstance::requestPresent(folder) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(held->acceptRequest());
+
+  for (const std::string& bytes : std::vector<std::string>{"", "present", "present\nmore", "PRESENT\n", std::string("present\0\n", 9),
+                                  std::string(4096, 'x')}) {
+    SCOPED_TRACE(bytes.substr(0, 20));
+    sendRaw(folder, bytes);
+    EXPECT_FALSE(held->acceptRequest());
+  }
+  EXPECT_FALSE(held->acceptRequest());  // no peer waiting: returns at once
+}
+
+}  // namespace
+}  // namespace quorvel::app
