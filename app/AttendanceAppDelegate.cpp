@@ -78,10 +78,13 @@ bool claimRunningCopy(const std::filesystem::path& folder, std::function<void()>
   }
   if (held->listen()) {
     static auto onRequest = std::move(present);
-    g_unix_fd_add(held->listeningSocket(), G_IO_IN, [](int, GIOCondition, gpointer) -> gboolean {
-      if (held->acceptRequest()) onRequest();
-      return G_SOURCE_CONTINUE;
-    }, nullptr);
+    g_unix_fd_add(
+        held->listeningSocket(), G_IO_IN,
+        [](int, GIOCondition, gpointer) -> gboolean {
+          if (held->acceptRequest()) onRequest();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
   }
   return true;
 }
@@ -101,7 +104,10 @@ void AttendanceAppDelegate::presentError(const std::string& text, std::function<
 void AttendanceAppDelegate::applicationDidFinishLaunching() {
   const auto resources = router_.resourceFolder();
   shell::prepareToolkit(resources ? *resources / "AppIcon.png" : std::filesystem::path());
-  if (!claimRunningCopy(folder_.appDirectory(), [this] { if (window) window->present(); })) return;
+  if (!claimRunningCopy(folder_.appDirectory(), [this] {
+        if (window) window->present();
+      }))
+    return;
   quitGuard = std::make_shared<shell::QuitGuard>(shell::QuitGuard::Hooks{
       .facts =
           [this] {

@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 // How long the running copy waits for a connected peer's request line.
 constexpr int kRequestWaitMilliseconds = 500;
 
-std::system_error lastError(const std::string& what) {
-  return std::system_error(errno, std::generic_category(), what);
-}
+std::system_error lastError(const std::string& what) { return std::system_error(errno, std::generic_category(), what); }
 
 // The socket's address, or none when the path does not fit in one.
 std::optional<sockaddr_un> socketAddress(const fs::path& folder) {

@@ -109,8 +109,8 @@ TEST(SingleInstance, OnlyTheExactRequestLineIsTaken) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(held->acceptRequest());
 
-  for (const std::string& bytes : std::vector<std::string>{"", "present", "present\nmore", "PRESENT\n", std::string("present\0\n", 9),
-                                  std::string(4096, 'x')}) {
+  for (const std::string& bytes : std::vector<std::string>{"", "present", "present\nmore", "PRESENT\n",
+                                                           std::string("present\0\n", 9), std::string(4096, 'x')}) {
     SCOPED_TRACE(bytes.substr(0, 20));
     sendRaw(folder, bytes);
     EXPECT_FALSE(held->acceptRequest());

@@ -301,7 +301,12 @@ TEST_F(WebsitePanelTest, TheSiteAndItsPopupsAskWithTheApplicationsPanels) {
   GtkWindow* popup = toplevelTitled(WebsitePanel::kPopupTitle);
   ASSERT_NE(popup, nullptr);
   auto* popupView = WEBKIT_WEB_VIEW(gtk_window_get_child(popup));
-  ASSERT_TRUE(iterateMainLoopUntil([&] { return !webkit_web_view_is_loading(popupView); }));
+  // A popup that is not shown yet may hold its page's timers back: wait until it is mapped with its page.
+  ASSERT_TRUE(iterateMainLoopUntil([&] {
+    const char* uri = webkit_web_view_get_uri(popupView);
+    return gtk_widget_get_mapped(GTK_WIDGET(popup)) && uri != nullptr && g_str_has_suffix(uri, "/popup") &&
+           !webkit_web_view_is_loading(popupView);
+  }));
 
   struct Case {
     const char* name;
