@@ -254,6 +254,21 @@ GtkWindow* toplevelTitled(const char* title) {
   return found;
 }
 
+// The popup that the site opened on "/popup", once it is shown with its page loaded (a popup that is not shown
+// yet may hold its page's timers back); nullptr when none came.
+WebKitWebView* shownPopupView(WebsitePanel& panel) {
+  if (!iterateMainLoopUntil([&] { return panel.popupCount() == 1; })) return nullptr;
+  GtkWindow* popup = toplevelTitled(WebsitePanel::kPopupTitle);
+  if (popup == nullptr) return nullptr;
+  auto* view = WEBKIT_WEB_VIEW(gtk_window_get_child(popup));
+  const bool shown = iterateMainLoopUntil([&] {
+    const char* uri = webkit_web_view_get_uri(view);
+    return gtk_widget_get_mapped(GTK_WIDGET(popup)) && uri != nullptr && g_str_has_suffix(uri, "/popup") &&
+           !webkit_web_view_is_loading(view);
+  });
+  return shown ? view : nullptr;
+}
+
 TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
   open(site.url("/"));
   panel->show();
@@ -262,15 +277,9 @@ TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
   webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(panel->siteView()), TRUE);
 
   runScript(panel->siteView(), ("window.open('" + site.url("/popup") + "')").c_str());
-  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->popupCount() == 1; }));
-  GtkWindow* popup = toplevelTitled(WebsitePanel::kPopupTitle);
-  ASSERT_NE(popup, nullptr);
-  auto* popupView = WEBKIT_WEB_VIEW(gtk_window_get_child(popup));
-  ASSERT_TRUE(iterateMainLoopUntil([&] {
-    const char* uri = webkit_web_view_get_uri(popupView);
-    return gtk_widget_get_mapped(GTK_WIDGET(popup)) && uri != nullptr && g_str_has_suffix(uri, "/popup") &&
-           !webkit_web_view_is_loading(popupView);
-  }));
+  WebKitWebView* popupView = shownPopupView(*panel);
+  ASSERT_NE(popupView, nullptr);
+  auto* popup = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(popupView)));
   int width = 0, height = 0;
   gtk_window_get_default_size(popup, &width, &height);
   EXPECT_EQ(width, 1180);
@@ -297,16 +306,8 @@ TEST_F(WebsitePanelTest, TheSiteAndItsPopupsAskWithTheApplicationsPanels) {
   ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded(); }));
   webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(panel->siteView()), TRUE);
   runScript(panel->siteView(), ("window.open('" + site.url("/popup") + "')").c_str());
-  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->popupCount() == 1; }));
-  GtkWindow* popup = toplevelTitled(WebsitePanel::kPopupTitle);
-  ASSERT_NE(popup, nullptr);
-  auto* popupView = WEBKIT_WEB_VIEW(gtk_window_get_child(popup));
-  // A popup that is not shown yet may hold its page's timers back: wait until it is mapped with its page.
-  ASSERT_TRUE(iterateMainLoopUntil([&] {
-    const char* uri = webkit_web_view_get_uri(popupView);
-    return gtk_widget_get_mapped(GTK_WIDGET(popup)) && uri != nullptr && g_str_has_suffix(uri, "/popup") &&
-           !webkit_web_view_is_loading(popupView);
-  }));
+  WebKitWebView* popupView = shownPopupView(*panel);
+  ASSERT_NE(popupView, nullptr);
 
   struct Case {
     const char* name;
