@@ -13,12 +13,14 @@
 
 namespace quorvel::bench {
 
-// Loads the bundle's font as the renderer's process-wide font once.
-inline void useShippedFont() {
-  namespace pdf = report::NativeReportPDF;
-  static const std::string bytes = platform::readFile(std::filesystem::path(QUORVEL_TEST_BUNDLE) /
-                                                      "Contents/Resources/web/assets/fonts/Cairo-Variable.ttf");
-  if (!pdf::embeddedCairo()) pdf::setEmbeddedCairo(platform::EmbeddedFont::fromBytes(bytes));
+// Fonts over the bundle's font, made once and kept warm for every benchmark of the program, as a render
+// keeps its fonts for all its pages.
+inline report::NativeReportPDF::ReportFonts& shippedFonts() {
+  static report::NativeReportPDF::ReportFonts fonts(
+      platform::EmbeddedFont::fromBytes(platform::readFile(std::filesystem::path(QUORVEL_TEST_BUNDLE) /
+                                                           "Contents/Resources/web/assets/fonts/Cairo-Variable.ttf")),
+      std::nullopt);
+  return fonts;
 }
 
 // A PDF on a scratch file that starts a new page every `drawingsPerPage` drawings, so memory stays flat;

@@ -17,7 +17,7 @@ namespace {
 
 namespace pdf = quorvel::report::NativeReportPDF;
 using quorvel::bench::ScratchPdf;
-using quorvel::bench::useShippedFont;
+using quorvel::bench::shippedFonts;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -30,20 +30,20 @@ json employee(int i) {
 
 // Twelve employees on lines, with a card row and a six-row companion table.
 void BM_AnalyticsChartTwelveEmployees(benchmark::State& state) {
-  useShippedFont();
+  auto& fonts = shippedFonts();
   json page = {{"analyticsBars", json::array()}, {"headers", json::array({"الاسم", "الحضور"})}, {"rows", json::array()},
                {"badges", json::array({{{"title", "الموظفون"}, {"value", "12"}}, {{"title", "الحضور"}, {"value", "85%"}}})}};
   for (int i = 0; i < 12; ++i) page["analyticsBars"].push_back(employee(i));
   for (int i = 0; i < 6; ++i) page["rows"].push_back(json::array({"موظف " + std::to_string(i), "17"}));
   const quorvel::report::ReportPage model(page);
   ScratchPdf scratch("quorvel-bench-bodies", 5);
-  for (auto _ : state) pdf::drawAnalyticsChart(scratch.context(), model, 595.28, 697.89, 20);
+  for (auto _ : state) pdf::drawAnalyticsChart(scratch.context(), fonts, model, 595.28, 697.89, 20);
 }
 BENCHMARK(BM_AnalyticsChartTwelveEmployees)->Unit(benchmark::kMillisecond);
 
 // Four full ranking panels (32 rows), widths measured from every text.
 void BM_RankingsDashboardFourPanels(benchmark::State& state) {
-  useShippedFont();
+  auto& fonts = shippedFonts();
   json groups = json::array();
   for (const char* tone : {"red", "green", "gold", "purple"}) {
     json bars = json::array();
@@ -55,7 +55,7 @@ void BM_RankingsDashboardFourPanels(benchmark::State& state) {
   }
   const quorvel::report::ReportPage model(json{{"groups", groups}});
   ScratchPdf scratch("quorvel-bench-bodies", 5);
-  for (auto _ : state) pdf::drawDashboard(scratch.context(), model, 595.28, 697.89, 20);
+  for (auto _ : state) pdf::drawDashboard(scratch.context(), fonts, model, 595.28, 697.89, 20);
 }
 BENCHMARK(BM_RankingsDashboardFourPanels)->Unit(benchmark::kMillisecond);
 

@@ -50,16 +50,14 @@ BENCHMARK(BM_PdfSelfTestProcess)->Unit(benchmark::kMillisecond)->Iterations(3)->
 void BM_RendererControls(benchmark::State& state) {
   const fs::path cache = benchCacheFolder();
   ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-  // A render loads the Cairo font into the renderer, as the self-test's fixtures do before the controls.
-  const auto report = quorvel::report::Report::from(
-      quorvel::selftest::pdfSelfTestRequest(quorvel::selftest::pdfSelfTestFixtures().front()));
-  quorvel::report::NativeReportPDF::render(*report, kWeb / "assets/fonts/Cairo-Variable.ttf",
-                                           kWeb / "assets/ministry-mark.png", cache);
+  // The fonts the self-test gives its controls: the checked bundle font, warm after the first iteration.
+  const auto guarded = quorvel::report::CairoResourceGuard::guarded(kWeb / "assets/fonts/Cairo-Variable.ttf");
+  auto fonts = quorvel::report::NativeReportPDF::ReportFonts::load(guarded->bytes, std::nullopt);
   std::fflush(stdout);
   const int saved = ::dup(1);
   const int devNull = ::open("/dev/null", O_WRONLY);
   ::dup2(devNull, 1);
-  for (auto _ : state) quorvel::selftest::verifyCardTextRaster();
+  for (auto _ : state) quorvel::selftest::verifyCardTextRaster(fonts);
   std::fflush(stdout);
   ::dup2(saved, 1);
   ::close(devNull);

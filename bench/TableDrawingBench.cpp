@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/FileIO.h"
 #include "platform/PdfSurface.h"
 #include "report/NativeReportPDF.h"
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 using quorvel::platform::kA4Height;
 using quorvel::platform::kA4Width;
 using Rows = std::vector<std::vector<std::string>>;
-
-void useShippedFont() {
-  static const std::string bytes = quorvel::platform::readFile(fs::path(QUORVEL_TEST_BUNDLE) /
-                                                               "Contents/Resources/web/assets/fonts/Cairo-Variable.ttf");
-  if (!pdf::embeddedCairo()) pdf::setEmbeddedCairo(quorvel::platform::EmbeddedFont::fromBytes(bytes));
-}
 
 const std::vector<std::string> kDailyHeaders = {"م",          "اسم الموظفـ/ـة", "السجل المدني",  "المسمى الوظيفي",
                                                 "وقت الحضور", "وقت الانصراف",  "التأخير (س:د)", "الغياب",
@@ -49,13 +44,13 @@ Rows dailyRows() {
 }
 
 void BM_DailyTable32Rows(benchmark::State& state) {
-  useShippedFont();
+  auto& fonts = quorvel::bench::shippedFonts();
   const Rows rows = dailyRows();
   const fs::path file = fs::temp_directory_path() / ("quorvel-table-bench-" + std::to_string(::getpid()) + ".pdf");
   {
     quorvel::platform::PdfSurface surface(file);
     for (auto _ : state) {
-      benchmark::DoNotOptimize(pdf::drawTable(surface.context(), kDailyHeaders, rows, 20, kA4Height - 144,
+      benchmark::DoNotOptimize(pdf::drawTable(surface.context(), fonts, kDailyHeaders, rows, 20, kA4Height - 144,
                                               kA4Width - 40, 160, true, false, true));
       state.PauseTiming();
       surface.nextPage(kA4Width, kA4Height);
@@ -69,13 +64,13 @@ void BM_DailyTable32Rows(benchmark::State& state) {
 BENCHMARK(BM_DailyTable32Rows)->Unit(benchmark::kMillisecond);
 
 void BM_DailyTable32RowsPlanOnly(benchmark::State& state) {
-  useShippedFont();
+  auto& fonts = quorvel::bench::shippedFonts();
   const Rows rows = dailyRows();
   const fs::path file = fs::temp_directory_path() / ("quorvel-plan-bench-" + std::to_string(::getpid()) + ".pdf");
   quorvel::platform::PdfSurface surface(file);  // only measured with
   const auto widths = quorvel::report::columnWidths(kDailyHeaders, kA4Width - 40, true);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quorvel::report::planTableRows(surface.context(), kDailyHeaders, rows, widths,
+    benchmark::DoNotOptimize(quorvel::report::planTableRows(surface.context(), fonts, kDailyHeaders, rows, widths,
                                                             kA4Width - 40, kA4Height - 144, 160, true, false, true));
   }
   surface.finish();

@@ -252,7 +252,11 @@ bool PdfSelfTestRun::runFixture(const PdfSelfTestFixture& fixture) {
 
 bool PdfSelfTestRun::runControls() {
   try {
-    selftest::verifyCardTextRaster();
+    // The controls draw with the fonts of the same checked font file the fixtures were rendered with.
+    const std::optional<report::CairoResourceGuard::GuardedFont> guarded = report::CairoResourceGuard::guarded(font_);
+    if (!guarded) throw NativePDFError::missingCairo();
+    auto fonts = report::NativeReportPDF::ReportFonts::load(guarded->bytes, platform::bundleResourceFolder());
+    selftest::verifyCardTextRaster(fonts);
     fs::path executable;
     try {
       executable = platform::executablePath();

@@ -126,18 +126,18 @@ struct PanelGeometry {
   }
 };
 
-void drawLegend(DrawingContext& context, const PanelGeometry& g) {
+void drawLegend(DrawingContext& context, ReportFonts& fonts, const PanelGeometry& g) {
   for (std::size_t i = 0; i < kSeries.size(); ++i) {
     const double cellX = g.legendCellX(i);
     rounded(context, {cellX + g.cellWidth - 31, g.panel.maxY() - 27, 8, 8}, 2, kSeries[i].color);
-    text(context, kSeries[i].label, {cellX + 4, g.panel.maxY() - 30, g.cellWidth - 37, 17}, 8.4, false, ink,
+    text(context, fonts, kSeries[i].label, {cellX + 4, g.panel.maxY() - 30, g.cellWidth - 37, 17}, 8.4, false, ink,
          TextAlignment::right);
   }
 }
 
 // One employee: a ring per series, attendance at the left, each filled counter-clockwise from its bottom
 // by the share of the scale.
-void drawRings(DrawingContext& context, const PanelGeometry& g, const ReportAnalyticBar& bar,
+void drawRings(DrawingContext& context, ReportFonts& fonts, const PanelGeometry& g, const ReportAnalyticBar& bar,
                const ChartFigures& figures) {
   const double w3 = (g.right - g.left) / 3;
   const double r = std::min({w3 * 0.32, g.height * 0.31, 37.0});
@@ -152,16 +152,16 @@ void drawRings(DrawingContext& context, const PanelGeometry& g, const ReportAnal
       context.addArc({cx, cy}, r, kStart, 2 * std::numbers::pi * fraction + kStart);
       context.stroke(kSeries[i].color.rgba(), kRingLineWidth, platform::LineCap::round);
     }
-    text(context, figures.ringValues[i], {cx - w3 * 0.47, cy - 11, w3 * 0.94, 22}, 13, true, ink);
-    text(context, kSeries[i].label, {cx - w3 * 0.47, cy - r - 26, w3 * 0.94, 19}, 8.5, true, ink);
+    text(context, fonts, figures.ringValues[i], {cx - w3 * 0.47, cy - 11, w3 * 0.94, 22}, 13, true, ink);
+    text(context, fonts, kSeries[i].label, {cx - w3 * 0.47, cy - r - 26, w3 * 0.94, 19}, 8.5, true, ink);
   }
-  text(context, bar.name(), {g.left, g.bottom - 23, g.right - g.left, 18}, 9, false, ink);
+  text(context, fonts, bar.name(), {g.left, g.bottom - 23, g.right - g.left, 18}, 9, false, ink);
 }
 
 // Two or more employees: the first at the right edge of the plot, the last at its left edge; a line per
 // series that breaks at every employee who is not available.
-void drawLines(DrawingContext& context, const PanelGeometry& g, const std::vector<ReportAnalyticBar>& bars,
-               const ChartFigures& figures, double margin) {
+void drawLines(DrawingContext& context, ReportFonts& fonts, const PanelGeometry& g,
+               const std::vector<ReportAnalyticBar>& bars, const ChartFigures& figures, double margin) {
   const double n = static_cast<double>(bars.size());
   const double pw = g.right - g.left;
   const auto xOf = [&](std::size_t j) { return g.right - pw * static_cast<double>(j) / std::max(1.0, n - 1); };
@@ -174,7 +174,7 @@ void drawLines(DrawingContext& context, const PanelGeometry& g, const std::vecto
     context.lineTo({g.right, gy});
     context.stroke(border.rgba(), 0.45);
     context.setDash({});
-    text(context, figures.axisLabels[k], {margin + 3, gy - 5, 34, 12}, 7, false, muted);
+    text(context, fonts, figures.axisLabels[k], {margin + 3, gy - 5, 34, 12}, 7, false, muted);
   }
 
   const double lineWidth = bars.size() == 2 ? 3.5 : 2.4;
@@ -203,8 +203,8 @@ void drawLines(DrawingContext& context, const PanelGeometry& g, const std::vecto
   const double labelWidth = std::min(pw / std::max(1.0, n), 92.0);
   for (std::size_t j = 0; j < bars.size(); ++j) {
     const double x = xOf(j) - labelWidth / 2;
-    text(context, bars[j].name(), {x, g.bottom - 23, labelWidth, 19}, 7.4, false, ink);
-    if (!bars[j].available()) text(context, kNotAvailable, {x, g.bottom + 10, labelWidth, 17}, 7, false, muted);
+    text(context, fonts, bars[j].name(), {x, g.bottom - 23, labelWidth, 19}, 7.4, false, ink);
+    if (!bars[j].available()) text(context, fonts, kNotAvailable, {x, g.bottom + 10, labelWidth, 17}, 7, false, muted);
   }
 }
 
@@ -236,7 +236,8 @@ bool analyticsNumbersWritable(const ReportPage& page) {
   }
 }
 
-void drawAnalyticsChart(DrawingContext& context, const ReportPage& page, double width, double top, double margin) {
+void drawAnalyticsChart(DrawingContext& context, ReportFonts& fonts, const ReportPage& page, double width, double top,
+                        double margin) {
   const ChartFigures figures(page);
   const double m = margin;
   const double cw = width - 2 * m;
@@ -247,30 +248,30 @@ void drawAnalyticsChart(DrawingContext& context, const ReportPage& page, double 
   const double panelBottom = g.companion ? 168 : 136;
 
   const double limit =
-      drawBadges(context, page.badges(), m, cw, top, g.companion ? 54 : 61) - (g.companion ? 12 : 18);
+      drawBadges(context, fonts, page.badges(), m, cw, top, g.companion ? 54 : 61) - (g.companion ? 12 : 18);
   g.panel = {m, panelBottom, g.chartWidth, std::max(kLeastPanelHeight, limit - panelBottom)};
   rounded(context, g.panel, 9, white, border);
   g.cellWidth = g.chartWidth / 3;
-  drawLegend(context, g);
+  drawLegend(context, fonts, g);
 
   g.left = m + 42;
   g.right = m + g.chartWidth - 20;
   g.bottom = panelBottom + 47;
   g.height = std::max(kLeastPlotHeight, (g.panel.maxY() - 43) - g.bottom);
   if (page.analyticsBars().size() == 1) {
-    drawRings(context, g, page.analyticsBars().front(), figures);
+    drawRings(context, fonts, g, page.analyticsBars().front(), figures);
   } else {
-    drawLines(context, g, page.analyticsBars(), figures, m);
+    drawLines(context, fonts, g, page.analyticsBars(), figures, m);
   }
 
   for (std::size_t i = 0; i < kSeries.size(); ++i) {
-    text(context, figures.totals[i], {g.legendCellX(i) + 5, panelBottom + 5, g.cellWidth - 10, 17}, 8.3, true,
+    text(context, fonts, figures.totals[i], {g.legendCellX(i) + 5, panelBottom + 5, g.cellWidth - 10, 17}, 8.3, true,
          kSeries[i].color);
   }
 
   if (g.companion) {
     const double tableX = m + g.chartWidth + 12;
-    const double bottom = drawTable(context, page.headers(), page.rows(), tableX, g.panel.maxY() - 2,
+    const double bottom = drawTable(context, fonts, page.headers(), page.rows(), tableX, g.panel.maxY() - 2,
                                     cw - g.chartWidth - 12, kTableFloor);
     if (bottom < kTableLowestBottom) throw NativePDFError::invalidDocument();
   }

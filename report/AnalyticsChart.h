@@ -10,6 +10,8 @@
 
 namespace quorvel::report::NativeReportPDF {
 
+class ReportFonts;
+
 using platform::DrawingContext;
 
 // The analytics body of a page with analytics bars, from top down between the margins of a page `width`
@@ -19,7 +21,8 @@ using platform::DrawingContext;
 // right of the chart. Labels shrink and are clipped, never fail. Throws NativePDFError::invalidDocument,
 // with nothing drawn, when a number the chart writes is not writable (analyticsNumbersWritable), or when
 // the companion table ends below y 100; passes on the errors of drawBadges, drawTable and the fonts.
-void drawAnalyticsChart(DrawingContext& context, const ReportPage& page, double width, double top, double margin);
+void drawAnalyticsChart(DrawingContext& context, ReportFonts& fonts, const ReportPage& page, double width, double top,
+                        double margin);
 
 // The largest magnitude the chart writes as a whole number: 2^63, the first value past the signed 64-bit
 // range. Values from the request have no upper bound, and a rate or a sum of them may even be infinite.

@@ -78,10 +78,7 @@ struct FullWidthChart {
 
 class AnalyticsChart : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pdf::setResourceFolder(std::nullopt);
-    test_support::useShippedCairo();
-  }
+  NativeReportPDF::ReportFonts fonts_ = test_support::shippedFonts();
   std::string textIn(const Rect& box) { return page_.reader().textIn(0, box); }
   test_support::OnePagePdf page_;
   FullWidthChart g_;
@@ -162,7 +159,7 @@ TEST_F(AnalyticsChart, AChartWithAnUnwritableNumberDrawsNothing) {
   const ReportPage page = pageOf({employee("سارة", 1e300, 2, 1, 20)}, "count",
                                  {{"badges", json::array({{{"title", "الحضور"}, {"value", "17"}}})}});
   try {
-    pdf::drawAnalyticsChart(page_.context(), page, kWidth, kTop, kMargin);
+    pdf::drawAnalyticsChart(page_.context(), fonts_, page, kWidth, kTop, kMargin);
     ADD_FAILURE() << "drawn";
   } catch (const NativePDFError& error) {
     EXPECT_EQ(error.kind(), NativePDFError::Case::invalidDocument);
@@ -173,7 +170,7 @@ TEST_F(AnalyticsChart, AChartWithAnUnwritableNumberDrawsNothing) {
 // One available employee, 17 of 20 days present: the attendance ring is filled 306° counter-clockwise from
 // its bottom, the absence ring 36°, and the totals line reads 17 ÷ 20 = 85.0%.
 TEST_F(AnalyticsChart, OneEmployeeGetsThreeRingsFilledByTheirShareOfTheWorkdays) {
-  pdf::drawAnalyticsChart(page_.context(), pageOf({employee("سارة علي", 17, 2, 0, 20)}), kWidth, kTop, kMargin);
+  pdf::drawAnalyticsChart(page_.context(), fonts_, pageOf({employee("سارة علي", 17, 2, 0, 20)}), kWidth, kTop, kMargin);
   page_.keepSample("analytics-ring-count");
   const auto raster = page_.raster(4);
   const double pi = std::acos(-1.0);
@@ -212,7 +209,8 @@ TEST_F(AnalyticsChart, OneEmployeeGetsThreeRingsFilledByTheirShareOfTheWorkdays)
 }
 
 TEST_F(AnalyticsChart, RateUnitShowsPercentagesOnAScaleOfAHundred) {
-  pdf::drawAnalyticsChart(page_.context(), pageOf({employee("سارة", 17, 2, 1, 20)}, "rate"), kWidth, kTop, kMargin);
+  pdf::drawAnalyticsChart(page_.context(), fonts_, pageOf({employee("سارة", 17, 2, 1, 20)}, "rate"), kWidth, kTop,
+                          kMargin);
   page_.keepSample("analytics-ring-rate");
   EXPECT_NE(textIn(g_.valueBox(0)).find("85%"), std::string::npos) << textIn(g_.valueBox(0));
   EXPECT_NE(textIn(g_.valueBox(1)).find("10%"), std::string::npos);
@@ -226,7 +224,8 @@ TEST_F(AnalyticsChart, RateUnitShowsPercentagesOnAScaleOfAHundred) {
 }
 
 TEST_F(AnalyticsChart, AnEmployeeNotAvailableGetsBareRingsAndDashes) {
-  pdf::drawAnalyticsChart(page_.context(), pageOf({employee("سارة", 17, 2, 1, 20, false)}), kWidth, kTop, kMargin);
+  pdf::drawAnalyticsChart(page_.context(), fonts_, pageOf({employee("سارة", 17, 2, 1, 20, false)}), kWidth, kTop,
+                          kMargin);
   page_.keepSample("analytics-ring-unavailable");
   const auto raster = page_.raster(4);
   const double pi = std::acos(-1.0);
@@ -245,7 +244,7 @@ TEST_F(AnalyticsChart, AnEmployeeNotAvailableGetsBareRingsAndDashes) {
 TEST_F(AnalyticsChart, LinesBreakAtAnEmployeeNotAvailable) {
   const std::vector<json> bars = {employee("الأول", 10, 0, 0, 20), employee("الثاني", 10, 0, 0, 20, false),
                      employee("الثالث", 10, 0, 0, 20), employee("الرابع", 20, 0, 0, 20)};
-  pdf::drawAnalyticsChart(page_.context(), pageOf(bars), kWidth, kTop, kMargin);
+  pdf::drawAnalyticsChart(page_.context(), fonts_, pageOf(bars), kWidth, kTop, kMargin);
   page_.keepSample("analytics-lines-gap");
   const auto raster = page_.raster(4);
   const std::size_t n = 4;
@@ -278,7 +277,7 @@ TEST_F(AnalyticsChart, LineWidthDependsOnTheNumberOfEmployees) {
     std::vector<json> bars;
     for (std::size_t j = 0; j < n; ++j) bars.push_back(employee("م" + std::to_string(j), 10, 0, 0, 20));
     test_support::OnePagePdf sheet;
-    pdf::drawAnalyticsChart(sheet.context(), pageOf(bars), kWidth, kTop, kMargin);
+    pdf::drawAnalyticsChart(sheet.context(), fonts_, pageOf(bars), kWidth, kTop, kMargin);
     const auto raster = sheet.raster(10);
     const double x = (g_.x(0, n) + g_.x(1, n)) / 2;
     // Every employee at the scale maximum: the line runs along the top of the plot.
@@ -301,7 +300,7 @@ TEST_F(AnalyticsChart, ScaleMaximumRoundsTheLargestValueUpToAMultipleOfFive) {
   };
   for (const Case& c : cases) {
     test_support::OnePagePdf sheet;
-    pdf::drawAnalyticsChart(sheet.context(), pageOf(c.bars), kWidth, kTop, kMargin);
+    pdf::drawAnalyticsChart(sheet.context(), fonts_, pageOf(c.bars), kWidth, kTop, kMargin);
     const auto reader = sheet.reader();
     for (int k = 0; k <= 4; ++k) {
       const double gy = g_.bottom + g_.height * k * 0.25;
@@ -325,7 +324,7 @@ TEST_F(AnalyticsChart, ACompanionTableOfUpToSixRowsStandsRightOfTheChart) {
   const double cw = kWidth - 2 * kMargin;
   {
     test_support::OnePagePdf sheet;
-    pdf::drawAnalyticsChart(sheet.context(), companionPage(6), kWidth, kTop, kMargin);
+    pdf::drawAnalyticsChart(sheet.context(), fonts_, companionPage(6), kWidth, kTop, kMargin);
     sheet.keepSample("analytics-companion");
     const auto reader = sheet.reader();
     const double chartWidth = cw * 0.46;
@@ -344,7 +343,7 @@ TEST_F(AnalyticsChart, ACompanionTableOfUpToSixRowsStandsRightOfTheChart) {
   }
   {
     test_support::OnePagePdf sheet;
-    pdf::drawAnalyticsChart(sheet.context(), companionPage(7), kWidth, kTop, kMargin);
+    pdf::drawAnalyticsChart(sheet.context(), fonts_, companionPage(7), kWidth, kTop, kMargin);
     sheet.keepSample("analytics-seven-rows");
     const auto reader = sheet.reader();
     EXPECT_EQ(reader.pageText(0).find("صف"), std::string::npos);
@@ -358,7 +357,8 @@ TEST_F(AnalyticsChart, ACompanionTableOfUpToSixRowsStandsRightOfTheChart) {
 
 TEST_F(AnalyticsChart, APanelKeepsItsLeastHeightAboveALowLimit) {
   // A body top only 100 pt above the panel bottom: the panel is still 125 high and reaches above it.
-  pdf::drawAnalyticsChart(page_.context(), pageOf({employee("أ", 1, 0, 0, 2)}), kWidth, 136 + 18 + 100, kMargin);
+  pdf::drawAnalyticsChart(page_.context(), fonts_, pageOf({employee("أ", 1, 0, 0, 2)}), kWidth, 136 + 18 + 100,
+                          kMargin);
   const auto raster = page_.raster(4);
   EXPECT_TRUE(near(raster.at({kMargin + 200, 136 + 125}), pdf::border, 30));
 }
@@ -369,7 +369,7 @@ TEST_F(AnalyticsChart, ErrorsOfTheCompanionTablePassOnUnchanged) {
   const test_support::StreamRenderLines lines;
   testing::internal::CaptureStderr();
   try {
-    pdf::drawAnalyticsChart(page_.context(), pageOf({employee("أ", 1, 0, 0, 2)}, "count", extra), kWidth, kTop,
+    pdf::drawAnalyticsChart(page_.context(), fonts_, pageOf({employee("أ", 1, 0, 0, 2)}, "count", extra), kWidth, kTop,
                             kMargin);
     ADD_FAILURE() << "drawn";
   } catch (const NativePDFError& error) {

@@ -1,10 +1,10 @@
 #pragma once
 
 // The renderer as a whole: the header of every drawing file, for the callers that use all of it. A namespace
-// of drawing operations with process-wide font state (the embedded Cairo font and the font caches,
-// ReportFonts.h). Every rectangle is in page points with the origin at the lower-left corner of the page and
-// y growing upward; the top of a box is its larger y. Operations run on the one thread that renders a
-// report; nothing here is synchronised.
+// of drawing operations without state of its own: every text operation draws with the fonts it is given
+// (ReportFonts.h), which the render makes for its report. Every rectangle is in page points with the origin
+// at the lower-left corner of the page and y growing upward; the top of a box is its larger y. Operations
+// run on the one thread that renders a report; nothing here is synchronised.
 
 #include "report/NativePDFError.h"
 #include "report/ReportFonts.h"

@@ -56,7 +56,7 @@ void drawHeaderDivider(DrawingContext& context, double W, double H) {
 }
 
 // Steps 1 to 7: background, bands, accent lines, logo, divider, header lines, title and subtitle.
-void drawFrame(DrawingContext& context, const platform::RasterImage& logo, const ReportPage& page,
+void drawFrame(DrawingContext& context, ReportFonts& fonts, const platform::RasterImage& logo, const ReportPage& page,
                const Report& report, double W, double H) {
   context.fillRect({0, 0, W, H}, white.rgba());
   context.fillRect({0, H - kHeaderHeight, W, kHeaderHeight}, navy.rgba());
@@ -68,12 +68,12 @@ void drawFrame(DrawingContext& context, const platform::RasterImage& logo, const
   image(logo, context, {W / 2 + 11, H - 57.5, logoWidth, kLogoHeight});
   drawHeaderDivider(context, W, H);
 
-  text(context, orFallback(report.education(), kEducationFallback), {W / 2 - 184, H - 38, 175, 17}, 11.3, true,
+  text(context, fonts, orFallback(report.education(), kEducationFallback), {W / 2 - 184, H - 38, 175, 17}, 11.3, true,
        ministryLetterColor, TextAlignment::right);
-  text(context, orFallback(report.school(), kSchoolFallback), {W / 2 - 184, H - 57, 175, 17}, 11.3, true, white,
+  text(context, fonts, orFallback(report.school(), kSchoolFallback), {W / 2 - 184, H - 57, 175, 17}, 11.3, true, white,
        TextAlignment::right);
-  text(context, report.title(), {25, H - 107, W - 50, 25}, 14, true, ink, TextAlignment::center);
-  periodSubtitle(context, page.dailySubtitle().empty() ? report.subtitle() : page.dailySubtitle(),
+  text(context, fonts, report.title(), {25, H - 107, W - 50, 25}, 14, true, ink, TextAlignment::center);
+  periodSubtitle(context, fonts, page.dailySubtitle().empty() ? report.subtitle() : page.dailySubtitle(),
                  {23, H - 129, W - 46, 19});
 }
 
@@ -86,16 +86,17 @@ void drawApprovalPicture(DrawingContext& context, const ApprovalImages& approval
 }
 
 // Step 9: officer's column on the right, principal's on the left, the stamp in the middle.
-void drawSignatureBlock(DrawingContext& context, const Report& report, const ApprovalImages& approvals, double W) {
+void drawSignatureBlock(DrawingContext& context, ReportFonts& fonts, const Report& report,
+                        const ApprovalImages& approvals, double W) {
   const double B = kSignatureShare * W;
   const double signatureWidth = std::min(0.77 * B, 112.0);
   const double officerX = W - B - kSignatureInset;
-  text(context, kOfficerLabel, {officerX, 76, B, 16}, 8.3, false, muted, TextAlignment::center);
-  text(context, orFallback(report.attendanceOfficer(), kBlankName), {officerX, 58, B, 17}, 9.8, true, ink,
+  text(context, fonts, kOfficerLabel, {officerX, 76, B, 16}, 8.3, false, muted, TextAlignment::center);
+  text(context, fonts, orFallback(report.attendanceOfficer(), kBlankName), {officerX, 58, B, 17}, 9.8, true, ink,
        TextAlignment::center);
   drawApprovalPicture(context, approvals, "attendance", W - B / 2 - kSignatureInset, 34, signatureWidth, 23);
-  text(context, kPrincipalLabel, {kSignatureInset, 76, B, 16}, 8.3, false, muted, TextAlignment::center);
-  text(context, orFallback(report.principal(), kBlankName), {kSignatureInset, 58, B, 17}, 9.8, true, ink,
+  text(context, fonts, kPrincipalLabel, {kSignatureInset, 76, B, 16}, 8.3, false, muted, TextAlignment::center);
+  text(context, fonts, orFallback(report.principal(), kBlankName), {kSignatureInset, 58, B, 17}, 9.8, true, ink,
        TextAlignment::center);
   drawApprovalPicture(context, approvals, "manager", B / 2 + kSignatureInset, 34, signatureWidth, 23);
   drawApprovalPicture(context, approvals, "stamp", W / 2, 33, 91, 43);
@@ -103,23 +104,23 @@ void drawSignatureBlock(DrawingContext& context, const Report& report, const App
 
 }  // namespace
 
-void renderPage(DrawingContext& context, const platform::RasterImage& logo, const ReportPage& page,
+void renderPage(DrawingContext& context, ReportFonts& fonts, const platform::RasterImage& logo, const ReportPage& page,
                 const Report& report, PageSize size, std::int64_t pageNumber, std::int64_t total,
                 const ApprovalImages& approvals) {
   const double W = size.width;
   const double H = size.height;
-  drawFrame(context, logo, page, report, W, H);
+  drawFrame(context, fonts, logo, page, report, W, H);
   // Exactly one body per page: the analytics chart, else the rankings dashboard, else the table body.
   if (!page.analyticsBars().empty()) {
-    drawAnalyticsChart(context, page, W, H - kBodyTopOffset, kBodyMargin);
+    drawAnalyticsChart(context, fonts, page, W, H - kBodyTopOffset, kBodyMargin);
   } else if (!page.groups().empty() || !page.graphs().empty()) {
-    drawDashboard(context, page, W, H - kBodyTopOffset, kBodyMargin);
+    drawDashboard(context, fonts, page, W, H - kBodyTopOffset, kBodyMargin);
   } else {
-    drawTableBody(context, page, report.kind(), W, H);
+    drawTableBody(context, fonts, page, report.kind(), W, H);
   }
-  if (page.showSignatures()) drawSignatureBlock(context, report, approvals, W);
-  text(context, std::to_string(pageNumber) + " من " + std::to_string(total), {24, 17, 115, 12.2}, 8.4, true, white,
-       TextAlignment::left);
+  if (page.showSignatures()) drawSignatureBlock(context, fonts, report, approvals, W);
+  text(context, fonts, std::to_string(pageNumber) + " من " + std::to_string(total), {24, 17, 115, 12.2}, 8.4, true,
+       white, TextAlignment::left);
 }
 
 }  // namespace quorvel::report::NativeReportPDF

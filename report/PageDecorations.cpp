@@ -29,8 +29,8 @@ constexpr double kLeastPanelBottom = 92;
 
 }  // namespace
 
-double drawIdentityCard(DrawingContext& context, std::span<const ReportBadge> identity, double x, double width,
-                        double top) {
+double drawIdentityCard(DrawingContext& context, ReportFonts& fonts, std::span<const ReportBadge> identity, double x,
+                        double width, double top) {
   if (identity.empty()) return top;
   const double bottom = top - kBandHeight;
   rounded(context, {x, bottom, width, kBandHeight}, kBandRadius, kBandFill, kBandOutline);
@@ -44,10 +44,10 @@ double drawIdentityCard(DrawingContext& context, std::span<const ReportBadge> id
       context.lineTo({cellX + w, top - 8});
       context.stroke(kCellSeparator, 0.75);
     }
-    text(context, identity[i].title, {cellX + 5, top - 22, w - 10, 15}, 8.9, true, kCellLabel, TextAlignment::center,
-         true);
-    text(context, identity[i].value, {cellX + 5, bottom + 7, w - 10, 19}, 10.7, true, white, TextAlignment::center,
-         true);
+    text(context, fonts, identity[i].title, {cellX + 5, top - 22, w - 10, 15}, 8.9, true, kCellLabel,
+         TextAlignment::center, true);
+    text(context, fonts, identity[i].value, {cellX + 5, bottom + 7, w - 10, 19}, 10.7, true, white,
+         TextAlignment::center, true);
   }
   return bottom;
 }
@@ -57,16 +57,17 @@ std::string lateTimeText(std::int64_t minutes) {
          std::to_string(minutes) + " د)";
 }
 
-void drawDailyLateDetails(DrawingContext& context, std::span<const ReportLateEntry> entries, double width, double top,
-                          double margin) {
+void drawDailyLateDetails(DrawingContext& context, ReportFonts& fonts, std::span<const ReportLateEntry> entries,
+                          double width, double top, double margin) {
   const std::size_t rows = (entries.size() + 1) / 2;
   const double height = kPanelHeadHeight + static_cast<double>(rows) * kLateRowHeight;
   if (top - height < kLeastPanelBottom) throw NativePDFError::invalidDocument();
 
   const Rect panel{margin, top - height, width - 2 * margin, height};
   rounded(context, panel, kPanelRadius, toneFill("purple"), toneStroke("purple"));
-  text(context, "تفصيل التأخير حسب الموظفـ/ـة", {panel.x + 15, top - 33, panel.width - 30, 22}, 12, true, purple);
-  text(context, "تُعرض حالات التأخير المسجلة فقط • مجموع دقائق التأخير وزمنه بالساعات والدقائق",
+  text(context, fonts, "تفصيل التأخير حسب الموظفـ/ـة", {panel.x + 15, top - 33, panel.width - 30, 22}, 12, true,
+       purple);
+  text(context, fonts, "تُعرض حالات التأخير المسجلة فقط • مجموع دقائق التأخير وزمنه بالساعات والدقائق",
        {panel.x + 15, top - 53, panel.width - 30, 17}, 8, false, muted);
 
   const double columnWidth = (panel.width - 24) / 2;
@@ -76,10 +77,10 @@ void drawDailyLateDetails(DrawingContext& context, std::span<const ReportLateEnt
     const double cellX = i % 2 == 0 ? panel.x + 12 + columnWidth : panel.x + 12;
     const double cellY = firstRowTop - static_cast<double>(row + 1) * kLateRowHeight;
     if (row % 2 == 1) rounded(context, {cellX, cellY, columnWidth, kLateRowHeight}, 2, white);
-    text(context, entries[i].name(), {cellX + columnWidth * 0.45, cellY + 0.5, columnWidth * 0.55 - 6, 14.5}, 9.2,
-         false, ink, TextAlignment::right);
-    text(context, lateTimeText(entries[i].minutes()), {cellX + 4, cellY + 0.5, columnWidth * 0.45 - 8, 14.5}, 7.5,
-         true, purple);
+    text(context, fonts, entries[i].name(), {cellX + columnWidth * 0.45, cellY + 0.5, columnWidth * 0.55 - 6, 14.5},
+         9.2, false, ink, TextAlignment::right);
+    text(context, fonts, lateTimeText(entries[i].minutes()), {cellX + 4, cellY + 0.5, columnWidth * 0.45 - 8, 14.5},
+         7.5, true, purple);
   }
 }
 

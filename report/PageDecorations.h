@@ -14,19 +14,21 @@
 
 namespace quorvel::report::NativeReportPDF {
 
+class ReportFonts;
+
 using platform::DrawingContext;
 
 // The identity band of an individual report's page: a dark-teal rounded band 45 pt high hanging from top,
 // one label-and-value cell per entry, the first cell at the right end. Returns top − 45, or top with
 // nothing drawn for no entries. Its texts are plain labels (they shrink and are clipped, never fail).
-double drawIdentityCard(DrawingContext& context, std::span<const ReportBadge> identity, double x, double width,
-                        double top);
+double drawIdentityCard(DrawingContext& context, ReportFonts& fonts, std::span<const ReportBadge> identity, double x,
+                        double width, double top);
 
 // The late-details panel: a purple panel from top down, across the page width less the margin on each
 // side, listing the entries two to a row, right column first. Throws NativePDFError::invalidDocument, with
 // nothing drawn, when the panel's bottom would lie below y 92.
-void drawDailyLateDetails(DrawingContext& context, std::span<const ReportLateEntry> entries, double width, double top,
-                          double margin);
+void drawDailyLateDetails(DrawingContext& context, ReportFonts& fonts, std::span<const ReportLateEntry> entries,
+                          double width, double top, double margin);
 
 // A late time as the panel writes it: "<hours> ساعة و<minutes> دقيقة (<total> د)", plain decimal digits.
 std::string lateTimeText(std::int64_t minutes);

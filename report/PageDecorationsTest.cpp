@@ -49,10 +49,7 @@ platform::RasterImage blackImage(const test::TempDir& dir, int width, int height
 
 class PageDecorations : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pdf::setResourceFolder(std::nullopt);
-    test_support::useShippedCairo();
-  }
+  NativeReportPDF::ReportFonts fonts_ = test_support::shippedFonts();
   test_support::OnePagePdf page_;
 };
 
@@ -62,8 +59,8 @@ TEST_F(PageDecorations, IdentityBandCellsRunFromTheRight) {
                                           {"المسمى", "معلم", "", "blue", ""},
                                           {"الشهر", "2025-09", "", "blue", ""}};
   const double top = 697.89, x = 20, width = 555.28;
-  EXPECT_DOUBLE_EQ(pdf::drawIdentityCard(page_.context(), cells, x, width, top), top - 45);
-  EXPECT_EQ(pdf::drawIdentityCard(page_.context(), {}, x, width, 300), 300);
+  EXPECT_DOUBLE_EQ(pdf::drawIdentityCard(page_.context(), fonts_, cells, x, width, top), top - 45);
+  EXPECT_EQ(pdf::drawIdentityCard(page_.context(), fonts_, {}, x, width, 300), 300);
   page_.keepSample("identity-band");
 
   const auto reader = page_.reader();
@@ -95,7 +92,7 @@ TEST_F(PageDecorations, IdentityBandCellsRunFromTheRight) {
 
 TEST_F(PageDecorations, OneIdentityCellSpansTheBandWithoutSeparator) {
   const std::vector<ReportBadge> cells = {{"الشهر", "هند سالم الزهراني", "", "blue", ""}};
-  pdf::drawIdentityCard(page_.context(), cells, 20, 555.28, 700);
+  pdf::drawIdentityCard(page_.context(), fonts_, cells, 20, 555.28, 700);
   const auto found = page_.reader().find(0, "هند سالم الزهراني");
   ASSERT_TRUE(found);
   EXPECT_NEAR(found->midX(), 20 + 555.28 / 2, 2);
@@ -116,7 +113,7 @@ TEST_F(PageDecorations, LateTimesInHoursAndMinutes) {
 TEST_F(PageDecorations, LatePanelListsRightColumnFirstWithStripedSecondRow) {
   const auto entries = lateEntries(3);
   const double top = 400, width = platform::kA4Width, margin = 20;
-  pdf::drawDailyLateDetails(page_.context(), entries, width, top, margin);
+  pdf::drawDailyLateDetails(page_.context(), fonts_, entries, width, top, margin);
   page_.keepSample("late-details");
   const double panelWidth = width - 2 * margin;
   const double columnWidth = (panelWidth - 24) / 2;
@@ -146,10 +143,10 @@ TEST_F(PageDecorations, LatePanelListsRightColumnFirstWithStripedSecondRow) {
 TEST_F(PageDecorations, LatePanelNeedsRoomAboveNinetyTwo) {
   const auto entries = lateEntries(24);
   // 24 entries: 12 rows, 75 + 186 = 261 points.
-  EXPECT_NO_THROW(pdf::drawDailyLateDetails(page_.context(), entries, platform::kA4Width, 353, 20));
+  EXPECT_NO_THROW(pdf::drawDailyLateDetails(page_.context(), fonts_, entries, platform::kA4Width, 353, 20));
   test_support::OnePagePdf other;
   try {
-    pdf::drawDailyLateDetails(other.context(), entries, platform::kA4Width, 352, 20);
+    pdf::drawDailyLateDetails(other.context(), fonts_, entries, platform::kA4Width, 352, 20);
     ADD_FAILURE() << "no failure";
   } catch (const NativePDFError& error) {
     EXPECT_EQ(error.kind(), NativePDFError::Case::invalidDocument);
@@ -157,7 +154,7 @@ TEST_F(PageDecorations, LatePanelNeedsRoomAboveNinetyTwo) {
   EXPECT_EQ(other.raster(1).countInked({0, 0, platform::kA4Width, platform::kA4Height}), 0);
   // One entry: a panel of 90.5 points.
   test_support::OnePagePdf one;
-  pdf::drawDailyLateDetails(one.context(), lateEntries(1), platform::kA4Width, 300, 20);
+  pdf::drawDailyLateDetails(one.context(), fonts_, lateEntries(1), platform::kA4Width, 300, 20);
   const auto inked = one.raster(4).inkedBounds({0, 0, platform::kA4Width, platform::kA4Height}, 250);
   ASSERT_TRUE(inked);
   EXPECT_NEAR(inked->minY(), 300 - 90.5, 0.6);

@@ -76,13 +76,13 @@ ToneWords toneWords(std::string_view tone) {
 }
 
 // The width a text needs in its column: its line in the card font (the larger of advance and ink) + 7.5.
-double required(const std::string& text, double size, bool medium = false) {
+double required(ReportFonts& fonts, const std::string& text, double size, bool medium = false) {
   // Wider than any column could be: no layout needed to know the widths check fails.
   if (text.size() > kMaxLineTextBytes) return std::numeric_limits<double>::infinity();
   std::string line = text;
   std::replace(line.begin(), line.end(), '\n', ' ');
   const platform::TextLine laid =
-      platform::TextLine::layout(line, cardFont(size, medium), platform::BaseDirection::natural);
+      platform::TextLine::layout(line, fonts.cardFont(size, medium), platform::BaseDirection::natural);
   return std::max(laid.width(), laid.inkBox() ? laid.inkBox()->width : 0.0) + kTextAllowance;
 }
 
@@ -106,7 +106,7 @@ struct Panel {
   }
 };
 
-void drawFrame(DrawingContext& context, const Panel& p, const ToneWords& words) {
+void drawFrame(DrawingContext& context, ReportFonts& fonts, const Panel& p, const ToneWords& words) {
   const std::string& toneName = p.group->tone();
   const Rect& P = p.rect;
   rounded(context, P, 5, toneFill(toneName), toneStroke(toneName));
@@ -122,11 +122,11 @@ void drawFrame(DrawingContext& context, const Panel& p, const ToneWords& words) 
   const Color accent = tone(toneName);
   const ReportGroup& g = *p.group;
   const double W = P.width;
-  summaryText(context, g.title(), {P.minX() + 94, P.maxY() - 14, W - 152, 12}, 8, 8, true, accent);
-  summaryText(context, g.detail(), {P.minX() + 94, P.maxY() - 26, W - 152, 10}, 6.5, 6, false, cardMuted);
-  summaryText(context, g.total(), {P.minX() + 10, P.maxY() - 15, 74, 12}, 8, 8, true, accent);
-  summaryText(context, g.totalLabel(), {P.minX() + 10, P.maxY() - 24.5, 74, 9}, 6.25, 5.75, false, cardMuted);
-  summaryText(context, words.legend, {P.minX() + 8, P.minY() + 0.5, W - 16, 11}, 6, 6, false, cardMuted);
+  summaryText(context, fonts, g.title(), {P.minX() + 94, P.maxY() - 14, W - 152, 12}, 8, 8, true, accent);
+  summaryText(context, fonts, g.detail(), {P.minX() + 94, P.maxY() - 26, W - 152, 10}, 6.5, 6, false, cardMuted);
+  summaryText(context, fonts, g.total(), {P.minX() + 10, P.maxY() - 15, 74, 12}, 8, 8, true, accent);
+  summaryText(context, fonts, g.totalLabel(), {P.minX() + 10, P.maxY() - 24.5, 74, 9}, 6.25, 5.75, false, cardMuted);
+  summaryText(context, fonts, words.legend, {P.minX() + 8, P.minY() + 0.5, W - 16, 11}, 6, 6, false, cardMuted);
 
   const double stripBottom = P.maxY() - kHeaderBand - kColumnStrip;
   context.moveTo({P.minX(), stripBottom});
@@ -136,19 +136,19 @@ void drawFrame(DrawingContext& context, const Panel& p, const ToneWords& words) 
   context.stroke(toneStroke(toneName).rgba(), 0.3);
 }
 
-void drawEmptyState(DrawingContext& context, const Panel& p, const ToneWords& words) {
+void drawEmptyState(DrawingContext& context, ReportFonts& fonts, const Panel& p, const ToneWords& words) {
   const Rect& P = p.rect;
   const Color accent = tone(p.group->tone());
   const double m = ((P.maxY() - kHeaderBand - kColumnStrip) + (P.minY() + kLegendStrip)) / 2;
-  summaryText(context, kEmptyCaption, {P.minX() + 8, P.maxY() - 45, P.width - 16, 16}, 6.25, 6.25, true, accent);
+  summaryText(context, fonts, kEmptyCaption, {P.minX() + 8, P.maxY() - 45, P.width - 16, 16}, 6.25, 6.25, true, accent);
   rounded(context, {P.midX() - 17, m + 7, 34, 30}, 7, toneStroke(p.group->tone()));
   drawSummaryIcon(context, "clipboard", {P.midX() - 10, m + 12, 20, 20}, accent);
-  summaryText(context, words.emptyState, {P.minX() + 12, m - 12, P.width - 24, 13}, 8, 8, true, accent);
-  summaryText(context, p.group->emptyMessage(), {P.minX() + 12, m - 26, P.width - 24, 11}, 6.5, 6, false,
+  summaryText(context, fonts, words.emptyState, {P.minX() + 12, m - 12, P.width - 24, 13}, 8, 8, true, accent);
+  summaryText(context, fonts, p.group->emptyMessage(), {P.minX() + 12, m - 26, P.width - 24, 11}, 6.5, 6, false,
               cardMuted);
 }
 
-void drawColumnCaptions(DrawingContext& context, const Panel& p, const ToneWords& words) {
+void drawColumnCaptions(DrawingContext& context, ReportFonts& fonts, const Panel& p, const ToneWords& words) {
   const bool green = p.group->tone() == "green";
   const Color accent = tone(p.group->tone());
   for (std::size_t c = 0; c < kCaptions.size(); ++c) {
@@ -158,36 +158,37 @@ void drawColumnCaptions(DrawingContext& context, const Panel& p, const ToneWords
     const Rect K{edge + 2, p.rect.maxY() - 45.8, width - 4, 17.6};
     const std::string_view caption = c == 1 ? words.quantityCaption : kCaptions[c];
     if (!green && c <= 1) {
-      summaryText(context, caption, {K.minX(), K.midY(), K.width, 8.5}, kCaptionSize, kCaptionSize, true, accent);
-      summaryText(context, c == 0 ? std::string_view("%") : words.unit, {K.minX(), K.minY(), K.width, 8.5}, 5.75,
+      summaryText(context, fonts, caption, {K.minX(), K.midY(), K.width, 8.5}, kCaptionSize, kCaptionSize, true,
+                  accent);
+      summaryText(context, fonts, c == 0 ? std::string_view("%") : words.unit, {K.minX(), K.minY(), K.width, 8.5}, 5.75,
                   5.75, false, cardMuted);
     } else {
-      summaryText(context, caption, K, kCaptionSize, kCaptionSize, true, accent);
+      summaryText(context, fonts, caption, K, kCaptionSize, kCaptionSize, true, accent);
     }
   }
 }
 
 // The percent text over its small bar, centred in the ratio cell.
-void drawPercentBlock(DrawingContext& context, const Panel& p, const ReportBar& bar, double y) {
+void drawPercentBlock(DrawingContext& context, ReportFonts& fonts, const Panel& p, const ReportBar& bar, double y) {
   const Color accent = tone(p.group->tone());
   // Only the height counts here; a text longer than any line is measured by the part a page can show.
   const std::string_view percent(bar.percent());
-  const platform::TextLine laid = platform::TextLine::layout(
-      percent.substr(0, platform::graphemePrefixWithinBytes(percent, kMaxLineTextBytes)), cardFont(6.25, false),
-      platform::BaseDirection::natural);
+  const platform::TextLine laid =
+      platform::TextLine::layout(percent.substr(0, platform::graphemePrefixWithinBytes(percent, kMaxLineTextBytes)),
+                                 fonts.cardFont(6.25, false), platform::BaseDirection::natural);
   const double h = laid.inkBox() ? laid.inkBox()->height : 6.25;
   if (h + 3 > p.rowHeight - 1.2) throw NativePDFError::unreadableTableText();
   const double b = y + (p.rowHeight - (h + 3)) / 2;
   const double e0 = p.edges[0];
   const double w0 = p.width(0);
-  summaryText(context, bar.percent(), {e0 + 2, b + 2.8, w0 - 4, h + 0.4}, 6.25, 6.25, false, cardMuted);
+  summaryText(context, fonts, bar.percent(), {e0 + 2, b + 2.8, w0 - 4, h + 0.4}, 6.25, 6.25, false, cardMuted);
   rounded(context, {e0 + 5, b, w0 - 10, 1.8}, 0.9, toneStroke(p.group->tone()));
   if (bar.ratio() > 0) {
     rounded(context, {e0 + 5, b, (w0 - 10) * std::clamp(bar.ratio(), 0.0, 100.0) / 100, 1.8}, 0.9, accent);
   }
 }
 
-void drawRow(DrawingContext& context, const Panel& p, std::size_t j, SizePair sizes) {
+void drawRow(DrawingContext& context, ReportFonts& fonts, const Panel& p, std::size_t j, SizePair sizes) {
   const ReportBar& bar = p.group->bars()[j];
   const std::string& toneName = p.group->tone();
   const Color accent = tone(toneName);
@@ -200,19 +201,19 @@ void drawRow(DrawingContext& context, const Panel& p, std::size_t j, SizePair si
   }
   const Rect badge{p.edges[5] + 2, y + (R - 11) / 2, 16, 11};
   rounded(context, badge, 3, toneStroke(toneName));
-  summaryText(context, std::to_string(j + 1), badge, 7.25, 7, true, accent);
+  summaryText(context, fonts, std::to_string(j + 1), badge, 7.25, 7, true, accent);
 
   const std::string prefix = p.rowPrefix(j);
-  summaryText(context, bar.name(), p.cell(4, j), sizes.name, sizes.name, false, cardInk, prefix + "، الاسم");
-  summaryText(context, bar.job(), p.cell(3, j), sizes.job, sizes.job, false, cardMuted, prefix + "، المسمى");
-  summaryText(context, bar.period(), p.cell(2, j), 6, 6, false, cardMuted, prefix + "، أيام العمل");
+  summaryText(context, fonts, bar.name(), p.cell(4, j), sizes.name, sizes.name, false, cardInk, prefix + "، الاسم");
+  summaryText(context, fonts, bar.job(), p.cell(3, j), sizes.job, sizes.job, false, cardMuted, prefix + "، المسمى");
+  summaryText(context, fonts, bar.period(), p.cell(2, j), 6, 6, false, cardMuted, prefix + "، أيام العمل");
   if (bar.qualified()) {
-    summaryText(context, kQualified, {p.edges[0] + 2, y + 0.6, p.width(0) + p.width(1) - 4, R - 1.2}, 7.25, 7, true,
-                accent);
+    summaryText(context, fonts, kQualified, {p.edges[0] + 2, y + 0.6, p.width(0) + p.width(1) - 4, R - 1.2}, 7.25, 7,
+                true, accent);
     return;
   }
-  summaryText(context, bar.quantity(), p.cell(1, j), 7.25, 7.25, true, accent, prefix + "، القيمة");
-  drawPercentBlock(context, p, bar, y);
+  summaryText(context, fonts, bar.quantity(), p.cell(1, j), 7.25, 7.25, true, accent, prefix + "، القيمة");
+  drawPercentBlock(context, fonts, p, bar, y);
 }
 
 // The vertical column lines from the top of the column strip to the last row, and a line under the last
@@ -234,43 +235,43 @@ void drawGrid(DrawingContext& context, const Panel& p) {
 }
 
 // Returns the number of table rows drawn.
-std::size_t drawPanel(DrawingContext& context, const Panel& p, SizePair sizes) {
+std::size_t drawPanel(DrawingContext& context, ReportFonts& fonts, const Panel& p, SizePair sizes) {
   const ToneWords words = toneWords(p.group->tone());
-  drawFrame(context, p, words);
+  drawFrame(context, fonts, p, words);
   if (p.group->bars().empty()) {
-    drawEmptyState(context, p, words);
+    drawEmptyState(context, fonts, p, words);
     return 0;
   }
-  drawColumnCaptions(context, p, words);
-  for (std::size_t j = 0; j < p.group->bars().size(); ++j) drawRow(context, p, j, sizes);
+  drawColumnCaptions(context, fonts, p, words);
+  for (std::size_t j = 0; j < p.group->bars().size(); ++j) drawRow(context, fonts, p, j, sizes);
   drawGrid(context, p);
   return p.group->bars().size();
 }
 
-std::vector<std::vector<double>> widthsOfAll(const std::vector<ReportGroup>& groups, double tableWidth,
-                                             SizePair sizes) {
+std::vector<std::vector<double>> widthsOfAll(ReportFonts& fonts, const std::vector<ReportGroup>& groups,
+                                             double tableWidth, SizePair sizes) {
   std::vector<std::vector<double>> all;
   for (const ReportGroup& group : groups) {
-    all.push_back(rankingIdentityWidths(group.bars(), tableWidth, sizes.name, sizes.job));
+    all.push_back(rankingIdentityWidths(fonts, group.bars(), tableWidth, sizes.name, sizes.job));
   }
   return all;
 }
 
 }  // namespace
 
-std::vector<double> rankingIdentityWidths(std::span<const ReportBar> bars, double width, double nameSize,
-                                          double jobSize) {
+std::vector<double> rankingIdentityWidths(ReportFonts& fonts, std::span<const ReportBar> bars, double width,
+                                          double nameSize, double jobSize) {
   // A table with rows also shows its captions, which do not shrink below their size either: the name and
   // job columns need at least the width of their captions.
   const bool captioned = !bars.empty();
-  double nameNeed = captioned ? required(std::string(kCaptions[4]), kCaptionSize, true) : 0;
-  double jobNeed = captioned ? required(std::string(kCaptions[3]), kCaptionSize, true) : 0;
+  double nameNeed = captioned ? required(fonts, std::string(kCaptions[4]), kCaptionSize, true) : 0;
+  double jobNeed = captioned ? required(fonts, std::string(kCaptions[3]), kCaptionSize, true) : 0;
   double periodNeed = kLeastPeriodWidth, quantityNeed = kLeastQuantityWidth;
   for (const ReportBar& bar : bars) {
-    nameNeed = std::max(nameNeed, required(bar.name(), nameSize));
-    jobNeed = std::max(jobNeed, required(bar.job(), jobSize));
-    periodNeed = std::max(periodNeed, required(bar.period(), kPeriodSize));
-    if (!bar.qualified()) quantityNeed = std::max(quantityNeed, required(bar.quantity(), kQuantitySize, true));
+    nameNeed = std::max(nameNeed, required(fonts, bar.name(), nameSize));
+    jobNeed = std::max(jobNeed, required(fonts, bar.job(), jobSize));
+    periodNeed = std::max(periodNeed, required(fonts, bar.period(), kPeriodSize));
+    if (!bar.qualified()) quantityNeed = std::max(quantityNeed, required(fonts, bar.quantity(), kQuantitySize, true));
   }
   const double remaining = width - kRatioWidth - quantityNeed - periodNeed - kNumberWidth;
   if (!(remaining >= nameNeed + jobNeed)) throw NativePDFError::cardTextOverflow(std::string(kWidthsField));
@@ -278,11 +279,12 @@ std::vector<double> rankingIdentityWidths(std::span<const ReportBar> bars, doubl
   return {kRatioWidth, quantityNeed, periodNeed, remaining - nameWidth, nameWidth, kNumberWidth};
 }
 
-void drawDashboard(DrawingContext& context, const ReportPage& page, double width, double top, double margin) {
+void drawDashboard(DrawingContext& context, ReportFonts& fonts, const ReportPage& page, double width, double top,
+                   double margin) {
   const double C = width - 2 * margin;
   const auto& groups = page.groups();
   if (!page.graphs().empty() && groups.empty()) {
-    drawBadges(context, page.graphs(), margin, C, top, kGraphRowHeight);
+    drawBadges(context, fonts, page.graphs(), margin, C, top, kGraphRowHeight);
     return;
   }
   if (groups.size() > kMaxGroups) throw NativePDFError::invalidDocument();
@@ -296,10 +298,10 @@ void drawDashboard(DrawingContext& context, const ReportPage& page, double width
   SizePair sizes = kFirstSizes;
   std::vector<std::vector<double>> widths;
   try {
-    widths = widthsOfAll(groups, W - 2 * kTableInset, sizes);
+    widths = widthsOfAll(fonts, groups, W - 2 * kTableInset, sizes);
   } catch (const NativePDFError&) {
     sizes = kSmallerSizes;
-    widths = widthsOfAll(groups, W - 2 * kTableInset, sizes);
+    widths = widthsOfAll(fonts, groups, W - 2 * kTableInset, sizes);
   }
 
   std::size_t rows = 0;
@@ -312,7 +314,7 @@ void drawDashboard(DrawingContext& context, const ReportPage& page, double width
     panel.number = k + 1;
     panel.edges[0] = panel.rect.minX() + kTableInset;
     for (std::size_t c = 0; c < 6; ++c) panel.edges[c + 1] = panel.edges[c] + widths[k][c];
-    rows += drawPanel(context, panel, sizes);
+    rows += drawPanel(context, fonts, panel, sizes);
   }
 
   reportRenderLine(RenderLine::selfTestStatus, "EDITORIAL_RANKINGS_ROWS_OK rows=" + std::to_string(rows));

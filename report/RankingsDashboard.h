@@ -10,6 +10,8 @@
 
 namespace quorvel::report::NativeReportPDF {
 
+class ReportFonts;
+
 using platform::DrawingContext;
 
 // The dashboard body of a page with ranking groups or graph cards (and no analytics bars). Graph cards
@@ -25,7 +27,8 @@ using platform::DrawingContext;
 // (7.25/6.5, then 6.5/6) or a name, job, workdays or quantity text that does not fit its cell;
 // unreadableTableText for any other text that does not fit; missingCairo from the fonts. What was drawn
 // before a failure stays on the page.
-void drawDashboard(DrawingContext& context, const ReportPage& page, double width, double top, double margin);
+void drawDashboard(DrawingContext& context, ReportFonts& fonts, const ReportPage& page, double width, double top,
+                   double margin);
 
 // The six column widths of a ranking panel's table of `width` points, left to right: ratio 38, quantity
 // (at least 46, else its widest unqualified text at 7.25 pt medium), workdays (at least 38, else its widest
@@ -34,7 +37,7 @@ void drawDashboard(DrawingContext& context, const ReportPage& page, double width
 // column captions ("الاسم", "المسمى" at 6.25 pt medium) need; the name column takes the spare width up to
 // 130 pt, the job column the rest. The widths add up to `width`. Throws NativePDFError::cardTextOverflow
 // ("المفاضلة: مساحة الاسم والمسمى") when name and job do not both fit; missingCairo from the fonts.
-std::vector<double> rankingIdentityWidths(std::span<const ReportBar> bars, double width, double nameSize,
-                                          double jobSize);
+std::vector<double> rankingIdentityWidths(ReportFonts& fonts, std::span<const ReportBar> bars, double width,
+                                          double nameSize, double jobSize);
 
 }  // namespace quorvel::report::NativeReportPDF

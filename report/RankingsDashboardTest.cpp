@@ -48,8 +48,8 @@ std::vector<ReportBar> barsOf(const std::vector<json>& list) {
   return bars;
 }
 
-double required(const std::string& text, double size, bool medium = false) {
-  const auto line = platform::TextLine::layout(text, pdf::cardFont(size, medium), platform::BaseDirection::natural);
+double required(pdf::ReportFonts& fonts, const std::string& text, double size, bool medium = false) {
+  const auto line = platform::TextLine::layout(text, fonts.cardFont(size, medium), platform::BaseDirection::natural);
   return std::max(line.width(), line.inkBox() ? line.inkBox()->width : 0.0) + 7.5;
 }
 
@@ -108,10 +108,7 @@ NativePDFError failure(Call&& call) {
 
 class RankingsDashboard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pdf::setResourceFolder(std::nullopt);
-    test_support::useShippedCairo();
-  }
+  NativeReportPDF::ReportFonts fonts_ = test_support::shippedFonts();
   test_support::OnePagePdf page_;
 };
 
@@ -119,10 +116,10 @@ class RankingsDashboard : public ::testing::Test {
 
 TEST_F(RankingsDashboard, WidthsOfAGroupWithoutBars) {
   using W = std::vector<double>;
-  EXPECT_EQ(pdf::rankingIdentityWidths({}, 400, 7.25, 6.5), (W{38, 46, 38, 128, 130, 20}));
-  EXPECT_EQ(pdf::rankingIdentityWidths({}, 200, 7.25, 6.5), (W{38, 46, 38, 0, 58, 20}));
-  EXPECT_EQ(pdf::rankingIdentityWidths({}, 142, 7.25, 6.5), (W{38, 46, 38, 0, 0, 20}));
-  const auto error = failure([] { pdf::rankingIdentityWidths({}, 141.9, 7.25, 6.5); });
+  EXPECT_EQ(pdf::rankingIdentityWidths(fonts_, {}, 400, 7.25, 6.5), (W{38, 46, 38, 128, 130, 20}));
+  EXPECT_EQ(pdf::rankingIdentityWidths(fonts_, {}, 200, 7.25, 6.5), (W{38, 46, 38, 0, 58, 20}));
+  EXPECT_EQ(pdf::rankingIdentityWidths(fonts_, {}, 142, 7.25, 6.5), (W{38, 46, 38, 0, 0, 20}));
+  const auto error = failure([&] { pdf::rankingIdentityWidths(fonts_, {}, 141.9, 7.25, 6.5); });
   EXPECT_EQ(error.kind(), NativePDFError::Case::cardTextOverflow);
   EXPECT_EQ(error.field(), kWidthsField);
 }
@@ -135,38 +132,39 @@ TEST_F(RankingsDashboard, WidthsFollowTheTextsAndFillTheTable) {
   json withPeriod = bar("ليلى");
   withPeriod["period"] = longPeriod;
   auto all = barsOf({bar("سارة", longJob, longQuantity), withPeriod});
-  const auto widths = pdf::rankingIdentityWidths(all, width, 7.25, 6.5);
+  const auto widths = pdf::rankingIdentityWidths(fonts_, all, width, 7.25, 6.5);
   ASSERT_EQ(widths.size(), 6u);
   EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), width, 1e-9);
   EXPECT_EQ(widths[0], 38);
-  EXPECT_NEAR(widths[1], required(longQuantity, 7.25, true), 1e-9);
-  EXPECT_NEAR(widths[2], required(longPeriod, 6), 1e-9);
-  EXPECT_GE(widths[3], required(longJob, 6.5) - 1e-9);
+  EXPECT_NEAR(widths[1], required(fonts_, longQuantity, 7.25, true), 1e-9);
+  EXPECT_NEAR(widths[2], required(fonts_, longPeriod, 6), 1e-9);
+  EXPECT_GE(widths[3], required(fonts_, longJob, 6.5) - 1e-9);
   EXPECT_NEAR(widths[4], width - 38 - widths[1] - widths[2] - 20 - widths[3], 1e-9);
   EXPECT_EQ(widths[5], 20);
   for (const double w : widths) EXPECT_GT(w, 0);
 
   // Qualified bars never measure their quantity.
   auto qualified = barsOf({bar("سارة", "معلمة", longQuantity + longQuantity, 0, true)});
-  EXPECT_EQ(pdf::rankingIdentityWidths(qualified, width, 7.25, 6.5)[1], 46);
+  EXPECT_EQ(pdf::rankingIdentityWidths(fonts_, qualified, width, 7.25, 6.5)[1], 46);
   // With rows the table shows its captions, which do not shrink: short or empty names and jobs still get
   // the width of "الاسم" and "المسمى" at 6.25 pt medium (+ 7.5).
   json blank = {{"name", ""}, {"job", ""}, {"period", ""}, {"quantity", ""}};
-  const double nameCaption = required("الاسم", 6.25, true);
-  const double jobCaption = required("المسمى", 6.25, true);
-  ASSERT_GT(jobCaption, required("معلم", 6.5));
-  const auto blankWidths = pdf::rankingIdentityWidths(barsOf({blank}), 142 + nameCaption + jobCaption, 7.25, 6.5);
+  const double nameCaption = required(fonts_, "الاسم", 6.25, true);
+  const double jobCaption = required(fonts_, "المسمى", 6.25, true);
+  ASSERT_GT(jobCaption, required(fonts_, "معلم", 6.5));
+  const auto blankWidths =
+      pdf::rankingIdentityWidths(fonts_, barsOf({blank}), 142 + nameCaption + jobCaption, 7.25, 6.5);
   EXPECT_NEAR(blankWidths[3], jobCaption, 1e-9);
   EXPECT_NEAR(blankWidths[4], nameCaption, 1e-9);
-  EXPECT_THROW(pdf::rankingIdentityWidths(barsOf({blank}), 142 + nameCaption + jobCaption - 0.1, 7.25, 6.5),
+  EXPECT_THROW(pdf::rankingIdentityWidths(fonts_, barsOf({blank}), 142 + nameCaption + jobCaption - 0.1, 7.25, 6.5),
                NativePDFError);
   // A short job keeps a column wide enough for its caption, so the caption fits at its size.
   const double panelTable = (kWidth - 2 * kMargin - 9) / 2 - 16;
-  const auto shortJob = pdf::rankingIdentityWidths(barsOf({bar("سارة", "معلم")}), panelTable, 7.25, 6.5);
+  const auto shortJob = pdf::rankingIdentityWidths(fonts_, barsOf({bar("سارة", "معلم")}), panelTable, 7.25, 6.5);
   EXPECT_NEAR(shortJob[3], jobCaption, 1e-9);
   EXPECT_NEAR(shortJob[4], panelTable - 142 - jobCaption, 1e-9);  // below 130: all that is left
   // A wide table: the name column stops at 130 and the job column takes the rest.
-  const auto wide = pdf::rankingIdentityWidths(barsOf({bar("سارة", "معلم")}), 400, 7.25, 6.5);
+  const auto wide = pdf::rankingIdentityWidths(fonts_, barsOf({bar("سارة", "معلم")}), 400, 7.25, 6.5);
   EXPECT_EQ(wide[4], 130);
   EXPECT_NEAR(wide[3], 400 - 142 - 130, 1e-9);
 }
@@ -174,12 +172,12 @@ TEST_F(RankingsDashboard, WidthsFollowTheTextsAndFillTheTable) {
 TEST_F(RankingsDashboard, ANameWiderThan130GetsItsFullWidthAndTheJobTheRest) {
   const std::string name = "عبدالرحمن بن عبدالعزيز بن محمد آل عبدالكريم الشمري";
   const double width = 400;
-  const double need = required(name, 7.25);
+  const double need = required(fonts_, name, 7.25);
   ASSERT_GT(need, 130);
-  const auto widths = pdf::rankingIdentityWidths(barsOf({bar(name, "معلم")}), width, 7.25, 6.5);
+  const auto widths = pdf::rankingIdentityWidths(fonts_, barsOf({bar(name, "معلم")}), width, 7.25, 6.5);
   EXPECT_NEAR(widths[4], need, 1e-9);
   EXPECT_NEAR(widths[3], width - 38 - 46 - 38 - 20 - need, 1e-9);
-  EXPECT_GE(widths[3], required("معلم", 6.5) - 1e-9);
+  EXPECT_GE(widths[3], required(fonts_, "معلم", 6.5) - 1e-9);
 }
 
 // ---- Panels -----------------------------------------------------------------------------------------
@@ -194,7 +192,7 @@ TEST_F(RankingsDashboard, PanelsFillTheGridFromTheTopRight) {
     const std::vector<std::string> tones = {"green", "red", "gold", "purple"};
     for (int k = 0; k < count; ++k) groups.push_back(group(titles[k], tones[k], {bar("سارة"), bar("منى")}));
     test_support::OnePagePdf sheet;
-    pdf::drawDashboard(sheet.context(), pageOf(groups), kWidth, kTop, kMargin);
+    pdf::drawDashboard(sheet.context(), fonts_, pageOf(groups), kWidth, kTop, kMargin);
     if (count == 4) sheet.keepSample("rankings-four-portrait");
     if (count == 3) sheet.keepSample("rankings-three");
     const auto reader = sheet.reader();
@@ -223,7 +221,7 @@ TEST_F(RankingsDashboard, PanelHeightsAndRowHeightsFollowTheBodyTop) {
     std::vector<json> bars;
     for (int j = 0; j < 8; ++j) bars.push_back(bar("موظفة " + std::to_string(j + 1)));
     test_support::OnePagePdf sheet;
-    pdf::drawDashboard(sheet.context(), pageOf({group("أ", "red", bars), group("ب", "gold", bars)}), width, top,
+    pdf::drawDashboard(sheet.context(), fonts_, pageOf({group("أ", "red", bars), group("ب", "gold", bars)}), width, top,
                        kMargin);
     const auto reader = sheet.reader();
     const Rect p = layout.panel(0);
@@ -235,13 +233,12 @@ TEST_F(RankingsDashboard, PanelHeightsAndRowHeightsFollowTheBodyTop) {
     // The eighth row ends on the legend strip's line.
     EXPECT_NEAR(layout.rowBottom(0, 7), p.minY() + 12, 1e-9);
   }
-  const auto error = failure([&] {
-    pdf::drawDashboard(page_.context(), pageOf({group("أ", "red")}), kWidth, 447.99, kMargin);
-  });
+  const auto error = failure(
+      [&] { pdf::drawDashboard(page_.context(), fonts_, pageOf({group("أ", "red")}), kWidth, 447.99, kMargin); });
   EXPECT_EQ(error.kind(), NativePDFError::Case::invalidDocument);
   std::vector<json> five;
   for (int k = 0; k < 5; ++k) five.push_back(group("أ", "red"));
-  EXPECT_EQ(failure([&] { pdf::drawDashboard(page_.context(), pageOf(five), kWidth, kTop, kMargin); }).kind(),
+  EXPECT_EQ(failure([&] { pdf::drawDashboard(page_.context(), fonts_, pageOf(five), kWidth, kTop, kMargin); }).kind(),
             NativePDFError::Case::invalidDocument);
   EXPECT_EQ(page_.raster(1).countInked({0, 0, kWidth, 841.89}), 0);
 }
@@ -250,7 +247,7 @@ TEST_F(RankingsDashboard, CaptionsUnitsAndLegendsFollowTheTone) {
   const Layout layout;
   const std::vector<json> groups = {group("أ", "green", {bar("سارة")}), group("ب", "purple", {bar("منى")}),
                  group("ج", "gold", {bar("هند")}), group("د", "teal", {bar("ريم")})};
-  pdf::drawDashboard(page_.context(), pageOf(groups), kWidth, kTop, kMargin);
+  pdf::drawDashboard(page_.context(), fonts_, pageOf(groups), kWidth, kTop, kMargin);
   page_.keepSample("rankings-tones");
   const auto reader = page_.reader();
   const auto strip = [&](int k) {
@@ -283,7 +280,7 @@ TEST_F(RankingsDashboard, CaptionsUnitsAndLegendsFollowTheTone) {
   }
   // The ratio/quantity column line: absent in the green panel, present in the others.
   const auto raster = page_.raster(10);
-  const auto widths = pdf::rankingIdentityWidths(barsOf({bar("سارة")}), layout.W - 16, 7.25, 6.5);
+  const auto widths = pdf::rankingIdentityWidths(fonts_, barsOf({bar("سارة")}), layout.W - 16, 7.25, 6.5);
   for (int k : {0, 1}) {
     const Rect p = layout.panel(k);
     const double e1 = p.minX() + 8 + widths[0];
@@ -298,9 +295,9 @@ TEST_F(RankingsDashboard, QualifiedRowsAndRatioBars) {
   std::vector<json> bars = {bar("سارة", "معلمة", "3", 100), bar("منى", "معلمة", "3", 0), bar("هند", "معلمة", "3", 50),
                bar("ريم", "معلمة", "9", 80, true)};
   for (json& b : bars) b["percent"] = "";  // a blank percent: the block is 6.25 + 3 high
-  pdf::drawDashboard(page_.context(), pageOf({group("أ", "red", bars)}), kWidth, kTop, kMargin);
+  pdf::drawDashboard(page_.context(), fonts_, pageOf({group("أ", "red", bars)}), kWidth, kTop, kMargin);
   page_.keepSample("rankings-bars");
-  const auto widths = pdf::rankingIdentityWidths(barsOf(bars), layout.W - 16, 7.25, 6.5);
+  const auto widths = pdf::rankingIdentityWidths(fonts_, barsOf(bars), layout.W - 16, 7.25, 6.5);
   const Rect p = layout.panel(0);
   const double e0 = p.minX() + 8, w0 = widths[0];
   const auto raster = page_.raster(10);
@@ -326,7 +323,7 @@ TEST_F(RankingsDashboard, QualifiedRowsAndRatioBars) {
 
 TEST_F(RankingsDashboard, AGroupWithoutBarsShowsItsEmptyState) {
   const Layout layout;
-  pdf::drawDashboard(page_.context(), pageOf({group("أ", "gold"), group("ب", "green")}), kWidth, kTop, kMargin);
+  pdf::drawDashboard(page_.context(), fonts_, pageOf({group("أ", "gold"), group("ب", "green")}), kWidth, kTop, kMargin);
   page_.keepSample("rankings-empty");
   const auto reader = page_.reader();
   for (int k : {0, 1}) {
@@ -348,7 +345,7 @@ TEST_F(RankingsDashboard, AGroupWithoutBarsShowsItsEmptyState) {
 
 TEST_F(RankingsDashboard, GraphCardsAloneMakeOneCardRow) {
   const std::vector<json> graphs = {{{"title", "الحضور"}, {"value", "85%"}}, {{"title", "الغياب"}, {"value", "4"}}};
-  pdf::drawDashboard(page_.context(), pageOf({}, graphs), kWidth, kTop, kMargin);
+  pdf::drawDashboard(page_.context(), fonts_, pageOf({}, graphs), kWidth, kTop, kMargin);
   page_.keepSample("rankings-graphs");
   {
     const auto reader = page_.reader();
@@ -357,7 +354,7 @@ TEST_F(RankingsDashboard, GraphCardsAloneMakeOneCardRow) {
   }
   // With groups as well, the graphs are not drawn at all.
   test_support::OnePagePdf both;
-  pdf::drawDashboard(both.context(), pageOf({group("أ", "red", {bar("سارة")})}, graphs), kWidth, kTop, kMargin);
+  pdf::drawDashboard(both.context(), fonts_, pageOf({group("أ", "red", {bar("سارة")})}, graphs), kWidth, kTop, kMargin);
   EXPECT_EQ(both.reader().pageText(0).find("85%"), std::string::npos);
 }
 
@@ -370,7 +367,7 @@ TEST_F(RankingsDashboard, OneCrampedGroupSetsEveryPanelInTheSmallerSizes) {
   const std::string job = "معلم";
   const auto fits = [&](const std::string& name, double nameSize, double jobSize) {
     try {
-      pdf::rankingIdentityWidths(barsOf({bar(name, job)}), table, nameSize, jobSize);
+      pdf::rankingIdentityWidths(fonts_, barsOf({bar(name, job)}), table, nameSize, jobSize);
       return true;
     } catch (const NativePDFError&) {
       return false;
@@ -381,12 +378,13 @@ TEST_F(RankingsDashboard, OneCrampedGroupSetsEveryPanelInTheSmallerSizes) {
   while (fits(name, 7.25, 6.5)) name += "ن";
   ASSERT_TRUE(fits(name, 6.5, 6));
 
-  pdf::drawDashboard(page_.context(), pageOf({group("أ", "red", {bar("سارة", "معلمة")}), group("ب", "gold", {bar(name, job)})}),
-                     kWidth, kTop, kMargin);
+  pdf::drawDashboard(page_.context(), fonts_,
+                     pageOf({group("أ", "red", {bar("سارة", "معلمة")}), group("ب", "gold", {bar(name, job)})}), kWidth,
+                     kTop, kMargin);
   page_.keepSample("rankings-smaller-sizes");
   const auto reader = page_.reader();
   // The uncramped first group, too, sets its name and job in the smaller sizes.
-  const auto widths = pdf::rankingIdentityWidths(barsOf({bar("سارة", "معلمة")}), table, 6.5, 6);
+  const auto widths = pdf::rankingIdentityWidths(fonts_, barsOf({bar("سارة", "معلمة")}), table, 6.5, 6);
   const Rect p = layout.panel(0);
   const double e3 = p.minX() + 8 + widths[0] + widths[1] + widths[2];
   const double e4 = e3 + widths[3];
@@ -409,8 +407,9 @@ TEST_F(RankingsDashboard, NamesTooWideAtBothSizesAreRefusedBeforeAnythingIsDrawn
   std::string name = "عبدالرحمن";
   for (int i = 0; i < 12; ++i) name += " عبدالرحمن";
   const auto error = failure([&] {
-    pdf::drawDashboard(page_.context(), pageOf({group("أ", "red", {bar("سارة")}), group("ب", "gold", {bar(name)})}),
-                       kWidth, kTop, kMargin);
+    pdf::drawDashboard(page_.context(), fonts_,
+                       pageOf({group("أ", "red", {bar("سارة")}), group("ب", "gold", {bar(name)})}), kWidth, kTop,
+                       kMargin);
   });
   EXPECT_EQ(error.kind(), NativePDFError::Case::cardTextOverflow);
   EXPECT_EQ(error.field(), kWidthsField);
@@ -425,8 +424,9 @@ TEST_F(RankingsDashboard, CellsThatDoNotFitNameTheirGroupAndRow) {
   {
     test_support::OnePagePdf sheet;
     const auto error = failure([&] {
-      pdf::drawDashboard(sheet.context(), pageOf({group("أ", "red", {bar("سارة")}), group("ب", "red", {bar("منى"), bar(tall)})}),
-                         kWidth, kTop, kMargin);
+      pdf::drawDashboard(sheet.context(), fonts_,
+                         pageOf({group("أ", "red", {bar("سارة")}), group("ب", "red", {bar("منى"), bar(tall)})}), kWidth,
+                         kTop, kMargin);
     });
     EXPECT_EQ(error.kind(), NativePDFError::Case::cardTextOverflow);
     EXPECT_EQ(error.field(), "المفاضلة 2، صف 2، الاسم");
@@ -436,7 +436,8 @@ TEST_F(RankingsDashboard, CellsThatDoNotFitNameTheirGroupAndRow) {
     json tallPercent = bar("سارة");
     tallPercent["percent"] = tall;
     EXPECT_EQ(failure([&] {
-                pdf::drawDashboard(sheet.context(), pageOf({group("أ", "red", {tallPercent})}), kWidth, kTop, kMargin);
+                pdf::drawDashboard(sheet.context(), fonts_, pageOf({group("أ", "red", {tallPercent})}), kWidth, kTop,
+                                   kMargin);
               }).kind(),
               NativePDFError::Case::unreadableTableText);
   }
@@ -464,7 +465,7 @@ TEST_F(RankingsDashboard, StatusLinesOnlyInTheSelfTestModes) {
   const auto output = [&](const ReportPage& shown) {
     testing::internal::CaptureStdout();
     test_support::OnePagePdf sheet;
-    pdf::drawDashboard(sheet.context(), shown, kWidth, kTop, kMargin);
+    pdf::drawDashboard(sheet.context(), fonts_, shown, kWidth, kTop, kMargin);
     return testing::internal::GetCapturedStdout();
   };
   const std::string lines = "\nRANKING_LIST_HEADER_OK\nRANKING_COLUMNS_HEADER_OK\n";

@@ -21,7 +21,9 @@ const std::string& shippedCairoBytes() {
   return bytes;
 }
 
-void useShippedCairo() { NativeReportPDF::setEmbeddedCairo(platform::EmbeddedFont::fromBytes(shippedCairoBytes())); }
+NativeReportPDF::ReportFonts shippedFonts(std::optional<std::filesystem::path> resourceFolder) {
+  return {platform::EmbeddedFont::fromBytes(shippedCairoBytes()), std::move(resourceFolder)};
+}
 
 OnePagePdf::OnePagePdf(const std::string& name)
     : file_(dir_ / name), surface_(std::make_unique<platform::PdfSurface>(file_)) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared fixtures of the renderer tests: the shipped Cairo font as the embedded font, and one-page PDFs
+// Shared fixtures of the renderer tests: fonts over the shipped Cairo font, and one-page PDFs
 // drawn for real and read back with poppler.
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "platform/PdfReader.h"
 #include "platform/PdfSurface.h"
 #include "report/RenderObserver.h"
+#include "report/ReportFonts.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::report::test_support {
@@ -33,8 +34,9 @@ class StreamRenderLines final : public RenderObserver {
 
 // The bytes of the Cairo font the bundle ships.
 const std::string& shippedCairoBytes();
-// Makes the shipped font the renderer's embedded font (a fresh font each call; the font cache is emptied).
-void useShippedCairo();
+// Fresh fonts over the shipped font (nothing cached yet). The face-mode file is looked for in the resource
+// folder when one is given; without one the face mode is the variable one.
+NativeReportPDF::ReportFonts shippedFonts(std::optional<std::filesystem::path> resourceFolder = std::nullopt);
 
 // A one-page A4 PDF in a temporary folder: draw into context(), then finish() and read it back.
 class OnePagePdf {

@@ -12,23 +12,17 @@ namespace {
 
 namespace pdf = NativeReportPDF;
 
-class ReportFonts : public ::testing::Test {
+class ReportFontsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pdf::setResourceFolder(dir_.path());  // no face-mode file: the variable face mode
-    test_support::useShippedCairo();
-  }
-  void TearDown() override { pdf::setResourceFolder(std::nullopt); }
   void writeFaceMode(const std::string& content) {
     std::filesystem::create_directories(dir_ / "web/assets/fonts");
     test::writeText(dir_ / "web/assets/fonts/.cairo-face-mode", content);
   }
   test::TempDir dir_;
+  pdf::ReportFonts fonts_ = test_support::shippedFonts(dir_.path());  // no face-mode file: the variable face mode
 };
 
-TEST_F(ReportFonts, EveryTextOperationNeedsTheEmbeddedFont) {
-  pdf::cardFont(9.5, true);  // cached while a font was set
-  pdf::setEmbeddedCairo(nullptr);
+TEST_F(ReportFontsTest, OnlyTheCairoFontMakesFonts) {
   const auto expectMissingCairo = [](auto&& call) {
     try {
       call();
@@ -37,20 +31,20 @@ TEST_F(ReportFonts, EveryTextOperationNeedsTheEmbeddedFont) {
       EXPECT_EQ(error.kind(), NativePDFError::Case::missingCairo);
     }
   };
-  test_support::OnePagePdf page;
-  auto& context = page.context();
-  expectMissingCairo([] { pdf::font(12, false); });
-  expectMissingCairo([] { pdf::cardFont(9.5, true); });
-  expectMissingCairo([&] { pdf::text(context, "نص", {10, 10, 100, 20}, 10); });
-  expectMissingCairo([&] { pdf::tableText(context, "نص", {10, 10, 100, 20}, 7.25, false, pdf::ink, true); });
-  expectMissingCairo([&] { pdf::summaryText(context, "نص", {10, 10, 100, 20}, 8, 8, false, pdf::cardInk); });
-  expectMissingCairo([] { pdf::summaryNoteLines("ملاحظة", 100); });
-  // Nothing that needs no font fails: empty texts and empty notes.
-  EXPECT_EQ(pdf::tableText(context, "", {10, 10, 100, 20}, 7.25), 0);
-  EXPECT_TRUE(pdf::summaryNoteLines("", 100).empty());
+  expectMissingCairo([] { pdf::ReportFonts(nullptr, std::nullopt); });
+  expectMissingCairo([] { pdf::ReportFonts::load(std::make_shared<const std::string>("not a font"), std::nullopt); });
+  expectMissingCairo([] { pdf::ReportFonts::load(std::make_shared<const std::string>(), std::nullopt); });
+
+  // The render's fonts come ready: the regular face at 12 pt is already made.
+  auto loaded =
+      pdf::ReportFonts::load(std::make_shared<const std::string>(test_support::shippedCairoBytes()), std::nullopt);
+  EXPECT_EQ(loaded.embedded().familyName(), "Cairo");
+  EXPECT_EQ(loaded.cairoFontCache().size(), 1u);
+  EXPECT_EQ(loaded.cairoFontCache().count("1200-0"), 1u);
+  EXPECT_TRUE(loaded.cardFontCache().empty());
 }
 
-TEST_F(ReportFonts, CacheKeysAreHundredthsOfAPointAndWeight) {
+TEST_F(ReportFontsTest, CacheKeysAreHundredthsOfAPointAndWeight) {
   const struct {
     double size;
     bool heavy;
@@ -59,23 +53,23 @@ TEST_F(ReportFonts, CacheKeysAreHundredthsOfAPointAndWeight) {
                {12.004, false, "1200-0"}, {12.006, false, "1201-0"}, {7.25, false, "725-0"}};
   for (const auto& c : cases) EXPECT_EQ(pdf::cairoFontCacheKey(c.size, c.heavy), c.key) << c.size;
 
-  const auto a = pdf::font(12, false);
-  const auto b = pdf::font(12.004, false);
-  const auto c = pdf::font(12.006, false);
+  const auto a = fonts_.font(12, false);
+  const auto b = fonts_.font(12.004, false);
+  const auto c = fonts_.font(12.006, false);
   EXPECT_EQ(a.face, b.face);
   EXPECT_EQ(a.size, b.size);  // the cached face, size included
   EXPECT_EQ(c.size, 12.006);
-  EXPECT_EQ(pdf::cairoFontCache().count("1200-0"), 1u);
-  EXPECT_EQ(pdf::cairoFontCache().count("1201-0"), 1u);
+  EXPECT_EQ(fonts_.cairoFontCache().count("1200-0"), 1u);
+  EXPECT_EQ(fonts_.cairoFontCache().count("1201-0"), 1u);
 }
 
-TEST_F(ReportFonts, VariableModeTakesWeightsFromTheAxis) {
-  EXPECT_EQ(pdf::font(10, false).face->weight(), 400);
-  EXPECT_EQ(pdf::font(10, true).face->weight(), 750);
-  EXPECT_EQ(pdf::font(10, true).face->familyName(), "Cairo");
+TEST_F(ReportFontsTest, VariableModeTakesWeightsFromTheAxis) {
+  EXPECT_EQ(fonts_.font(10, false).face->weight(), 400);
+  EXPECT_EQ(fonts_.font(10, true).face->weight(), 750);
+  EXPECT_EQ(fonts_.font(10, true).face->familyName(), "Cairo");
 }
 
-TEST_F(ReportFonts, FaceModeFileSelectsTheStaticFace) {
+TEST_F(ReportFontsTest, FaceModeFileSelectsTheStaticFace) {
   const struct {
     const char* content;
     bool isStatic;
@@ -83,9 +77,9 @@ TEST_F(ReportFonts, FaceModeFileSelectsTheStaticFace) {
                {"\xff\xfe", false}};
   for (const auto& c : cases) {
     writeFaceMode(c.content);
-    test_support::useShippedCairo();  // empties the cache, so the file is read again
-    const auto heavy = pdf::font(10, true);
-    const auto regular = pdf::font(10, false);
+    auto fonts = test_support::shippedFonts(dir_.path());  // nothing cached, so the file is read again
+    const auto heavy = fonts.font(10, true);
+    const auto regular = fonts.font(10, false);
     if (c.isStatic) {
       EXPECT_EQ(heavy.face->styleName(), "Bold") << c.content;
       EXPECT_EQ(heavy.face->weight(), 700) << c.content;
@@ -96,14 +90,14 @@ TEST_F(ReportFonts, FaceModeFileSelectsTheStaticFace) {
   }
 }
 
-TEST_F(ReportFonts, HeavyTextIsVisiblyHeavierInBothFaceModes) {
+TEST_F(ReportFontsTest, HeavyTextIsVisiblyHeavierInBothFaceModes) {
   for (const bool staticMode : {false, true}) {
     writeFaceMode(staticMode ? "static" : "variable");
-    test_support::useShippedCairo();
+    auto fonts = test_support::shippedFonts(dir_.path());
     test_support::OnePagePdf page;
     const std::string text = "إجمالي أيام الحضور والغياب";
-    pdf::text(page.context(), text, {40, 700, 500, 40}, 18, false);
-    pdf::text(page.context(), text, {40, 600, 500, 40}, 18, true);
+    pdf::text(page.context(), fonts, text, {40, 700, 500, 40}, 18, false);
+    pdf::text(page.context(), fonts, text, {40, 600, 500, 40}, 18, true);
     page.keepSample(staticMode ? "weights-static" : "weights-variable");
     const auto raster = page.raster(3);
     const int regularInk = raster.countDarkerThan({40, 700, 500, 40}, 128);
@@ -113,26 +107,29 @@ TEST_F(ReportFonts, HeavyTextIsVisiblyHeavierInBothFaceModes) {
   }
 }
 
-TEST_F(ReportFonts, ANewEmbeddedFontEmptiesTheCache) {
-  const auto before = pdf::font(11, true);
-  EXPECT_FALSE(pdf::cairoFontCache().empty());
-  test_support::useShippedCairo();
-  EXPECT_TRUE(pdf::cairoFontCache().empty());
-  const auto after = pdf::font(11, true);
-  EXPECT_NE(before.face, after.face);
+// Two renders never share faces: each one's fonts make their own from their own font.
+TEST_F(ReportFontsTest, FontsOfAnotherRenderShareNothing) {
+  const auto before = fonts_.font(11, true);
+  const auto card = fonts_.cardFont(9, true);
+  auto other = test_support::shippedFonts(dir_.path());
+  EXPECT_TRUE(other.cairoFontCache().empty());
+  EXPECT_TRUE(other.cardFontCache().empty());
+  EXPECT_NE(before.face, other.font(11, true).face);
+  EXPECT_NE(card.face, other.cardFont(9, true).face);
+  EXPECT_EQ(fonts_.font(11, true).face, before.face);
 }
 
-TEST_F(ReportFonts, MediumCardFontIsWeight550CachedPerSize) {
+TEST_F(ReportFontsTest, MediumCardFontIsWeight550CachedPerSize) {
   EXPECT_EQ(pdf::cardFontCacheKey(8), "8.0-550");
   EXPECT_EQ(pdf::cardFontCacheKey(9.25), "9.25-550");
   EXPECT_EQ(pdf::cardFontCacheKey(7.6), "7.6-550");
-  const auto medium = pdf::cardFont(8, true);
+  const auto medium = fonts_.cardFont(8, true);
   EXPECT_EQ(medium.face->weight(), 550);
-  EXPECT_EQ(pdf::cardFont(8, true).face, medium.face);
-  EXPECT_EQ(pdf::cardFontCache().count("8.0-550"), 1u);
-  const auto regular = pdf::cardFont(8.5, false);
-  EXPECT_EQ(regular.face, pdf::font(8.5, false).face);
-  EXPECT_EQ(pdf::cardFontCache().count("8.5-550"), 0u);
+  EXPECT_EQ(fonts_.cardFont(8, true).face, medium.face);
+  EXPECT_EQ(fonts_.cardFontCache().count("8.0-550"), 1u);
+  const auto regular = fonts_.cardFont(8.5, false);
+  EXPECT_EQ(regular.face, fonts_.font(8.5, false).face);
+  EXPECT_EQ(fonts_.cardFontCache().count("8.5-550"), 0u);
 }
 
 }  // namespace
@@ -145,13 +142,12 @@ namespace {
 // instanced (weight 750 and 550) outlines, which it names "CairoFont-<font>-<subset>". Nothing else: no
 // system font is ever involved.
 TEST(ReportFontsInPdf, OnlyTheCairoFontIsEmbedded) {
-  pdf::setResourceFolder(std::nullopt);
-  test_support::useShippedCairo();
+  auto shipped = test_support::shippedFonts();
   test_support::OnePagePdf page;
-  pdf::text(page.context(), "تقرير الحضور Report 2025", {40, 760, 500, 30}, 14, true);
-  pdf::text(page.context(), "الحضور والانصراف", {40, 720, 500, 30}, 12);
-  pdf::summaryText(page.context(), "أيام الحضور", {40, 680, 200, 20}, 9, 8, true, pdf::cardInk);
-  pdf::tableText(page.context(), "غياب بعذر", {40, 640, 200, 20}, 7.25, true);
+  pdf::text(page.context(), shipped, "تقرير الحضور Report 2025", {40, 760, 500, 30}, 14, true);
+  pdf::text(page.context(), shipped, "الحضور والانصراف", {40, 720, 500, 30}, 12);
+  pdf::summaryText(page.context(), shipped, "أيام الحضور", {40, 680, 200, 20}, 9, 8, true, pdf::cardInk);
+  pdf::tableText(page.context(), shipped, "غياب بعذر", {40, 640, 200, 20}, 7.25, true);
   const auto result = platform::runChild({"/usr/bin/pdffonts", page.finish().string()});
   ASSERT_TRUE(result.succeeded()) << result.standardError;
   const auto lines = platform::outputLines(result.standardOutput);

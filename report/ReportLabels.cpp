@@ -36,8 +36,8 @@ bool isDateAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-void text(DrawingContext& context, std::string_view text, const Rect& rect, double size, bool bold, const Color& color,
-          TextAlignment alignment, bool inkCentered, std::optional<double> minimumSize) {
+void text(DrawingContext& context, ReportFonts& fonts, std::string_view text, const Rect& rect, double size, bool bold,
+          const Color& color, TextAlignment alignment, bool inkCentered, std::optional<double> minimumSize) {
   if (text.empty() || rect.width <= 4 || rect.height <= 4) return;
   if (text.size() > kMaxLineTextBytes) {
     // Longer than any box at the smallest size: a strict label fails as its last attempt would, a plain
@@ -55,7 +55,7 @@ void text(DrawingContext& context, std::string_view text, const Rect& rect, doub
   double current = size;
   std::optional<TextLine> line;
   for (int attempt = 0; attempt < kMaximumAttempts; ++attempt) {
-    line = TextLine::layout(text, font(current, bold), BaseDirection::rightToLeft, color.rgba());
+    line = TextLine::layout(text, fonts.font(current, bold), BaseDirection::rightToLeft, color.rgba());
     if (line->width() <= roomWidth && line->ascent() + line->descent() <= roomHeight) break;
     if (current <= floor) break;
     current = std::max(current * kShrinkFactor, minimumSize.value_or(0));
@@ -85,10 +85,10 @@ void text(DrawingContext& context, std::string_view text, const Rect& rect, doub
   context.drawTextLine(*line, {start, baseline});
 }
 
-void periodSubtitle(DrawingContext& context, std::string_view text, const Rect& rect) {
+void periodSubtitle(DrawingContext& context, ReportFonts& fonts, std::string_view text, const Rect& rect) {
   if (text.empty()) return;
-  const Font regular = font(9.2, false);
-  const Font heavy = font(9.2, true);
+  const Font regular = fonts.font(9.2, false);
+  const Font heavy = fonts.font(9.2, true);
 
   std::vector<platform::TextSpan> spans;
   std::size_t plainFrom = 0;
@@ -113,7 +113,8 @@ void periodSubtitle(DrawingContext& context, std::string_view text, const Rect& 
     context.drawTextLine(line, {start, baseline});
     return;
   }
-  NativeReportPDF::text(context, text, rect, 8.2, false, subtitleDateColor, TextAlignment::center, false, std::nullopt);
+  NativeReportPDF::text(context, fonts, text, rect, 8.2, false, subtitleDateColor, TextAlignment::center, false,
+                        std::nullopt);
 }
 
 void image(const platform::RasterImage& picture, DrawingContext& context, const Rect& rect) {

@@ -13,6 +13,8 @@
 
 namespace quorvel::report::NativeReportPDF {
 
+class ReportFonts;
+
 using platform::DrawingContext;
 using platform::Rect;
 
@@ -23,9 +25,9 @@ enum class TextAlignment { left, right, center, justified, natural };
 // at or below 4.2 pt and is clipped 0.35/0.1 pt inside its rectangle; a strict label goes down to exactly
 // its minimum size and throws NativePDFError::unreadableTableText when it still overflows by more than
 // 0.1 pt. An empty text or a rectangle 4 pt or less wide or high draws nothing.
-void text(DrawingContext& context, std::string_view text, const Rect& rect, double size, bool bold = false,
-          const Color& color = ink, TextAlignment alignment = TextAlignment::center, bool inkCentered = false,
-          std::optional<double> minimumSize = std::nullopt);
+void text(DrawingContext& context, ReportFonts& fonts, std::string_view text, const Rect& rect, double size,
+          bool bold = false, const Color& color = ink, TextAlignment alignment = TextAlignment::center,
+          bool inkCentered = false, std::optional<double> minimumSize = std::nullopt);
 
 // The date colour of the period subtitle.
 inline constexpr Color subtitleDateColor = Color::sRGB(0.08, 0.37, 0.27);
@@ -33,7 +35,7 @@ inline constexpr Color subtitleDateColor = Color::sRGB(0.08, 0.37, 0.27);
 // The subtitle line under a report's title: 9.2 pt muted, its dd/mm/yyyy dates (ASCII digits) heavy in
 // the date colour, centred; when it is wider than the rectangle less 6 pt, a plain 8.2 pt label in the
 // date colour instead.
-void periodSubtitle(DrawingContext& context, std::string_view text, const Rect& rect);
+void periodSubtitle(DrawingContext& context, ReportFonts& fonts, std::string_view text, const Rect& rect);
 
 // Draws the image stretched over the rectangle with high interpolation quality. Does not throw.
 void image(const platform::RasterImage& picture, DrawingContext& context, const Rect& rect);

@@ -16,10 +16,7 @@ using platform::Rect;
 
 class ReportLabels : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pdf::setResourceFolder(std::nullopt);
-    test_support::useShippedCairo();
-  }
+  NativeReportPDF::ReportFonts fonts_ = test_support::shippedFonts();
 };
 
 // The font size poppler reports for the first word drawn inside the area (poppler's word list splits
@@ -38,8 +35,8 @@ TEST_F(ReportLabels, PlainLabelShrinksToTheFloorAndIsClipped) {
   test_support::OnePagePdf page;
   const Rect roomy{100, 700, 300, 30};  // 10 pt Cairo is 18.74 pt high (ascent + descent)
   const Rect narrow{100, 600, 40, 12};
-  pdf::text(page.context(), "الحضور", roomy, 10);
-  pdf::text(page.context(), "الانصراف المبكر للموظفين خلال الفترة", narrow, 10);
+  pdf::text(page.context(), fonts_, "الحضور", roomy, 10);
+  pdf::text(page.context(), fonts_, "الانصراف المبكر للموظفين خلال الفترة", narrow, 10);
   const auto reader = page.reader();
   EXPECT_NEAR(drawnSize(reader, roomy), 10, 0.01);
   // 10 × 0.91^10 is the first size of the sequence at or below 4.2.
@@ -56,23 +53,25 @@ TEST_F(ReportLabels, PlainLabelShrinksToTheFloorAndIsClipped) {
 TEST_F(ReportLabels, StrictLabelShrinksToItsMinimumOrRefuses) {
   // A text that fits only at 7 pt: the room is found from the 7 pt line itself.
   const std::string text = "تقرير الحضور والانصراف";
-  const auto at7 = platform::TextLine::layout(text, pdf::font(7, false), platform::BaseDirection::rightToLeft);
-  const auto at753 = platform::TextLine::layout(text, pdf::font(7.53571, false), platform::BaseDirection::rightToLeft);
+  const auto at7 = platform::TextLine::layout(text, fonts_.font(7, false), platform::BaseDirection::rightToLeft);
+  const auto at753 =
+      platform::TextLine::layout(text, fonts_.font(7.53571, false), platform::BaseDirection::rightToLeft);
   const double roomWidth = (at7.width() + at753.width()) / 2;  // fits at 7, not at 7.53571
   const Rect fitting{100, 700, roomWidth + 1 + 4, 30};
   {
     test_support::OnePagePdf page;
-    pdf::text(page.context(), text, fitting, 10, false, pdf::ink, pdf::TextAlignment::center, false, 7.0);
+    pdf::text(page.context(), fonts_, text, fitting, 10, false, pdf::ink, pdf::TextAlignment::center, false, 7.0);
     EXPECT_NEAR(drawnSize(page.reader(), fitting), 7, 0.01);
   }
   {
     // Over the room by 0.05 pt at the minimum: accepted; by 0.2 pt: refused, and nothing drawn.
     test_support::OnePagePdf page;
     const Rect tight{100, 600, at7.width() - 0.05 + 1 + 4, 30};
-    EXPECT_NO_THROW(pdf::text(page.context(), text, tight, 10, false, pdf::ink, pdf::TextAlignment::center, false, 7.0));
+    EXPECT_NO_THROW(
+        pdf::text(page.context(), fonts_, text, tight, 10, false, pdf::ink, pdf::TextAlignment::center, false, 7.0));
     const Rect tooTight{100, 500, at7.width() - 0.2 + 1 + 4, 30};
     try {
-      pdf::text(page.context(), text, tooTight, 10, false, pdf::ink, pdf::TextAlignment::center, false, 7.0);
+      pdf::text(page.context(), fonts_, text, tooTight, 10, false, pdf::ink, pdf::TextAlignment::center, false, 7.0);
       ADD_FAILURE() << "a strict label that does not fit was drawn";
     } catch (const NativePDFError& error) {
       EXPECT_EQ(error.kind(), NativePDFError::Case::unreadableTableText);
@@ -83,23 +82,23 @@ TEST_F(ReportLabels, StrictLabelShrinksToItsMinimumOrRefuses) {
   }
   // A rectangle 4 pt wide or high draws nothing and refuses nothing, even strictly.
   test_support::OnePagePdf page;
-  EXPECT_NO_THROW(pdf::text(page.context(), text, {100, 100, 4, 40}, 10, false, pdf::ink,
+  EXPECT_NO_THROW(pdf::text(page.context(), fonts_, text, {100, 100, 4, 40}, 10, false, pdf::ink,
                             pdf::TextAlignment::center, false, 9.0));
-  EXPECT_NO_THROW(pdf::text(page.context(), text, {100, 100, 400, 4}, 10, false, pdf::ink,
+  EXPECT_NO_THROW(pdf::text(page.context(), fonts_, text, {100, 100, 400, 4}, 10, false, pdf::ink,
                             pdf::TextAlignment::center, false, 9.0));
   EXPECT_TRUE(page.reader().words(0).empty());
 }
 
 TEST_F(ReportLabels, AlignmentAndInkLiftPlaceTheLine) {
   const std::string text = "المعلمين";
-  const auto line = platform::TextLine::layout(text, pdf::font(10, false), platform::BaseDirection::rightToLeft);
+  const auto line = platform::TextLine::layout(text, fonts_.font(10, false), platform::BaseDirection::rightToLeft);
   ASSERT_TRUE(line.inkBox());
   const Rect left{100, 700, 200, 22}, right{100, 650, 200, 22}, centre{100, 600, 200, 22}, lifted{320, 600, 200, 22};
   test_support::OnePagePdf page;
-  pdf::text(page.context(), text, left, 10, false, pdf::ink, pdf::TextAlignment::left);
-  pdf::text(page.context(), text, right, 10, false, pdf::ink, pdf::TextAlignment::right);
-  pdf::text(page.context(), text, centre, 10, false, pdf::ink, pdf::TextAlignment::justified);
-  pdf::text(page.context(), text, lifted, 10, false, pdf::ink, pdf::TextAlignment::center, true);
+  pdf::text(page.context(), fonts_, text, left, 10, false, pdf::ink, pdf::TextAlignment::left);
+  pdf::text(page.context(), fonts_, text, right, 10, false, pdf::ink, pdf::TextAlignment::right);
+  pdf::text(page.context(), fonts_, text, centre, 10, false, pdf::ink, pdf::TextAlignment::justified);
+  pdf::text(page.context(), fonts_, text, lifted, 10, false, pdf::ink, pdf::TextAlignment::center, true);
   const auto raster = page.raster(10);
   const auto expectInkAt = [&](const Rect& rect, double start, double lift) {
     const double baseline = rect.midY() - (line.ascent() - line.descent()) / 2 + lift;
@@ -120,8 +119,8 @@ TEST_F(ReportLabels, AlignmentAndInkLiftPlaceTheLine) {
 TEST_F(ReportLabels, SubtitleHighlightsItsDates) {
   const std::string subtitle = "الفترة من 01/09/2025 إلى 30/09/2025 بتاريخ 1/9/2025";
   test_support::OnePagePdf page;
-  pdf::periodSubtitle(page.context(), subtitle, {40, 700, 515, 20});
-  pdf::periodSubtitle(page.context(), "الفترة من 01/10/2025 إلى 31/10/2025", {200, 600, 80, 20});
+  pdf::periodSubtitle(page.context(), fonts_, subtitle, {40, 700, 515, 20});
+  pdf::periodSubtitle(page.context(), fonts_, "الفترة من 01/10/2025 إلى 31/10/2025", {200, 600, 80, 20});
   page.keepSample("subtitle");
   const auto reader = page.reader();
   std::optional<Rect> dates, plain, fallbackDate;

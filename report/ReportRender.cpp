@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/Bundle.h"
 #include "platform/ControlCharacters.h"
 #include "platform/FileIO.h"
 #include "platform/FileOperations.h"
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kFamily = "Cairo";
 // The logo is drawn 37 pt high; it must bring at least 240 pixels per inch to that height.
 constexpr double kLogoPoints = 37;
 constexpr double kLogoMinimumPixelsPerInch = 240;
@@ -61,20 +61,6 @@ std::string timeStamp(std::time_t now) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H-%M-%SZ", &utc);
   return stamp;
-}
-
-// Steps 2 to 5 for a font file the guard accepted: its checked bytes become the process-wide embedded
-// font, and the regular face must be had.
-void loadCairo(const CairoResourceGuard::GuardedFont& guarded) {
-  std::shared_ptr<platform::EmbeddedFont> embedded;
-  try {
-    embedded = platform::EmbeddedFont::fromBytes(guarded.bytes);
-  } catch (const std::exception&) {
-    throw NativePDFError::missingCairo();
-  }
-  if (!platform::equalsIgnoringCase(embedded->familyName(), kFamily)) throw NativePDFError::missingCairo();
-  setEmbeddedCairo(std::move(embedded));
-  font(12, false);
 }
 
 platform::RasterImage loadLogo(const std::optional<fs::path>& logoURL) {
@@ -123,14 +109,15 @@ void writeTablePageMarker(const Report& report, std::size_t pageNumber, std::siz
 }
 
 // Step 13: every page in order; the first failing page ends the render.
-void drawPages(platform::PdfSurface& surface, const Report& report, const platform::RasterImage& logo, PageSize size,
-               const ApprovalImages& approvals) {
+void drawPages(platform::PdfSurface& surface, ReportFonts& fonts, const Report& report,
+               const platform::RasterImage& logo, PageSize size, const ApprovalImages& approvals) {
   const auto total = static_cast<std::int64_t>(report.pages().size());
   for (std::size_t i = 0; i < report.pages().size(); ++i) {
     const ReportPage& page = report.pages()[i];
     if (i > 0) surface.nextPage(size.width, size.height);
     try {
-      renderPage(surface.context(), logo, page, report, size, static_cast<std::int64_t>(i) + 1, total, approvals);
+      renderPage(surface.context(), fonts, logo, page, report, size, static_cast<std::int64_t>(i) + 1, total,
+                 approvals);
     } catch (const NativePDFError& error) {
       surface.checkWrites();
       if (error.kind() == NativePDFError::Case::unreadableTableText) {
@@ -231,7 +218,8 @@ fs::path render(const Report& report, const fs::path& fontURL, const std::option
 
 fs::path render(const Report& report, const CairoResourceGuard::GuardedFont& font,
                 const std::optional<fs::path>& logoURL, const fs::path& folder) {
-  loadCairo(font);
+  // Steps 2 to 5: the checked bytes become this render's fonts, and the regular face must be had.
+  ReportFonts fonts = ReportFonts::load(font.bytes, platform::bundleResourceFolder());
   const platform::RasterImage logo = loadLogo(logoURL);
   const ApprovalImages approvals = loadApprovals(folder);
   const PageSize size = report.orientation() == "portrait" ? kPortraitA4 : kLandscapeA4;
@@ -258,7 +246,7 @@ fs::path render(const Report& report, const CairoResourceGuard::GuardedFont& fon
     } catch (const std::exception&) {
       throw NativePDFError::cannotOpenPDF();
     }
-    drawPages(*surface, report, logo, size, approvals);
+    drawPages(*surface, fonts, report, logo, size, approvals);
     try {
       // cairo reports a failed write (a full disk) only here: the errno passes on as a system error.
       surface->finish();

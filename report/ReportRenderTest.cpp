@@ -61,10 +61,7 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
 // The output folder sits inside a work folder, so the approvals folder beside it is the test's own.
 class ReportRender : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pdf::setResourceFolder(std::nullopt);
-    fs::create_directory(out_);
-  }
+  void SetUp() override { fs::create_directory(out_); }
   fs::path render(const json& object, std::optional<fs::path> logo = shippedLogo()) {
     return pdf::render(reportOf(object), shippedFont(), logo, out_);
   }
@@ -229,9 +226,17 @@ TEST_F(ReportRender, LogoNeedsTwoHundredFortyPixelsPerInchAtItsHeight) {
   test::writeText(work_ / "text.png", std::string(4000, 'x'));
   EXPECT_EQ(refused(request(json::array({tablePage()})), work_ / "text.png").kind(), NativePDFError::Case::missingLogo);
 
-  pdf::setEmbeddedCairo(nullptr);
   EXPECT_EQ(refused(request(json::array({tablePage()})), std::nullopt).kind(), NativePDFError::Case::missingLogo);
-  EXPECT_TRUE(pdf::embeddedCairo()) << "the font is set before the logo is looked at";
+  // The font is looked at before the logo: a refused font with no logo at all is the font's failure.
+  const fs::path unguarded = work_ / "unguarded";
+  fs::create_directory(unguarded);
+  fs::copy_file(shippedFont(), unguarded / "Cairo-Variable.ttf");  // no marker file beside it
+  try {
+    pdf::render(reportOf(request(json::array({tablePage()}))), unguarded / "Cairo-Variable.ttf", std::nullopt, out_);
+    ADD_FAILURE() << "rendered with a refused font";
+  } catch (const NativePDFError& error) {
+    EXPECT_EQ(error.kind(), NativePDFError::Case::missingCairo);
+  }
 
   EXPECT_NO_THROW(render(request(json::array({tablePage()})), enough));
 }

@@ -51,8 +51,8 @@ double noteLineWidth(const TextLine& line) {
 
 }  // namespace
 
-void summaryText(DrawingContext& context, std::string_view text, const Rect& box, double size, double minimum,
-                 bool bold, const Color& color, std::optional<std::string> diagnostic, bool alignRight,
+void summaryText(DrawingContext& context, ReportFonts& fonts, std::string_view text, const Rect& box, double size,
+                 double minimum, bool bold, const Color& color, std::optional<std::string> diagnostic, bool alignRight,
                  bool tableFace) {
   if (isBlank(text)) return;
   if (text.size() > kMaxLineTextBytes) {  // fits no box at its minimum size; fails without a layout
@@ -62,7 +62,7 @@ void summaryText(DrawingContext& context, std::string_view text, const Rect& box
   const std::string line = withSpacesForLineFeeds(text);
   double current = size;
   for (;;) {
-    const Font face = tableFace ? font(current, bold) : cardFont(current, bold);
+    const Font face = tableFace ? fonts.font(current, bold) : fonts.cardFont(current, bold);
     const TextLine laid = TextLine::layout(line, face, tableFace ? BaseDirection::rightToLeft : BaseDirection::natural,
                                            color.rgba());
     const auto& ink = laid.inkBox();
@@ -91,10 +91,10 @@ void summaryText(DrawingContext& context, std::string_view text, const Rect& box
   }
 }
 
-std::vector<SummaryNoteLine> summaryNoteLines(std::string_view note, double width) {
+std::vector<SummaryNoteLine> summaryNoteLines(ReportFonts& fonts, std::string_view note, double width) {
   if (note.empty()) return {};
   if (note.size() > kMaxBlockTextBytes) throw NativePDFError::unreadableTableText();  // fits no card
-  const Font face = font(kNoteSize, false);
+  const Font face = fonts.font(kNoteSize, false);
   const auto measure = [&](const std::string& text) { return TextLine::layout(text, face, BaseDirection::natural); };
   const double available = width - 3;
 
@@ -121,22 +121,22 @@ std::vector<SummaryNoteLine> summaryNoteLines(std::string_view note, double widt
   return lines;
 }
 
-void summaryNote(DrawingContext& context, std::string_view note, const Rect& box) {
+void summaryNote(DrawingContext& context, ReportFonts& fonts, std::string_view note, const Rect& box) {
   if (note.empty()) return;
-  const std::vector<SummaryNoteLine> lines = summaryNoteLines(note, box.width);
+  const std::vector<SummaryNoteLine> lines = summaryNoteLines(fonts, note, box.width);
   double total = 0;
   for (const SummaryNoteLine& line : lines) total += line.height;
   if (total > box.height - 0.2) throw NativePDFError::unreadableTableText();
   double top = box.midY() + total / 2;
   for (const SummaryNoteLine& line : lines) {
-    summaryText(context, line.text, {box.x, top - line.height, box.width, line.height}, kNoteSize, kNoteSize, false,
-                cardMuted);
+    summaryText(context, fonts, line.text, {box.x, top - line.height, box.width, line.height}, kNoteSize, kNoteSize,
+                false, cardMuted);
     top -= line.height;
   }
 }
 
-double drawBadges(DrawingContext& context, std::span<const ReportBadge> badges, double x, double width, double top,
-                  double height, bool /*identity: not read*/) {
+double drawBadges(DrawingContext& context, ReportFonts& fonts, std::span<const ReportBadge> badges, double x,
+                  double width, double top, double height, bool /*identity: not read*/) {
   if (badges.empty()) return top;
   const double count = static_cast<double>(badges.size());
   const double cardWidth = (width - kCardGap * (count - 1)) / count;
@@ -159,16 +159,17 @@ double drawBadges(DrawingContext& context, std::span<const ReportBadge> badges, 
     double noteHeight = 0;
     if (!badge.note.empty()) {
       double sum = 0;
-      for (const SummaryNoteLine& line : summaryNoteLines(badge.note, columnWidth)) sum += line.height;
+      for (const SummaryNoteLine& line : summaryNoteLines(fonts, badge.note, columnWidth)) sum += line.height;
       noteHeight = std::max(11.0, sum + 0.4);
     }
     const double noteBlock = noteHeight > 0 ? noteHeight + 3 : 1.5;
     const double content = 2 * kTextRow + noteBlock;
     if (content > height - kContentReserve) throw NativePDFError::unreadableTableText();
     const double contentTop = card.midY() + content / 2;
-    summaryText(context, badge.title, {columnX, contentTop - kTextRow, columnWidth, kTextRow}, 8, 8, false, cardInk);
-    summaryText(context, badge.value, {columnX, contentTop - 25.5, columnWidth, kTextRow}, 8, 8, true, cardInk);
-    summaryNote(context, badge.note, {columnX, contentTop - content, columnWidth, noteHeight});
+    summaryText(context, fonts, badge.title, {columnX, contentTop - kTextRow, columnWidth, kTextRow}, 8, 8, false,
+                cardInk);
+    summaryText(context, fonts, badge.value, {columnX, contentTop - 25.5, columnWidth, kTextRow}, 8, 8, true, cardInk);
+    summaryNote(context, fonts, badge.note, {columnX, contentTop - content, columnWidth, noteHeight});
   }
   return top - height;
 }

@@ -14,10 +14,7 @@ using platform::Rect;
 
 class SummaryCards : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pdf::setResourceFolder(std::nullopt);
-    test_support::useShippedCairo();
-  }
+  NativeReportPDF::ReportFonts fonts_ = test_support::shippedFonts();
   template <typename Call>
   static NativePDFError failure(Call&& call) {
     try {
@@ -28,16 +25,16 @@ class SummaryCards : public ::testing::Test {
     ADD_FAILURE() << "no failure";
     return NativePDFError::invalidDocument();
   }
-  static double noteWidth(const std::string& text) {
-    const auto line = platform::TextLine::layout(text, pdf::font(8, false), platform::BaseDirection::natural);
+  double noteWidth(const std::string& text) {
+    const auto line = platform::TextLine::layout(text, fonts_.font(8, false), platform::BaseDirection::natural);
     return std::max(line.width(), line.inkBox() ? line.inkBox()->width : 0.0);
   }
   test_support::OnePagePdf page_;
 };
 
 TEST_F(SummaryCards, BlankCardTextDrawsNothingWhateverTheBox) {
-  EXPECT_NO_THROW(pdf::summaryText(page_.context(), " \t\n ", {10, 10, 1, 1}, 8, 8, false, pdf::cardInk));
-  EXPECT_NO_THROW(pdf::summaryText(page_.context(), "", {10, 10, 1, 1}, 8, 8, true, pdf::cardInk, "الاسم"));
+  EXPECT_NO_THROW(pdf::summaryText(page_.context(), fonts_, " \t\n ", {10, 10, 1, 1}, 8, 8, false, pdf::cardInk));
+  EXPECT_NO_THROW(pdf::summaryText(page_.context(), fonts_, "", {10, 10, 1, 1}, 8, 8, true, pdf::cardInk, "الاسم"));
   EXPECT_EQ(page_.raster(2).countInked({0, 0, 100, 100}), 0);
 }
 
@@ -50,20 +47,21 @@ TEST_F(SummaryCards, CardTextShrinksByQuarterPointsDownToItsMinimumThenFails) {
     if (current <= minimum + 0.001) break;
   }
   EXPECT_EQ(expected.size(), 6u);  // 9.13, 8.88, 8.63, 8.38, 8.13, 8.1
-  for (const auto& key : expected) ASSERT_EQ(pdf::cardFontCache().count(key), 0u) << key;
+  for (const auto& key : expected) ASSERT_EQ(fonts_.cardFontCache().count(key), 0u) << key;
   const Rect box{100, 700, 30, 12};
   const auto named = failure([&] {
-    pdf::summaryText(page_.context(), "إجمالي أيام الحضور", box, size, minimum, true, pdf::cardInk, "الاسم");
+    pdf::summaryText(page_.context(), fonts_, "إجمالي أيام الحضور", box, size, minimum, true, pdf::cardInk, "الاسم");
   });
   EXPECT_EQ(named.kind(), NativePDFError::Case::cardTextOverflow);
   EXPECT_EQ(named.field(), "الاسم");
-  for (const auto& key : expected) EXPECT_EQ(pdf::cardFontCache().count(key), 1u) << key;
-  const auto unnamed = failure([&] {
-    pdf::summaryText(page_.context(), "إجمالي أيام الحضور", box, size, minimum, true, pdf::cardInk);
-  });
+  for (const auto& key : expected) EXPECT_EQ(fonts_.cardFontCache().count(key), 1u) << key;
+  const auto unnamed = failure(
+      [&] { pdf::summaryText(page_.context(), fonts_, "إجمالي أيام الحضور", box, size, minimum, true, pdf::cardInk); });
   EXPECT_EQ(unnamed.kind(), NativePDFError::Case::unreadableTableText);
   // A box 3 pt wide holds no text at all; nothing was drawn by the failures.
-  EXPECT_EQ(failure([&] { pdf::summaryText(page_.context(), "ا", {10, 10, 3, 40}, 8, 8, false, pdf::cardInk); }).kind(),
+  EXPECT_EQ(failure([&] {
+              pdf::summaryText(page_.context(), fonts_, "ا", {10, 10, 3, 40}, 8, 8, false, pdf::cardInk);
+            }).kind(),
             NativePDFError::Case::unreadableTableText);
   EXPECT_EQ(page_.raster(2).countInked({0, 0, 300, 800}), 0);
 }
@@ -71,10 +69,10 @@ TEST_F(SummaryCards, CardTextShrinksByQuarterPointsDownToItsMinimumThenFails) {
 TEST_F(SummaryCards, CardTextIsPlacedByItsInk) {
   const std::string text = "أيام الحضور";
   const Rect centred{100, 700, 120, 14}, right{100, 650, 120, 14}, table{100, 600, 120, 14};
-  pdf::summaryText(page_.context(), text, centred, 8, 8, false, pdf::cardInk);
-  pdf::summaryText(page_.context(), text, right, 8, 8, false, pdf::cardInk, std::nullopt, true);
-  pdf::summaryText(page_.context(), text, table, 8, 8, true, pdf::cardInk, std::nullopt, false, true);
-  EXPECT_EQ(pdf::cairoFontCache().count("800-1"), 1u);  // bold with the table face: the heavy table font
+  pdf::summaryText(page_.context(), fonts_, text, centred, 8, 8, false, pdf::cardInk);
+  pdf::summaryText(page_.context(), fonts_, text, right, 8, 8, false, pdf::cardInk, std::nullopt, true);
+  pdf::summaryText(page_.context(), fonts_, text, table, 8, 8, true, pdf::cardInk, std::nullopt, false, true);
+  EXPECT_EQ(fonts_.cairoFontCache().count("800-1"), 1u);  // bold with the table face: the heavy table font
   const auto raster = page_.raster(8);
   const auto a = raster.inkedBounds(centred.insetBy(-2, -2));
   const auto b = raster.inkedBounds(right.insetBy(-2, -2));
@@ -86,20 +84,20 @@ TEST_F(SummaryCards, CardTextIsPlacedByItsInk) {
 }
 
 TEST_F(SummaryCards, NotesWrapAtTheColumnWidthAndNeverBreakWords) {
-  EXPECT_TRUE(pdf::summaryNoteLines(" \n\t ", 100).empty());
-  const auto one = pdf::summaryNoteLines("معتمد", 100);
+  EXPECT_TRUE(pdf::summaryNoteLines(fonts_, " \n\t ", 100).empty());
+  const auto one = pdf::summaryNoteLines(fonts_, "معتمد", 100);
   ASSERT_EQ(one.size(), 1u);
   EXPECT_GE(one[0].height, 8.5);
 
   const std::string note = "تم احتساب الاستئذانات الرسمية ضمن أيام العمل المعتمدة";
-  const auto spaced = pdf::summaryNoteLines("تم احتساب  الاستئذانات\nالرسمية ضمن أيام   العمل المعتمدة", 90);
-  const auto plain = pdf::summaryNoteLines(note, 90);
+  const auto spaced = pdf::summaryNoteLines(fonts_, "تم احتساب  الاستئذانات\nالرسمية ضمن أيام   العمل المعتمدة", 90);
+  const auto plain = pdf::summaryNoteLines(fonts_, note, 90);
   ASSERT_EQ(spaced.size(), plain.size());
   for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(spaced[i].text, plain[i].text);
   EXPECT_GT(plain.size(), 1u);
   std::size_t previous = plain.size();
   for (double width : {120.0, 160.0, 240.0, 400.0}) {
-    const auto lines = pdf::summaryNoteLines(note, width);
+    const auto lines = pdf::summaryNoteLines(fonts_, note, width);
     EXPECT_LE(lines.size(), previous) << width;
     previous = lines.size();
   }
@@ -107,22 +105,27 @@ TEST_F(SummaryCards, NotesWrapAtTheColumnWidthAndNeverBreakWords) {
 
   const std::string word = "الاستئذانات";
   const double exact = noteWidth(word) + 3;
-  EXPECT_EQ(pdf::summaryNoteLines(word, exact).size(), 1u);
-  EXPECT_EQ(failure([&] { pdf::summaryNoteLines(word, exact - 0.01); }).kind(), NativePDFError::Case::unreadableTableText);
+  EXPECT_EQ(pdf::summaryNoteLines(fonts_, word, exact).size(), 1u);
+  EXPECT_EQ(failure([&] { pdf::summaryNoteLines(fonts_, word, exact - 0.01); }).kind(),
+            NativePDFError::Case::unreadableTableText);
 }
 
 TEST_F(SummaryCards, NoteBlockNeedsItsHeightPlusAFifth) {
   const std::string note = "حضور عن بعد معتمد من الإدارة";
-  const auto lines = pdf::summaryNoteLines(note, 60);
+  const auto lines = pdf::summaryNoteLines(fonts_, note, 60);
   double total = 0;
   for (const auto& line : lines) total += line.height;
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_NO_THROW(pdf::summaryNote(page_.context(), note, {100, 600, 60, total + 0.2}));
-  EXPECT_EQ(failure([&] { pdf::summaryNote(page_.context(), note, {300, 600, 60, total + 0.19}); }).kind(),
+  EXPECT_NO_THROW(pdf::summaryNote(page_.context(), fonts_, note, {100, 600, 60, total + 0.2}));
+  EXPECT_EQ(failure([&] {
+              pdf::summaryNote(page_.context(), fonts_, note, {300, 600, 60, total + 0.19});
+            }).kind(),
             NativePDFError::Case::unreadableTableText);
-  EXPECT_EQ(failure([&] { pdf::summaryNote(page_.context(), "   ", {300, 500, 60, 0.1}); }).kind(),
+  EXPECT_EQ(failure([&] {
+              pdf::summaryNote(page_.context(), fonts_, "   ", {300, 500, 60, 0.1});
+            }).kind(),
             NativePDFError::Case::unreadableTableText);
-  EXPECT_NO_THROW(pdf::summaryNote(page_.context(), "", {300, 500, 60, 0}));
+  EXPECT_NO_THROW(pdf::summaryNote(page_.context(), fonts_, "", {300, 500, 60, 0}));
   const auto raster = page_.raster(6);
   EXPECT_GT(raster.countInked({100, 600, 60, total + 0.2}), 0);
   EXPECT_EQ(raster.countInked({300, 480, 60, 200}), 0);
@@ -134,8 +137,8 @@ TEST_F(SummaryCards, CardRowReadsRightToLeft) {
       {"أيام الغياب", "3", "بعذر", "red", ""},
       {"حضور عن بعد", "5", "", "teal", "monitor"},
   };
-  EXPECT_EQ(pdf::drawBadges(page_.context(), {}, 40, 300, 700, 44), 700);
-  EXPECT_EQ(pdf::drawBadges(page_.context(), badges, 40, 300, 700, 44), 656);
+  EXPECT_EQ(pdf::drawBadges(page_.context(), fonts_, {}, 40, 300, 700, 44), 700);
+  EXPECT_EQ(pdf::drawBadges(page_.context(), fonts_, badges, 40, 300, 700, 44), 656);
   page_.keepSample("cards");
   const auto raster = page_.raster(4);
   const auto colourAt = [&](double x, double y) { return raster.at({x, y}); };
@@ -161,17 +164,17 @@ TEST_F(SummaryCards, CardRowReadsRightToLeft) {
 TEST_F(SummaryCards, CardContentMustFitTheRowHeight) {
   const auto row = [&](const std::string& note, double height) {
     const std::vector<ReportBadge> badges = {{"أيام الغياب", "3", note, "red", ""}, {"أيام الحضور", "20", "", "", ""}};
-    return pdf::drawBadges(page_.context(), badges, 40, 300, 700, height);
+    return pdf::drawBadges(page_.context(), fonts_, badges, 40, 300, 700, height);
   };
   // Without a note the content is 25.5 points and needs a card of 29.5.
   const std::vector<ReportBadge> bare = {{"أيام الحضور", "20", "", "blue", ""}};
-  EXPECT_NO_THROW(pdf::drawBadges(page_.context(), bare, 40, 100, 500, 29.5));
-  EXPECT_EQ(failure([&] { pdf::drawBadges(page_.context(), bare, 40, 100, 400, 29.4); }).kind(),
+  EXPECT_NO_THROW(pdf::drawBadges(page_.context(), fonts_, bare, 40, 100, 500, 29.5));
+  EXPECT_EQ(failure([&] { pdf::drawBadges(page_.context(), fonts_, bare, 40, 100, 400, 29.4); }).kind(),
             NativePDFError::Case::unreadableTableText);
   // A 44-point row holds a one-line note and refuses one that wraps to two lines (card width 147, text
   // column 113); a 55-point row holds the two lines.
   const std::string twoLines = "تأخر صباحي متكرر خلال الأسبوع الأول من الشهر";
-  ASSERT_EQ(pdf::summaryNoteLines(twoLines, 113).size(), 2u);
+  ASSERT_EQ(pdf::summaryNoteLines(fonts_, twoLines, 113).size(), 2u);
   EXPECT_NO_THROW(row("بعذر طبي", 44));
   EXPECT_EQ(failure([&] { row(twoLines, 44); }).kind(), NativePDFError::Case::unreadableTableText);
   EXPECT_NO_THROW(row(twoLines, 55));

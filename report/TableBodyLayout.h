@@ -14,6 +14,8 @@
 // Page drawing space: points, y up.
 namespace quorvel::report::NativeReportPDF {
 
+class ReportFonts;
+
 // The table options a report kind asks for on its page's own table (section tables use none).
 struct TableOptions {
   bool fillHeight = false;         // "monthly", "daily", "daily-summary"
@@ -33,7 +35,7 @@ double tableFloor(std::string_view kind, std::size_t badgeCount, bool showSignat
 // body stands. Throws NativePDFError::invalidDocument when the table, a section or the card rows do not
 // fit above their floors, and passes on the errors of the drawing services (unreadableTableText after
 // its cell line on standard error, missingCairo, invalidDocument of the late-details panel).
-double drawTableBody(platform::DrawingContext& context, const ReportPage& page, std::string_view kind, double pageWidth,
-                     double pageHeight);
+double drawTableBody(platform::DrawingContext& context, ReportFonts& fonts, const ReportPage& page,
+                     std::string_view kind, double pageWidth, double pageHeight);
 
 }  // namespace quorvel::report::NativeReportPDF

@@ -44,10 +44,7 @@ std::optional<NativePDFError> failure(Call&& call) {
 
 class TableBodyLayout : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pdf::setResourceFolder(std::nullopt);
-    test_support::useShippedCairo();
-  }
+  NativeReportPDF::ReportFonts fonts_ = test_support::shippedFonts();
   test_support::OnePagePdf page_;
 };
 
@@ -92,7 +89,7 @@ TEST_F(TableBodyLayout, IndividualPageWithIdentityAndSixCards) {
                              {"headers", kHeaders},
                              {"rows", tableRows(10)},
                              {"badges", cards(6)}});
-  const double end = pdf::drawTableBody(page_.context(), page, "individual", kA4Width, kA4Height);
+  const double end = pdf::drawTableBody(page_.context(), fonts_, page, "individual", kA4Width, kA4Height);
   page_.keepSample("body-individual");
   // Band 697.89 … 652.89; table from 642.89 with ten fitted rows of 21.5 (the cap): bottom 399.89; two card
   // rows of 50 from 389.89 and 331.89; the cursor ends 9 below the second.
@@ -116,33 +113,35 @@ TEST_F(TableBodyLayout, IndividualPageWithIdentityAndSixCards) {
 
 TEST_F(TableBodyLayout, PermissionMonthlyWithThreeCardsFailsBeforeItsTable) {
   const ReportPage page(Json{{"headers", kHeaders}, {"rows", tableRows(3)}, {"badges", cards(3)}});
-  const auto error = failure([&] { pdf::drawTableBody(page_.context(), page, "permission-monthly", kA4Width, kA4Height); });
+  const auto error =
+      failure([&] { pdf::drawTableBody(page_.context(), fonts_, page, "permission-monthly", kA4Width, kA4Height); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), NativePDFError::Case::invalidDocument);
   EXPECT_EQ(page_.raster(1).countInked({0, 0, kA4Width, kA4Height}), 0);
 
   test_support::OnePagePdf four;
   const ReportPage fourCards(Json{{"headers", kHeaders}, {"rows", tableRows(3)}, {"badges", cards(4)}});
-  const double end = pdf::drawTableBody(four.context(), fourCards, "permission-monthly", kA4Width, kA4Height);
+  const double end = pdf::drawTableBody(four.context(), fonts_, fourCards, "permission-monthly", kA4Width, kA4Height);
   EXPECT_NEAR(end, kA4Height - 144 - 28 - 3 * 21.5 - 10 - 50 - 12, 1e-9);
 }
 
 TEST_F(TableBodyLayout, CardRowsWithoutRoomFailThePage) {
   // Monthly with three cards: no reserve, so a table filling down to the floor leaves no room for the row.
   const ReportPage monthly(Json{{"headers", kHeaders}, {"rows", tableRows(32)}, {"badges", cards(3)}});
-  const auto error = failure([&] { pdf::drawTableBody(page_.context(), monthly, "monthly", kA4Width, kA4Height); });
+  const auto error =
+      failure([&] { pdf::drawTableBody(page_.context(), fonts_, monthly, "monthly", kA4Width, kA4Height); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), NativePDFError::Case::invalidDocument);
   // With four cards the reserve keeps the room.
   test_support::OnePagePdf four;
   const ReportPage reserved(Json{{"headers", kHeaders}, {"rows", tableRows(32)}, {"badges", cards(4)}});
-  const double end = pdf::drawTableBody(four.context(), reserved, "monthly", kA4Width, kA4Height);
+  const double end = pdf::drawTableBody(four.context(), fonts_, reserved, "monthly", kA4Width, kA4Height);
   EXPECT_GE(end, 96 - 7 - 1e-9);
 }
 
 TEST_F(TableBodyLayout, DailyPageShowsTheFirstAndLastThreeCards) {
   const ReportPage page(Json{{"headers", kHeaders}, {"rows", tableRows(5)}, {"badges", cards(7)}, {"showSignatures", false}});
-  const double end = pdf::drawTableBody(page_.context(), page, "daily", kA4Width, kA4Height);
+  const double end = pdf::drawTableBody(page_.context(), fonts_, page, "daily", kA4Width, kA4Height);
   page_.keepSample("body-daily-seven-cards");
   const auto reader = page_.reader();
   for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u}) EXPECT_TRUE(reader.contains(0, kCardTitles[i])) << kCardTitles[i];
@@ -161,7 +160,7 @@ TEST_F(TableBodyLayout, SectionsReplaceThePageTable) {
                              {"rows", Json::array({Json::array({"1", "خالد", "1"})})},
                              {"sections", Json::array({section, section})},
                              {"sectionTitle", "نورة"}});
-  const double end = pdf::drawTableBody(page_.context(), page, "import-audit", kA4Width, kA4Height);
+  const double end = pdf::drawTableBody(page_.context(), fonts_, page, "import-audit", kA4Width, kA4Height);
   page_.keepSample("body-sections");
   const auto reader = page_.reader();
   EXPECT_FALSE(reader.contains(0, "خالد"));
@@ -178,13 +177,14 @@ TEST_F(TableBodyLayout, ASectionNeedsMoreThanTwentyEightPointsAboveTheFloor) {
   ASSERT_EQ(page.sections().size(), 2u);
   ASSERT_EQ(page.sections()[0].headers().size(), 1u);
   // On a page 323 points high the second section would start at 323 − 144 − 59 = 120: refused before its title.
-  const auto refused = failure([&] { pdf::drawTableBody(page_.context(), page, "other", kA4Width, 323); });
+  const auto refused = failure([&] { pdf::drawTableBody(page_.context(), fonts_, page, "other", kA4Width, 323); });
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->kind(), NativePDFError::Case::invalidDocument);
   EXPECT_FALSE(page_.reader().contains(0, "خالد"));
   // At 120.5 its title is drawn; its table then has no room above the floor.
   test_support::OnePagePdf other;
-  const auto tableRefused = failure([&] { pdf::drawTableBody(other.context(), page, "other", kA4Width, 323.5); });
+  const auto tableRefused =
+      failure([&] { pdf::drawTableBody(other.context(), fonts_, page, "other", kA4Width, 323.5); });
   ASSERT_TRUE(tableRefused);
   EXPECT_EQ(tableRefused->kind(), NativePDFError::Case::invalidDocument);
   EXPECT_TRUE(other.reader().contains(0, "خالد"));
@@ -194,7 +194,7 @@ TEST_F(TableBodyLayout, LatePanelFollowsTheCards) {
   Json late = Json::array();
   for (int i = 0; i < 3; ++i) late.push_back({{"name", kCardTitles[i + 4]}, {"minutes", 30 + i}});
   const ReportPage page(Json{{"headers", kHeaders}, {"rows", tableRows(4)}, {"badges", cards(2)}, {"lateEntries", late}});
-  const double end = pdf::drawTableBody(page_.context(), page, "employee-events", kA4Width, kA4Height);
+  const double end = pdf::drawTableBody(page_.context(), fonts_, page, "employee-events", kA4Width, kA4Height);
   page_.keepSample("body-late-details");
   const double tableBottom = kA4Height - 144 - 28 - 4 * 18;
   const double cardsEnd = tableBottom - 10 - 44 - 9;

@@ -54,12 +54,12 @@ double inkHeight(const TextLine& line) {
 
 }  // namespace
 
-double tableText(DrawingContext& context, std::string_view text, const Rect& rect, double bodySize, bool bold,
-                 const Color& color, bool measureOnly) {
+double tableText(DrawingContext& context, ReportFonts& fonts, std::string_view text, const Rect& rect, double bodySize,
+                 bool bold, const Color& color, bool measureOnly) {
   if (text.empty() || rect.width <= 3 || rect.height <= 3) return 0;
   // Longer than any cell of any page can hold: the failure its measurement would end in, without one.
   if (text.size() > kMaxBlockTextBytes) throw NativePDFError::unreadableTableText();
-  const Font face = font(bodySize, bold);
+  const Font face = fonts.font(bodySize, bold);
   const auto measure = [&](const std::string& line) {
     return TextLine::layout(line, face, BaseDirection::rightToLeft, color.rgba());
   };

@@ -11,6 +11,8 @@
 
 namespace quorvel::report::NativeReportPDF {
 
+class ReportFonts;
+
 using platform::DrawingContext;
 using platform::Rect;
 
@@ -19,7 +21,7 @@ using platform::Rect;
 // lines need (lines × line height + 0.2). Throws NativePDFError::unreadableTableText when the text cannot
 // be set inside the rectangle and NativePDFError::missingCairo from the font. With measureOnly nothing is
 // drawn and the context is not used.
-double tableText(DrawingContext& context, std::string_view text, const Rect& rect, double bodySize, bool bold = false,
-                 const Color& color = ink, bool measureOnly = false);
+double tableText(DrawingContext& context, ReportFonts& fonts, std::string_view text, const Rect& rect, double bodySize,
+                 bool bold = false, const Color& color = ink, bool measureOnly = false);
 
 }  // namespace quorvel::report::NativeReportPDF

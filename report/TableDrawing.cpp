@@ -79,31 +79,33 @@ void drawCell(std::size_t row, std::size_t column, bool header, Draw&& draw) {
   }
 }
 
-void drawCaption(DrawingContext& context, const std::vector<std::string>& headers, const TableLook& look,
-                 const std::vector<double>& widths, std::size_t i, double left, double top, double headerHeight) {
+void drawCaption(DrawingContext& context, ReportFonts& fonts, const std::vector<std::string>& headers,
+                 const TableLook& look, const std::vector<double>& widths, std::size_t i, double left, double top,
+                 double headerHeight) {
   const std::size_t n = headers.size();
   const double w = widths[i];
   if (look.personalPermission) {
-    text(context, headers[i], {left + 0.6, top - headerHeight + 1.1, w - 1.2, headerHeight - 2.2}, 7.25, true, ink,
-         TextAlignment::center, true, 6.5);
+    text(context, fonts, headers[i], {left + 0.6, top - headerHeight + 1.1, w - 1.2, headerHeight - 2.2}, 7.25, true,
+         ink, TextAlignment::center, true, 6.5);
     return;
   }
   if (look.twoLevelHeader && (i == 6 || i == 7)) {
     if (i == 6) {
       // Column 7 lies to the left of column 6; the group caption spans both.
-      tableText(context, "الاستئذان", {left - widths[7] + 1, top - kGroupCaptionDepth, w + widths[7] - 2, 15}, 8.6, true, ink);
+      tableText(context, fonts, "الاستئذان", {left - widths[7] + 1, top - kGroupCaptionDepth, w + widths[7] - 2, 15},
+                8.6, true, ink);
     }
-    tableText(context, i == 6 ? "النوع" : "من \u2013 إلى", {left + 1, top - headerHeight + 1, w - 2, 15}, 8.2, true,
-              ink);
+    tableText(context, fonts, i == 6 ? "النوع" : "من \u2013 إلى", {left + 1, top - headerHeight + 1, w - 2, 15}, 8.2,
+              true, ink);
     return;
   }
   const Rect box{left + 0.7, top - headerHeight + 0.7, w - 1.4, headerHeight - 1.4};
   if (look.matrixCaptions && i >= 3 && i + 1 < n) {
-    text(context, headers[i], box, 6.7, true, ink, TextAlignment::center, true);
+    text(context, fonts, headers[i], box, 6.7, true, ink, TextAlignment::center, true);
   } else if (look.matrixCaptions && i + 1 == n) {
-    text(context, kAbsenceTotal, box, 8, true, ink, TextAlignment::center, true);
+    text(context, fonts, kAbsenceTotal, box, 8, true, ink, TextAlignment::center, true);
   } else {
-    tableText(context, headers[i], box, 8.4, true, ink);
+    tableText(context, fonts, headers[i], box, 8.4, true, ink);
   }
 }
 
@@ -116,8 +118,8 @@ Color cellColor(const TableLook& look, std::size_t c, const std::string& cell) {
 }
 
 // The times of a clock cell one under the other, the first on top, centred as a block.
-void drawClockCell(DrawingContext& context, const std::vector<std::string>& parts, const std::vector<double>& heights,
-                   const Rect& box, const Color& color) {
+void drawClockCell(DrawingContext& context, ReportFonts& fonts, const std::vector<std::string>& parts,
+                   const std::vector<double>& heights, const Rect& box, const Color& color) {
   double sum = 0;
   for (double h : heights) sum += h;
   const double block = std::max(static_cast<double>(heights.size()) * kClockPartFloor, sum);
@@ -125,28 +127,28 @@ void drawClockCell(DrawingContext& context, const std::vector<std::string>& part
   double y = box.midY() + block / 2;
   for (std::size_t j = 0; j < parts.size(); ++j) {
     y -= heights[j];
-    tableText(context, parts[j], {box.x, y, box.width, heights[j]}, kCellSize, false, color);
+    tableText(context, fonts, parts[j], {box.x, y, box.width, heights[j]}, kCellSize, false, color);
   }
 }
 
-void drawBodyCell(DrawingContext& context, const TableLook& look, const TableRowPlan& plan, std::size_t r,
-                  std::size_t c, const std::string& cell, const Rect& box) {
+void drawBodyCell(DrawingContext& context, ReportFonts& fonts, const TableLook& look, const TableRowPlan& plan,
+                  std::size_t r, std::size_t c, const std::string& cell, const Rect& box) {
   const Color color = cellColor(look, c, cell);
   if (plan.measured && plan.permissionTimeColumn == c) {
     const std::vector<std::string> parts = dailyPermissionClockParts(cell);
     if (parts.size() >= 2) {
-      drawClockCell(context, parts, plan.clockParts[r], box, color);
+      drawClockCell(context, fonts, parts, plan.clockParts[r], box, color);
       return;
     }
   }
   const bool absence = beginsWithAbsenceText(cell);
   if (look.personalPermission) {
-    summaryText(context, cell, box, kCellSize, 6.5, look.permissionTotal[c], color, std::nullopt, false, true);
+    summaryText(context, fonts, cell, box, kCellSize, 6.5, look.permissionTotal[c], color, std::nullopt, false, true);
     return;
   }
   const bool day = look.dayCell[c];
   const bool bold = !day && (look.permissionTotal[c] || absence || look.emphasised[c]);
-  tableText(context, cell, box, day ? kDayCellSize : kCellSize, bold, color);
+  tableText(context, fonts, cell, box, day ? kDayCellSize : kCellSize, bold, color);
 }
 
 // The table's rounded outline. Fills reach its corners and are drawn under its clip. A cell whose area
@@ -204,7 +206,7 @@ void drawGrid(DrawingContext& context, const std::vector<double>& widths, const 
 
 }  // namespace
 
-double drawTable(DrawingContext& context, const std::vector<std::string>& headers,
+double drawTable(DrawingContext& context, ReportFonts& fonts, const std::vector<std::string>& headers,
                  const std::vector<std::vector<std::string>>& rows, double x, double top, double width, double bottom,
                  bool fillHeight, bool fitIndividualRows, bool measureDailyRows) {
   if (headers.empty()) return top;
@@ -215,7 +217,7 @@ double drawTable(DrawingContext& context, const std::vector<std::string>& header
   const std::vector<double> widths = columnWidths(headers, width, measureDailyRows);
   TableRowPlan plan;
   try {
-    plan = planTableRows(context, headers, rows, widths, width, top, bottom, fillHeight, fitIndividualRows,
+    plan = planTableRows(context, fonts, headers, rows, widths, width, top, bottom, fillHeight, fitIndividualRows,
                          measureDailyRows);
   } catch (const TableCellMeasureFailure& failure) {
     writeCellFailure(failure.row() + 1, failure.column() + 1, false);
@@ -242,7 +244,7 @@ double drawTable(DrawingContext& context, const std::vector<std::string>& header
     const Rect area{left - reach, top - plan.headerHeight, widths[i] + reach, plan.headerHeight};
     drawCell(0, i + 1, true, [&] {
       outline.drawWithin(context, area,
-                         [&] { drawCaption(context, headers, look, widths, i, left, top, plan.headerHeight); });
+                         [&] { drawCaption(context, fonts, headers, look, widths, i, left, top, plan.headerHeight); });
     });
   }
 
@@ -256,7 +258,7 @@ double drawTable(DrawingContext& context, const std::vector<std::string>& header
       const Rect box{left + 1, y + 0.5, widths[c] - 2, h - 1};
       drawCell(r + 1, c + 1, false, [&] {
         outline.drawWithin(context, {left, y, widths[c], h},
-                           [&] { drawBodyCell(context, look, plan, r, c, rows[r][c], box); });
+                           [&] { drawBodyCell(context, fonts, look, plan, r, c, rows[r][c], box); });
       });
     }
   }

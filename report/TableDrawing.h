@@ -11,6 +11,8 @@
 
 namespace quorvel::report::NativeReportPDF {
 
+class ReportFonts;
+
 using platform::DrawingContext;
 
 // Draws one table, laid out right to left (the first header and the first cell of every row at the right
@@ -25,7 +27,7 @@ using platform::DrawingContext;
 // unreadableTableText, or missingCairo from the fonts). Throws NativePDFError::invalidDocument, with
 // nothing drawn and nothing written, when the rows cannot be set between top and bottom. On a failure the
 // table is left unfinished; the caller abandons the page.
-double drawTable(DrawingContext& context, const std::vector<std::string>& headers,
+double drawTable(DrawingContext& context, ReportFonts& fonts, const std::vector<std::string>& headers,
                  const std::vector<std::vector<std::string>>& rows, double x, double top, double width, double bottom,
                  bool fillHeight = false, bool fitIndividualRows = false, bool measureDailyRows = false);
 

@@ -70,10 +70,7 @@ std::vector<double> columnLefts(const std::vector<double>& widths) {
 
 class TableDrawing : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pdf::setResourceFolder(std::nullopt);
-    test_support::useShippedCairo();
-  }
+  NativeReportPDF::ReportFonts fonts_ = test_support::shippedFonts();
   // Runs the call with standard error captured; returns what it wrote and the error it threw, if any.
   static std::pair<std::string, std::optional<NativePDFError>> failing(const std::function<void()>& call) {
     std::optional<NativePDFError> error;
@@ -92,11 +89,13 @@ class TableDrawing : public ::testing::Test {
 TEST_F(TableDrawing, DailyTableCellsStandInTheirColumnsRightToLeft) {
   const Rows rows = dailyRows(32);
   const double floor = 160;
-  const double bottom = pdf::drawTable(page_.context(), kDailyHeaders, rows, kX, kTop, kWidth, floor, true, false, true);
+  const double bottom =
+      pdf::drawTable(page_.context(), fonts_, kDailyHeaders, rows, kX, kTop, kWidth, floor, true, false, true);
   page_.keepSample("table-daily-32");
   test_support::OnePagePdf measuring;
   const auto widths = columnWidths(kDailyHeaders, kWidth, true);
-  const auto plan = planTableRows(measuring.context(), kDailyHeaders, rows, widths, kWidth, kTop, floor, true, false, true);
+  const auto plan =
+      planTableRows(measuring.context(), fonts_, kDailyHeaders, rows, widths, kWidth, kTop, floor, true, false, true);
   EXPECT_NEAR(bottom, kTop - plan.tableHeight(), 1e-9);
   EXPECT_GE(bottom, floor);
   const auto lefts = columnLefts(widths);
@@ -130,7 +129,7 @@ TEST_F(TableDrawing, DailyTableCellsStandInTheirColumnsRightToLeft) {
 
 TEST_F(TableDrawing, PermissionTimesAreDrawnOneUnderTheOther) {
   const Rows rows = dailyRows(3);
-  pdf::drawTable(page_.context(), kDailyHeaders, rows, kX, kTop, kWidth, 100, false, false, true);
+  pdf::drawTable(page_.context(), fonts_, kDailyHeaders, rows, kX, kTop, kWidth, 100, false, false, true);
   const auto widths = columnWidths(kDailyHeaders, kWidth, true);
   const auto lefts = columnLefts(widths);
   const auto reader = page_.reader();
@@ -146,7 +145,8 @@ TEST_F(TableDrawing, PermissionTimesAreDrawnOneUnderTheOther) {
   // Outside measured mode the cell is one wrapped text: its times are no separate lines of their own.
   test_support::OnePagePdf plain;
   const std::vector<std::string> headers = {"م", "الاسم", "وقت الاستئذان"};
-  pdf::drawTable(plain.context(), headers, {{"1", "محمد", "08:00 - 09:00 \u060C 10:30 - 11:00"}}, kX, kTop, kWidth, 100);
+  pdf::drawTable(plain.context(), fonts_, headers, {{"1", "محمد", "08:00 - 09:00 \u060C 10:30 - 11:00"}}, kX, kTop,
+                 kWidth, 100);
   const auto one = plain.reader().find(0, "08:00");
   const auto two = plain.reader().find(0, "10:30");
   ASSERT_TRUE(one && two);
@@ -156,7 +156,7 @@ TEST_F(TableDrawing, PermissionTimesAreDrawnOneUnderTheOther) {
 TEST_F(TableDrawing, SecondAndFourthRowsAreShaded) {
   const std::vector<std::string> headers = {"م", "البيان", "القيمة"};
   const Rows rows = {{"1", "أ", "ب"}, {"2", "ج", "د"}, {"3", "هـ", "و"}, {"4", "ز", "ح"}};
-  const double bottom = pdf::drawTable(page_.context(), headers, rows, kX, kTop, kWidth, 100);
+  const double bottom = pdf::drawTable(page_.context(), fonts_, headers, rows, kX, kTop, kWidth, 100);
   EXPECT_DOUBLE_EQ(bottom, kTop - 28 - 4 * 18);
   const auto raster = page_.raster(4);
   // Points near the left end of each row, away from text and grid.
@@ -177,7 +177,7 @@ TEST_F(TableDrawing, SecondAndFourthRowsAreShaded) {
 
 TEST_F(TableDrawing, InnerVerticalLinesOnlyBetweenColumns) {
   const std::vector<std::string> headers = {"أ", "ب", "ج", "د"};
-  const double bottom = pdf::drawTable(page_.context(), headers, {{"", "", "", ""}}, kX, kTop, kWidth, 100);
+  const double bottom = pdf::drawTable(page_.context(), fonts_, headers, {{"", "", "", ""}}, kX, kTop, kWidth, 100);
   const auto raster = page_.raster(4);
   const double y = kTop - 28 - 9;
   const auto widths = columnWidths(headers, kWidth, false);
@@ -201,8 +201,8 @@ TEST_F(TableDrawing, InnerVerticalLinesOnlyBetweenColumns) {
 }
 
 TEST_F(TableDrawing, NoHeadersDrawNothingAndHeadersAloneDrawTheHeaderRow) {
-  EXPECT_EQ(pdf::drawTable(page_.context(), {}, {{"1"}, {"2"}}, kX, 50, kWidth, 100), 50);
-  const double bottom = pdf::drawTable(page_.context(), {"البيان", "القيمة"}, {}, kX, kTop, kWidth, 100);
+  EXPECT_EQ(pdf::drawTable(page_.context(), fonts_, {}, {{"1"}, {"2"}}, kX, 50, kWidth, 100), 50);
+  const double bottom = pdf::drawTable(page_.context(), fonts_, {"البيان", "القيمة"}, {}, kX, kTop, kWidth, 100);
   EXPECT_DOUBLE_EQ(bottom, kTop - 28);
   const auto raster = page_.raster(4);
   EXPECT_EQ(raster.countInked({0, 0, platform::kA4Width, bottom - 1}), 0);
@@ -214,9 +214,9 @@ TEST_F(TableDrawing, TwoLevelHeaderGroupsColumnsSixAndSeven) {
   const std::vector<std::string> headers = {"م",       "التاريخ", "اليوم",     "ز.الحضور", "ز.الانصراف",
                                             "التأخير", "نوع الإذن", "وقت الإذن", "الحالة",   "رمز"};
   const double bottom =
-      pdf::drawTable(page_.context(), headers, {{"1", "2025/09/01", "الأحد", "07:00", "13:00", "0", "شخصي",
-                                                 "08:00 - 09:00", "حاضر", ""}},
-                     kX, kTop, kWidth, 100);
+      pdf::drawTable(page_.context(), fonts_, headers,
+                     {{"1", "2025/09/01", "الأحد", "07:00", "13:00", "0", "شخصي", "08:00 - 09:00", "حاضر", ""}}, kX,
+                     kTop, kWidth, 100);
   page_.keepSample("table-two-level");
   EXPECT_DOUBLE_EQ(bottom, kTop - 34 - 18);
   const auto reader = page_.reader();
@@ -249,7 +249,7 @@ TEST_F(TableDrawing, AbsenceMatrixColoursAndCaptions) {
   for (int day = 1; day <= 5; ++day) headers.push_back(std::to_string(day));
   headers.push_back("مجموع الغياب");
   const Rows rows = {{"1", "محمد علي", "1000000001", "غ", "ح", "غ ", "غياب", "", "2"}};
-  pdf::drawTable(page_.context(), headers, rows, kX, kTop, kWidth, 100);
+  pdf::drawTable(page_.context(), fonts_, headers, rows, kX, kTop, kWidth, 100);
   page_.keepSample("table-matrix");
   const auto widths = columnWidths(headers, kWidth, false);
   const auto lefts = columnLefts(widths);
@@ -279,7 +279,7 @@ TEST_F(TableDrawing, AbsenceMatrixColoursAndCaptions) {
 
 TEST_F(TableDrawing, MatrixCaptionsWithoutTheNameColumnAndTheLastCaptionReplaced) {
   const std::vector<std::string> headers = {"م", "الاسم", "السجل المدني", "1", "2", "مجموع الغياب", "المجموع"};
-  pdf::drawTable(page_.context(), headers, {{"1", "محمد", "1", "غ", "ح", "3", "3"}}, kX, kTop, kWidth, 100);
+  pdf::drawTable(page_.context(), fonts_, headers, {{"1", "محمد", "1", "غ", "ح", "3", "3"}}, kX, kTop, kWidth, 100);
   const auto reader = page_.reader();
   EXPECT_FALSE(reader.contains(0, "المجموع"));
   const auto widths = columnWidths(headers, kWidth, false);
@@ -293,7 +293,7 @@ TEST_F(TableDrawing, PersonalPermissionTableShrinksAndMarksItsTotal) {
   const std::vector<std::string> headers = {"م", "الموظف", "السجل",  "أ", "ب", "مجموع الاستئذانات", "استئذان شخصي",
                                             "ج", "د",      "هـ"};
   Rows rows = {{"1", "محمد", "1", "2", "3", "ساعتان ونصف", "5", "6", "7", "8"}};
-  pdf::drawTable(page_.context(), headers, rows, kX, kTop, kWidth, 100);
+  pdf::drawTable(page_.context(), fonts_, headers, rows, kX, kTop, kWidth, 100);
   page_.keepSample("table-personal-permission");
   const auto widths = columnWidths(headers, kWidth, false);
   const auto lefts = columnLefts(widths);
@@ -305,7 +305,7 @@ TEST_F(TableDrawing, PersonalPermissionTableShrinksAndMarksItsTotal) {
   rows[0][3] = "نص طويل جدا لا يتسع";
   test_support::OnePagePdf other;
   const auto [stderrText, error] =
-      failing([&] { pdf::drawTable(other.context(), headers, rows, kX, kTop, kWidth, 100); });
+      failing([&] { pdf::drawTable(other.context(), fonts_, headers, rows, kX, kTop, kWidth, 100); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), NativePDFError::Case::unreadableTableText);
   EXPECT_EQ(stderrText, "PDF_TABLE_CELL_FAILED row=1 column=4 header=false\n");
@@ -316,14 +316,14 @@ TEST_F(TableDrawing, AFailingCellIsNamedOnStandardErrorBeforeItsError) {
   Rows rows(4, {"1", "حضور", "2025-09-01", "حاضر", "", "1"});
   const std::string longWord = "ملاحظاتملاحظاتملاحظاتملاحظاتملاحظاتملاحظاتملاحظات";
   rows[2][4] = longWord;
-  const auto body = failing([&] { pdf::drawTable(page_.context(), headers, rows, kX, kTop, kWidth, 100); });
+  const auto body = failing([&] { pdf::drawTable(page_.context(), fonts_, headers, rows, kX, kTop, kWidth, 100); });
   ASSERT_TRUE(body.second);
   EXPECT_EQ(body.second->kind(), NativePDFError::Case::unreadableTableText);
   EXPECT_EQ(body.first, "PDF_TABLE_CELL_FAILED row=3 column=5 header=false\n");
 
   auto captions = headers;
   captions[1] = longWord;
-  const auto header = failing([&] { pdf::drawTable(page_.context(), captions, {}, kX, kTop, kWidth, 100); });
+  const auto header = failing([&] { pdf::drawTable(page_.context(), fonts_, captions, {}, kX, kTop, kWidth, 100); });
   ASSERT_TRUE(header.second);
   EXPECT_EQ(header.second->kind(), NativePDFError::Case::unreadableTableText);
   EXPECT_EQ(header.first, "PDF_TABLE_CELL_FAILED row=0 column=2 header=true\n");
@@ -333,7 +333,7 @@ TEST_F(TableDrawing, AFailingCellIsNamedOnStandardErrorBeforeItsError) {
   Rows daily = dailyRows(5);
   daily[4][3] = longWord;
   const auto plan = failing([&] {
-    pdf::drawTable(measured.context(), kDailyHeaders, daily, kX, kTop, kWidth, 100, true, false, true);
+    pdf::drawTable(measured.context(), fonts_, kDailyHeaders, daily, kX, kTop, kWidth, 100, true, false, true);
   });
   ASSERT_TRUE(plan.second);
   EXPECT_EQ(plan.second->kind(), NativePDFError::Case::unreadableTableText);
@@ -343,7 +343,7 @@ TEST_F(TableDrawing, AFailingCellIsNamedOnStandardErrorBeforeItsError) {
 
 TEST_F(TableDrawing, RowsThatDoNotFitAreRefusedSilentlyWithNothingDrawn) {
   const auto refused = failing([&] {
-    pdf::drawTable(page_.context(), kDailyHeaders, dailyRows(32), kX, kTop, kWidth, 400, false, true, false);
+    pdf::drawTable(page_.context(), fonts_, kDailyHeaders, dailyRows(32), kX, kTop, kWidth, 400, false, true, false);
   });
   ASSERT_TRUE(refused.second);
   EXPECT_EQ(refused.second->kind(), NativePDFError::Case::invalidDocument);
@@ -351,8 +351,9 @@ TEST_F(TableDrawing, RowsThatDoNotFitAreRefusedSilentlyWithNothingDrawn) {
 
   // A row shorter than the headers is refused the same way.
   test_support::OnePagePdf other;
-  const auto ragged =
-      failing([&] { pdf::drawTable(other.context(), {"أ", "ب"}, {{"1", "2"}, {"1"}}, kX, kTop, kWidth, 100); });
+  const auto ragged = failing([&] {
+    pdf::drawTable(other.context(), fonts_, {"أ", "ب"}, {{"1", "2"}, {"1"}}, kX, kTop, kWidth, 100);
+  });
   ASSERT_TRUE(ragged.second);
   EXPECT_EQ(ragged.second->kind(), NativePDFError::Case::invalidDocument);
   // The page is read only once nothing more is drawn on it (a finished PDF takes no drawing).
@@ -372,13 +373,15 @@ TEST_F(TableDrawing, ClockCellsFitRowsThatGetNoBonus) {
   for (auto& row : rows) row[8] = "08:00 - 09:00 \u060C 10:30 - 11:05 \u060C 12:00 - 12:30";
   test_support::OnePagePdf measuring;
   const auto widths = columnWidths(kDailyHeaders, kWidth, true);
-  const auto roomy = planTableRows(measuring.context(), kDailyHeaders, rows, widths, kWidth, kTop, 0, false, false, true);
+  const auto roomy =
+      planTableRows(measuring.context(), fonts_, kDailyHeaders, rows, widths, kWidth, kTop, 0, false, false, true);
   double measured = 0;
   for (double h : roomy.rowHeights) measured += h - (19.2 - 12.4);
   for (double slack : {0.0, 1e-12, 3e-13}) {
     test_support::OnePagePdf page;
     const double bottom = kTop - 28 - 5 - measured - slack;
-    EXPECT_NO_THROW(pdf::drawTable(page.context(), kDailyHeaders, rows, kX, kTop, kWidth, bottom, false, false, true))
+    EXPECT_NO_THROW(
+        pdf::drawTable(page.context(), fonts_, kDailyHeaders, rows, kX, kTop, kWidth, bottom, false, false, true))
         << slack;
   }
 }

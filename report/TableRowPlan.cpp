@@ -54,9 +54,9 @@ double uniformRowHeight(std::size_t rows, double width, double available, bool f
 }
 
 // Measures one row's cells; records the clock part heights of its clock cell. Returns the row's height.
-double measureRow(platform::DrawingContext& context, const std::vector<std::string>& cells, std::size_t row,
-                  const std::vector<double>& widths, std::optional<std::size_t> clockColumn,
-                  std::vector<double>& clockParts) {
+double measureRow(platform::DrawingContext& context, NativeReportPDF::ReportFonts& fonts,
+                  const std::vector<std::string>& cells, std::size_t row, const std::vector<double>& widths,
+                  std::optional<std::size_t> clockColumn, std::vector<double>& clockParts) {
   double needed = kLeastRowHeight;
   for (std::size_t column = 0; column < cells.size(); ++column) {
     const platform::Rect box{0, 0, widths[column] - 2, 10000};
@@ -69,12 +69,12 @@ double measureRow(platform::DrawingContext& context, const std::vector<std::stri
         clockParts.clear();
         for (const std::string& part : parts) {
           const double height =
-              NativeReportPDF::tableText(context, part, box, kMeasureSize, false, NativeReportPDF::ink, true);
+              NativeReportPDF::tableText(context, fonts, part, box, kMeasureSize, false, NativeReportPDF::ink, true);
           clockParts.push_back(std::max(kClockPartFloor, height));
         }
         asks = 1.2 + std::accumulate(clockParts.begin(), clockParts.end(), 0.0);
       } else {
-        asks = 1 + NativeReportPDF::tableText(context, text, box, kMeasureSize, beginsWithAbsenceText(text),
+        asks = 1 + NativeReportPDF::tableText(context, fonts, text, box, kMeasureSize, beginsWithAbsenceText(text),
                                               NativeReportPDF::ink, true);
       }
       needed = std::max(needed, asks);
@@ -91,10 +91,10 @@ double TableRowPlan::tableHeight() const {
   return std::accumulate(rowHeights.begin(), rowHeights.end(), headerHeight);
 }
 
-TableRowPlan planTableRows(platform::DrawingContext& context, const std::vector<std::string>& headers,
-                           const std::vector<std::vector<std::string>>& rows, const std::vector<double>& widths,
-                           double width, double top, double bottom, bool fillHeight, bool fitIndividualRows,
-                           bool measureDailyRows) {
+TableRowPlan planTableRows(platform::DrawingContext& context, NativeReportPDF::ReportFonts& fonts,
+                           const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                           const std::vector<double>& widths, double width, double top, double bottom, bool fillHeight,
+                           bool fitIndividualRows, bool measureDailyRows) {
   TableRowPlan plan;
   plan.headerHeight = headerRowHeight(headers);
   const double available = std::max(0.0, top - bottom - plan.headerHeight - 5);
@@ -108,7 +108,7 @@ TableRowPlan planTableRows(platform::DrawingContext& context, const std::vector<
   if (plan.measured) {
     std::vector<double> measured(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      measured[r] = measureRow(context, rows[r], r, widths, plan.permissionTimeColumn, plan.clockParts[r]);
+      measured[r] = measureRow(context, fonts, rows[r], r, widths, plan.permissionTimeColumn, plan.clockParts[r]);
     }
     if (std::any_of(measured.begin(), measured.end(), [](double h) { return h > kLeastRowHeight; })) {
       const double sum = std::accumulate(measured.begin(), measured.end(), 0.0);

@@ -15,6 +15,10 @@
 // below `bottom`.
 namespace quorvel::report {
 
+namespace NativeReportPDF {
+class ReportFonts;
+}
+
 // The least body row height, in points; a table that cannot give every row this much is refused.
 inline constexpr double kLeastRowHeight = 12.4;
 
@@ -50,10 +54,10 @@ class TableCellMeasureFailure : public std::exception {
 // NativePDFError::invalidDocument when the rows cannot be set at 12.4 points at least or the table would
 // end below `bottom` (nothing is written to standard error for these), and TableCellMeasureFailure for a
 // cell whose text cannot be set in its column. `context` is only used to measure.
-TableRowPlan planTableRows(platform::DrawingContext& context, const std::vector<std::string>& headers,
-                           const std::vector<std::vector<std::string>>& rows, const std::vector<double>& widths,
-                           double width, double top, double bottom, bool fillHeight, bool fitIndividualRows,
-                           bool measureDailyRows);
+TableRowPlan planTableRows(platform::DrawingContext& context, NativeReportPDF::ReportFonts& fonts,
+                           const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                           const std::vector<double>& widths, double width, double top, double bottom, bool fillHeight,
+                           bool fitIndividualRows, bool measureDailyRows);
 
 // The clock times of a permission-time cell: the text cut at every " ، " (space, U+060C, space), keeping,
 // untrimmed and in order, each piece that is not blank; the whole text alone when no piece is left.

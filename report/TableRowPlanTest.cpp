@@ -27,17 +27,14 @@ std::vector<std::string> dailyRow(const std::string& name, const std::string& pe
 
 class TableRowPlanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    NativeReportPDF::setResourceFolder(std::nullopt);
-    test_support::useShippedCairo();
-  }
+  NativeReportPDF::ReportFonts fonts_ = test_support::shippedFonts();
   // A plan with room `available` for the body rows below a 28-point header.
   TableRowPlan plan(const std::vector<std::string>& headers, const Rows& rows, double available, double width,
                     bool fill, bool fit, bool measure = false) {
     const double bottom = 100;
     const double top = bottom + available + 5 + 28;
-    return planTableRows(canvas_.context(), headers, rows, columnWidths(headers, width, measure), width, top, bottom,
-                         fill, fit, measure);
+    return planTableRows(canvas_.context(), fonts_, headers, rows, columnWidths(headers, width, measure), width, top,
+                         bottom, fill, fit, measure);
   }
   static void expectInvalid(const std::function<void()>& call) {
     try {
@@ -97,12 +94,12 @@ TEST_F(TableRowPlanTest, NoRowsLeavesTheHeaderAlone) {
 TEST_F(TableRowPlanTest, TwoLevelHeaderIsTaller) {
   std::vector<std::string> headers = {"م", "اليوم", "التاريخ", "ز.الحضور", "ز.الانصراف", "الحالة", "أ", "ب", "ج", "د"};
   const double top = 700;
-  const auto p = planTableRows(canvas_.context(), headers, {}, columnWidths(headers, 555, false), 555, top, 100, false,
-                               false, false);
+  const auto p = planTableRows(canvas_.context(), fonts_, headers, {}, columnWidths(headers, 555, false), 555, top, 100,
+                               false, false, false);
   EXPECT_DOUBLE_EQ(p.headerHeight, 34);
   headers.pop_back();
-  EXPECT_DOUBLE_EQ(planTableRows(canvas_.context(), headers, {}, columnWidths(headers, 555, false), 555, top, 100,
-                                 false, false, false)
+  EXPECT_DOUBLE_EQ(planTableRows(canvas_.context(), fonts_, headers, {}, columnWidths(headers, 555, false), 555, top,
+                                 100, false, false, false)
                        .headerHeight,
                    28);
 }

@@ -32,21 +32,21 @@ fs::path makeControlFolder() {
   return folder;
 }
 
-void drawTablesAndCells(platform::DrawingContext& context) {
+void drawTablesAndCells(platform::DrawingContext& context, pdf::ReportFonts& fonts) {
   // Text that cannot be shown whole must be refused, never clipped.
-  expectRefusal([&] { pdf::tableText(context, std::string(80, 'W'), Rect{0, 0, 18, 14}, 7.25); });
+  expectRefusal([&] { pdf::tableText(context, fonts, std::string(80, 'W'), Rect{0, 0, 18, 14}, 7.25); });
   std::string words;
   for (int i = 0; i < 20; ++i) words += "word ";
-  expectRefusal([&] { pdf::tableText(context, words, Rect{0, 0, 30, 10}, 7.25); });
+  expectRefusal([&] { pdf::tableText(context, fonts, words, Rect{0, 0, 30, 10}, 7.25); });
 
-  pdf::drawTable(context, {"م", "الموظفـ/ـة", "01", "02", "03", "04", "05", "06", "07", "08", "الغياب", "للمراجعة"},
-                 {{"1", "سجل اختبار غير حقيقي", "ح", "غ", "ب", "إ", "ر", "ع", "؟", "ح", "1", "1"}}, 0, 80, kPageWidth,
-                 10);
-  pdf::tableText(context, "إجازة اليوم الوطني", Rect{0, 0, 140, 11.4}, 7.25);
-  pdf::tableText(context, "التأخير (س:د)", Rect{0, 0, 40, 26.6}, 8.4, true);
-  pdf::drawTable(context, {"تاريخ الاعتماد", "ملف المصدر", "إضافة", "تحديث", "مكرر", "تعارض", "غير صالح", "غير مطابق"},
-                 {{"28/10/2026", "بيانات كورفل التدريبية.xlsx", "550", "25", "6", "1", "0", "0"}}, 0, 80, kPageWidth,
-                 10);
+  pdf::drawTable(
+      context, fonts, {"م", "الموظفـ/ـة", "01", "02", "03", "04", "05", "06", "07", "08", "الغياب", "للمراجعة"},
+      {{"1", "سجل اختبار غير حقيقي", "ح", "غ", "ب", "إ", "ر", "ع", "؟", "ح", "1", "1"}}, 0, 80, kPageWidth, 10);
+  pdf::tableText(context, fonts, "إجازة اليوم الوطني", Rect{0, 0, 140, 11.4}, 7.25);
+  pdf::tableText(context, fonts, "التأخير (س:د)", Rect{0, 0, 40, 26.6}, 8.4, true);
+  pdf::drawTable(
+      context, fonts, {"تاريخ الاعتماد", "ملف المصدر", "إضافة", "تحديث", "مكرر", "تعارض", "غير صالح", "غير مطابق"},
+      {{"28/10/2026", "بيانات كورفل التدريبية.xlsx", "550", "25", "6", "1", "0", "0"}}, 0, 80, kPageWidth, 10);
 
   platform::writeStatusLine(Stream::output, "PDF_IMPORT_AUDIT_COLUMNS_OK");
   platform::writeStatusLine(Stream::output, "PDF_COMPACT_ARABIC_CELL_OK");
@@ -134,18 +134,18 @@ void checkRaster(const fs::path& file) {
 
 }  // namespace
 
-void verifyCardTextRaster() {
+void verifyCardTextRaster(pdf::ReportFonts& fonts) {
   // The control folder goes, with everything the controls wrote into it, however the control ends.
   const platform::ScopedFolder folder(makeControlFolder());
   const fs::path page = folder.path() / "cairo-card-visibility.pdf";
   {
     const auto surface = startTestPdf(page, kPageWidth, kPageHeight);
     platform::DrawingContext& context = surface->context();
-    drawTablesAndCells(context);
+    drawTablesAndCells(context, fonts);
     context.fillRect(Rect{0, 0, kPageWidth, kPageHeight}, pdf::white.rgba());
     for (int i = 0; i < static_cast<int>(kLabels.size()); ++i) {
-      pdf::text(context, kLabels[static_cast<std::size_t>(i)], Rect{labelX(i), 28, 100, 28}, 13.2, true, pdf::ink,
-                pdf::TextAlignment::center, true);
+      pdf::text(context, fonts, kLabels[static_cast<std::size_t>(i)], Rect{labelX(i), 28, 100, 28}, 13.2, true,
+                pdf::ink, pdf::TextAlignment::center, true);
     }
     try {
       surface->finish();
@@ -153,7 +153,7 @@ void verifyCardTextRaster() {
       throw NativePDFError::invalidOutput();
     }
   }
-  verifySummaryVectorCards(folder.path());
+  verifySummaryVectorCards(fonts, folder.path());
   checkText(page);
   checkRaster(page);
 }

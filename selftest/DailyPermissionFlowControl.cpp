@@ -61,14 +61,14 @@ Rows dailyRows() {
   return rows;
 }
 
-void drawDailyTable(platform::DrawingContext& context, const std::vector<std::string>& headers, const Rows& rows,
-                    bool measureDailyRows) {
-  pdf::drawTable(context, headers, rows, 20, 451.28, 801.89, 86, true, false, measureDailyRows);
+void drawDailyTable(platform::DrawingContext& context, pdf::ReportFonts& fonts, const std::vector<std::string>& headers,
+                    const Rows& rows, bool measureDailyRows) {
+  pdf::drawTable(context, fonts, headers, rows, 20, 451.28, 801.89, 86, true, false, measureDailyRows);
 }
 
 }  // namespace
 
-void dailyPermissionFlowSelfTest(const fs::path& folder) {
+void dailyPermissionFlowSelfTest(pdf::ReportFonts& fonts, const fs::path& folder) {
   const fs::path file = folder / "daily-permission-flow.pdf";
   {
     const auto surface = startTestPdf(file, kWidth, kHeight);
@@ -76,7 +76,7 @@ void dailyPermissionFlowSelfTest(const fs::path& folder) {
     Rows rows = dailyRows();
 
     // Page 1: the daily table with a stacked, a note-only and a single-time permission.
-    drawDailyTable(context, kHeaders, rows, false);
+    drawDailyTable(context, fonts, kHeaders, rows, false);
 
     // Page 2: two intervals in every row; a cell far too narrow for three intervals is refused.
     surface->nextPage(kWidth, kHeight);
@@ -85,25 +85,26 @@ void dailyPermissionFlowSelfTest(const fs::path& folder) {
       row[7] = "شخصي";
       row[8] = kTwoIntervals;
     }
-    drawDailyTable(context, kHeaders, pageTwo, false);
-    expectRefusal([&] { pdf::tableText(context, kThreeIntervals, Rect{0, 0, 5, 10.5}, 7.25); });
+    drawDailyTable(context, fonts, kHeaders, pageTwo, false);
+    expectRefusal([&] { pdf::tableText(context, fonts, kThreeIntervals, Rect{0, 0, 5, 10.5}, 7.25); });
 
     // Page 3: row 17 with a long name, a long job title and a long status, wrapped in full.
     surface->nextPage(kWidth, kHeight);
     rows[16][1] = repeated("سجل اصطناعي طويل لاختبار التفاف الاسم الكامل ", 3) + "QAWRAP40";
     rows[16][3] = repeated("مسمى اختباري إداري طويل لاختبار التفاف المسمى ", 2);
     rows[16][9] = "حضور موثق — انصراف غير مسجل";
-    const double jobHeight = pdf::tableText(context, rows[16][3], Rect{0, 0, 100, 10000}, 7.25, false, pdf::ink, true);
+    const double jobHeight =
+        pdf::tableText(context, fonts, rows[16][3], Rect{0, 0, 100, 10000}, 7.25, false, pdf::ink, true);
     if (!(jobHeight > 12.4)) throw NativePDFError::invalidOutput();
-    pdf::tableText(context, "QAMEASUREONLY40", Rect{0, 0, 200, 10000}, 7.25, false, pdf::ink, true);
-    drawDailyTable(context, kHeaders, rows, false);
+    pdf::tableText(context, fonts, "QAMEASUREONLY40", Rect{0, 0, 200, 10000}, 7.25, false, pdf::ink, true);
+    drawDailyTable(context, fonts, kHeaders, rows, false);
 
     // Page 4: three of the daily columns with measured rows; row 17's name is longer still.
     surface->nextPage(kWidth, kHeight);
     Rows pageFour;
     for (const auto& row : rows) pageFour.push_back({row[0], row[1], row[3]});
     pageFour[16][1] = repeated("اسم اصطناعي طويل لاختبار اختيار الأعمدة ", 8) + "QASELECT40";
-    drawDailyTable(context, {"م", "اسم الموظفـ/ـة", "المسمى الوظيفي"}, pageFour, true);
+    drawDailyTable(context, fonts, {"م", "اسم الموظفـ/ـة", "المسمى الوظيفي"}, pageFour, true);
     try {
       surface->finish();
     } catch (const platform::DrawingError&) {

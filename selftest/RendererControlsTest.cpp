@@ -24,7 +24,6 @@ class ControlsTest : public ::testing::Test {
     const char* old = std::getenv("XDG_CACHE_HOME");
     if (old != nullptr) oldCache_ = old;
     ::setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
-    report::test_support::useShippedCairo();
   }
   void TearDown() override {
     if (oldCache_) {
@@ -41,6 +40,7 @@ class ControlsTest : public ::testing::Test {
 
   test::TempDir cache_;
   std::optional<std::string> oldCache_;
+  pdf::ReportFonts fonts_ = report::test_support::shippedFonts();
 };
 
 const std::vector<std::string> kSummaryMarkers = {
@@ -50,7 +50,7 @@ const std::vector<std::string> kSummaryMarkers = {
 
 TEST_F(ControlsTest, CardTextRasterPassesWithItsMarkersInOrderAndRemovesItsFolder) {
   ::testing::internal::CaptureStdout();
-  EXPECT_NO_THROW(verifyCardTextRaster());
+  EXPECT_NO_THROW(verifyCardTextRaster(fonts_));
   const std::vector<std::string> lines = platform::outputLines(::testing::internal::GetCapturedStdout());
   std::vector<std::string> expected = {"PDF_IMPORT_AUDIT_COLUMNS_OK", "PDF_COMPACT_ARABIC_CELL_OK",
                                        "PDF_ABSENCE_REVIEW_LAYOUT_OK", "PDF_NO_SILENT_TABLE_CLIP_GUARD_OK"};
@@ -58,19 +58,8 @@ TEST_F(ControlsTest, CardTextRasterPassesWithItsMarkersInOrderAndRemovesItsFolde
   EXPECT_EQ(lines, expected);
   EXPECT_TRUE(fs::is_directory(pdfCheckFolder()));
   EXPECT_EQ(checkFolderEntries(), std::vector<std::string>{});
-}
-
-TEST_F(ControlsTest, WithoutTheRenderersFontTheFirstRefusalProbeFailsWithTheFontError) {
-  pdf::setEmbeddedCairo(nullptr);
-  ::testing::internal::CaptureStdout();
-  try {
-    verifyCardTextRaster();
-    ADD_FAILURE() << "accepted without a font";
-  } catch (const NativePDFError& error) {
-    EXPECT_EQ(error.kind(), NativePDFError::Case::missingCairo);
-  }
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(checkFolderEntries(), std::vector<std::string>{});
+  // The controls drew with the fonts they were given: the card font check left its medium face there.
+  EXPECT_EQ(fonts_.cardFontCache().count("8.0-550"), 1u);
 }
 
 // The daily flow control also guards the text layer: isolate marks around clock intervals once drew as
@@ -78,7 +67,7 @@ TEST_F(ControlsTest, WithoutTheRenderersFontTheFirstRefusalProbeFailsWithTheFont
 TEST_F(ControlsTest, SummaryCardsLeaveTheirTestFilesAndDailyFlowHasFourSearchablePages) {
   const test::TempDir folder;
   ::testing::internal::CaptureStdout();
-  EXPECT_NO_THROW(verifySummaryVectorCards(folder.path()));
+  EXPECT_NO_THROW(verifySummaryVectorCards(fonts_, folder.path()));
   EXPECT_EQ(platform::outputLines(::testing::internal::GetCapturedStdout()), kSummaryMarkers);
   for (const char* name : {"summary-vector-icons.pdf", "summary-centered-probes.pdf", "ranking-arabic-height.pdf",
                            "daily-permission-flow.pdf"}) {

@@ -55,14 +55,14 @@ std::vector<report::ReportBadge> permissionBadges() {
 int pixelIndex(double value) { return static_cast<int>(std::trunc(value)); }
 
 // Step 1: four summary cards whose icons must leave ink and whose inset panels have no near-black edge.
-void verifyVectorIcons(const fs::path& folder) {
+void verifyVectorIcons(pdf::ReportFonts& fonts, const fs::path& folder) {
   const fs::path file = folder / "summary-vector-icons.pdf";
   {
     const auto surface = startTestPdf(file, 596, kIconsHeight);
     platform::DrawingContext& context = surface->context();
     context.fillRect(Rect{0, 0, 596, kIconsHeight}, pdf::white.rgba());
     const std::vector<report::ReportBadge> badges = permissionBadges();
-    pdf::drawBadges(context, badges, 0, 596, 57, 50, false);
+    pdf::drawBadges(context, fonts, badges, 0, 596, 57, 50, false);
     finishTestPdf(*surface);
   }
 
@@ -107,41 +107,41 @@ void verifyVectorIcons(const fs::path& folder) {
   platform::writeStatusLine(Stream::output, "INSET_PANEL_NO_BLACK_EDGE_OK");
 }
 
-void cardProbe(platform::DrawingContext& context, std::string_view text, const Rect& rect, double size, double minimum,
-               bool bold, bool tableFace = false) {
-  pdf::summaryText(context, text, rect, size, minimum, bold, pdf::ink, std::nullopt, false, tableFace);
+void cardProbe(platform::DrawingContext& context, pdf::ReportFonts& fonts, std::string_view text, const Rect& rect,
+               double size, double minimum, bool bold, bool tableFace = false) {
+  pdf::summaryText(context, fonts, text, rect, size, minimum, bold, pdf::ink, std::nullopt, false, tableFace);
 }
 
 // Step 2: card texts that must fit or be refused, the duration-only clock cell and permission cells.
-void verifyCenteredProbes(const fs::path& folder) {
+void verifyCenteredProbes(pdf::ReportFonts& fonts, const fs::path& folder) {
   const fs::path file = folder / "summary-centered-probes.pdf";
   {
     const auto surface = startTestPdf(file, 240, 90);
     platform::DrawingContext& context = surface->context();
-    pdf::summaryNote(context, "", Rect{0, 0, 0, 0});
+    pdf::summaryNote(context, fonts, "", Rect{0, 0, 0, 0});
 
     const std::string diacritics = "سِجِلّ تَجْرِيبِيّ";
-    cardProbe(context, "100.0%", Rect{5, 5, 31, 6.8}, 6, 5.5, true);
-    cardProbe(context, diacritics, Rect{5, 20, 190, 12}, 8, 8, true);
-    expectRefusal([&] { cardProbe(context, std::string(80, 'W'), Rect{5, 40, 20, 8}, 8, 7, true); });
-    expectRefusal([&] { cardProbe(context, "QA2026", Rect{5, 55, 100, 1}, 8, 7, true); });
+    cardProbe(context, fonts, "100.0%", Rect{5, 5, 31, 6.8}, 6, 5.5, true);
+    cardProbe(context, fonts, diacritics, Rect{5, 20, 190, 12}, 8, 8, true);
+    expectRefusal([&] { cardProbe(context, fonts, std::string(80, 'W'), Rect{5, 40, 20, 8}, 8, 7, true); });
+    expectRefusal([&] { cardProbe(context, fonts, "QA2026", Rect{5, 55, 100, 1}, 8, 7, true); });
 
     const Rect clockCell{145, 5, 74.98144, 13.446956521739128};
-    pdf::tableText(context, "دون توقيت محدد", clockCell, 7.25);
-    expectRefusal([&] { pdf::tableText(context, "استئذان موثّق دون ساعة محددة", clockCell, 7.25); });
+    pdf::tableText(context, fonts, "دون توقيت محدد", clockCell, 7.25);
+    expectRefusal([&] { pdf::tableText(context, fonts, "استئذان موثّق دون ساعة محددة", clockCell, 7.25); });
     platform::writeStatusLine(Stream::output, "DURATION_ONLY_CLOCK_CELL_OK");
 
-    cardProbe(context, "1", Rect{5, 64, 20.45292, 11.514}, 7.25, 7.25, false, true);
-    cardProbe(context, "17", Rect{34, 64, 20.45292, 13.722352941176469}, 7.25, 7.25, false, true);
-    cardProbe(context, "QAPERM36", Rect{62, 64, 80, 11.514}, 7.25, 7.25, false, true);
-    cardProbe(context, diacritics, Rect{100, 45, 130, 11.514}, 7.25, 7.25, false, true);
-    cardProbe(context, "12", Rect{150, 65, 55, 11.514}, 7.25, 7.25, true, true);
+    cardProbe(context, fonts, "1", Rect{5, 64, 20.45292, 11.514}, 7.25, 7.25, false, true);
+    cardProbe(context, fonts, "17", Rect{34, 64, 20.45292, 13.722352941176469}, 7.25, 7.25, false, true);
+    cardProbe(context, fonts, "QAPERM36", Rect{62, 64, 80, 11.514}, 7.25, 7.25, false, true);
+    cardProbe(context, fonts, diacritics, Rect{100, 45, 130, 11.514}, 7.25, 7.25, false, true);
+    cardProbe(context, fonts, "12", Rect{150, 65, 55, 11.514}, 7.25, 7.25, true, true);
     // Both are tried before either is judged.
     const bool wideRefused = wasRefused([&] {
-      cardProbe(context, std::string(80, 'W'), Rect{5, 3, 10, 12}, 7.25, 6.5, false, true);
+      cardProbe(context, fonts, std::string(80, 'W'), Rect{5, 3, 10, 12}, 7.25, 6.5, false, true);
     });
     const bool flatRefused = wasRefused([&] {
-      cardProbe(context, "QAPERM36", Rect{5, 3, 100, 1}, 7.25, 6.5, false, true);
+      cardProbe(context, fonts, "QAPERM36", Rect{5, 3, 100, 1}, 7.25, 6.5, false, true);
     });
     if (!wideRefused || !flatRefused) throw NativePDFError::invalidOutput();
     finishTestPdf(*surface);
@@ -154,21 +154,21 @@ void verifyCenteredProbes(const fs::path& folder) {
 }
 
 // Step 3: a ranking row's job title and name fit their cells.
-void verifyRankingTexts(const fs::path& folder) {
+void verifyRankingTexts(pdf::ReportFonts& fonts, const fs::path& folder) {
   const auto surface = startTestPdf(folder / "ranking-arabic-height.pdf", 220, 40);
   platform::DrawingContext& context = surface->context();
-  pdf::summaryText(context, "مسمى إداري تجريبي أول", Rect{5, 5, 150, 15}, 6.5, 6, false, pdf::ink,
+  pdf::summaryText(context, fonts, "مسمى إداري تجريبي أول", Rect{5, 5, 150, 15}, 6.5, 6, false, pdf::ink,
                    "اختبار ارتفاع المسمى");
-  pdf::summaryText(context, "سجل تجريبي للاختبار أ", Rect{5, 23, 150, 15}, 8, 6.5, true, pdf::ink,
+  pdf::summaryText(context, fonts, "سجل تجريبي للاختبار أ", Rect{5, 23, 150, 15}, 8, 6.5, true, pdf::ink,
                    "اختبار ارتفاع الاسم");
   finishTestPdf(*surface);
   platform::writeStatusLine(Stream::output, "RANKING_ARABIC_HEIGHT_OK");
 }
 
 // Step 4: the regular and the medium card font are the Cairo face at the size asked for.
-void verifyCardFonts() {
-  const pdf::Font regular = pdf::cardFont(8, false);
-  const pdf::Font medium = pdf::cardFont(8, true);
+void verifyCardFonts(pdf::ReportFonts& fonts) {
+  const pdf::Font regular = fonts.cardFont(8, false);
+  const pdf::Font medium = fonts.cardFont(8, true);
   if (std::fabs(regular.size - 8) >= 0.01 || std::fabs(medium.size - 8) >= 0.01) throw NativePDFError::missingCairo();
   if (!medium.face || !platform::equalsIgnoringCase(medium.face->familyName(), "Cairo")) {
     throw NativePDFError::missingCairo();
@@ -177,12 +177,12 @@ void verifyCardFonts() {
 
 }  // namespace
 
-void verifySummaryVectorCards(const fs::path& folder) {
-  verifyVectorIcons(folder);
-  verifyCenteredProbes(folder);
-  dailyPermissionFlowSelfTest(folder);
-  verifyRankingTexts(folder);
-  verifyCardFonts();
+void verifySummaryVectorCards(pdf::ReportFonts& fonts, const fs::path& folder) {
+  verifyVectorIcons(fonts, folder);
+  verifyCenteredProbes(fonts, folder);
+  dailyPermissionFlowSelfTest(fonts, folder);
+  verifyRankingTexts(fonts, folder);
+  verifyCardFonts(fonts);
   platform::writeStatusLine(Stream::output, "UNIFIED_CARD_IDENTITY_OK");
   platform::writeStatusLine(Stream::output, "SUMMARY_CENTERED_LINE_OK");
   platform::writeStatusLine(Stream::output, "SUMMARY_VECTOR_CARDS_OK");

@@ -86,11 +86,11 @@ class ReportBodiesWorker : public ::testing::Test {
 
 // A name that fits a landscape ranking panel only in the smaller size pair, grown a letter at a time.
 std::string nameForTheSmallerSizes(double tableWidth) {
-  pdf::setEmbeddedCairo(platform::EmbeddedFont::fromBytes(test::readText(shippedFont())));
+  pdf::ReportFonts fonts(platform::EmbeddedFont::fromBytes(test::readText(shippedFont())), std::nullopt);
   const auto fits = [&](const std::string& name, double nameSize, double jobSize) {
     try {
-      pdf::rankingIdentityWidths(std::vector<report::ReportBar>{report::ReportBar(bar(name))}, tableWidth, nameSize,
-                                 jobSize);
+      pdf::rankingIdentityWidths(fonts, std::vector<report::ReportBar>{report::ReportBar(bar(name))}, tableWidth,
+                                 nameSize, jobSize);
       return true;
     } catch (const report::NativePDFError&) {
       return false;

@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/DrawingContext.h"
@@ -40,14 +42,16 @@ DrawingContext& tinyContext() {
   return context;
 }
 
+std::optional<ReportFonts> fonts;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string bundle = QUORVEL_FUZZ_BUNDLE;
-  setResourceFolder(bundle + "/Contents/Resources");
-  setEmbeddedCairo(quorvel::platform::EmbeddedFont::fromBytes(
-      quorvel::platform::readFile(bundle + "/Contents/Resources/web/assets/fonts/Cairo-Variable.ttf")));
-  font(12, false);  // throws, ending the run, when the font is not Cairo
+  // Throws, ending the run, when the font is not Cairo.
+  fonts = ReportFonts::load(std::make_shared<const std::string>(quorvel::platform::readFile(
+                                bundle + "/Contents/Resources/web/assets/fonts/Cairo-Variable.ttf")),
+                            bundle + "/Contents/Resources");
   return 0;
 }
 
@@ -60,18 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            .dump(-1, ' ', false, json::error_handler_t::replace))
                                .get<std::string>();
   try {
-    const double height = tableText(tinyContext(), text, Rect{0, 0, width, 595.28}, 7.25, bold, ink, true);
+    const double height = tableText(tinyContext(), *fonts, text, Rect{0, 0, width, 595.28}, 7.25, bold, ink, true);
     if (!std::isfinite(height) || height < 0) std::abort();
   } catch (const NativePDFError&) {
   }
   try {
-    for (const auto& line : summaryNoteLines(text, width)) {
+    for (const auto& line : summaryNoteLines(*fonts, text, width)) {
       if (!std::isfinite(line.height) || line.height < 0) std::abort();
     }
   } catch (const NativePDFError&) {
   }
   try {
-    summaryText(tinyContext(), text, Rect{0, 0, width, 24}, 14, 3.822, bold, cardInk);
+    summaryText(tinyContext(), *fonts, text, Rect{0, 0, width, 24}, 14, 3.822, bold, cardInk);
   } catch (const NativePDFError&) {
   }
   return 0;
