@@ -122,14 +122,15 @@ quiet() {
   if [[ "$count" != "${quiet_count:-}" ]]; then quiet_count=$count; quiet_since=$SECONDS; return 1; fi
   ((SECONDS - quiet_since >= 1))
 }
-# Size and modification time (to the nanosecond) of the database and its companion files.
-storage_stamp() { stat -c '%n %s %y' "$(appdir)/work.sqlite" "$(appdir)"/work.sqlite-* 2>/dev/null; }
-# The database files have not changed for two seconds.
-storage_at_rest() {
-  local stamp; stamp=$(storage_stamp)
-  if [[ "$stamp" != "${storage_last:-}" ]]; then storage_last=$stamp; storage_since=$SECONDS; return 1; fi
-  ((SECONDS - storage_since >= 2))
+# What the database holds, read without writing to it. Its files' times are no measure: the first copy
+# goes on reading and closing its storage for a while after its page is done.
+first_save_stored() {
+  local revision
+  revision=$(sqlite3 "file:$(appdir)/work.sqlite?mode=ro" \
+    "SELECT payload FROM state_sections WHERE section='__quorvel_revision'" 2>/dev/null)
+  ((${revision:-0} >= 1))
 }
+storage_stamp() { sqlite3 "file:$(appdir)/work.sqlite?mode=ro" .dump 2>&1 | sha256sum; }
 screenshot() { /usr/bin/import -window root "$1" 2>/dev/null; }
 # The page has painted: the window shows more than its plain background (text brings many colours).
 page_painted() {
@@ -239,10 +240,9 @@ scenario_second_start() {
   start_app "$app" blocked_start.js
   check "the first copy's window" wait_until "$long" has_window "$title"
   check "its page loaded" wait_until "$long" has_event done
+  # A first start stores the page's default settings once, a moment after the page is done.
+  check "the first copy stored its settings" wait_until "$long" first_save_stored
   wait_until 20 quiet
-  # The first copy goes on reading and closing its storage for a while after the page is done; its own
-  # writes are not the second copy's.
-  check "the first copy's storage is at rest" wait_until "$long" storage_at_rest
   local first_pid=$app_pid before after
   before=$(storage_stamp)
   env HOME="$run/home" XDG_DATA_HOME="$run/home/data" XDG_CACHE_HOME="$run/home/cache" \
@@ -256,7 +256,7 @@ scenario_second_start() {
     eval 'test "$(windows_named "$title" | wc -l)" -eq 1 && no_window "خطأ"'
   check "the first copy runs on" kill -0 "$first_pid"
   after=$(storage_stamp)
-  check "the database is untouched (size and time)" test "$before" == "$after"
+  check "the database holds what it held" test "$before" == "$after"
   check "the lock file is owner-only" test "$(stat -c %a "$(appdir)/.running.lock")" == 600
   check "the page is painted in the window (window.png)" wait_until "$long" page_painted
 }
