@@ -16,6 +16,73 @@ export function minutesOf(text) {
   return m ? Number(m[1]) * 60 + Number(m[2]) : NaN;
 }
 
+// A stored time as the page keeps it, "HH:MM": a time written with a one-digit hour ("7:30", as older files
+// and other programs wrote it) is that time with its hour padded ("07:30"); any other value comes back as it is.
+export function storedTime(value) {
+  return typeof value === 'string' && /^[0-9]:[0-5][0-9]$/.test(value) ? '0' + value : value;
+}
+
+const SCHEDULE_TIMES = ['start', 'assembly', 'end'];
+
+function paddedSchedule(schedule, count) {
+  if (!schedule || typeof schedule !== 'object' || Array.isArray(schedule)) return schedule;
+  let out = schedule;
+  for (const key of SCHEDULE_TIMES) {
+    const time = storedTime(schedule[key]);
+    if (time !== schedule[key]) { out = out === schedule ? { ...schedule } : out; out[key] = time; count.n += 1; }
+  }
+  return out;
+}
+
+function paddedRecord(record, count) {
+  let out = record;
+  const copy = () => (out === record ? (out = { ...record }) : out);
+  for (const key of ['arrival', 'departure']) {
+    const time = storedTime(record[key]);
+    if (time !== record[key]) { copy()[key] = time; count.n += 1; }
+  }
+  const intervals = record.permission?.intervals;
+  if (Array.isArray(intervals)) {
+    const before = count.n;
+    const next = intervals.map((i) => {
+      if (!i || typeof i !== 'object') return i;
+      const from = storedTime(i.from);
+      const to = storedTime(i.to);
+      count.n += (from !== i.from) + (to !== i.to);
+      return from === i.from && to === i.to ? i : { ...i, from, to };
+    });
+    if (count.n > before) copy().permission = { ...record.permission, intervals: next };
+  }
+  return out;
+}
+
+// The state with every stored time in the form "HH:MM" (storedTime): the default and the days' schedules,
+// the arrivals and departures and the permission intervals. Gives { state, padded, records }: the number of
+// times padded and the records that changed; the state given when nothing changed, else a new one that
+// shares every object it did not change.
+export function withPaddedTimes(state) {
+  const count = { n: 0 };
+  const out = { ...state };
+  if (state.settings && typeof state.settings === 'object') {
+    const schedule = paddedSchedule(state.settings.schedule, count);
+    if (schedule !== state.settings.schedule) out.settings = { ...state.settings, schedule };
+  }
+  if (state.dailySchedules && typeof state.dailySchedules === 'object' && !Array.isArray(state.dailySchedules)) {
+    const before = count.n;
+    const days = Object.fromEntries(Object.entries(state.dailySchedules).map(([day, s]) => [day, paddedSchedule(s, count)]));
+    if (count.n > before) out.dailySchedules = days;
+  }
+  const records = [];
+  if (Array.isArray(state.records)) {
+    out.records = state.records.map((r) => {
+      const next = r && typeof r === 'object' ? paddedRecord(r, count) : r;
+      if (next !== r) records.push(next);
+      return next;
+    });
+  }
+  return count.n ? { state: out, padded: count.n, records } : { state, padded: 0, records };
+}
+
 // What a person types into a time field, as "HH:MM": "7:05", "0705", "705", "7" and Arabic-Indic digits
 // are accepted; '' stays '' (no time); anything else gives null.
 export function normalizeTime(input) {

@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { buildReport, nativeDocumentBody } from '../../src/reports/index.js';
 import { LEAVE_LABELS as REPORT_LEAVE, PERMISSION_LABELS as REPORT_PERMISSION } from '../../src/reports/records.js';
 import { editRecord, scheduleFor } from '../../src/state/attendance.js';
+import { isLateDay, lateMinutesOf } from '../../src/state/figures.js';
 import { LEAVE_LABELS as SCREEN_LEAVE, PERMISSION_LABELS as SCREEN_PERMISSION } from '../../src/ui/format.js';
 import { FROM, LONG_NOTE, NOTE_DAY, OWN_SCHEDULE_DAY, TO, officeState } from './office.js';
 import { pdfText, renderRequest, workerMissing } from './worker.js';
@@ -30,7 +31,7 @@ const J = 'جود فهد القرني';
 const D = 'دانة علي الشمري';
 const STAFF_NAME = { 'of-1': A, 'of-2': B, 'of-3': J, 'of-4': D };
 
-test('every report kind holds the hand-made figures of the office', () => {
+test('every report kind holds the hand-made figures of the office', async (t) => {
   const cases = [
     ['monthly', month, (r) => {
       assert.deepEqual(rowsOf(r), [
@@ -45,6 +46,7 @@ test('every report kind holds the hand-made figures of the office', () => {
     ['late', month, (r) => assert.deepEqual(rowsOf(r), [
       [A, 'معلمة', '01/03/2026', '07:18', '06:50', '28', '00:28'],
       [J, 'إدارية', '08/03/2026', '06:52', '06:50', '2', '00:02'],
+      [B, 'معلمة', '09/03/2026', '—', '06:50', '—', '—'],
       [A, 'معلمة', '11/03/2026', '07:25', '07:20', '5', '00:05'],
       [J, 'إدارية', '11/03/2026', '07:35', '07:20', '15', '00:15'],
       [J, 'إدارية', '12/03/2026', '07:02', '06:50', '12', '00:12'],
@@ -85,6 +87,21 @@ test('every report kind holds the hand-made figures of the office', () => {
       assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)), [['الحضور', '2'], ['التأخير', '1'], ['الغياب', '1'],
         ['الاستئذان', '0'], ['الإجازات', '1'], ['الحضور عن بُعد', '0']]);
     }],
+    ['daily-summary', { day: '2026-03-09' }, (r) => {
+      assert.deepEqual(rowsOf(r).map((row) => row.slice(1, 7)), [
+        [A, 'معلمة', 'حضور', '06:45', '13:30', '0'],
+        [B, 'معلمة', 'تأخير', '—', '13:30', '—'],
+        [J, 'إدارية', 'استئذان رسمي', '06:45', '13:30', '0'],
+        [D, 'مرشدة', 'حضور', '06:45', '13:30', '0'],
+      ]);
+      assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)), [['الحضور', '4'], ['التأخير', '1'], ['الغياب', '0'],
+        ['الاستئذان', '1'], ['الإجازات', '0'], ['الحضور عن بُعد', '0']]);
+    }],
+    ['daily', { day: '2026-03-09' }, (r) => {
+      assert.deepEqual(rowsOf(r)[1].slice(4, 7).concat(rowsOf(r)[1][9]), ['—', '13:30', '—', 'تأخير']);
+      assert.equal(cardsOf(r)[1][1], '1');
+      assert.deepEqual(r.pages.flatMap((p) => p.lateEntries ?? []), []);
+    }],
     ['daily-combined', { day: '2026-03-10' }, (r) => {
       assert.deepEqual(rowsOf(r)[3].slice(5), ['—', '01:00', '—', 'استئذان طبي']);
       assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)),
@@ -94,6 +111,17 @@ test('every report kind holds the hand-made figures of the office', () => {
       assert.equal(rowsOf(r).length, 10);
       assert.deepEqual(cardsOf(r), [['أيام الحضور', '10', 'من 10 يوم'], ['التأخير', '3', '00:29'], ['الغياب', '0', 'أيام'],
         ['الاستئذان', '2', '02:30'], ['الإجازات', '0', 'أيام'], ['الحضور عن بُعد', '0', 'أيام']]);
+    }],
+    ['individual', { employeeId: 'of-2', ...month }, (r) => {
+      assert.deepEqual(rowsOf(r).find((row) => row[2] === '09/03/2026').slice(3), ['—', '13:30', '—', '—', 'تأخير']);
+      assert.deepEqual(cardsOf(r), [['أيام الحضور', '7', 'من 10 يوم'], ['التأخير', '1', '00:00'], ['الغياب', '1', 'أيام'],
+        ['الاستئذان', '0', '00:00'], ['الإجازات', '1', 'أيام'], ['الحضور عن بُعد', '1', 'أيام']]);
+    }],
+    ['employee-events', { employeeId: 'of-2', ...month }, (r) => {
+      assert.deepEqual(rowsOf(r).map((row) => [row[2], row[7]]), [['02/03/2026', 'غياب'], ['08/03/2026', 'عن بُعد بانتظار الإثبات'],
+        ['09/03/2026', 'تأخير'], ['12/03/2026', 'إجازة مرضية']]);
+      assert.deepEqual(cardsOf(r), [['التأخير', '1', '00:00'], ['الغياب', '1', 'أيام'], ['الاستئذان', '0', '00:00'],
+        ['الإجازات', '1', 'أيام']]);
     }],
     ['employee-events', { employeeId: 'of-3', ...month }, (r) => {
       assert.deepEqual(rowsOf(r).map((row) => row[2]), ['03/03/2026', '08/03/2026', '09/03/2026', '11/03/2026', '12/03/2026']);
@@ -122,9 +150,42 @@ test('every report kind holds the hand-made figures of the office', () => {
         [[B, '02/03/2026', 'غياب'], [D, '12/03/2026', 'غياب']])],
   ];
   for (const [kind, choice, check] of cases) {
-    const request = build(kind, choice);
-    assert.equal(request.kind, kind);
-    check(request);
+    await t.test(`${kind} ${JSON.stringify(choice)}`, () => {
+      const request = build(kind, choice);
+      assert.equal(request.kind, kind);
+      check(request);
+    });
+  }
+});
+
+// A late day is what the person recorded as late, or an arrival after the assembly start; without an arrival
+// its minutes are unknown and print "—". The daily grid's counter and every report count by this one rule.
+test('a late day keeps its word in every report, with "—" where its minutes are unknown', () => {
+  const schedule = scheduleFor(state, '2026-03-02');
+  const day = (fields) => ({ employeeId: 'of-1', date: '2026-03-02', departure: '13:30', ...fields });
+  // record, late day, minutes summed, status printed, minutes printed in the late report
+  const cases = [
+    ['recorded late in the grid without a time', day({ status: 'late', lateMinutes: 0 }), true, 0, 'تأخير', '—'],
+    ['an older late record without an arrival', day({ status: 'late', lateMinutes: 25 }), true, 0, 'تأخير', '—'],
+    ['late with an empty arrival', day({ status: 'late', arrival: '' }), true, 0, 'تأخير', '—'],
+    ['late with an arrival that is no time', day({ status: 'late', arrival: '99:99' }), true, 0, 'تأخير', '—'],
+    ['late, arrived after the assembly', day({ status: 'late', arrival: '07:02' }), true, 12, 'تأخير', '12'],
+    ['present, arrived after the assembly', day({ status: 'present', arrival: '07:02' }), true, 12, 'تأخير', '12'],
+    ['late, arrived by the assembly', day({ status: 'late', arrival: '06:50' }), false, 0, 'حضور', null],
+    ['present without an arrival', day({ status: 'present' }), false, 0, 'حضور', null],
+    ['a permission that began after the assembly', day({ status: 'permission', arrival: '09:00',
+      permission: { type: 'personal', intervals: [] } }), false, 0, 'استئذان شخصي', null],
+  ];
+  for (const [name, record, lateDay, minutes, status, printed] of cases) {
+    assert.equal(isLateDay(record, schedule), lateDay, name);
+    assert.equal(lateMinutesOf(record, schedule), minutes, name);
+    const s = officeState();
+    s.records = s.records.filter((r) => !(r.employeeId === 'of-1' && r.date === record.date)).concat(record);
+    const summary = rowsOf(build('daily-summary', { day: record.date }, s))[0];
+    assert.equal(summary[3], status, name);
+    assert.equal(summary[6], printed ?? String(minutes), name);
+    const late = rowsOf(build('late', { from: record.date, to: record.date }, s));
+    assert.deepEqual(late.map((row) => [row[3], row[5]]), lateDay ? [[printed === '—' ? '—' : record.arrival, printed]] : [], name);
   }
 });
 
@@ -165,7 +226,7 @@ function officeStateWithMorePermissions() {
 
 test('lateness equals the arrival minus the printed assembly start, the day\'s own schedule where it has one', () => {
   const late = build('late', month);
-  for (const row of rowsOf(late)) {
+  for (const row of rowsOf(late).filter(([, , , arrival]) => arrival !== '—')) {
     const [, , date, arrival, reference, counted, clock] = row;
     assert.equal(Number(counted), minutes(arrival) - minutes(reference), row.join(' '));
     assert.equal(minutes(clock), Number(counted));
