@@ -98,6 +98,12 @@ export function workdays(records) {
   return new Set(records.map((r) => r.date)).size;
 }
 
+// Recorded days of a set of records: one for each person on each day they have a record, so that a school
+// day counts once per person recorded on it; the base of every rate of the comparison.
+export function recordedDays(records) {
+  return new Set(records.map((r) => `${r.employeeId}\u001f${r.date}`)).size;
+}
+
 // How many of the records pass `test`.
 export function countOf(records, test) {
   let n = 0;

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { buildReport, nativeDocumentBody } from '../../src/reports/index.js';
+import { percent } from '../../src/reports/report.js';
 import { LEAVE_LABELS as REPORT_LEAVE, PERMISSION_LABELS as REPORT_PERMISSION } from '../../src/reports/records.js';
 import { editRecord, scheduleFor } from '../../src/state/attendance.js';
 import { isLateDay, lateMinutesOf } from '../../src/state/figures.js';
@@ -14,6 +15,8 @@ import { cutNotice } from '../../src/screens/reports.js';
 
 const state = officeState();
 const month = { from: FROM, to: TO };
+// February (no record) and March, month by month, for the whole staff.
+const BY_MONTH = { from: '2026-02-01', to: TO, by: 'month', unit: 'rate' };
 const NO_RECORDS = 'لا توجد حالات مسجلة خلال الفترة';
 
 function build(kind, choice, s = state) {
@@ -138,10 +141,17 @@ test('every report kind holds the hand-made figures of the office', async (t) =>
       ]);
     }],
     ['analytics', { ...month, unit: 'count' }, (r) => {
-      assert.deepEqual(cardsOf(r), [['أيام العمل', '10', 'أيام مسجلة'], ['الحضور', '34', '85%'], ['الغياب', '2', '5%'],
+      assert.deepEqual(cardsOf(r), [['الأيام المسجلة', '40', 'أيام العمل: 10'], ['الحضور', '34', '85%'], ['الغياب', '2', '5%'],
         ['الاستئذان الشخصي', '1', '2.5%']]);
       assert.deepEqual(r.pages[0].analyticsBars.map((b) => [b.name, b.present, b.absent, b.permission, b.workdays]),
         [[A, 9, 0, 0, 10], [B, 7, 1, 0, 10], [J, 10, 0, 1, 10], [D, 8, 1, 0, 10]]);
+    }],
+    ['analytics', BY_MONTH, (r) => {
+      assert.deepEqual(cardsOf(r), [['الأيام المسجلة', '40', 'أيام العمل: 10'], ['الحضور', '34', '85%'], ['الغياب', '2', '5%'],
+        ['الاستئذان الشخصي', '1', '2.5%']]);
+      assert.deepEqual(r.pages[0].analyticsBars.map((b) => [b.name, b.present, b.absent, b.permission, b.workdays, b.available]),
+        [['فبراير 2026', 0, 0, 0, 0, false], ['مارس 2026', 34, 2, 1, 40, true]]);
+      assert.deepEqual(rowsOf(r), [['فبراير 2026', '0', '0'], ['مارس 2026', '34', '2']]);
     }],
     ['import-audit', {}, (r) => assert.deepEqual(rowsOf(r),
       [['09/03/2026', 'جهاز البصمة مارس.csv', '0', '3', '3', '0', '0', '0']])],
@@ -186,6 +196,29 @@ test('a late day keeps its word in every report, with "—" where its minutes ar
     assert.equal(summary[6], printed ?? String(minutes), name);
     const late = rowsOf(build('late', { from: record.date, to: record.date }, s));
     assert.deepEqual(late.map((row) => [row[3], row[5]]), lateDay ? [[printed === '—' ? '—' : record.arrival, printed]] : [], name);
+  }
+});
+
+// The comparison prints, on every row, the recorded days that its rate divides by, and the first card prints
+// their sum, the base of every card's rate; the chart's bars and totals line divide by the same.
+test('every comparison row and card is recomputable from what it prints, by employee and by month', () => {
+  const cases = [
+    ['by employee', { ...month, unit: 'count' }, [[A, 10, 9, 0, 0, '90%'], [B, 10, 7, 1, 0, '70%'], [J, 10, 10, 0, 1, '100%'],
+      [D, 10, 8, 1, 0, '80%']]],
+    ['by month, the whole staff', BY_MONTH, [['فبراير 2026', 0, 0, 0, 0, '0%'], ['مارس 2026', 40, 34, 2, 1, '85%']]],
+    ['by month, one employee', { ...month, by: 'month', employeeId: 'of-2', unit: 'rate' }, [['مارس 2026', 10, 7, 1, 0, '70%']]],
+  ];
+  for (const [name, choice, expected] of cases) {
+    const { request, tables } = buildReport('analytics', state, choice);
+    const [comparison] = tables;
+    assert.deepEqual(comparison.headers.slice(1), ['الأيام المسجلة', 'الحضور', 'الغياب', 'الاستئذان الشخصي', 'نسبة الحضور'], name);
+    assert.deepEqual(comparison.rows, expected, name);
+    for (const [, recorded, present, , , rate] of comparison.rows) assert.equal(rate, percent(present, recorded), name);
+    const bars = request.pages.flatMap((p) => p.analyticsBars);
+    assert.deepEqual(bars.map((b) => [b.workdays, b.present]), comparison.rows.map((row) => [row[1], row[2]]), `${name}: the bars`);
+    const [base, ...rest] = cardsOf(request);
+    assert.equal(Number(base[1]), comparison.rows.reduce((n, row) => n + row[1], 0), `${name}: the first card is the column's sum`);
+    for (const [title, value, note] of rest) assert.equal(note, percent(Number(value), Number(base[1])), `${name}: ${title}`);
   }
 });
 
@@ -330,7 +363,8 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
       Array.from({ length: 160 }, (_, i) => `كلمة${i}`).join(' ');
     const cases = [
       ['monthly', build('monthly', month), ['34', '01:02']],
-      ['late', build('late', month), ['07:18', '06:50', '00:28', '07:20']],
+      ['late', build('late', month), ['07:18', '06:50', '00:28', '07:20', 'بشرى ناصر العمري']],
+      ['analytics by month', build('analytics', BY_MONTH), ['الأيام المسجلة', 'أيام العمل: 10', 'مارس 2026', '34 ÷ 40']],
       ['daily-summary with the long note', build('daily-summary', { day: NOTE_DAY }), ['بالمدرسة']],
       ['daily-summary with a note cut', build('daily-summary', { day: NOTE_DAY }, huge), ['كلمة', '…']],
       ['permission-monthly with its caption', build('permission-monthly', month), ['لا يحتسبه هذا الكشف', 'طبي', '01:30']],
