@@ -361,6 +361,9 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
     const huge = officeState();
     huge.records.find((r) => r.employeeId === 'of-3' && r.date === NOTE_DAY).note =
       Array.from({ length: 160 }, (_, i) => `كلمة${i}`).join(' ');
+    const tallLastRow = officeState();
+    tallLastRow.records.find((r) => r.employeeId === 'of-4' && r.date === NOTE_DAY).note =
+      Array.from({ length: 40 }, (_, i) => `كلمة${i}`).join(' ');
     const cases = [
       ['monthly', build('monthly', month), ['34', '01:02']],
       ['late', build('late', month), ['07:18', '06:50', '00:28', '07:20', 'بشرى ناصر العمري']],
@@ -369,6 +372,7 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
       ['daily-summary with a note cut', build('daily-summary', { day: NOTE_DAY }, huge), ['كلمة', '…']],
       ['permission-monthly with its caption', build('permission-monthly', month), ['لا يحتسبه هذا الكشف', 'طبي', '01:30']],
       ['late in an empty period', build('late', { from: '2026-04-01', to: '2026-04-30' }), [NO_RECORDS]],
+      ['daily-summary with its cards on a page of their own', build('daily-summary', { day: NOTE_DAY }, tallLastRow), ['كلمة39', 'الحضور عن بُعد']],
     ];
     for (const [name, request, words] of cases) {
       await t.test(name, async () => {
