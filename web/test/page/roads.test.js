@@ -4,6 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeNative } from '../../testing/fake-native.js';
 import { putEmployee, putRecords } from '../../src/state/store.js';
+import { until, untilQuiet } from '../../testing/until.js';
 
 const MESSAGES = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment', 'finishPagedLoad', 'prepareMonthPurge', 'approvalAsset', 'backupNow'];
 
@@ -18,19 +19,6 @@ function stored() {
     ],
     sourceArchives: [],
   };
-}
-
-// The longest a test waits for the page and the stand-in native side to reach what it expects. Replies
-// travel through timers, which a loaded machine delays; a fault never gets there, and fails at the ceiling.
-const CEILING_MS = 30000;
-const tick = () => new Promise((resolve) => setTimeout(resolve, 5));
-
-async function until(condition, what) {
-  const end = Date.now() + CEILING_MS;
-  while (!condition()) {
-    if (Date.now() > end) assert.fail(`waited ${CEILING_MS} ms for ${what}`);
-    await tick();
-  }
 }
 
 // A window with the native side's message handlers; `intercept` may answer a message itself, or give
@@ -68,12 +56,8 @@ async function startPage(native, { intercept = () => null, confirm = () => true 
   window[name](header);
   await until(() => app.ui.phase !== 'loading', 'the end of the load');
   const release = () => { for (const [n, body] of held.splice(0)) deliver(native.handle(n, body)); };
-  // At rest: no reply on its way, no save road open, and still so after the timers due now have run (an
-  // edit's save starts from one of them).
-  const quiet = () => travelling === 0 && !app.saver?.road && !app.ui.saving;
-  const atRest = async () => {
-    do await until(quiet, 'the page at rest'); while ((await tick(), !quiet()));
-  };
+  // At rest: no reply on its way and no save road open.
+  const atRest = () => untilQuiet(() => travelling === 0 && !app.saver?.road && !app.ui.saving, 'the page at rest');
   return { app, posted, events, release, held, atRest };
 }
 
