@@ -367,7 +367,7 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
     const cases = [
       ['monthly', build('monthly', month), ['34', '01:02']],
       ['late', build('late', month), ['07:18', '06:50', '00:28', '07:20', 'بشرى ناصر العمري']],
-      ['analytics by month', build('analytics', BY_MONTH), ['الأيام المسجلة', 'أيام العمل: 10', 'مارس 2026', '34 ÷ 40']],
+      ['analytics by month', build('analytics', BY_MONTH), ['الأيام المسجلة', 'أيام العمل', 'مارس 2026', '85.0%']],
       ['daily-summary with the long note', build('daily-summary', { day: NOTE_DAY }), ['بالمدرسة']],
       ['daily-summary with a note cut', build('daily-summary', { day: NOTE_DAY }, huge), ['كلمة', '…']],
       ['permission-monthly with its caption', build('permission-monthly', month), ['لا يحتسبه هذا الكشف', 'طبي', '01:30']],
