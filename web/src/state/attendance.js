@@ -24,36 +24,28 @@ export function storedTime(value) {
 
 const SCHEDULE_TIMES = ['start', 'assembly', 'end'];
 
-function paddedSchedule(schedule, count) {
-  if (!schedule || typeof schedule !== 'object' || Array.isArray(schedule)) return schedule;
-  let out = schedule;
-  for (const key of SCHEDULE_TIMES) {
-    const time = storedTime(schedule[key]);
-    if (time !== schedule[key]) { out = out === schedule ? { ...schedule } : out; out[key] = time; count.n += 1; }
+// `object` with the times under `keys` in the stored form, counted in `count.n`; the same object when none
+// changed, else a copy.
+function paddedFields(object, keys, count) {
+  if (!object || typeof object !== 'object' || Array.isArray(object)) return object;
+  let out = object;
+  for (const key of keys) {
+    const time = storedTime(object[key]);
+    if (time === object[key]) continue;
+    if (out === object) out = { ...object };
+    out[key] = time;
+    count.n += 1;
   }
   return out;
 }
 
 function paddedRecord(record, count) {
-  let out = record;
-  const copy = () => (out === record ? (out = { ...record }) : out);
-  for (const key of ['arrival', 'departure']) {
-    const time = storedTime(record[key]);
-    if (time !== record[key]) { copy()[key] = time; count.n += 1; }
-  }
+  const out = paddedFields(record, ['arrival', 'departure'], count);
   const intervals = record.permission?.intervals;
-  if (Array.isArray(intervals)) {
-    const before = count.n;
-    const next = intervals.map((i) => {
-      if (!i || typeof i !== 'object') return i;
-      const from = storedTime(i.from);
-      const to = storedTime(i.to);
-      count.n += (from !== i.from) + (to !== i.to);
-      return from === i.from && to === i.to ? i : { ...i, from, to };
-    });
-    if (count.n > before) copy().permission = { ...record.permission, intervals: next };
-  }
-  return out;
+  if (!Array.isArray(intervals)) return out;
+  const next = intervals.map((i) => paddedFields(i, ['from', 'to'], count));
+  if (next.every((i, n) => i === intervals[n])) return out;
+  return { ...out, permission: { ...record.permission, intervals: next } };
 }
 
 // The state with every stored time in the form "HH:MM" (storedTime): the default and the days' schedules,
@@ -64,12 +56,12 @@ export function withPaddedTimes(state) {
   const count = { n: 0 };
   const out = { ...state };
   if (state.settings && typeof state.settings === 'object') {
-    const schedule = paddedSchedule(state.settings.schedule, count);
+    const schedule = paddedFields(state.settings.schedule, SCHEDULE_TIMES, count);
     if (schedule !== state.settings.schedule) out.settings = { ...state.settings, schedule };
   }
   if (state.dailySchedules && typeof state.dailySchedules === 'object' && !Array.isArray(state.dailySchedules)) {
     const before = count.n;
-    const days = Object.fromEntries(Object.entries(state.dailySchedules).map(([day, s]) => [day, paddedSchedule(s, count)]));
+    const days = Object.fromEntries(Object.entries(state.dailySchedules).map(([day, s]) => [day, paddedFields(s, SCHEDULE_TIMES, count)]));
     if (count.n > before) out.dailySchedules = days;
   }
   const records = [];
