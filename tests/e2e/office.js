@@ -28,7 +28,7 @@
     await target('status-1', row(1, 'status'));
     await until(() => dayRow(1).status === 'late');
     await target('arrival-1', row(1, 'arrival'));
-    await until(() => dayRow(1).late !== '');
+    await until(() => /^[0-9]+$/.test(dayRow(1).late)); // a late day without its arrival yet shows "—".
     await target('status-2', row(2, 'status'));
     await until(() => dayRow(2).status === 'permission');
     await target('intervals-2', row(2, 'intervals'));

@@ -873,8 +873,10 @@ scenario_office_reports() {
     'row_has late 01/03/2026 07:18 06:50 28 00:28 && row_has late 08/03/2026 06:52 06:50 2 00:02 &&
      row_has late 11/03/2026 07:25 07:20 5 00:05 && row_has late 11/03/2026 07:35 07:20 15 00:15 &&
      row_has late 12/03/2026 07:02 06:50 12 00:12'
-  check "late: five rows, none counted from the work start" eval \
-    '[[ $(grep -cE " (06:50|07:20) " "$run/late.txt") -eq 5 ]] && ! grep -qE " 07:00 " "$run/late.txt"'
+  check "late: the day recorded late without an arrival is listed, its arrival and minutes unknown (—)" \
+    row_has late 09/03/2026 — 06:50 — —
+  check "late: six rows, none counted from the work start" eval \
+    '[[ $(grep -cE " (06:50|07:20) " "$run/late.txt") -eq 6 ]] && ! grep -qE " 07:00 " "$run/late.txt"'
 }
 
 # --- export scenarios (tests/export-scenarios) --------------------------------------------------------------

@@ -1,20 +1,21 @@
 // The native side's reply texts that the page decides by. Each is the native side's own wording, byte for
-// byte, or an exact part of it; test/page/native-texts.test.js finds every one of them in a string literal
-// of the native sources, so a sentence reworded there fails that test instead of silently changing what the
-// page does. Texts the page only shows are not listed here.
+// byte, a whole string literal of the native sources (a message may carry it behind a lead-in of its own);
+// test/page/native-texts.test.js finds every one of them there, so a sentence or a word reworded there
+// fails that test instead of silently changing what the page does. Texts the page only shows are not
+// listed here.
 
 // The error notice that comes instead of a paged load: the dataset is blocked until the next start.
 export const BLOCKED_NOTICE = 'تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.';
 
 // Parts of the "error" of a failed "receiveNativeSaveStatus": the page reads the state again after these…
 export const SAVE_BUSY = 'هناك عملية تخزين أو قراءة جارية';
-export const SAVE_DATABASE_CHANGED = 'تغيرت القاعدة أثناء الحفظ';
+export const SAVE_DATABASE_CHANGED = 'تغيرت القاعدة أثناء الحفظ؛ يلزم إعادة تحميلها قبل التعديل';
 export const SAVE_CHANGED_WHILE_OPENING = 'تغيير قاعدة البيانات أثناء فتحها';
 // …explains the training identities after these…
-export const SAVE_TRAINING_IDENTITIES = 'هويات تجريبية';
-export const SAVE_TRAINING_DATA = 'بيانات التدريب';
+export const SAVE_TRAINING_IDENTITIES = 'محاولة كتابة هويات تجريبية في قاعدة المدرسة';
+export const SAVE_TRAINING_DATA = 'تم منع اختلاط بيانات التدريب ببيانات المدرسة';
 // …and stops saving after this one.
-export const SAVE_BLOCKED = 'قاعدة البيانات محمية';
+export const SAVE_BLOCKED = 'قاعدة البيانات محمية بسبب فشل فحص أو ترحيل؛ يُرجى استخدام نسخة احتياطية سليمة';
 
 // The page notices that end a file handed over with "nativeExport".
 export const FILE_SAVED_MANAGED = 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.';
@@ -22,9 +23,11 @@ export const FILE_SAVED_ELSEWHERE = 'حُفظ الملف في المكان ال�
 export const FILE_TOO_LARGE = 'حجم الملف كبير جدًا. يُرجى تقسيم التصدير إلى فترات أصغر.';
 export const FILE_SAVE_FAILED_LEAD = 'تعذر حفظ الملف أو نسخته داخل مجلد التقارير: ';
 
-// Export notices: the start notice counts the pages ("(12 صفحة)"), and a layout failure names its place
+// Export notices: the start notice counts the pages between its lead and its tail
+// ("يُنشأ تقرير PDF (12 صفحة) ؛ ستظهر معاينة قبل الحفظ."), and a layout failure names its place
 // (" (صفحة 2، صف 4، خانة 7)"), each word followed by its number.
-export const PDF_PAGE_COUNT_TAIL = ' صفحة)';
+export const PDF_START_LEAD = 'يُنشأ تقرير PDF (';
+export const PDF_START_TAIL = ' صفحة) ؛ ستظهر معاينة قبل الحفظ.';
 export const LAYOUT_PAGE = 'صفحة ';
 export const LAYOUT_ROW = 'صف ';
 export const LAYOUT_COLUMN = 'خانة ';

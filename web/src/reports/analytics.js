@@ -4,7 +4,7 @@ import { monthName, monthsOf, periodSubtitle } from './calendar.js';
 import { ANALYTICS_TABLE, PERIOD_TABLE } from './headers.js';
 import { BODY_SIZE, ReportError, chunk, tableWidth } from './layout.js';
 import { LIMITS } from './limits.js';
-import { countOf, countedPermissionKind, isAbsence, isAttendedDay, workdays } from '../state/figures.js';
+import { countOf, countedPermissionKind, isAbsence, isAttendedDay, recordedDays, workdays } from '../state/figures.js';
 import { assemble, card, oneLine, percent, requirePeriod, table } from './report.js';
 
 const ORIENTATION = 'landscape';
@@ -14,15 +14,17 @@ const COMPANION_ROWS = 6;
 // gap, in three equal columns. Its rows keep one line each, and a cell's line has the column less 5 points.
 const COMPANION_TEXT_ROOM = ((tableWidth(ORIENTATION) * 0.54) - 12) / 3 - 5;
 const METHOD = 'الحضور: أيام الحضور في المدرسة (حضور أو تأخير أو استئذان)؛ الغياب: أيام الغياب؛ ' +
-  'الاستئذان الشخصي: أيام الاستئذان الشخصي؛ أيام العمل: الأيام المسجلة. النسبة من الأيام المسجلة لكل موظف.';
+  'الاستئذان الشخصي: أيام الاستئذان الشخصي؛ الأيام المسجلة: يوم لكل موظف في كل يوم سُجّل له؛ ' +
+  'أيام العمل: أيام الدوام التي سُجّل فيها شيء. النسب من الأيام المسجلة.';
+// The column and the card of the base that every rate of the report divides by.
+const RECORDED = 'الأيام المسجلة';
 
-// One bar's figures over its records: `workdays` the distinct days among them, `recorded` the days of each
-// employee (a month of the whole staff counts a day once per employee), the base of the bar's rates.
+// One bar's figures over its records: `recorded` the recorded days (a month of the whole staff counts a day
+// once per employee), the base of the bar's rates and of the chart's totals line.
 function tally(records) {
   return {
     records,
-    workdays: workdays(records),
-    recorded: records.length,
+    recorded: recordedDays(records),
     present: countOf(records, isAttendedDay),
     absent: countOf(records, isAbsence),
     permission: countOf(records, (r) => countedPermissionKind(r) === 'personal'),
@@ -57,8 +59,10 @@ export function buildAnalytics(data, choice = {}, options = {}) {
   const subtitle = person ? `${person.name ?? ''} • ${periodSubtitle(from, to)}` : periodSubtitle(from, to);
   if (items.length === 0) throw new ReportError('input', 'لا توجد بيانات للمقارنة في الفترة المختارة.');
   const sum = (k) => items.reduce((s, i) => s + i[k], 0);
+  // Every rate divides by the recorded days that the first card and the table's column print; the school
+  // days they fall on are named in that card's note.
   const cards = [
-    card('أيام العمل', workdays(items.flatMap((i) => i.records)), 'أيام مسجلة', 'blue'),
+    card(RECORDED, sum('recorded'), `أيام العمل: ${workdays(items.flatMap((i) => i.records))}`, 'blue'),
     card('الحضور', sum('present'), percent(sum('present'), sum('recorded')), 'green'),
     card('الغياب', sum('absent'), percent(sum('absent'), sum('recorded')), 'red'),
     card('الاستئذان الشخصي', sum('permission'), percent(sum('permission'), sum('recorded')), 'gold'),
@@ -81,10 +85,10 @@ export function buildAnalytics(data, choice = {}, options = {}) {
     }
     return page;
   });
-  const rows = items.map((i) => [i.name, i.workdays, i.present, i.absent, i.permission, percent(i.present, i.recorded)]);
+  const rows = items.map((i) => [i.name, i.recorded, i.present, i.absent, i.permission, percent(i.present, i.recorded)]);
   return assemble({
     kind: 'analytics', title: 'تقرير المقارنة', subtitle, orientation: ORIENTATION,
     from, to, data, pages,
-    tables: [table('المقارنة', [companion.headers[0], 'أيام العمل', 'الحضور', 'الغياب', 'الاستئذان الشخصي', 'نسبة الحضور'], rows)],
+    tables: [table('المقارنة', [companion.headers[0], RECORDED, 'الحضور', 'الغياب', 'الاستئذان الشخصي', 'نسبة الحضور'], rows)],
   });
 }

@@ -112,8 +112,3 @@ export function clock(minutes) {
   const m = Math.max(0, Math.round(Number(minutes) || 0));
   return `${String(Math.floor(m / 60)).padStart(2, '0')}:${String(m % 60).padStart(2, '0')}`;
 }
-
-export function minutesOf(time) {
-  const m = /^(\d{1,2}):(\d{2})$/.exec(String(time ?? ''));
-  return m ? Number(m[1]) * 60 + Number(m[2]) : null;
-}

@@ -22,13 +22,15 @@ function requireDay(choice) {
 function dayFacts(data, day) {
   const staff = data.staffFor(day, day).map((employee) => {
     const record = data.record(employee.id, day);
-    return { employee, record, late: data.late(record) };
+    return { employee, record, late: data.late(record), lateDay: data.isLate(record) };
   });
   const count = (test) => staff.filter(({ record }) => test(record)).length;
+  // The late list prints each one's minutes, so it names the late days whose minutes are known; a late day
+  // without an arrival stands in the table and the late count.
   return {
     staff,
     attended: count(isAttendedDay),
-    late: staff.filter((s) => s.late > 0).length,
+    late: staff.filter((s) => s.lateDay).length,
     absent: count(isAbsence),
     permission: count((r) => permissionOf(r) !== null),
     leave: count(isLeaveDay),
@@ -78,7 +80,7 @@ export function buildDaily(data, choice, options = {}) {
   const day = requireDay(choice);
   const facts = dayFacts(data, day);
   const widths = columnWidths(DAY_ROSTER, tableWidth(ORIENTATION));
-  const rows = facts.staff.map(({ employee, record, late }, i) => [
+  const rows = facts.staff.map(({ employee, record, late, lateDay }, i) => [
     i + 1,
     employee.name ?? '',
     employee.national ?? '',
@@ -88,7 +90,7 @@ export function buildDaily(data, choice, options = {}) {
     lateClock(late),
     permissionType(record),
     permissionIntervals(record),
-    statusText(record, late),
+    statusText(record, lateDay),
   ]);
   const pages = closingCardPages('daily', ORIENTATION, DAY_ROSTER, rows, dayCards(facts, 4), {
     cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage,
@@ -109,16 +111,16 @@ export function buildDailySummary(data, choice, options = {}) {
   const room = pageCapacity('daily-summary', ORIENTATION).points;
   const cuts = [];
   const pdfRows = [];
-  const rows = facts.staff.map(({ employee, record, late }, i) => {
+  const rows = facts.staff.map(({ employee, record, lateDay }, i) => {
     const permission = permissionOf(record);
     const row = [
       i + 1,
       employee.name ?? '',
       employee.job ?? '',
-      statusText(record, late),
+      statusText(record, lateDay),
       timeOr(record?.arrival),
       timeOr(record?.departure),
-      late,
+      data.lateCell(record),
       permission ? `${permissionType(record)} ${clock(permissionMinutes(record))}` : DASH,
     ];
     const note = typeof record?.note === 'string' ? record.note.trim() : '';
@@ -142,7 +144,7 @@ export function buildDailyCombined(data, choice, options = {}) {
   const day = requireDay(choice);
   const facts = dayFacts(data, day);
   const widths = columnWidths(REGISTER, tableWidth(ORIENTATION));
-  const rows = facts.staff.map(({ employee, record, late }, i) => [
+  const rows = facts.staff.map(({ employee, record, late, lateDay }, i) => [
     i + 1,
     oneLine(employee.name ?? '', BODY_SIZE, widths[1] - 5),
     employee.national ?? '',
@@ -151,7 +153,7 @@ export function buildDailyCombined(data, choice, options = {}) {
     lateClock(late),
     permissionOf(record) ? clock(permissionMinutes(record)) : DASH,
     isAbsence(record) ? 'غياب' : DASH,
-    statusText(record, late),
+    statusText(record, lateDay),
   ]);
   const cards = dayCards(facts, 5);
   const late = facts.lateList;

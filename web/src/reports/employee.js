@@ -36,14 +36,14 @@ function dayRow(data, record, index) {
     timeOr(record.departure),
     late > 0 ? clock(late) : DASH,
     permission ? `${permissionType(record)} ${clock(permissionMinutes(record))}` : DASH,
-    statusText(record, late),
+    statusText(record, data.isLate(record)),
   ];
 }
 
 function totals(data, records) {
   return {
     attended: countOf(records, isAttendedDay),
-    lateDays: countOf(records, (r) => data.late(r) > 0),
+    lateDays: countOf(records, (r) => data.isLate(r)),
     lateMinutes: records.reduce((s, r) => s + data.late(r), 0),
     absent: countOf(records, isAbsence),
     permissions: countOf(records, (r) => permissionOf(r) !== null),
@@ -80,10 +80,10 @@ export function buildIndividual(data, choice, options = {}) {
   return build('individual', 'التقرير الفردي', records, cards, data, employee, from, to, options);
 }
 
-// An event: lateness, absence, permission, leave or remote work; a record that says late but arrived by the
-// assembly start is none.
+// An event: a late day, absence, permission, leave or remote work; a record that says late but arrived by
+// the assembly start is none.
 function isEvent(data, record) {
-  return data.late(record) > 0 || isAbsence(record) || permissionOf(record) !== null || isLeaveDay(record) ||
+  return data.isLate(record) || isAbsence(record) || permissionOf(record) !== null || isLeaveDay(record) ||
     isRemoteDay(record);
 }
 

@@ -6,7 +6,7 @@
 import { DATASET, fewerRowsPerPage, nativeDocumentBody } from './report.js';
 import {
   FILE_SAVED_ELSEWHERE, FILE_SAVED_MANAGED, FILE_SAVE_FAILED_LEAD, FILE_TOO_LARGE, LAYOUT_COLUMN, LAYOUT_PAGE, LAYOUT_ROW,
-  PDF_PAGE_COUNT_TAIL,
+  PDF_START_LEAD, PDF_START_TAIL,
 } from '../nativeTexts.js';
 
 // phase: idle | readiness | exporting | preview | saved | discarded | failed
@@ -139,7 +139,7 @@ const literal = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 // A word of the native side's text followed by a number, the word standing alone.
 const numbered = (word) => new RegExp('(?:^|[\\s(،])' + literal(word) + '(\\d+)', 'u');
 const LOCATION = { page: numbered(LAYOUT_PAGE), row: numbered(LAYOUT_ROW), column: numbered(LAYOUT_COLUMN) };
-const PAGE_COUNT = new RegExp('\\((\\d+)' + literal(PDF_PAGE_COUNT_TAIL), 'u');
+const PAGE_COUNT = new RegExp(literal(PDF_START_LEAD) + '(\\d+)' + literal(PDF_START_TAIL), 'u');
 
 // The page, row and column that a layout failure names in its message ("(صفحة 2، صف 4، خانة 7)").
 export function layoutLocation(message) {

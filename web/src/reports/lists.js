@@ -71,7 +71,7 @@ export function buildSearch(data, choice = {}, options = {}) {
     timeOr(record?.departure),
     data.late(record) > 0 ? clock(data.late(record)) : DASH,
     permissionOf(record) ? permissionType(record) : DASH,
-    record ? statusText(record, data.late(record)) : (employee.active === false ? 'غير نشط' : 'على رأس العمل'),
+    record ? statusText(record, data.isLate(record)) : (employee.active === false ? 'غير نشط' : 'على رأس العمل'),
   ]);
   const dates = found.filter((f) => f.record).map((f) => f.record.date).sort();
   const span = dates.length ? periodSubtitle(dates[0], dates[dates.length - 1]) : DASH;

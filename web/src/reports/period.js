@@ -3,7 +3,7 @@
 import { clock, daysOf, displayDay, monthName, monthsOf, periodSubtitle, shortDay } from './calendar.js';
 import { LATE, MONTHLY, PERMISSIONS, REMOTE_LEAVE, absenceMatrix, columnWidths } from './headers.js';
 import { BODY_SIZE, tableWidth } from './layout.js';
-import { DASH, LEAVE_LABELS, PERMISSION_LABELS } from './records.js';
+import { DASH, LEAVE_LABELS, PERMISSION_LABELS, timeOr } from './records.js';
 import { assemble, card, closingCardPages, oneLine, plainTablePages, requirePeriod, table } from './report.js';
 import {
   countOf, countedPermissionKind, isAbsence, isApprovedRemoteDay, isAttendedDay, isAwaitingRemoteDay, isLeaveDay,
@@ -173,17 +173,17 @@ export function buildLate(data, choice, options = {}) {
   const widths = columnWidths(LATE, tableWidth(ORIENTATION));
   const entries = [];
   for (const { employee, records } of staffRecords(data, from, to)) {
-    for (const r of records) if (data.late(r) > 0) entries.push({ employee, record: r });
+    for (const r of records) if (data.isLate(r)) entries.push({ employee, record: r });
   }
   entries.sort((a, b) => (a.record.date < b.record.date ? -1 : a.record.date > b.record.date ? 1 : 0));
   const rows = entries.map(({ employee, record }) => [
     oneLine(employee.name ?? '', BODY_SIZE, widths[0] - 5),
     oneLine(employee.job ?? '', BODY_SIZE, widths[1] - 5),
     displayDay(record.date),
-    record.arrival,
+    timeOr(record.arrival),
     data.schedule(record.date).assembly,
-    data.late(record),
-    clock(data.late(record)),
+    data.lateCell(record),
+    data.lateCell(record, clock),
   ]);
   const pages = tablePages('late', LATE, rows, [], options);
   return assemble({

@@ -54,7 +54,7 @@ function facts(data, from, to) {
       employee,
       workdays: workdays(records),
       absent: countOf(records, isAbsence),
-      lateDays: countOf(records, (r) => data.late(r) > 0),
+      lateDays: countOf(records, (r) => data.isLate(r)),
       lateMinutes: records.reduce((s, r) => s + data.late(r), 0),
       personal,
     };

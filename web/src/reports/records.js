@@ -1,8 +1,7 @@
 // Read-only views of the application state for the report builders: employees, records by employee and
 // day, the day's schedule, and the Arabic labels of the record fields.
-import { minutesOf } from './calendar.js';
-import { scheduleFor } from '../state/attendance.js';
-import { lateMinutesOf, permissionOf } from '../state/figures.js';
+import { isTime, scheduleFor } from '../state/attendance.js';
+import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf } from '../state/figures.js';
 import { LEAVE_LABELS, PERMISSION_LABELS } from '../state/labels.js';
 
 export { LEAVE_LABELS, PERMISSION_LABELS };
@@ -66,9 +65,19 @@ export class ReportData {
     return scheduleFor({ settings, dailySchedules: own && typeof own === 'object' ? { [day]: own } : {} }, day);
   }
 
-  // The record's late minutes, counted from the assembly start of its day's schedule.
+  // The record's late minutes, counted from the assembly start of its day's schedule (0 where unknown).
   late(record) {
     return record ? lateMinutesOf(record, this.schedule(record.date)) : 0;
+  }
+
+  // Whether the record is a late day, by the one definition of the figures.
+  isLate(record) {
+    return record ? isLateDay(record, this.schedule(record.date)) : false;
+  }
+
+  // The late minutes as a cell prints them: "—" where they are unknown, else `format(minutes)`.
+  lateCell(record, format = (minutes) => minutes) {
+    return lateMinutesUnknown(record) ? DASH : format(this.late(record));
   }
 }
 
@@ -82,7 +91,7 @@ export function permissionIntervals(record) {
   const p = permissionOf(record);
   if (!p || !Array.isArray(p.intervals) || p.intervals.length === 0) return DASH;
   return p.intervals
-    .filter((i) => minutesOf(i?.from) !== null && minutesOf(i?.to) !== null)
+    .filter((i) => isTime(i?.from) && isTime(i?.to))
     .map((i) => `${LTR_ISOLATE}${i.from} – ${i.to}${POP_ISOLATE}`)
     .join(' ، ') || DASH;
 }
@@ -92,17 +101,17 @@ export function permissionType(record) {
   return p ? PERMISSION_LABELS[p.type] ?? 'استئذان' : DASH;
 }
 
-// The status as a person reads it: lateness (`late`, the record's late minutes) shows as تأخير even when the
-// record says present, and a record that says late but arrived by the assembly start shows as حضور.
-export function statusText(record, late) {
+// The status as a person reads it: a late day (`lateDay`, by the figures' definition) shows as تأخير even
+// when the record says present, and a record that says late but arrived by the assembly start shows as حضور.
+export function statusText(record, lateDay) {
   if (!record) return 'بلا سجل';
   if (record.status === 'leave') return LEAVE_LABELS[record.leaveType] ?? 'إجازة';
   if (record.status === 'remote') return REMOTE_LABELS[record.remote] ?? 'عن بُعد';
   if (record.status === 'permission') return `استئذان ${PERMISSION_LABELS[record.permission?.type] ?? ''}`.trim();
-  if (record.status === 'present' || record.status === 'late') return late > 0 ? 'تأخير' : 'حضور';
+  if (record.status === 'present' || record.status === 'late') return lateDay ? 'تأخير' : 'حضور';
   return STATUS_LABELS[record.status] ?? 'غير محدد';
 }
 
 export function timeOr(value) {
-  return minutesOf(value) === null ? DASH : String(value);
+  return isTime(value) ? value : DASH;
 }

@@ -42,7 +42,8 @@ export function plainTablePages(kind, orientation, headerSet, rows, { rowsPerPag
 }
 
 // Table pages of a kind whose summary cards (and, where given, late entries) close its last page; the
-// identity band and the caption line, when given, head every page.
+// identity band and the caption line, when given, head every page. When the last rows leave no room for the
+// cards, the cards stand on a page of their own, which prints no table header over no rows.
 export function closingCardPages(kind, orientation, headerSet, rows, cards,
   { cost, rowsPerPage, identity, caption, lateEntries = [] } = {}) {
   const band = pageHead(rows, identity, caption);
@@ -55,7 +56,10 @@ export function closingCardPages(kind, orientation, headerSet, rows, cards,
     lastCapacity: pageCapacity(kind, orientation, { ...room, cards: cards.length, lateEntries: lateEntries.length }),
     cost,
     rowsPerPage,
-  }).map((pageRows, i, all) => tablePage(headerSet, pageRows, i === all.length - 1 ? closing : band));
+  }).map((pageRows, i, all) => {
+    if (i < all.length - 1) return tablePage(headerSet, pageRows, band);
+    return pageRows.length === 0 && rows.length > 0 ? { headers: [], rows: [], ...closing } : tablePage(headerSet, pageRows, closing);
+  });
 }
 
 export function table(name, headerSet, rows) {

@@ -6,7 +6,7 @@ import { entryRecord, formatIntervals, newRecord, normalizeTime, scheduleError, 
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey } from '../state/model.js';
 import {
-  countOf, isAbsence, isAttendedDay, isLeaveDay, isRemoteDay, lateMinutesOf, permissionOf,
+  countOf, isAbsence, isAttendedDay, isLateDay, isLeaveDay, isRemoteDay, lateMinutesOf, lateMinutesUnknown, permissionOf,
 } from '../state/figures.js';
 import {
   LATE_HINT, LEAVE_LABELS, PERMISSION_LABELS, REMOTE_LABELS, STATUS_LABELS, addDays, options, today,
@@ -33,6 +33,16 @@ const NO_TIME = 'لا يُسجَّل وقت لغائب أو مجاز؛ غيّر 
 
 // Why the note box of an empty row takes nothing yet.
 const NO_NOTE = 'اختر الحالة أو اكتب وقت الحضور أولًا.';
+
+// Why a late day shows no minutes: it was recorded late without an arrival time.
+const UNKNOWN_LATE = 'سُجّل متأخرًا دون وقت حضور، فدقائق التأخير غير معروفة؛ اكتب وقت الحضور لتُحسب.';
+
+// The late cell of a row: the minutes of a late day, "—" where they are unknown, nothing on time.
+function lateCell(record, schedule) {
+  if (lateMinutesUnknown(record)) return h('td', { class: 'late is-late', title: UNKNOWN_LATE }, '—');
+  const late = record ? lateMinutesOf(record, schedule) : 0;
+  return h('td', { class: 'late' + (late > 0 ? ' is-late' : '') }, late > 0 ? ltr(String(late)) : '');
+}
 
 // The store changes that the grid shows.
 const GRID_CHANGES = new Set(['employees', 'records', 'dailySchedules', 'all']);
@@ -145,7 +155,6 @@ export function mount(root, app) {
     const tr = h('tr', { dataset: { employee: employee.id } });
     const redraw = () => {
       const record = recordOf(app.store, employee.id, date);
-      const late = record ? lateMinutesOf(record, scheduleFor(app.store.state, date)) : 0;
       const onEdit = (fieldName, value, input) => edit(employee, fieldName, value, input, redraw);
       fill(tr, 
         h('td', { class: 'num' }, ltr(String(index + 1))),
@@ -153,7 +162,7 @@ export function mount(root, app) {
         h('td', {}, select([['', '—'], ...options(STATUS_LABELS)], record ? record.status : '', { name: 'status', 'data-col': 'status', onchange: (ev) => onEdit('status', ev.target.value, ev.target) })),
         h('td', { class: 'detail', 'data-col': 'detail' }, detailCell(record, onEdit)),
         ['arrival', 'departure'].map((key) => h('td', {}, timeBox(record, key, onEdit))),
-        h('td', { class: 'late' + (late > 0 ? ' is-late' : '') }, late > 0 ? ltr(String(late)) : ''),
+        lateCell(record, scheduleFor(app.store.state, date)),
         h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record && record.note || '', disabled: !record, title: record ? (record.note || null) : NO_NOTE, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
     };
     redraw();
@@ -222,7 +231,7 @@ export function mount(root, app) {
     const records = day ? [...day.values()] : [];
     const s = scheduleFor(app.store.state, date);
     const counters = [
-      ['الحضور', isAttendedDay], ['التأخير', (r) => lateMinutesOf(r, s) > 0], ['الغياب', isAbsence],
+      ['الحضور', isAttendedDay], ['التأخير', (r) => isLateDay(r, s)], ['الغياب', isAbsence],
       ['الاستئذان', (r) => permissionOf(r) !== null], ['الإجازات', isLeaveDay], ['الحضور عن بُعد', isRemoteDay],
     ];
     fill(summary, 'الطابور ', ltr(s.assembly), ' • بداية الدوام ', ltr(s.start), ' • نهاية الدوام ', ltr(s.end), ' — ',

@@ -1,7 +1,7 @@
 // What each figure of the reports and of the screens counts, one definition each over the stored records.
 // The report builders and the screens' counters take every number from here and only arrange it, so a
 // figure means the same thing on every page and screen.
-import { lateMinutes as minutesAfterAssembly, minutesOf } from './attendance.js';
+import { isTime, lateMinutes as minutesAfterAssembly, minutesOf } from './attendance.js';
 import { COUNTED_PERMISSION_TYPES } from './model.js';
 
 // Attended day: at school that day, on time or late or leaving for a permission; remote work is not.
@@ -35,20 +35,33 @@ export function isAbsence(record) {
 }
 
 // Late minutes: arrival minus the assembly start of that day's schedule, on a day at school without a
-// permission (present or late) that has an arrival; 0 on time, before the assembly, or without an arrival.
+// permission (present or late) that has an arrival; 0 on time, before the assembly, or without an arrival
+// (where they are unknown, below), so that unknown minutes add nothing to a sum.
 export function lateMinutesOf(record, schedule) {
   if (record?.status !== 'present' && record?.status !== 'late') return 0;
   return minutesAfterAssembly(record.arrival, schedule);
 }
 
-// Status under a schedule: a day at school without a permission (present or late) stores the late minutes
-// above and, when it has an arrival, is late when they are above 0 and present otherwise; every other
-// status, and a present or late day without an arrival, keeps its status. Gives the same object when
-// nothing changes.
+// Late minutes unknown: a day stored late that has no arrival time; its minutes and arrival print "—",
+// never 0, and it adds nothing to a sum of minutes.
+export function lateMinutesUnknown(record) {
+  return record?.status === 'late' && !isTime(record.arrival);
+}
+
+// Late day: a present or late day whose arrival is after that day's assembly start, or a day stored late
+// without an arrival (its minutes unknown); counted in every count of late days.
+export function isLateDay(record, schedule) {
+  return lateMinutesUnknown(record) || lateMinutesOf(record, schedule) > 0;
+}
+
+// Status under a schedule: a day at school without a permission (present or late) that has an arrival
+// stores the late minutes above and is late when they are above 0, present otherwise; every other status,
+// and a present or late day without an arrival (nothing to count from), stays as stored. Gives the same
+// object when nothing changes.
 export function underSchedule(record, schedule) {
-  if (record?.status !== 'present' && record?.status !== 'late') return record;
+  if ((record?.status !== 'present' && record?.status !== 'late') || !isTime(record.arrival)) return record;
   const late = lateMinutesOf(record, schedule);
-  const status = !record.arrival ? record.status : late > 0 ? 'late' : 'present';
+  const status = late > 0 ? 'late' : 'present';
   if (late === record.lateMinutes && status === record.status) return record;
   return { ...record, status, lateMinutes: late };
 }
@@ -83,6 +96,12 @@ export function permissionMinutes(record) {
 // staff the school days on which anything was recorded), never a sum over people.
 export function workdays(records) {
   return new Set(records.map((r) => r.date)).size;
+}
+
+// Recorded days of a set of records: one for each person on each day they have a record, so that a school
+// day counts once per person recorded on it; the base of every rate of the comparison.
+export function recordedDays(records) {
+  return new Set(records.map((r) => `${r.employeeId}\u001f${r.date}`)).size;
 }
 
 // How many of the records pass `test`.

@@ -5,10 +5,13 @@
 // field of the state model by its type, the ids, the text bounds, and last the text the save will carry
 // (its size, and texts that are not valid Unicode). What is safe to convert is converted and listed in
 // `notes`: a numeric id or civil number becomes its text, a numeric text in a number field its number, a
-// null in a field the model does not require is left out, an over-long name, job or note is cut. Every other
-// wrong type refuses the file with the field named.
+// null in a field the model does not require is left out, an over-long name, job or note is cut, a time with
+// a one-digit hour ("7:30") becomes "07:30". Every other wrong type, a time that is no time, and a record
+// without its employee or its date (the key the record is stored and found by) refuse the file with the
+// field named.
 
 import { idFixNotes, stateShapeError, withItemIds } from './model.js';
+import { isTime, storedTime, withPaddedTimes } from './attendance.js';
 import { utf8Length } from './patch.js';
 import { boundedText } from './textBounds.js';
 
@@ -45,16 +48,17 @@ export function nestingDepth(text, limit = Infinity) {
 
 // The field types of the state model (web/docs/state-model.md). 'id': a text; a finite number becomes its
 // text. 'text': a text. 'number': a finite number; a text holding one becomes it. 'flag': true or false.
+// 'time': a text "HH:MM", or "H:MM" (padded after the check), or '' (no time).
 // An object describes a nested object's fields; [object] a list of such objects. `name`, `job` and `note`
 // are texts with a bound (textBounds.js).
-const SCHEDULE = { start: 'text', assembly: 'text', end: 'text' };
+const SCHEDULE = { start: 'time', assembly: 'time', end: 'time' };
 const SETTINGS = { educationOffice: 'text', school: 'text', attendanceOfficer: 'text', principal: 'text', schedule: SCHEDULE };
 const EMPLOYEE = {
   id: 'id', name: 'name', national: 'id', job: 'job', specialty: 'text', employeeNumber: 'id', active: 'flag',
 };
 const RECORD = {
-  employeeId: 'id', date: 'text', status: 'text', arrival: 'text', departure: 'text', lateMinutes: 'number',
-  permission: { type: 'text', intervals: [{ from: 'text', to: 'text' }] },
+  employeeId: 'id', date: 'text', status: 'text', arrival: 'time', departure: 'time', lateMinutes: 'number',
+  permission: { type: 'text', intervals: [{ from: 'time', to: 'time' }] },
   leaveType: 'text', remote: 'text', note: 'note', source: 'id',
 };
 const COUNTS = { added: 'number', updated: 'number', duplicate: 'number', conflicting: 'number', invalid: 'number', unmatched: 'number' };
@@ -77,9 +81,15 @@ const LABELS = {
 
 const EXPECTED = {
   id: 'نصًا', text: 'نصًا', name: 'نصًا', job: 'نصًا', note: 'نصًا', number: 'رقمًا', flag: 'صح أو خطأ',
+  time: 'وقتًا بالساعة والدقيقة مثل 07:30',
 };
 
+// The fields that every item of a kind must hold: the key it is stored and found by. Employees and archive
+// entries without an id are given one (withItemIds); a record without its employee or date is refused.
+const REQUIRED = { records: ['employeeId', 'date'] };
+
 function kindOf(value) {
+  if (value === undefined) return 'لا يوجد';
   if (value === null) return 'قيمة فارغة (null)';
   if (Array.isArray(value)) return 'قائمة';
   if (typeof value === 'object') return 'كائن';
@@ -90,9 +100,14 @@ function kindOf(value) {
 
 class FieldError extends Error {}
 
-function refuse(where, path, expected, value) {
+// `shown`: what to say the file holds, when more than the kind of value helps (the text of a time).
+function refuse(where, path, expected, value, shown = kindOf(value)) {
   const field = path.map((key) => LABELS[key] || key).join(' ← ');
-  throw new FieldError(`${where}: الحقل «${field}» يجب أن يكون ${expected}، وفي الملف ${kindOf(value)}.`);
+  throw new FieldError(`${where}: الحقل «${field}» يجب أن يكون ${expected}، وفي الملف ${shown}.`);
+}
+
+function refuseMissing(where, key, value) {
+  throw new FieldError(`${where}: الحقل «${LABELS[key] || key}» مطلوب، وفي الملف ${kindOf(value)}.`);
 }
 
 const NUMERIC_TEXT = /^\s*-?\d+(\.\d+)?\s*$/;
@@ -136,6 +151,12 @@ function checkedValue(type, value, where, at, tally) {
     case 'flag':
       if (typeof value === 'boolean') return value;
       break;
+    case 'time':
+      if (value === '' || isTime(storedTime(value))) return value;
+      if (typeof value === 'string') {
+        refuse(where, at, EXPECTED.time, value, `«${value.length > 24 ? value.slice(0, 24) + '…' : value}»`);
+      }
+      break;
     case 'name': case 'job': case 'note':
       if (typeof value === 'string') {
         const bounded = boundedText(type, value);
@@ -167,7 +188,10 @@ function checkState(state, tally) {
     }
   }
   for (const kind of Object.keys(ITEM_FIELDS)) {
-    (state[kind] || []).forEach((item, i) => checkFields(item, ITEM_FIELDS[kind], PLACES[kind] + (i + 1), [], tally));
+    (state[kind] || []).forEach((item, i) => {
+      for (const key of REQUIRED[kind] ?? []) if (item[key] === undefined || item[key] === null) refuseMissing(PLACES[kind] + (i + 1), key, item[key]);
+      checkFields(item, ITEM_FIELDS[kind], PLACES[kind] + (i + 1), [], tally);
+    });
   }
 }
 
@@ -176,12 +200,13 @@ function checkState(state, tally) {
 // itself behind an escaped backslash.
 const LONE_SURROGATE_ESCAPE = /(?:^|[^\\])(?:\\\\)*\\ud[89a-f]/;
 
-function notesOf(tally, ids) {
+function notesOf(tally, ids, padded) {
   const notes = [];
   if (tally.numbersToText) notes.push(`حُوّلت ${tally.numbersToText} قيمة رقمية إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).`);
   if (tally.textsToNumber) notes.push(`حُوّلت ${tally.textsToNumber} قيمة نصية إلى رقم.`);
   if (tally.nulls) notes.push(`تُركت ${tally.nulls} قيمة فارغة (null) في حقول غير مطلوبة.`);
   if (tally.cut) notes.push(`قُصّ ${tally.cut} نصًا (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.`);
+  if (padded) notes.push(`كُتب ${padded} وقتًا بساعة من رقم واحد (مثل 7:30) بصيغة الساعتين (07:30).`);
   return [...notes, ...idFixNotes(ids.given, ids.changed)];
 }
 
@@ -211,9 +236,10 @@ export function readRestoreFile(text) {
     throw error;
   }
   const ids = withItemIds(state);
+  const times = withPaddedTimes(ids.state);
   let data;
   try {
-    data = JSON.stringify(ids.state);
+    data = JSON.stringify(times.state);
   } catch {
     return { error: 'تعذّر تجهيز النسخة الاحتياطية للحفظ؛ لم يتغير شيء.' };
   }
@@ -223,5 +249,5 @@ export function readRestoreFile(text) {
   if (utf8Length(data) > STATE_BYTE_LIMIT) {
     return { error: 'النسخة الاحتياطية أكبر مما يحفظه التطبيق في مرة واحدة؛ لم يتغير شيء.' };
   }
-  return { state: ids.state, notes: notesOf(tally, ids) };
+  return { state: times.state, notes: notesOf(tally, ids, times.padded) };
 }

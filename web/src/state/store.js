@@ -4,7 +4,7 @@
 
 import { emptyState, itemKey, monthOf, normalizeState, recordKey, sameValue, withItemIds } from './model.js';
 import { emptyTouched, mergeTouched } from './patch.js';
-import { scheduleFor } from './attendance.js';
+import { scheduleFor, withPaddedTimes } from './attendance.js';
 import { underSchedule } from './figures.js';
 
 export function createStore() {
@@ -64,12 +64,15 @@ function indexRecord(store, record) {
 // or changed count as touched, so that they are stored; sections equal in value (whatever the order of
 // their keys) are not. Employees and archive entries without a usable id get one (withItemIds): the
 // native store keys such rows by position, which no patch can name, so the caller saves the state whole.
-// Returns {idsGiven, idsChanged} for the page to tell the person. A load that fixed nothing leaves
-// nothing to save.
+// Times stored with a one-digit hour ("7:30", from older files) take the form "07:30" that the figures
+// read, and the records so changed count as touched. Returns {idsGiven, idsChanged} for the page to tell
+// the person. A load that fixed nothing leaves nothing to save.
 export function replaceState(store, state) {
   const ids = withItemIds(normalizeState(state));
-  store.state = ids.state;
+  const times = withPaddedTimes(ids.state);
+  store.state = times.state;
   store.touched = emptyTouched();
+  for (const r of times.records) store.touched.items.records.add(itemKey('records', r));
   for (const key of ['settings', 'dailySchedules']) {
     if (!sameValue(state[key], store.state[key])) store.touched.sections.add(key);
   }
@@ -78,7 +81,7 @@ export function replaceState(store, state) {
   store.recordsByDate = new Map();
   for (const r of store.state.records) indexRecord(store, r);
   changed(store, 'all');
-  const fixed = store.touched.sections.size > 0 || ids.given > 0 || ids.changed > 0;
+  const fixed = store.touched.sections.size > 0 || ids.given > 0 || ids.changed > 0 || times.padded > 0;
   store.savedVersion = fixed ? -1 : store.version;
   return { idsGiven: ids.given, idsChanged: ids.changed };
 }

@@ -1,7 +1,8 @@
 // The native reply texts the page decides by (src/nativeTexts.js) against the native side's sources: each
-// must stand, byte for byte, inside a string literal of a C++ source or header that the application is built
-// from (its tests and self-tests left out), so that a sentence reworded on one side fails here instead of
-// silently changing what the page does with the reply.
+// must be, byte for byte, a whole string literal of a C++ source or header that the application is built
+// from (its tests and self-tests left out), not merely stand inside one, so that a sentence or a word
+// reworded on one side fails here instead of silently changing what the page does with the reply. The
+// texts that one message is put together from must all come from the one source that writes it.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
@@ -51,11 +52,24 @@ test('the C++ literals are read as the compiler joins them, comments aside', () 
   assert.deepEqual(stringLiterals(code), ['one two', 'say "hi"!', 'raw "text"']);
 });
 
-test('every native text the page decides by is the native side\'s own, byte for byte', () => {
+function nativeLiterals() {
   const folders = nativeFolders();
   assert.ok(folders.includes('bridge') && folders.includes('app'), 'the native folders were not found: ' + folders.join(', '));
-  const literals = folders.flatMap(sources).flatMap((file) => stringLiterals(readFileSync(file, 'utf8')));
-  assert.ok(literals.length > 100, 'too few C++ literals read: ' + literals.length);
-  const missing = Object.entries(nativeTexts).filter(([, text]) => !literals.some((literal) => literal.includes(text)));
-  assert.deepEqual(missing, [], 'these texts are in no C++ literal of the native sources; the two sides drifted apart');
+  return folders.flatMap(sources).map((file) => ({ file, literals: new Set(stringLiterals(readFileSync(file, 'utf8'))) }));
+}
+
+// The messages the page reads numbers out of, each put together from several of the texts.
+const FORMATS = [
+  ['the place of a layout failure, " (صفحة 2، صف 4، خانة 7)"', [nativeTexts.LAYOUT_PAGE, nativeTexts.LAYOUT_ROW, nativeTexts.LAYOUT_COLUMN]],
+  ['the start of an export, "…(12 صفحة) ؛ …"', [nativeTexts.PDF_START_LEAD, nativeTexts.PDF_START_TAIL]],
+];
+
+test('every native text the page decides by is a whole literal of the native side, byte for byte', () => {
+  const files = nativeLiterals();
+  assert.ok(files.reduce((n, f) => n + f.literals.size, 0) > 100, 'too few C++ literals read');
+  const missing = Object.entries(nativeTexts).filter(([, text]) => !files.some((f) => f.literals.has(text)));
+  assert.deepEqual(missing, [], 'these texts are no whole C++ literal of the native sources; the two sides drifted apart');
+  for (const [what, parts] of FORMATS) {
+    assert.ok(files.some((f) => parts.every((part) => f.literals.has(part))), `${what}: its parts are not written by one native source`);
+  }
 });

@@ -43,11 +43,19 @@ test('a field of the wrong type refuses the backup with the field named', () => 
     [(b) => { b.employees[0].id = { id: 1 }; }, 'الموظف رقم 1: الحقل «المعرّف» يجب أن يكون نصًا، وفي الملف كائن.'],
     [(b) => { b.records[0].lateMinutes = 'خمس'; }, 'سجل الحضور رقم 1: الحقل «دقائق التأخير» يجب أن يكون رقمًا، وفي الملف نص.'],
     [(b) => { b.records[0].status = 3; }, 'سجل الحضور رقم 1: الحقل «الحالة» يجب أن يكون نصًا، وفي الملف رقم.'],
-    [(b) => { b.records[0].permission.intervals = [{ from: 9, to: '10:00' }]; }, 'سجل الحضور رقم 1: الحقل «الاستئذان ← فترات الاستئذان ← 1 ← من» يجب أن يكون نصًا، وفي الملف رقم.'],
+    [(b) => { b.records[0].permission.intervals = [{ from: 9, to: '10:00' }]; }, 'سجل الحضور رقم 1: الحقل «الاستئذان ← فترات الاستئذان ← 1 ← من» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف رقم.'],
     [(b) => { b.records[0].permission = 'personal'; }, 'سجل الحضور رقم 1: الحقل «الاستئذان» يجب أن يكون كائنًا، وفي الملف نص.'],
     [(b) => { b.settings.school = true; }, 'الإعدادات: الحقل «اسم المدرسة» يجب أن يكون نصًا، وفي الملف قيمة منطقية.'],
     [(b) => { b.settings.schedule = []; }, 'الإعدادات: الحقل «الدوام» يجب أن يكون كائنًا، وفي الملف قائمة.'],
-    [(b) => { b.dailySchedules['2025-03-03'].end = 1300; }, 'جدول يوم 2025-03-03: الحقل «نهاية الدوام» يجب أن يكون نصًا، وفي الملف رقم.'],
+    [(b) => { b.dailySchedules['2025-03-03'].end = 1300; }, 'جدول يوم 2025-03-03: الحقل «نهاية الدوام» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف رقم.'],
+    // A time is read by one rule everywhere: "HH:MM", or a one-digit hour (converted below); nothing else.
+    [(b) => { b.records[0].arrival = '99:99'; }, 'سجل الحضور رقم 1: الحقل «الحضور» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف «99:99».'],
+    [(b) => { b.records[0].departure = '1:5'; }, 'سجل الحضور رقم 1: الحقل «الانصراف» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف «1:5».'],
+    [(b) => { b.settings.schedule.assembly = '6.45 صباحًا'; }, 'الإعدادات: الحقل «الدوام ← الطابور» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف «6.45 صباحًا».'],
+    // The key a record is stored and found by: without it the record would be kept where nothing shows it.
+    [(b) => { b.records[0].employeeId = null; }, 'سجل الحضور رقم 1: الحقل «معرّف الموظف» مطلوب، وفي الملف قيمة فارغة (null).'],
+    [(b) => { b.records.push({ employeeId: 'e2', status: 'absent' }); }, 'سجل الحضور رقم 2: الحقل «التاريخ» مطلوب، وفي الملف لا يوجد.'],
+    [(b) => { b.records[0].date = null; }, 'سجل الحضور رقم 1: الحقل «التاريخ» مطلوب، وفي الملف قيمة فارغة (null).'],
     [(b) => { b.sourceArchives[0].counts = 4; }, 'سجل الاستيراد رقم 1: الحقل «الأعداد» يجب أن يكون كائنًا، وفي الملف رقم.'],
     [(b) => { b.employees.push(7); }, 'قائمة الموظفين في الملف غير صالحة.'],
     [(b) => { b.employees[0].name = 'a\ud800b'; }, 'في النسخة الاحتياطية نص بترميز غير صالح، ولا يستطيع التطبيق حفظه؛ لم يتغير شيء.'],
@@ -70,6 +78,9 @@ test('what is safe to convert is converted and said; the result saves and patche
   b.employees[0].name = 'محمد '.repeat(40) + 'العتيبي';
   b.records[0].lateMinutes = '5';
   b.records[0].note = null;
+  b.records[0].permission.intervals = [{ from: '9:00', to: '10:00' }];
+  b.records.push({ employeeId: 'e2', date: '2025-03-01', status: 'late', arrival: '7:30', lateMinutes: 45 });
+  b.dailySchedules['2025-03-03'].assembly = '7:45';
   b.__quorvel_revision = 9;
   const result = readRestoreFile(JSON.stringify(b));
   assert.equal(result.error, undefined);
@@ -81,6 +92,8 @@ test('what is safe to convert is converted and said; the result saves and patche
   assert.equal('specialty' in state.employees[2], false);
   assert.equal(state.records[0].lateMinutes, 5);
   assert.equal('note' in state.records[0], false);
+  assert.deepEqual([state.records[0].permission.intervals[0].from, state.records[1].arrival, state.dailySchedules['2025-03-03'].assembly],
+    ['09:00', '07:30', '07:45']);
   assert.equal('__quorvel_revision' in state, false);
   assert.deepEqual(irregularKeys(state), []);
   assert.deepEqual(notes, [
@@ -88,6 +101,7 @@ test('what is safe to convert is converted and said; the result saves and patche
     'حُوّلت 1 قيمة نصية إلى رقم.',
     'تُركت 2 قيمة فارغة (null) في حقول غير مطلوبة.',
     'قُصّ 1 نصًا (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.',
+    'كُتب 3 وقتًا بساعة من رقم واحد (مثل 7:30) بصيغة الساعتين (07:30).',
     'أُعطي 1 عنصرًا بلا معرّف معرّفًا جديدًا.',
     'غُيّر معرّف 1 عنصرًا مكررًا أو رقميًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.',
   ]);

@@ -4,6 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeNative } from '../../testing/fake-native.js';
 import { putEmployee, putRecords } from '../../src/state/store.js';
+import { until, untilQuiet } from '../../testing/until.js';
 
 const MESSAGES = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment', 'finishPagedLoad', 'prepareMonthPurge', 'approvalAsset', 'backupNow'];
 
@@ -20,16 +21,19 @@ function stored() {
   };
 }
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
-
 // A window with the native side's message handlers; `intercept` may answer a message itself, or give
 // 'hold' to keep it from the native side until `release()` hands the held messages on.
 async function startPage(native, { intercept = () => null, confirm = () => true } = {}) {
   const posted = [];
   const events = [];
   const held = [];
+  let travelling = 0; // replies on their way to the page
   globalThis.window = globalThis;
-  const deliver = (reply) => { if (reply) setTimeout(() => window[reply[0]](structuredClone(reply[1])), 1); };
+  const deliver = (reply) => {
+    if (!reply) return;
+    travelling += 1;
+    setTimeout(() => { travelling -= 1; window[reply[0]](structuredClone(reply[1])); }, 1);
+  };
   const handlers = {};
   for (const name of MESSAGES) {
     handlers[name] = {
@@ -50,22 +54,25 @@ async function startPage(native, { intercept = () => null, confirm = () => true 
   app.start();
   const [name, header] = native.startLoad();
   window[name](header);
-  for (let i = 0; i < 20 && app.ui.phase === 'loading'; i++) await settle();
+  await until(() => app.ui.phase !== 'loading', 'the end of the load');
   const release = () => { for (const [n, body] of held.splice(0)) deliver(native.handle(n, body)); };
-  return { app, posted, events, release };
+  // At rest: no reply on its way and no save road open.
+  const atRest = () => untilQuiet(() => travelling === 0 && !app.saver?.road && !app.ui.saving, 'the page at rest');
+  return { app, posted, events, release, held, atRest };
 }
 
 const saves = (posted) => posted.filter(([n]) => n === 'saveState' || n === 'beginStatePatch').map(([n]) => n);
 
 test('edits reach the store, also those made while a patch is on its way; the revision follows', async () => {
   const native = new FakeNative(stored(), 4);
-  const { app, posted } = await startPage(native);
+  const { app, posted, atRest } = await startPage(native);
   assert.equal(app.ui.phase, 'ready');
+  await atRest();
   assert.equal(posted.filter(([n]) => n === 'beginStatePatch').length, 0, 'a complete, normal state needs no save after loading');
   putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-02', status: 'late', arrival: '07:10', lateMinutes: 10 }]);
-  await new Promise((r) => setTimeout(r, 2)); // the patch has begun
+  await until(() => posted.some(([n]) => n === 'beginStatePatch'), 'the patch to begin');
   putEmployee(app.store, { id: 'e2', name: 'سالم', national: '1234567891', job: 'وكيل' });
-  for (let i = 0; i < 10; i++) await settle();
+  await atRest();
   assert.deepEqual(native.state().employees.map((e) => e.id), ['e1', 'e2']);
   assert.equal(native.state().records.length, 3);
   assert.equal(app.saver.revision, native.revision);
@@ -75,26 +82,27 @@ test('edits reach the store, also those made while a patch is on its way; the re
 
 test('nothing is saved when the load did not complete', async () => {
   const native = new FakeNative(stored(), 4);
-  const { app, posted } = await startPage(native, {
+  const { app, posted, atRest } = await startPage(native, {
     intercept: (name) => (name === 'loadStatePage' ? ['receiveNativeModeError', { mode: 'school', error: 'تعذّر التحقق من سلامة النسخة: تغيرت القاعدة أثناء القراءة' }] : null),
   });
   assert.equal(app.ui.phase, 'failed');
   assert.match(app.ui.loadError, /تغيرت القاعدة/);
   putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-09', status: 'absent' }]);
   app.saveNow();
-  await settle();
+  await atRest();
   assert.deepEqual(posted.map(([n]) => n).filter((n) => n === 'saveState' || n === 'beginStatePatch'), []);
 });
 
 test('a busy answer is told to the person and the state is read again', async () => {
   const native = new FakeNative(stored(), 4);
   let busy = true;
-  const { app, events } = await startPage(native, {
+  const { app, events, atRest } = await startPage(native, {
     intercept: (name, body) => (name === 'beginStatePatch' && busy
       ? ['receiveNativeSaveStatus', { mode: 'school', requestId: body.requestId, ok: false, error: 'هناك عملية تخزين أو قراءة جارية' }] : null),
   });
   putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-02', status: 'absent' }]);
-  for (let i = 0; i < 5; i++) await settle();
+  await until(() => events.length >= 2, 'the alert and the reload');
+  await atRest();
   assert.equal(events[0][0], 'alert');
   assert.match(events[0][1], /هناك عملية تخزين أو قراءة جارية/);
   assert.deepEqual(events[1], ['reload']);
@@ -104,27 +112,29 @@ test('a busy answer is told to the person and the state is read again', async ()
 test('a refused save keeps the edit, and it is sent with the next one', async () => {
   const native = new FakeNative(stored(), 4);
   let refuse = true;
-  const { app } = await startPage(native, {
+  const { app, atRest } = await startPage(native, {
     intercept: (name, body) => (name === 'beginStatePatch' && refuse
       ? ['receiveNativeSaveStatus', { mode: 'school', requestId: body.requestId, ok: false, error: 'مساحة القرص الحرة غير كافية للحفظ والنسخ الاحتياطي؛ يُرجى توفير مساحة إضافية.' }] : null),
   });
   putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-02', status: 'absent' }]);
-  for (let i = 0; i < 5; i++) await settle();
+  await until(() => app.ui.saveError !== '', 'the refusal');
+  await atRest();
   assert.match(app.ui.saveError, /مساحة القرص/);
   refuse = false;
   putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-03', status: 'absent' }]);
-  for (let i = 0; i < 5; i++) await settle();
+  await atRest();
   assert.deepEqual(native.state().records.map((r) => r.date), ['2025-03-01', '2025-04-01', '2025-03-02', '2025-03-03']);
   assert.equal(app.ui.saveError, '');
 });
 
 test('a month purge asks for the snapshot first, then removes exactly that month in a bulk patch', async () => {
   const native = new FakeNative(stored(), 4);
-  const { app, posted } = await startPage(native, {
+  const { app, posted, atRest } = await startPage(native, {
     intercept: (name, body) => (name === 'prepareMonthPurge' ? ['receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: true }] : null),
   });
   app.purgeMonth('2025-03');
-  for (let i = 0; i < 5; i++) await settle();
+  await until(() => app.ui.purge === null, 'the end of the purge');
+  await atRest();
   assert.deepEqual(native.state().records.map((r) => r.date), ['2025-04-01']);
   const names = posted.map(([n, b]) => n + (b.beforeBulkChange ? '+bulk' : ''));
   assert.ok(names.indexOf('prepareMonthPurge') < names.indexOf('beginStatePatch+bulk'));
@@ -133,12 +143,13 @@ test('a month purge asks for the snapshot first, then removes exactly that month
 
 test('a restore is confirmed, saved whole before restore, then read again', async () => {
   const native = new FakeNative(stored(), 4);
-  const { app, posted, events } = await startPage(native);
+  const { app, posted, events, atRest } = await startPage(native);
   const backup = { ...stored(), employees: [{ id: 'e7', name: 'خالد', national: '1234567899', job: 'معلم' }], records: [] };
   assert.match(app.restoreFrom('{"settings": 1}'), /الإعدادات/);
   assert.match(app.restoreFrom(JSON.stringify({ ...backup, employees: [{ id: 'x', national: '0000000001' }] })), /هويات تدريبية/);
   assert.equal(app.restoreFrom(JSON.stringify(backup)), '');
-  for (let i = 0; i < 5; i++) await settle();
+  await until(() => events.some(([kind]) => kind === 'reload'), 'the page read again');
+  await atRest();
   const save = posted.find(([n]) => n === 'saveState')[1];
   assert.equal(save.beforeRestore, true);
   assert.deepEqual(native.state().employees.map((e) => e.id), ['e7']);
@@ -159,8 +170,8 @@ test('a loaded state with repeated, missing or clashing keys is saved at most on
   ];
   for (const [what, employees, records, afterLoad, afterEdit] of cases) {
     const native = new FakeNative({ ...stored(), employees, records }, 4);
-    const { app, posted } = await startPage(native);
-    for (let i = 0; i < 10; i++) await settle();
+    const { app, posted, atRest } = await startPage(native);
+    await atRest();
     assert.deepEqual(saves(posted), afterLoad, what);
     assert.equal(native.revision, 4 + afterLoad.length, what);
     assert.equal(app.ui.saving, false, what);
@@ -169,7 +180,7 @@ test('a loaded state with repeated, missing or clashing keys is saved at most on
     if (afterLoad.length) assert.match(app.ui.notices.at(-1).message, /معرّف/, what);
 
     putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-02', status: 'late', arrival: '07:10', lateMinutes: 10 }]);
-    for (let i = 0; i < 10; i++) await settle();
+    await atRest();
     assert.deepEqual(saves(posted), [...afterLoad, afterEdit], what);
     assert.equal(native.revision, 5 + afterLoad.length, what);
     assert.ok(native.state().records.some((r) => r.date === '2025-03-02'), what);
@@ -180,8 +191,8 @@ test('a load with no edit writes nothing, whatever the order of the stored keys'
   const state = stored();
   state.settings = { schedule: { end: '13:30', assembly: '06:45', start: '07:00' }, principal: 'ب', school: 'مدرسة', attendanceOfficer: 'أ', educationOffice: 'إدارة' };
   const native = new FakeNative(state, 9);
-  const { app, posted } = await startPage(native);
-  for (let i = 0; i < 5; i++) await settle();
+  const { app, posted, atRest } = await startPage(native);
+  await atRest();
   assert.equal(app.ui.phase, 'ready');
   assert.deepEqual(saves(posted), []);
   assert.equal(native.revision, 9);
@@ -191,7 +202,7 @@ test('every restore ends in a result the person sees; a refused file changes not
   const native = new FakeNative(stored(), 4);
   const stringify = JSON.stringify;
   let breakText = false;
-  const { app, posted, events } = await startPage(native, {
+  const { app, posted, events, atRest } = await startPage(native, {
     // Past the question, the state's text cannot be made (as with a state too deep for the engine).
     confirm: () => {
       if (breakText) JSON.stringify = () => { throw new RangeError('Maximum call stack size exceeded'); };
@@ -212,7 +223,7 @@ test('every restore ends in a result the person sees; a refused file changes not
   assert.equal(app.ui.phase, 'ready', 'the page does not stay on the restore');
   assert.equal(app.ui.saving, false);
   assert.match(events.at(-1)[1], /تعذّر تجهيز النسخة الاحتياطية للحفظ/);
-  for (let i = 0; i < 5; i++) await settle();
+  await atRest();
   assert.deepEqual(saves(posted), []);
   assert.deepEqual(native.state(), stored());
   assert.equal(native.revision, 4);
@@ -227,14 +238,15 @@ test('a backup with two employees of one id is restored in a single save, and re
   const question = first.events.find(([kind]) => kind === 'confirm')[1];
   assert.match(question, /2 موظفًا/);
   assert.match(question, /غُيّر معرّف 1 عنصرًا مكررًا/);
-  for (let i = 0; i < 5; i++) await settle();
+  await until(() => first.events.some(([kind]) => kind === 'reload'), 'the page read again');
+  await first.atRest();
   assert.deepEqual(saves(first.posted), ['saveState']);
   assert.equal(first.posted[first.posted.findIndex(([n]) => n === 'saveState')][1].beforeRestore, true);
   assert.deepEqual(first.events.slice(-2).map(([kind]) => kind), ['alert', 'reload']);
   assert.deepEqual(native.state().employees.map((e) => e.id), ['e1', 'e1-2']);
 
   const again = await startPage(native);
-  for (let i = 0; i < 5; i++) await settle();
+  await again.atRest();
   assert.deepEqual(saves(again.posted), []);
   assert.equal(native.revision, 5);
   assert.deepEqual(again.app.store.state.employees.map((e) => e.name), ['أحمد', 'سالم']);
@@ -243,14 +255,15 @@ test('a backup with two employees of one id is restored in a single save, and re
 test('a restore asked for while a whole save runs is told complete only after its own save', async () => {
   const native = new FakeNative({ ...stored(), employees: [{ id: 'e1', name: 'أحمد', national: '1234567890', job: 'معلم' }, { name: 'سالم', national: '1234567891', job: 'معلم' }] }, 4);
   let holding = true;
-  const { app, posted, events, release } = await startPage(native, { intercept: (name) => (name === 'saveState' && holding ? 'hold' : null) });
-  await settle();
+  const { app, posted, events, release, held, atRest } = await startPage(native, { intercept: (name) => (name === 'saveState' && holding ? 'hold' : null) });
+  await until(() => held.length === 1, 'the load\'s whole save');
   assert.deepEqual(saves(posted), ['saveState'], 'the load gave an id, so the state goes whole');
   const backup = { ...stored(), employees: [{ id: 'e7', name: 'خالد', national: '1234567899', job: 'معلم' }], records: [] };
   assert.equal(app.restoreFrom(JSON.stringify(backup)), '');
   holding = false;
   release();
-  for (let i = 0; i < 5; i++) await settle();
+  await until(() => events.some(([kind]) => kind === 'reload'), 'the page read again');
+  await atRest();
   assert.deepEqual(saves(posted), ['saveState', 'saveState']);
   assert.equal(posted.filter(([n]) => n === 'saveState')[1][1].beforeRestore, true);
   const told = events.findIndex(([, text]) => /اكتملت استعادة/.test(text || ''));
@@ -265,7 +278,7 @@ test('a month purge is told done or failed by its own save, also when another sa
   for (const purgeOk of [true, false]) {
     const native = new FakeNative(stored(), 4);
     let hold = true;
-    const { app, release } = await startPage(native, {
+    const { app, release, held, atRest } = await startPage(native, {
       intercept: (name, body) => {
         if (name === 'prepareMonthPurge') return ['receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: true }];
         if (name === 'commitStatePatch' && hold) return 'hold';
@@ -276,14 +289,14 @@ test('a month purge is told done or failed by its own save, also when another sa
       },
     });
     putRecords(app.store, [{ employeeId: 'e1', date: '2025-04-02', status: 'absent' }]);
-    for (let i = 0; i < 3; i++) await settle();
+    await until(() => held.length === 1, 'the edit\'s commit');
     assert.ok(app.saver.road, 'the edit\'s patch waits for its commit');
     app.purgeMonth('2025-03');
-    for (let i = 0; i < 3; i++) await settle();
-    assert.equal(app.ui.purge.phase, 'saving');
+    await until(() => app.ui.purge?.phase === 'saving', 'the purge waiting for the running save');
     hold = false;
     release();
-    for (let i = 0; i < 10; i++) await settle();
+    await until(() => app.ui.purge === null, 'the end of the purge');
+    await atRest();
     const told = app.ui.notices.filter((n) => /شهر 2025-03|حذف الشهر/.test(n.message));
     assert.equal(told.length, 1, String(purgeOk));
     assert.equal(app.ui.purge, null);

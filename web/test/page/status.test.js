@@ -7,6 +7,7 @@ import { approvalDataUrl, approvalImageProblem, imageFacts } from '../../src/sta
 import { newlySaved } from '../../src/reports/exportFlow.js';
 import { appPaths, fileNote, folderNote } from '../../src/ui/openings.js';
 import { FakeNative } from '../../testing/fake-native.js';
+import { until, untilQuiet } from '../../testing/until.js';
 import { putEmployee } from '../../src/state/store.js';
 
 // A real PNG file: signature, IHDR, one IDAT of blank grey rows, IEND.
@@ -91,7 +92,6 @@ test('requests that nothing answers say where to look', () => {
 
 // --- the page's roads, through the real bridge, against the stand-in native side ---
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
 const stored = () => ({
   settings: { educationOffice: 'إدارة', school: 'مدرسة', attendanceOfficer: 'أ', principal: 'ب', schedule: { start: '07:00', assembly: '06:45', end: '13:30' } },
   dailySchedules: {},
@@ -103,6 +103,7 @@ const stored = () => ({
 // The page with every message handler; `answer(name, body)` may give replies [[function, payload], …].
 async function startPage(native, answer = () => null) {
   const posted = [];
+  let travelling = 0; // replies on their way to the page
   globalThis.window = globalThis;
   const names = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment',
     'finishPagedLoad', 'backupNow', 'backupFolder', 'reportsFolder', 'listReports', 'openReport', 'pdfDiagnostics', 'nativeExport'];
@@ -111,7 +112,8 @@ async function startPage(native, answer = () => null) {
       posted.push([name, structuredClone(body)]);
       const native1 = native.handle(name, body);
       const replies = answer(name, body) || (native1 ? [native1] : []);
-      replies.forEach(([fn, payload], i) => setTimeout(() => window[fn](structuredClone(payload)), 1 + i));
+      travelling += replies.length;
+      replies.forEach(([fn, payload], i) => setTimeout(() => { travelling -= 1; window[fn](structuredClone(payload)); }, 1 + i));
     },
   }])) };
   const { createApp } = await import('../../src/page.js?' + Math.random());
@@ -119,20 +121,22 @@ async function startPage(native, answer = () => null) {
   app.start();
   const [name, header] = native.startLoad();
   window[name]({ ...header, lastSavedAt: '2026-01-01T00:00:00Z' });
-  for (let i = 0; i < 20 && app.ui.phase === 'loading'; i++) await settle();
-  return { app, posted };
+  await until(() => app.ui.phase !== 'loading', 'the end of the load');
+  // At rest: no reply on its way and no save road open.
+  const atRest = () => untilQuiet(() => travelling === 0 && !app.saver?.road && !app.ui.saving, 'the page at rest');
+  return { app, posted, atRest };
 }
 
 test('"last save" is the time of a change saved from this page, not of the stored data or the load\'s fixes', async () => {
   for (const [name, state] of [['a sound state', stored()], ['a state the load puts right', { ...stored(), settings: {} }]]) {
     const native = new FakeNative(state, 2);
-    const { app, posted } = await startPage(native);
-    for (let i = 0; i < 5; i++) await settle();
+    const { app, posted, atRest } = await startPage(native);
+    await atRest();
     assert.equal(app.ui.phase, 'ready', name);
     assert.equal(app.ui.lastSavedAt, '', name + ': nothing changed since opening');
     if (name === 'a state the load puts right') assert.ok(posted.some(([n]) => n === 'beginStatePatch'), 'the fixes were saved');
     putEmployee(app.store, { id: 'e2', name: 'سالم', national: '1234567891', job: 'وكيل' });
-    for (let i = 0; i < 5; i++) await settle();
+    await atRest();
     assert.equal(app.ui.lastSavedAt, '2026-01-02T00:00:00Z', name + ': the save of the change is shown with its stored time');
   }
 });
@@ -140,7 +144,7 @@ test('"last save" is the time of a change saved from this page, not of the store
 test('a backup asked for from the panel is shown with the figures read at load, and a failure too', async () => {
   const native = new FakeNative(stored(), 2);
   let reply = 'حُفظت نسخة احتياطية من البيانات';
-  const { app, posted } = await startPage(native, (name) => (name === 'backupNow'
+  const { app, posted, atRest } = await startPage(native, (name) => (name === 'backupNow'
     ? [['receiveNativePDFStatus', { message: reply, level: reply.startsWith('حُفظت') ? 'success' : 'error' }]] : null));
   window.receiveNativeBackupStatus({ count: 0, lastBackup: '', location: '/d/QuorvelReportsGeneral/Backups' });
   assert.ok(app.ui.backupStatusAt, 'the time the figures were read is kept');
@@ -151,7 +155,7 @@ test('a backup asked for from the panel is shown with the figures read at load, 
   app.backupNow();
   app.backupNow(); // a second click while the first is under way sends nothing
   assert.equal(app.ui.backingUp, true);
-  await settle();
+  await atRest();
   assert.equal(posted.filter(([n]) => n === 'backupNow').length, 1);
   assert.equal(app.ui.backingUp, false);
   assert.equal(app.ui.backupMade.count, 1);
@@ -161,7 +165,7 @@ test('a backup asked for from the panel is shown with the figures read at load, 
   for (const text of ['تعذّر إنشاء النسخة الاحتياطية', 'قاعدة البيانات غير جاهزة للنسخ']) {
     reply = text;
     app.backupNow();
-    await settle();
+    await atRest();
     assert.equal(app.ui.backingUp, false, text);
     assert.equal(app.ui.backupMade.count, 1);
     assert.equal(app.ui.backupMade.failure, text);
@@ -177,7 +181,7 @@ test('an export names the file the person saved, learned from the reports list; 
   const native = new FakeNative(stored(), 2);
   const files = [{ name: 'قديم.csv', ext: 'csv', savedAt: '2026-01-01T00:00:00Z', bytes: 3 }];
   let save = null; // what the person does in the save panel: [kind, the name typed]
-  const { app, posted } = await startPage(native, (name) => {
+  const { app, posted, atRest } = await startPage(native, (name) => {
     if (name === 'listReports') return [['receiveExportedFiles', { mode: 'school', files: structuredClone(files) }]];
     if (name !== 'nativeExport' || !save) return null;
     if (save[0] === 'elsewhere') return [['receiveNativePDFStatus', { message: 'حُفظ الملف في المكان الذي اخترته.', level: 'success' }]];
@@ -190,13 +194,13 @@ test('an export names the file the person saved, learned from the reports list; 
   save = ['managed', 'حضور فبراير للمدير.csv'];
   assert.equal(app.exportReportFile(report, 'csv'), '');
   assert.equal(posted.findIndex(([n]) => n === 'listReports') < posted.findIndex(([n]) => n === 'nativeExport'), true);
-  for (let i = 0; i < 3; i++) await settle();
+  await atRest();
   assert.equal(app.ui.fileExport.phase, 'managed');
   assert.equal(app.ui.fileExport.savedName, 'حضور فبراير للمدير.csv');
 
   save = ['elsewhere', ''];
   app.exportReportFile(report, 'csv');
-  for (let i = 0; i < 3; i++) await settle();
+  await atRest();
   assert.equal(app.ui.fileExport.phase, 'saved');
   assert.equal(app.ui.fileExport.savedName, '', 'nothing tells the page the name: none is shown');
 });

@@ -1,7 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createLoader, onComplete, onHeader, onPage } from '../../src/state/load.js';
-import { createSaver, onSaveStatus, startPatch, startWhole } from '../../src/state/saver.js';
+import { createSaver, onPartStatus, onPatchReady, onSaveStatus, startPatch, startWhole } from '../../src/state/saver.js';
+import { scheduleFor } from '../../src/state/attendance.js';
+import { lateMinutesOf, permissionMinutes } from '../../src/state/figures.js';
+import { buildReport } from '../../src/reports/index.js';
 import { irregularKeys } from '../../src/state/patch.js';
 import { idFixNotes, withItemIds } from '../../src/state/model.js';
 import {
@@ -112,4 +115,45 @@ test('after a successful whole save of a loaded state nothing is saved again unt
 
   putEmployee(store, { ...store.state.employees[1], job: 'وكيل' });
   assert.equal(changedSinceSave(store), true);
+});
+
+// Older files wrote times with a one-digit hour. The figures read "HH:MM" only, so a load writes such a
+// time in that form (one patch of the records it changed) and the reports count it; a load of times already
+// in that form writes nothing (the first test).
+test('a time stored with a one-digit hour is loaded as that time, counted, and stored back once', () => {
+  const older = saved();
+  older.settings.schedule.assembly = '6:45';
+  older.records = [
+    { employeeId: 'e1', date: '2025-03-01', status: 'late', arrival: '7:30', departure: '13:30' },
+    { employeeId: 'e1', date: '2025-03-02', status: 'permission', arrival: '06:40',
+      permission: { type: 'personal', intervals: [{ from: '9:00', to: '10:30' }] } },
+    { employeeId: 'e1', date: '2025-03-04', status: 'present', arrival: '06:40' },
+  ];
+  const native = new FakeNative(sortedKeys(older), 7);
+  const { state, revision } = loadFrom(native);
+  const store = createStore();
+  replaceState(store, state);
+  const [late, permit, kept] = store.state.records;
+  assert.deepEqual([store.state.settings.schedule.assembly, late.arrival, permit.permission.intervals[0].from], ['06:45', '07:30', '09:00']);
+  assert.equal(kept, state.records[2], 'a record with nothing to write is the object loaded');
+  assert.equal(lateMinutesOf(late, scheduleFor(store.state, late.date)), 45);
+  assert.equal(permissionMinutes(permit), 90);
+  const rows = buildReport('late', store.state, { from: '2025-03-01', to: '2025-03-31' }).request.pages[0].rows;
+  assert.deepEqual(rows.map((r) => r.slice(3, 6)), [['07:30', '06:45', '45']]);
+
+  assert.equal(changedSinceSave(store), true);
+  const saver = createSaver(revision);
+  const patch = startPatch(saver, store.state, takeTouched(store), { find: finder(store) });
+  assert.ok(patch, 'the padded times are written');
+  let outcome = null;
+  converse(native, patch, (name, reply) => {
+    if (name === 'receiveNativePatchReady') return onPatchReady(saver, reply);
+    if (name === 'receiveNativePatchPartStatus') return onPartStatus(saver, reply);
+    outcome = onSaveStatus(saver, reply);
+    return null;
+  });
+  assert.equal(outcome.ok, true);
+  assert.equal(native.revision, 8);
+  assert.deepEqual(native.state().records.map((r) => r.arrival), ['07:30', '06:40', '06:40']);
+  assert.equal(native.state().settings.schedule.assembly, '06:45');
 });

@@ -3,6 +3,7 @@ import { test } from 'node:test';
 
 import { REPORT_KINDS, buildReport, nativeDocumentBody, requestProblem } from '../../src/reports/index.js';
 import { choiceFor, schoolState } from './fixtures.js';
+import { NOTE_DAY, officeState } from './office.js';
 import { pdfPages, pdfText, renderRequest, workerMissing } from './worker.js';
 
 // Card counts that the renderer's page layout can place under a table of the kind (a table that reaches
@@ -90,3 +91,27 @@ test('the real PDF worker renders every kind, and the PDF holds the people of th
       });
     }
   });
+
+// The closing cards need room under the last rows; a last row too tall to share its page with them sends
+// the cards to a page of their own, which must not print a table header over no rows.
+test('a closing page of cards alone prints no table header; only an empty period keeps the header', () => {
+  const words = (n) => Array.from({ length: n }, (_, i) => `كلمة${i}`).join(' ');
+  for (const n of [20, 30, 40, 50, 60]) {
+    const s = officeState();
+    s.records.find((r) => r.employeeId === 'of-4' && r.date === NOTE_DAY).note = words(n);
+    const { request } = buildReport('daily-summary', s, { day: NOTE_DAY });
+    const last = request.pages.at(-1);
+    assert.equal(last.badges.length, 6, `${n} words`);
+    for (const page of request.pages) {
+      assert.ok(page.rows.length > 0 || page.headers.length === 0, `${n} words: a header over no rows on page ${request.pages.indexOf(page) + 1}`);
+    }
+    assert.equal(request.pages.flatMap((p) => p.rows).length, 4, `${n} words`);
+  }
+  // The tallest of these notes does put the cards on a page of their own.
+  const s = officeState();
+  s.records.find((r) => r.employeeId === 'of-4' && r.date === NOTE_DAY).note = words(60);
+  const { request } = buildReport('daily-summary', s, { day: NOTE_DAY });
+  assert.deepEqual(request.pages.map((p) => [p.headers.length, p.rows.length, p.badges?.length ?? 0]).at(-1), [0, 0, 6]);
+  const empty = buildReport('late', officeState(), { from: '2026-04-01', to: '2026-04-30' }).request.pages;
+  assert.deepEqual(empty.map((p) => [p.headers.length, p.rows.length, p.sectionTitle]), [[7, 0, 'لا توجد حالات مسجلة خلال الفترة']]);
+});

@@ -4,8 +4,10 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { buildReport, nativeDocumentBody } from '../../src/reports/index.js';
+import { percent } from '../../src/reports/report.js';
 import { LEAVE_LABELS as REPORT_LEAVE, PERMISSION_LABELS as REPORT_PERMISSION } from '../../src/reports/records.js';
 import { editRecord, scheduleFor } from '../../src/state/attendance.js';
+import { isLateDay, lateMinutesOf } from '../../src/state/figures.js';
 import { LEAVE_LABELS as SCREEN_LEAVE, PERMISSION_LABELS as SCREEN_PERMISSION } from '../../src/ui/format.js';
 import { FROM, LONG_NOTE, NOTE_DAY, OWN_SCHEDULE_DAY, TO, officeState } from './office.js';
 import { pdfText, renderRequest, workerMissing } from './worker.js';
@@ -13,6 +15,8 @@ import { cutNotice } from '../../src/screens/reports.js';
 
 const state = officeState();
 const month = { from: FROM, to: TO };
+// February (no record) and March, month by month, for the whole staff.
+const BY_MONTH = { from: '2026-02-01', to: TO, by: 'month', unit: 'rate' };
 const NO_RECORDS = 'لا توجد حالات مسجلة خلال الفترة';
 
 function build(kind, choice, s = state) {
@@ -30,7 +34,7 @@ const J = 'جود فهد القرني';
 const D = 'دانة علي الشمري';
 const STAFF_NAME = { 'of-1': A, 'of-2': B, 'of-3': J, 'of-4': D };
 
-test('every report kind holds the hand-made figures of the office', () => {
+test('every report kind holds the hand-made figures of the office', async (t) => {
   const cases = [
     ['monthly', month, (r) => {
       assert.deepEqual(rowsOf(r), [
@@ -45,6 +49,7 @@ test('every report kind holds the hand-made figures of the office', () => {
     ['late', month, (r) => assert.deepEqual(rowsOf(r), [
       [A, 'معلمة', '01/03/2026', '07:18', '06:50', '28', '00:28'],
       [J, 'إدارية', '08/03/2026', '06:52', '06:50', '2', '00:02'],
+      [B, 'معلمة', '09/03/2026', '—', '06:50', '—', '—'],
       [A, 'معلمة', '11/03/2026', '07:25', '07:20', '5', '00:05'],
       [J, 'إدارية', '11/03/2026', '07:35', '07:20', '15', '00:15'],
       [J, 'إدارية', '12/03/2026', '07:02', '06:50', '12', '00:12'],
@@ -85,6 +90,21 @@ test('every report kind holds the hand-made figures of the office', () => {
       assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)), [['الحضور', '2'], ['التأخير', '1'], ['الغياب', '1'],
         ['الاستئذان', '0'], ['الإجازات', '1'], ['الحضور عن بُعد', '0']]);
     }],
+    ['daily-summary', { day: '2026-03-09' }, (r) => {
+      assert.deepEqual(rowsOf(r).map((row) => row.slice(1, 7)), [
+        [A, 'معلمة', 'حضور', '06:45', '13:30', '0'],
+        [B, 'معلمة', 'تأخير', '—', '13:30', '—'],
+        [J, 'إدارية', 'استئذان رسمي', '06:45', '13:30', '0'],
+        [D, 'مرشدة', 'حضور', '06:45', '13:30', '0'],
+      ]);
+      assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)), [['الحضور', '4'], ['التأخير', '1'], ['الغياب', '0'],
+        ['الاستئذان', '1'], ['الإجازات', '0'], ['الحضور عن بُعد', '0']]);
+    }],
+    ['daily', { day: '2026-03-09' }, (r) => {
+      assert.deepEqual(rowsOf(r)[1].slice(4, 7).concat(rowsOf(r)[1][9]), ['—', '13:30', '—', 'تأخير']);
+      assert.equal(cardsOf(r)[1][1], '1');
+      assert.deepEqual(r.pages.flatMap((p) => p.lateEntries ?? []), []);
+    }],
     ['daily-combined', { day: '2026-03-10' }, (r) => {
       assert.deepEqual(rowsOf(r)[3].slice(5), ['—', '01:00', '—', 'استئذان طبي']);
       assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)),
@@ -94,6 +114,17 @@ test('every report kind holds the hand-made figures of the office', () => {
       assert.equal(rowsOf(r).length, 10);
       assert.deepEqual(cardsOf(r), [['أيام الحضور', '10', 'من 10 يوم'], ['التأخير', '3', '00:29'], ['الغياب', '0', 'أيام'],
         ['الاستئذان', '2', '02:30'], ['الإجازات', '0', 'أيام'], ['الحضور عن بُعد', '0', 'أيام']]);
+    }],
+    ['individual', { employeeId: 'of-2', ...month }, (r) => {
+      assert.deepEqual(rowsOf(r).find((row) => row[2] === '09/03/2026').slice(3), ['—', '13:30', '—', '—', 'تأخير']);
+      assert.deepEqual(cardsOf(r), [['أيام الحضور', '7', 'من 10 يوم'], ['التأخير', '1', '00:00'], ['الغياب', '1', 'أيام'],
+        ['الاستئذان', '0', '00:00'], ['الإجازات', '1', 'أيام'], ['الحضور عن بُعد', '1', 'أيام']]);
+    }],
+    ['employee-events', { employeeId: 'of-2', ...month }, (r) => {
+      assert.deepEqual(rowsOf(r).map((row) => [row[2], row[7]]), [['02/03/2026', 'غياب'], ['08/03/2026', 'عن بُعد بانتظار الإثبات'],
+        ['09/03/2026', 'تأخير'], ['12/03/2026', 'إجازة مرضية']]);
+      assert.deepEqual(cardsOf(r), [['التأخير', '1', '00:00'], ['الغياب', '1', 'أيام'], ['الاستئذان', '0', '00:00'],
+        ['الإجازات', '1', 'أيام']]);
     }],
     ['employee-events', { employeeId: 'of-3', ...month }, (r) => {
       assert.deepEqual(rowsOf(r).map((row) => row[2]), ['03/03/2026', '08/03/2026', '09/03/2026', '11/03/2026', '12/03/2026']);
@@ -110,10 +141,17 @@ test('every report kind holds the hand-made figures of the office', () => {
       ]);
     }],
     ['analytics', { ...month, unit: 'count' }, (r) => {
-      assert.deepEqual(cardsOf(r), [['أيام العمل', '10', 'أيام مسجلة'], ['الحضور', '34', '85%'], ['الغياب', '2', '5%'],
+      assert.deepEqual(cardsOf(r), [['الأيام المسجلة', '40', 'أيام العمل: 10'], ['الحضور', '34', '85%'], ['الغياب', '2', '5%'],
         ['الاستئذان الشخصي', '1', '2.5%']]);
       assert.deepEqual(r.pages[0].analyticsBars.map((b) => [b.name, b.present, b.absent, b.permission, b.workdays]),
         [[A, 9, 0, 0, 10], [B, 7, 1, 0, 10], [J, 10, 0, 1, 10], [D, 8, 1, 0, 10]]);
+    }],
+    ['analytics', BY_MONTH, (r) => {
+      assert.deepEqual(cardsOf(r), [['الأيام المسجلة', '40', 'أيام العمل: 10'], ['الحضور', '34', '85%'], ['الغياب', '2', '5%'],
+        ['الاستئذان الشخصي', '1', '2.5%']]);
+      assert.deepEqual(r.pages[0].analyticsBars.map((b) => [b.name, b.present, b.absent, b.permission, b.workdays, b.available]),
+        [['فبراير 2026', 0, 0, 0, 0, false], ['مارس 2026', 34, 2, 1, 40, true]]);
+      assert.deepEqual(rowsOf(r), [['فبراير 2026', '0', '0'], ['مارس 2026', '34', '2']]);
     }],
     ['import-audit', {}, (r) => assert.deepEqual(rowsOf(r),
       [['09/03/2026', 'جهاز البصمة مارس.csv', '0', '3', '3', '0', '0', '0']])],
@@ -122,9 +160,65 @@ test('every report kind holds the hand-made figures of the office', () => {
         [[B, '02/03/2026', 'غياب'], [D, '12/03/2026', 'غياب']])],
   ];
   for (const [kind, choice, check] of cases) {
-    const request = build(kind, choice);
-    assert.equal(request.kind, kind);
-    check(request);
+    await t.test(`${kind} ${JSON.stringify(choice)}`, () => {
+      const request = build(kind, choice);
+      assert.equal(request.kind, kind);
+      check(request);
+    });
+  }
+});
+
+// A late day is what the person recorded as late, or an arrival after the assembly start; without an arrival
+// its minutes are unknown and print "—". The daily grid's counter and every report count by this one rule.
+test('a late day keeps its word in every report, with "—" where its minutes are unknown', () => {
+  const schedule = scheduleFor(state, '2026-03-02');
+  const day = (fields) => ({ employeeId: 'of-1', date: '2026-03-02', departure: '13:30', ...fields });
+  // record, late day, minutes summed, status printed, minutes printed in the late report
+  const cases = [
+    ['recorded late in the grid without a time', day({ status: 'late', lateMinutes: 0 }), true, 0, 'تأخير', '—'],
+    ['an older late record without an arrival', day({ status: 'late', lateMinutes: 25 }), true, 0, 'تأخير', '—'],
+    ['late with an empty arrival', day({ status: 'late', arrival: '' }), true, 0, 'تأخير', '—'],
+    ['late with an arrival that is no time', day({ status: 'late', arrival: '99:99' }), true, 0, 'تأخير', '—'],
+    ['late, arrived after the assembly', day({ status: 'late', arrival: '07:02' }), true, 12, 'تأخير', '12'],
+    ['present, arrived after the assembly', day({ status: 'present', arrival: '07:02' }), true, 12, 'تأخير', '12'],
+    ['late, arrived by the assembly', day({ status: 'late', arrival: '06:50' }), false, 0, 'حضور', null],
+    ['present without an arrival', day({ status: 'present' }), false, 0, 'حضور', null],
+    ['a permission that began after the assembly', day({ status: 'permission', arrival: '09:00',
+      permission: { type: 'personal', intervals: [] } }), false, 0, 'استئذان شخصي', null],
+  ];
+  for (const [name, record, lateDay, minutes, status, printed] of cases) {
+    assert.equal(isLateDay(record, schedule), lateDay, name);
+    assert.equal(lateMinutesOf(record, schedule), minutes, name);
+    const s = officeState();
+    s.records = s.records.filter((r) => !(r.employeeId === 'of-1' && r.date === record.date)).concat(record);
+    const summary = rowsOf(build('daily-summary', { day: record.date }, s))[0];
+    assert.equal(summary[3], status, name);
+    assert.equal(summary[6], printed ?? String(minutes), name);
+    const late = rowsOf(build('late', { from: record.date, to: record.date }, s));
+    assert.deepEqual(late.map((row) => [row[3], row[5]]), lateDay ? [[printed === '—' ? '—' : record.arrival, printed]] : [], name);
+  }
+});
+
+// The comparison prints, on every row, the recorded days that its rate divides by, and the first card prints
+// their sum, the base of every card's rate; the chart's bars and totals line divide by the same.
+test('every comparison row and card is recomputable from what it prints, by employee and by month', () => {
+  const cases = [
+    ['by employee', { ...month, unit: 'count' }, [[A, 10, 9, 0, 0, '90%'], [B, 10, 7, 1, 0, '70%'], [J, 10, 10, 0, 1, '100%'],
+      [D, 10, 8, 1, 0, '80%']]],
+    ['by month, the whole staff', BY_MONTH, [['فبراير 2026', 0, 0, 0, 0, '0%'], ['مارس 2026', 40, 34, 2, 1, '85%']]],
+    ['by month, one employee', { ...month, by: 'month', employeeId: 'of-2', unit: 'rate' }, [['مارس 2026', 10, 7, 1, 0, '70%']]],
+  ];
+  for (const [name, choice, expected] of cases) {
+    const { request, tables } = buildReport('analytics', state, choice);
+    const [comparison] = tables;
+    assert.deepEqual(comparison.headers.slice(1), ['الأيام المسجلة', 'الحضور', 'الغياب', 'الاستئذان الشخصي', 'نسبة الحضور'], name);
+    assert.deepEqual(comparison.rows, expected, name);
+    for (const [, recorded, present, , , rate] of comparison.rows) assert.equal(rate, percent(present, recorded), name);
+    const bars = request.pages.flatMap((p) => p.analyticsBars);
+    assert.deepEqual(bars.map((b) => [b.workdays, b.present]), comparison.rows.map((row) => [row[1], row[2]]), `${name}: the bars`);
+    const [base, ...rest] = cardsOf(request);
+    assert.equal(Number(base[1]), comparison.rows.reduce((n, row) => n + row[1], 0), `${name}: the first card is the column's sum`);
+    for (const [title, value, note] of rest) assert.equal(note, percent(Number(value), Number(base[1])), `${name}: ${title}`);
   }
 });
 
@@ -165,7 +259,7 @@ function officeStateWithMorePermissions() {
 
 test('lateness equals the arrival minus the printed assembly start, the day\'s own schedule where it has one', () => {
   const late = build('late', month);
-  for (const row of rowsOf(late)) {
+  for (const row of rowsOf(late).filter(([, , , arrival]) => arrival !== '—')) {
     const [, , date, arrival, reference, counted, clock] = row;
     assert.equal(Number(counted), minutes(arrival) - minutes(reference), row.join(' '));
     assert.equal(minutes(clock), Number(counted));
@@ -267,13 +361,18 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
     const huge = officeState();
     huge.records.find((r) => r.employeeId === 'of-3' && r.date === NOTE_DAY).note =
       Array.from({ length: 160 }, (_, i) => `كلمة${i}`).join(' ');
+    const tallLastRow = officeState();
+    tallLastRow.records.find((r) => r.employeeId === 'of-4' && r.date === NOTE_DAY).note =
+      Array.from({ length: 40 }, (_, i) => `كلمة${i}`).join(' ');
     const cases = [
       ['monthly', build('monthly', month), ['34', '01:02']],
-      ['late', build('late', month), ['07:18', '06:50', '00:28', '07:20']],
+      ['late', build('late', month), ['07:18', '06:50', '00:28', '07:20', 'بشرى ناصر العمري']],
+      ['analytics by month', build('analytics', BY_MONTH), ['الأيام المسجلة', 'أيام العمل', 'مارس 2026', '85.0%']],
       ['daily-summary with the long note', build('daily-summary', { day: NOTE_DAY }), ['بالمدرسة']],
       ['daily-summary with a note cut', build('daily-summary', { day: NOTE_DAY }, huge), ['كلمة', '…']],
       ['permission-monthly with its caption', build('permission-monthly', month), ['لا يحتسبه هذا الكشف', 'طبي', '01:30']],
       ['late in an empty period', build('late', { from: '2026-04-01', to: '2026-04-30' }), [NO_RECORDS]],
+      ['daily-summary with its cards on a page of their own', build('daily-summary', { day: NOTE_DAY }, tallLastRow), ['كلمة39', 'الحضور عن بُعد']],
     ];
     for (const [name, request, words] of cases) {
       await t.test(name, async () => {

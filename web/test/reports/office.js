@@ -1,6 +1,7 @@
 // A fixed office: four staff and the ten school days of 1–12 March 2026 (Sunday to Thursday) with every
 // status, a day (the 11th) whose own schedule differs from the default, notes, a medical permission kept
-// from an older entry, lateness figures stored by an older rule, and one imported device file (the 8th).
+// from an older entry, lateness figures stored by an older rule, a day recorded late without an arrival
+// time, and one imported device file (the 8th).
 // The figures an attendance officer writes down for it, worked out by hand, are in office-figures.md.
 
 export const FROM = '2026-03-01';
@@ -21,8 +22,8 @@ export const STAFF = [
 
 const DAYS = ['01', '02', '03', '04', '05', '08', '09', '10', '11', '12'];
 
-// Every day not listed here is a day present on time: arrival 06:45, departure 13:30.
-// `lateMinutes` values are what an older rule (counted from the work start, 07:00) stored.
+// Every day not listed here is a day present on time: arrival 06:45, departure 13:30 (an arrival of null:
+// none was recorded). `lateMinutes` values are what an older rule (counted from the work start, 07:00) stored.
 const EXCEPTIONS = {
   'of-1': {
     '01': { status: 'late', arrival: '07:18', lateMinutes: 18 },
@@ -34,6 +35,7 @@ const EXCEPTIONS = {
   'of-2': {
     '02': { status: 'absent', note: 'مراجعة مستشفى' },
     '08': { status: 'remote', remote: 'awaiting' },
+    '09': { status: 'late', arrival: null, lateMinutes: 12 },
     '11': { status: 'present', arrival: '07:10' },
     '12': { status: 'leave', leaveType: 'sick' },
   },
@@ -60,6 +62,7 @@ function record(employeeId, day) {
   const r = { employeeId, date, status: 'present', arrival: '06:45', departure: '13:30', lateMinutes: 0, source: 'manual',
     ...EXCEPTIONS[employeeId][day] };
   if (AWAY.has(r.status)) { delete r.arrival; delete r.departure; }
+  if (r.arrival === null) delete r.arrival;
   return r;
 }
 
