@@ -72,21 +72,6 @@ fs::path userDataDirectory() {
   return fs::path(home != nullptr ? home : "/") / ".local" / "share";
 }
 
-// Creates one folder (and its missing parents) and gives it 0700, also when it existed before. A file in
-// the folder's place is an error.
-void createOwnerOnlyFolder(const fs::path& folder) {
-  platform::createDirectories(folder.parent_path(), 0755);
-  if (::mkdir(folder.c_str(), 0700) != 0) {
-    const int error = errno;
-    struct stat info {};
-    if (error != EEXIST) platform::throwSystemError("create folder " + folder.string(), error);
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      platform::throwSystemError("create folder " + folder.string(), ENOTDIR);
-    }
-  }
-  ::chmod(folder.c_str(), 0700);  // best effort: a failure leaves the folder as it was
-}
-
 // The folder's birth time, when the file system records one.
 std::optional<std::chrono::system_clock::time_point> creationTime(const fs::path& path, bool& isFolder) {
   struct statx info {};
@@ -128,7 +113,7 @@ fs::path ApplicationFolder::approvalsDirectory() const { return approvals(bridge
 
 void ApplicationFolder::initializeDirectories() const {
   for (const fs::path& folder : {appDirectory(), backupsDirectory(), reportsDirectory(), approvalsDirectory()}) {
-    createOwnerOnlyFolder(folder);
+    platform::createOwnerOnlyFolder(folder);
   }
 }
 
