@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 
 #include "app/BackupVerification.h"
 #include "platform/FileWrite.h"
@@ -135,6 +136,12 @@ fs::path ApplicationFolder::olderExportLogURL() const { return appDirectory() / 
 void ApplicationFolder::log(const std::string& message) const {
   const std::string line = "[" + platform::iso8601Now() + "] " + logMessage(message) + "\n";
   const fs::path logFile = exportLogURL();
+  // Lines come from the main thread and from background work (the backup verification's thread among
+  // them). The size check, the move to the older log and the write are one step for every writer of this
+  // process: two writers that both found the log full would otherwise both move it, and the second move
+  // would put a new one-line log in the place of the full older one.
+  static std::mutex writer;
+  const std::lock_guard<std::mutex> hold(writer);
   platform::UniqueFd fd(::open(logFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   struct stat info {};
   if (fd && ::fstat(fd.get(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) + line.size() > kLogFileLimit) {
