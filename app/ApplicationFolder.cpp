@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 
 #include "app/BackupVerification.h"
 #include "platform/FileWrite.h"
@@ -72,21 +73,6 @@ fs::path userDataDirectory() {
   return fs::path(home != nullptr ? home : "/") / ".local" / "share";
 }
 
-// Creates one folder (and its missing parents) and gives it 0700, also when it existed before. A file in
-// the folder's place is an error.
-void createOwnerOnlyFolder(const fs::path& folder) {
-  platform::createDirectories(folder.parent_path(), 0755);
-  if (::mkdir(folder.c_str(), 0700) != 0) {
-    const int error = errno;
-    struct stat info {};
-    if (error != EEXIST) platform::throwSystemError("create folder " + folder.string(), error);
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      platform::throwSystemError("create folder " + folder.string(), ENOTDIR);
-    }
-  }
-  ::chmod(folder.c_str(), 0700);  // best effort: a failure leaves the folder as it was
-}
-
 // The folder's birth time, when the file system records one.
 std::optional<std::chrono::system_clock::time_point> creationTime(const fs::path& path, bool& isFolder) {
   struct statx info {};
@@ -128,7 +114,7 @@ fs::path ApplicationFolder::approvalsDirectory() const { return approvals(bridge
 
 void ApplicationFolder::initializeDirectories() const {
   for (const fs::path& folder : {appDirectory(), backupsDirectory(), reportsDirectory(), approvalsDirectory()}) {
-    createOwnerOnlyFolder(folder);
+    platform::createOwnerOnlyFolder(folder);
   }
 }
 
@@ -150,6 +136,12 @@ fs::path ApplicationFolder::olderExportLogURL() const { return appDirectory() / 
 void ApplicationFolder::log(const std::string& message) const {
   const std::string line = "[" + platform::iso8601Now() + "] " + logMessage(message) + "\n";
   const fs::path logFile = exportLogURL();
+  // Lines come from the main thread and from background work (the backup verification's thread among
+  // them). The size check, the move to the older log and the write are one step for every writer of this
+  // process: two writers that both found the log full would otherwise both move it, and the second move
+  // would put a new one-line log in the place of the full older one.
+  static std::mutex writer;
+  const std::lock_guard<std::mutex> hold(writer);
   platform::UniqueFd fd(::open(logFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   struct stat info {};
   if (fd && ::fstat(fd.get(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) + line.size() > kLogFileLimit) {

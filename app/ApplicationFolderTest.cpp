@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include "app/ApplicationFolder.h"
 #include "platform/ChildProcess.h"
@@ -170,6 +171,34 @@ TEST_F(ApplicationFolderTest, LogStartsANewFileWhenFullKeepingOneOlder) {
     logs += entry.path().filename().string().starts_with("ExportDiagnostics.log");
   }
   EXPECT_EQ(logs, 2u);
+}
+
+// Two threads write while the log fills up (the verification thread writes beside the main thread): each
+// round writes a little more than one full log, so exactly one move to the older log happens, and every
+// line must then be in the older log or the current one. A second move of the same full log would lose
+// lines, or put a one-line log in the place of the full older one.
+TEST_F(ApplicationFolderTest, TwoThreadsFillingTheLogLoseNoLine) {
+  folder.initializeDirectories();
+  const std::string padding(4000, 'p');
+  const std::uint64_t linesPerRound = ApplicationFolder::kLogFileLimit / padding.size() + 40;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(folder.exportLogURL());
+    fs::remove(folder.olderExportLogURL());
+    auto writer = [&](char thread) {
+      for (std::uint64_t i = 0; i < linesPerRound / 2; ++i) folder.log(std::string(1, thread) + padding);
+    };
+    std::thread first(writer, 'a');
+    std::thread second(writer, 'b');
+    first.join();
+    second.join();
+    ASSERT_TRUE(fs::exists(folder.olderExportLogURL()));
+    const std::string older = test::readText(folder.olderExportLogURL());
+    EXPECT_GT(older.size() + padding.size() + 100, ApplicationFolder::kLogFileLimit);  // a full log
+    const std::size_t lines =
+        platform::outputLines(older).size() + platform::outputLines(test::readText(folder.exportLogURL())).size();
+    EXPECT_EQ(lines, linesPerRound / 2 * 2);
+  }
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ void AttendanceAppDelegate::webProcessTerminated() {
   transfers_.clearPendingPatch();
   transfers_.lastPatchFailed = false;
   transfers_.pagedSQLiteLoad.reset();
-  appWebView->reload();
+  appWebView->reloadAfterEnding();  // at once, then at most once per few seconds while it keeps ending
   if (pageStoppedAlert_) return;  // one notice for a run of endings
   pageStoppedAlert_ = true;
   shell::showAlert({kPageStoppedTitle, kPageStopped, kPageStoppedDetail, {"حسنًا"}, false},

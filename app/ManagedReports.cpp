@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileWrite.h"
 #include "platform/UnicodeText.h"
 
 namespace quorvel::app::ManagedReports {
@@ -28,13 +29,6 @@ std::string lowerAscii(std::string text) {
 std::string extensionOf(const fs::path& file) {
   const std::string extension = file.extension().string();
   return extension.empty() ? extension : lowerAscii(extension.substr(1));
-}
-
-std::string isoTime(std::time_t seconds) {
-  std::tm utc {};
-  if (::gmtime_r(&seconds, &utc) == nullptr) return kDistantPast;
-  char text[32];
-  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc));
 }
 
 }  // namespace
@@ -79,7 +73,8 @@ nlohmann::json list(const fs::path& reportsFolder, std::size_t limit) {
     if (!url) continue;
     struct stat info {};
     if (::stat(url->c_str(), &info) != 0) continue;
-    entries.push_back({name, extensionOf(*url), isoTime(info.st_mtime), static_cast<std::int64_t>(info.st_size)});
+    entries.push_back({name, extensionOf(*url), platform::iso8601(info.st_mtime).value_or(kDistantPast),
+                       static_cast<std::int64_t>(info.st_size)});
   }
   const std::size_t kept = std::min(limit, entries.size());
   std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end(),

@@ -15,6 +15,7 @@
 #include "bridge/MessageBody.h"
 #include "bridge/PageFailure.h"
 #include "platform/FileIO.h"
+#include "platform/FileWrite.h"
 #include "platform/SerialQueue.h"
 
 namespace quorvel::app {
@@ -53,13 +54,6 @@ using platform::Json;
 std::int64_t fileBytes(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
-}
-
-std::string isoTime(std::time_t seconds) {
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[32];
-  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc));
 }
 
 // The regular files (no folder, no symbolic link) in the folder whose names begin with `prefix` and end with
@@ -239,7 +233,7 @@ void PageServices::sendBackupStatus() {
                     {"quickLimit", kQuickSnapshotLimit},
                     {"monthlyCount", entries(folder / "Monthly", "archive-", {".json", ".sqlite"}).size()},
                     {"yearlyCount", entries(folder / "Yearly", "archive-", {".json", ".sqlite"}).size()},
-                    {"lastBackup", newest ? isoTime(*newest) : std::string()},
+                    {"lastBackup", newest ? platform::iso8601(*newest).value_or("") : std::string()},
                     {"location", folder.string()},
                     {"mode", kActiveDataset},
                     {"engine", "SQLite"}});

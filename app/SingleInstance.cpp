@@ -2,12 +2,13 @@
 #include "app/SingleInstance.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -21,8 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long the running copy waits for a connected peer's request line.
-constexpr int kRequestWaitMilliseconds = 500;
+// Adds the descriptor to the epoll set, to be reported when it can be read.
+bool watch(int epoll, int fd) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
+}
 
 std::system_error lastError(const std::string& what) { return std::system_error(errno, std::generic_category(), what); }
 
@@ -39,8 +45,7 @@ std::optional<sockaddr_un> socketAddress(const fs::path& folder) {
 }  // namespace
 
 std::optional<SingleInstance> SingleInstance::acquire(const fs::path& folder) {
-  platform::createDirectories(folder.parent_path(), 0755);  // as the application folder's own parents
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw lastError("mkdir " + folder.string());
+  platform::createOwnerOnlyFolder(folder);
   const fs::path file = folder / lockFileName;
   platform::UniqueFd lock(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock) throw lastError("open " + file.string());
@@ -71,26 +76,62 @@ bool SingleInstance::listen() {
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) return false;
   ::chmod(address->sun_path, 0600);
   if (::listen(socket.get(), 4) != 0) return false;
+  platform::UniqueFd ready(::epoll_create1(EPOLL_CLOEXEC));
+  if (!ready || !watch(ready.get(), socket.get())) return false;
   socket_ = std::move(socket);
+  ready_ = std::move(ready);
   return true;
 }
 
-bool SingleInstance::acceptRequest() const {
-  platform::UniqueFd peer(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-  if (!peer) return false;
-  const std::string_view expected = presentRequest;
-  char buffer[16];
-  size_t received = 0;
-  // Read until the request is complete, the peer closes or sends too much, or the wait runs out.
-  while (received <= expected.size()) {
-    pollfd ready{peer.get(), POLLIN, 0};
-    if (::poll(&ready, 1, kRequestWaitMilliseconds) <= 0) break;
-    const ssize_t count = ::recv(peer.get(), buffer + received, sizeof(buffer) - received, 0);
-    if (count <= 0) break;
-    received += static_cast<size_t>(count);
-    if (received >= expected.size()) break;
+bool SingleInstance::acceptRequest() {
+  epoll_event events[kMaximumWaitingPeers + 1];
+  const int count = ::epoll_wait(ready_.get(), events, static_cast<int>(std::size(events)), 0);
+  bool present = false;
+  for (int i = 0; i < count; ++i) {
+    if (events[i].data.fd == socket_.get()) {
+      present = acceptPeers() || present;
+    } else {
+      present = readPeer(events[i].data.fd) || present;
+    }
   }
-  return std::string_view(buffer, received) == expected;
+  return present;
+}
+
+bool SingleInstance::acceptPeers() {
+  bool present = false;
+  for (;;) {
+    platform::UniqueFd peer(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!peer) return present;
+    // A peer that connects and never finishes its line must not hold descriptors for ever: past the
+    // limit the one that has waited longest is dropped.
+    if (peers_.size() >= kMaximumWaitingPeers) dropPeer(peers_.front().fd.get());
+    const int fd = peer.get();
+    if (!watch(ready_.get(), fd)) continue;
+    peers_.push_back({std::move(peer), {}});
+    present = readPeer(fd) || present;  // what it has sent already
+  }
+}
+
+bool SingleInstance::readPeer(int fd) {
+  const auto peer = std::find_if(peers_.begin(), peers_.end(), [fd](const Peer& p) { return p.fd.get() == fd; });
+  if (peer == peers_.end()) return false;
+  const std::string_view expected = presentRequest;
+  // One byte more than the request is enough to tell a longer text from it.
+  char buffer[16];
+  const size_t room = expected.size() + 1 - peer->received.size();
+  const ssize_t count = ::recv(fd, buffer, std::min(room, sizeof buffer), 0);
+  if (count < 0 && (errno == EAGAIN || errno == EINTR)) return false;  // the rest comes on a later turn
+  if (count > 0) peer->received.append(buffer, static_cast<size_t>(count));
+  // Decided once the line is as long as the request, or the peer has closed or failed.
+  if (count > 0 && peer->received.size() < expected.size()) return false;
+  const bool present = peer->received == expected;
+  dropPeer(fd);
+  return present;
+}
+
+void SingleInstance::dropPeer(int fd) {
+  ::epoll_ctl(ready_.get(), EPOLL_CTL_DEL, fd, nullptr);
+  std::erase_if(peers_, [fd](const Peer& peer) { return peer.fd.get() == fd; });
 }
 
 }  // namespace quorvel::app

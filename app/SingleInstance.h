@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <deque>
 #include <optional>
+#include <string>
 
 #include "platform/UniqueFd.h"
 
@@ -31,19 +33,34 @@ class SingleInstance final {
   // be made (the path too long for a socket address, for one): the lock still holds, only the request of a
   // later start goes unanswered.
   bool listen();
-  // The listening socket (non-blocking), or -1; ready to read when a peer connects.
-  int listeningSocket() const { return socket_.get(); }
-  // Accepts one waiting peer and reads its request, waiting at most a moment for it. True only for exactly
-  // the present request; anything else, or nothing, is dropped.
-  bool acceptRequest() const;
+  // The descriptor for the main loop to watch: ready to read when a peer connects or a connected peer has
+  // sent more; -1 before listen() has succeeded. (An epoll set of the socket and the connected peers.)
+  int listeningSocket() const { return ready_.get(); }
+  // Takes what is ready without waiting: accepts waiting peers and reads what connected peers have sent,
+  // so a peer that sends slowly never holds up the main thread; its line is completed on later calls.
+  // True when a peer's request was exactly the present request; anything else, or a peer that closes
+  // early, is dropped. At most kMaximumWaitingPeers peers wait for their lines; beyond that the one that
+  // has waited longest is dropped.
+  bool acceptRequest();
+  static constexpr std::size_t kMaximumWaitingPeers = 4;
 
  private:
+  struct Peer {
+    platform::UniqueFd fd;
+    std::string received;  // the bytes of its line so far
+  };
+
   SingleInstance(std::filesystem::path folder, platform::UniqueFd lock)
       : folder_(std::move(folder)), lock_(std::move(lock)) {}
+  bool acceptPeers();
+  bool readPeer(int fd);
+  void dropPeer(int fd);
 
   std::filesystem::path folder_;
   platform::UniqueFd lock_;
   platform::UniqueFd socket_;
+  platform::UniqueFd ready_;  // epoll set of socket_ and the peers
+  std::deque<Peer> peers_;    // oldest first
 };
 
 }  // namespace quorvel::app

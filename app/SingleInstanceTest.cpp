@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -116,6 +117,81 @@ TEST(SingleInstance, OnlyTheExactRequestLineIsTaken) {
     EXPECT_FALSE(held->acceptRequest());
   }
   EXPECT_FALSE(held->acceptRequest());  // no peer waiting: returns at once
+}
+
+// Connects to the running copy's socket in `folder`; the connected descriptor.
+int connectTo(const fs::path& folder) {
+  const std::string path = (folder / SingleInstance::socketFileName).string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  return peer;
+}
+
+// Waits (up to a ceiling far above any machine's need) until the main loop would be woken.
+bool becomesReady(const SingleInstance& held) {
+  pollfd ready{held.listeningSocket(), POLLIN, 0};
+  return ::poll(&ready, 1, 30'000) == 1;
+}
+
+// A peer that sends its line in pieces never holds up the running copy: each call takes what is there and
+// returns, and the line is completed on a later call, as the main loop makes them when the peer sends more.
+TEST(SingleInstance, ASlowPeerIsReadOnLaterTurnsWithoutWaiting) {
+  test::TempDir dir;
+  const fs::path folder = dir / "app";
+  auto held = SingleInstance::acquire(folder);
+  ASSERT_TRUE(held.has_value());
+  ASSERT_TRUE(held->listen());
+
+  const int slow = connectTo(folder);
+  ASSERT_TRUE(becomesReady(*held));
+  EXPECT_FALSE(held->acceptRequest());  // connected, nothing sent yet
+  ASSERT_EQ(::send(slow, "pres", 4, MSG_NOSIGNAL), 4);
+  ASSERT_TRUE(becomesReady(*held));
+  EXPECT_FALSE(held->acceptRequest());  // half a line
+  // Meanwhile another start asks at once and is answered at once.
+  const int quick = connectTo(folder);
+  ASSERT_EQ(::send(quick, "present\n", 8, MSG_NOSIGNAL), 8);
+  ASSERT_TRUE(becomesReady(*held));
+  EXPECT_TRUE(held->acceptRequest());
+  ASSERT_EQ(::send(slow, "ent\n", 4, MSG_NOSIGNAL), 4);
+  ASSERT_TRUE(becomesReady(*held));
+  EXPECT_TRUE(held->acceptRequest());
+  ::close(slow);
+  ::close(quick);
+
+  // Peers that connect and never finish their line are dropped, the longest-waiting first, once more are
+  // waiting than the limit; the ones after them are still read.
+  std::vector<int> silent;
+  for (std::size_t i = 0; i < SingleInstance::kMaximumWaitingPeers + 2; ++i) {
+    silent.push_back(connectTo(folder));
+    ASSERT_TRUE(becomesReady(*held));
+    EXPECT_FALSE(held->acceptRequest());
+  }
+  char byte = 0;
+  EXPECT_EQ(::recv(silent.front(), &byte, 1, 0), 0) << "the first silent peer was closed";
+  ASSERT_EQ(::send(silent.back(), "present\n", 8, MSG_NOSIGNAL), 8);
+  ASSERT_TRUE(becomesReady(*held));
+  EXPECT_TRUE(held->acceptRequest());
+  for (const int peer : silent) ::close(peer);
+}
+
+// The socket's safety rests on the folder being the owner's alone, also when it existed before.
+TEST(SingleInstance, TheFolderIsMadeOwnerOnly) {
+  test::TempDir dir;
+  const fs::path folder = dir / "app";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(SingleInstance::acquire(folder).has_value());
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  const fs::path file = dir / "file";
+  test::writeText(file, "x");
+  EXPECT_THROW(SingleInstance::acquire(file), std::system_error);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "export/PDFWorkerProtocol.h"
 #include "platform/ChildProcess.h"
 #include "platform/SystemError.h"
 #include "platform/UnicodeText.h"
@@ -19,16 +20,16 @@ namespace PDFExportGuidance {
 
 namespace {
 
+namespace Protocol = PDFWorkerProtocol;
+
 constexpr std::size_t kDiagnosticCharacters = 4096;
 // A character may hold any number of code points (a letter with thousands of combining marks), so the
 // diagnostic is bounded in bytes as well: 4,096 characters of up to four bytes each.
 constexpr std::size_t kDiagnosticBytes = 4 * kDiagnosticCharacters;
-constexpr std::string_view kCodeLine = "PDF_ERROR_CODE:";
-constexpr std::string_view kBadCairo = "PDF_WORKER_BAD_CAIRO:";
 constexpr std::string_view kDataSafe = " بياناتك محفوظة.";
 
 // The worker's status lines that carry a page, row or column number.
-const NumberPattern kPagePatterns[] = {{"PDF_ERROR_PAGE:", ""}, {"PDF_TABLE_PAGE_FAILED", "page="}};
+const NumberPattern kPagePatterns[] = {{Protocol::kErrorPage, ""}, {"PDF_TABLE_PAGE_FAILED", "page="}};
 const NumberPattern kRowPatterns[] = {{"PDF_TABLE_CELL_FAILED row=", ""}};
 const NumberPattern kColumnPatterns[] = {{"PDF_TABLE_CELL_FAILED", "column="}};
 
@@ -62,17 +63,19 @@ std::optional<std::pair<std::size_t, std::string_view>> firstMatch(std::string_v
   return std::nullopt;
 }
 
-std::string workerMessage(const std::string& code, const std::string& location) {
-  if (code == "layout") {
+std::string workerMessage(std::string_view code, const std::string& location) {
+  if (code == Protocol::kLayout) {
     return "تعذر تنسيق التقرير دون قص" + location +
            ". يُرجى مراجعة الموضع في ملف Excel وتجربة فترة أقصر أو تقرير فردي. لم يُحفظ ملف ناقص.";
   }
-  if (code == "resources") {
+  if (code == Protocol::kResources) {
     return "تعذر تحميل موارد التصدير. يُرجى إغلاق التطبيق وفتحه من التطبيقات؛ إذا تكرر الخطأ يُرجى إعادة تثبيت النسخة "
            "الكاملة.";
   }
-  if (code == "disk") return "مساحة القرص غير كافية. يُرجى توفير مساحة ثم إعادة التصدير.";
-  if (code == "permission") return "تعذر الوصول إلى مجلد التقارير. يُرجى مراجعة صلاحية المجلد ثم إعادة المحاولة.";
+  if (code == Protocol::kDisk) return "مساحة القرص غير كافية. يُرجى توفير مساحة ثم إعادة التصدير.";
+  if (code == Protocol::kPermission) {
+    return "تعذر الوصول إلى مجلد التقارير. يُرجى مراجعة صلاحية المجلد ثم إعادة المحاولة.";
+  }
   return "لم يكتمل إنشاء التقرير. يُرجى إعادة اختيار الفترة والمحاولة؛ إذا تكرر الخطأ يُرجى مراجعة سجل التشخيص.";
 }
 
@@ -150,18 +153,20 @@ Guidance classify(const std::exception_ptr& error) {
 PDFGuidanceError workerFailure(std::string_view standardError, int status) {
   std::string diagnostic = platform::graphemePrefix(standardError, kDiagnosticCharacters);
   diagnostic.resize(platform::codePointPrefixLength(diagnostic, kDiagnosticBytes));
-  std::string code = "output";
+  std::string code(Protocol::kOutput);
   for (const std::string& line : platform::outputLines(diagnostic)) {
-    if (line.starts_with(kCodeLine)) {
-      code = line.substr(kCodeLine.size());
+    if (line.starts_with(Protocol::kErrorCode)) {
+      code = line.substr(Protocol::kErrorCode.size());
       break;
     }
   }
-  if (diagnostic.find(kBadCairo) != std::string::npos) code = "resources";
+  if (diagnostic.find(Protocol::kBadCairo) != std::string::npos) code = Protocol::kResources;
   const std::string where = location(diagnostic);  // computed for every code, shown only for layout
-  const std::string message = workerMessage(code, code == "layout" ? where : std::string());
-  const bool known = code == "layout" || code == "resources" || code == "disk" || code == "permission";
-  return PDFGuidanceError(status, message + std::string(kDataSafe), diagnostic, known ? code : "output");
+  const std::string message = workerMessage(code, code == Protocol::kLayout ? where : std::string());
+  const bool known = code == Protocol::kLayout || code == Protocol::kResources || code == Protocol::kDisk ||
+                     code == Protocol::kPermission;
+  return PDFGuidanceError(status, message + std::string(kDataSafe), diagnostic,
+                          known ? code : std::string(Protocol::kOutput));
 }
 
 std::string message(const std::exception_ptr& error) { return classify(error).message; }

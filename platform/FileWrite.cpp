@@ -83,13 +83,14 @@ void copyFileExclusive(const std::filesystem::path& from, const std::filesystem:
   }
 }
 
-std::string iso8601Now() {
-  const std::time_t now = std::time(nullptr);
+std::optional<std::string> iso8601(std::time_t seconds) {
   std::tm utc {};
-  ::gmtime_r(&now, &utc);
-  char buffer[32];
+  if (::gmtime_r(&seconds, &utc) == nullptr) return std::nullopt;
+  char buffer[64];
   const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return std::string(buffer, n);
 }
+
+std::string iso8601Now() { return iso8601(std::time(nullptr)).value_or(std::string()); }
 
 }  // namespace quorvel::platform

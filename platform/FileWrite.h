@@ -1,6 +1,9 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvel::platform {
@@ -18,8 +21,10 @@ void copyFileExclusive(const std::filesystem::path& from, const std::filesystem:
 // Flushes a folder's entries (a rename or creation inside it) to disk; failures are ignored.
 void syncFolder(const std::filesystem::path& folder) noexcept;
 
-// The ISO 8601 form of the current time in UTC with whole seconds and the zone letter Z:
-// YYYY-MM-DDTHH:MM:SSZ (20 characters).
+// The ISO 8601 form of a time in UTC with whole seconds and the zone letter Z: YYYY-MM-DDTHH:MM:SSZ
+// (20 characters for the years 0 to 9999). None when the time lies beyond the years a calendar date holds.
+std::optional<std::string> iso8601(std::time_t seconds);
+// The same for the current time.
 std::string iso8601Now();
 
 }  // namespace quorvel::platform

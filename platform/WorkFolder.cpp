@@ -39,6 +39,19 @@ void createDirectories(const std::filesystem::path& folder, unsigned mode) {
   }
 }
 
+void createOwnerOnlyFolder(const std::filesystem::path& folder) {
+  createDirectories(folder.parent_path(), 0755);
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    const int error = errno;
+    struct stat info {};
+    if (error != EEXIST) throwSystemError("create folder " + folder.string(), error);
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      throwSystemError("create folder " + folder.string(), ENOTDIR);
+    }
+  }
+  (void)::chmod(folder.c_str(), 0700);  // best effort: a failure leaves the folder as it was
+}
+
 std::filesystem::path createWorkFolder(const std::filesystem::path& parent, std::string_view prefix) {
   createDirectories(parent);
   const std::filesystem::path folder = parent / (std::string(prefix) + newUuidString());

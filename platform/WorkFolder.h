@@ -21,6 +21,11 @@ std::filesystem::path createWorkFolder(const std::filesystem::path& parent, std:
 // are left as they are. Throws std::system_error (ENOTDIR when a file stands in the way).
 void createDirectories(const std::filesystem::path& folder, unsigned mode = 0700);
 
+// Creates the folder with 0700 (its missing parents with 0755, as the user's own folders are) and gives
+// it 0700 also when it existed before; a failure of that last step leaves it as it was. Throws
+// std::system_error (ENOTDIR when a file stands in the folder's place).
+void createOwnerOnlyFolder(const std::filesystem::path& folder);
+
 // Sets the folder's permissions to 0700 unless it is a shared folder (one with the sticky bit, such as
 // /tmp), which must keep its own. Best effort: failures are ignored.
 void restrictFolderToOwner(const std::filesystem::path& folder) noexcept;

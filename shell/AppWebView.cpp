@@ -10,6 +10,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/FileURL.h"
+#include "platform/JsonCodec.h"
 #include "platform/StartTimeline.h"
 #include "platform/gui/PageTimes.h"
 #include "shell/PagePanels.h"
@@ -84,6 +85,8 @@ struct AppWebView::Signals {
   std::filesystem::path webRoot;
   Callbacks callbacks;
   bool loadFailed = false;
+  ReloadPacer pacer{kReloadSpacing};
+  guint pacedReload = 0;  // the timeout source of a reload that waits, or 0
 };
 
 namespace {
@@ -240,6 +243,7 @@ AppWebView::AppWebView(const std::vector<std::string>& handlerNames, std::filesy
 }
 
 AppWebView::~AppWebView() {
+  if (signals_->pacedReload != 0) g_source_remove(signals_->pacedReload);
   g_signal_handlers_disconnect_by_data(view_, signals_);
   g_signal_handlers_disconnect_by_data(manager_, signals_);
   g_object_unref(manager_);
@@ -259,6 +263,39 @@ void AppWebView::loadFile(const std::filesystem::path& file) {
 }
 
 void AppWebView::reload() { webkit_web_view_reload(WEBKIT_WEB_VIEW(view_)); }
+
+void AppWebView::reloadAfterEnding() {
+  const auto wait = signals_->pacer.ended(ReloadPacer::Clock::now());
+  if (!wait) return;
+  if (*wait == ReloadPacer::Clock::duration::zero()) {
+    reload();
+    signals_->pacer.reloaded(ReloadPacer::Clock::now());
+    return;
+  }
+  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
+  signals_->pacedReload = g_timeout_add(
+      static_cast<guint>(milliseconds),
+      [](gpointer data) -> gboolean {
+        auto* signals = static_cast<Signals*>(data);
+        signals->pacedReload = 0;
+        signals->self->reload();
+        signals->pacer.reloaded(ReloadPacer::Clock::now());
+        return G_SOURCE_REMOVE;
+      },
+      signals_);
+}
+
+std::optional<ReloadPacer::Clock::duration> ReloadPacer::ended(Clock::time_point now) {
+  if (waiting_) return std::nullopt;
+  waiting_ = true;
+  if (!lastReload_ || now - *lastReload_ >= spacing_) return Clock::duration::zero();
+  return *lastReload_ + spacing_ - now;
+}
+
+void ReloadPacer::reloaded(Clock::time_point now) {
+  waiting_ = false;
+  lastReload_ = now;
+}
 
 void AppWebView::evaluateScript(const std::string& script) {
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.c_str(), static_cast<gssize>(script.size()),
@@ -344,8 +381,32 @@ nlohmann::json restoreHalves(const nlohmann::json& value, const std::string& sta
   return value;
 }
 
-// The envelope's value, lone halves kept as ill-formed UTF-8; null when it is no JSON.
+// Whether arrays and objects in the JSON text nest no deeper than the JSON reader of the native side takes
+// (platform::kJsonMaximumDepth). Texts are skipped with their escapes; the text need not be valid JSON.
+bool nestsWithinReaderDepth(std::string_view text) {
+  int depth = 0;
+  bool inText = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (inText) {
+      if (c == '\\') ++at;  // the escaped character, whatever it is
+      inText = c != '"';
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > platform::kJsonMaximumDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// The envelope's value, lone halves kept as ill-formed UTF-8; null when it is no JSON. An envelope nested
+// deeper than the native side's JSON reader takes is refused as that reader refuses it, before it is
+// parsed: the steps after the parse (restoring halves, copying the body) recurse once per level.
 nlohmann::json parseEnvelope(const std::string& text) {
+  if (!nestsWithinReaderDepth(text)) return nlohmann::json::value_t::discarded;
   const EscapeScan scan = scanEscapes(text);
   if (scan.loneHalves.empty()) return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   for (unsigned candidate = 0xFDD0; candidate <= 0xFDEF; ++candidate) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -49,6 +50,10 @@ class AppWebView final : public bridge::PageSink {
   void loadFile(const std::filesystem::path& file);
   // Loads the current page again (in a new web process after the old one ended).
   void reload();
+  // The reload after the web process ended on its own, paced by ReloadPacer with kReloadSpacing: at once
+  // the first time, and at most once per spacing when the new process ends again and again.
+  void reloadAfterEnding();
+  static constexpr std::chrono::seconds kReloadSpacing{5};
 
   void evaluateScript(const std::string& script) override;
 
@@ -60,6 +65,25 @@ class AppWebView final : public bridge::PageSink {
   void* view_ = nullptr;     // WebKitWebView*, one reference held by this object
   void* manager_ = nullptr;  // WebKitUserContentManager*
   Signals* signals_ = nullptr;
+};
+
+// When the page may load again after its web process ended: at once when the last such reload is at least
+// `spacing` ago (or there was none), else when that time is up. A page whose web process ends as soon as it
+// starts therefore costs one new process per spacing, not one per main-loop turn.
+class ReloadPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit ReloadPacer(Clock::duration spacing) : spacing_(spacing) {}
+  // An ending at `now`: how long to wait before the reload (zero: reload now), or none when a reload is
+  // already waiting.
+  std::optional<Clock::duration> ended(Clock::time_point now);
+  // The reload has run, at `now`.
+  void reloaded(Clock::time_point now);
+
+ private:
+  Clock::duration spacing_;
+  std::optional<Clock::time_point> lastReload_;
+  bool waiting_ = false;
 };
 
 // The envelope the relay hands to the native side, as JSON text: {"name", "href", "body"}. Builds the

@@ -2,6 +2,7 @@
 // and how a quit request is decided.
 #include <gtest/gtest.h>
 
+#include "platform/JsonCodec.h"
 #include "platform/UnicodeText.h"
 #include "shell/AppWebView.h"
 #include "shell/QuitGuard.h"
@@ -87,6 +88,63 @@ TEST(RelayEnvelope, LoneSurrogatesArriveAsIllFormedTextNotAsALostMessage) {
   ASSERT_TRUE(inAKey);
   EXPECT_EQ(inAKey->body, (nlohmann::json{{"k\xed\xb0\x80", {"\xed\xa0\x80", 1}}}));
   EXPECT_FALSE(platform::isValidUtf8(inAKey->body.items().begin().key()));
+}
+
+// An envelope nested deeper than the native side's JSON reader takes (512 levels, the envelope's own
+// object counted) is refused as that reader refuses it, with lone halves or without; one at the limit is
+// delivered whole. 100,000 levels must neither reach the handler nor end the application.
+TEST(RelayEnvelope, NestingBeyondTheReadersDepthIsRefused) {
+  int view = 0;
+  const auto envelope = [](int levels, const std::string& text) {
+    const std::string body = std::string(levels, '[') + '"' + text + '"' + std::string(levels, ']');
+    return R"({"name":"nativeDocument","href":"file:///w/web/index.html","body":)" + body + "}";
+  };
+  const int fits = platform::kJsonMaximumDepth - 1;  // the body's levels under the envelope's object
+  for (const std::string text : {"a", "a\\ud83d", "{[{[\\\"]]"}) {
+    SCOPED_TRACE(text);
+    const auto atLimit = scriptMessageFromRelay(envelope(fits, text), &view);
+    ASSERT_TRUE(atLimit);
+    const nlohmann::json* inner = &atLimit->body;
+    for (int level = 0; level < fits; ++level) inner = &inner->at(0);
+    EXPECT_TRUE(inner->is_string());
+    EXPECT_FALSE(scriptMessageFromRelay(envelope(fits + 1, text), &view));
+    EXPECT_FALSE(scriptMessageFromRelay(envelope(100'000, text), &view));
+  }
+}
+
+// A web process that ends again and again is replaced at most once per spacing: the first ending reloads at
+// once, an ending soon after the reload waits for the rest of the spacing, endings while a reload waits
+// add none, and an ending after a quiet spell reloads at once again.
+TEST(ReloadPacing, AtMostOneReloadPerSpacing) {
+  using namespace std::chrono_literals;
+  using Clock = ReloadPacer::Clock;
+  ReloadPacer pacer(5s);
+  const Clock::time_point start{};
+  EXPECT_EQ(pacer.ended(start), Clock::duration::zero());
+  EXPECT_EQ(pacer.ended(start + 10ms), std::nullopt);  // the reload has not run yet
+  pacer.reloaded(start + 20ms);
+  EXPECT_EQ(pacer.ended(start + 1s), Clock::duration(4s + 20ms));
+  EXPECT_EQ(pacer.ended(start + 2s), std::nullopt);
+  EXPECT_EQ(pacer.ended(start + 3s), std::nullopt);
+  pacer.reloaded(start + 5s + 20ms);
+
+  // For a minute, an ending 50 ms after every reload: a reload at 0 s and then one every 5 s up to 60 s,
+  // thirteen in all, not a thousand.
+  ReloadPacer crashing(5s);
+  Clock::time_point now = start;
+  std::vector<Clock::time_point> reloads;
+  while (now < start + 60s) {
+    if (const auto wait = crashing.ended(now)) {
+      now += *wait;
+      crashing.reloaded(now);
+      reloads.push_back(now);
+    }
+    now += 50ms;  // the new process starts and ends again
+  }
+  ASSERT_EQ(reloads.size(), 13u);
+  for (std::size_t i = 1; i < reloads.size(); ++i) EXPECT_EQ(reloads[i] - reloads[i - 1], Clock::duration(5s));
+
+  EXPECT_EQ(pacer.ended(start + 5min), Clock::duration::zero());
 }
 
 TEST(QuitDecision, FirstRuleThatAppliesDecides) {

@@ -2,11 +2,15 @@
 // process on real request files, its lines and exit statuses compared exactly, its PDFs read back with
 // poppler and pdffonts.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "platform/PageRaster.h"
@@ -280,19 +284,79 @@ TEST_F(PdfWorker, FullDiskIsADiskFailureAndLeavesNoFile) {
   EXPECT_TRUE(left.empty());
 }
 
-// The export pipeline stops a worker at its time limit with SIGTERM to its process group: the partial file
-// goes with it.
-TEST_F(PdfWorker, WorkerStoppedAtItsTimeLimitLeavesNoPartialFile) {
-  test::writeText(request_, dailyRequest(700).dump());
-  platform::ChildOptions options;
-  // A 700-page render takes a few hundred milliseconds here (buffered output); a load only makes it longer.
-  // The limit falls inside the render, or before it on a busy machine: either way nothing may be left.
-  options.limits.limit = std::chrono::milliseconds(120);
-  const auto result = test::runExecutable(
-      test::builtExecutable(), {"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(), out_.string()},
-      options);
-  ASSERT_TRUE(result.timedOut) << "the render ended within the limit (status " << result.exitStatus << ": " << result.standardError.substr(0, 300) << "); the test needs a longer request";
+// Holds every process that opens a file directly in `folder` inside that open (the file already made)
+// until `onOpen` has run for it, by fanotify permission events: a point the process cannot pass, however
+// fast it runs. `onOpen` gets the opening process and the file's name. Needs CAP_SYS_ADMIN; usable() is
+// false without it. Every held open is let through at the latest when the object ends.
+class OpenGate {
+ public:
+  OpenGate(const fs::path& folder, std::function<void(pid_t, const std::string&)> onOpen)
+      : fd_(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC)), onOpen_(std::move(onOpen)) {
+    if (fd_ < 0) return;
+    if (::fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0) {
+      ::close(std::exchange(fd_, -1));
+      return;
+    }
+    ::pipe2(stop_, O_CLOEXEC);
+    thread_ = std::thread([this] { answer(); });
+  }
+  ~OpenGate() {
+    if (fd_ < 0) return;
+    (void)!::write(stop_[1], "x", 1);
+    thread_.join();
+    ::close(fd_);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+  bool usable() const { return fd_ >= 0; }
+
+ private:
+  void answer() {
+    alignas(fanotify_event_metadata) char buffer[4096];
+    for (;;) {
+      pollfd ready[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(ready, 2, -1) < 0 || (ready[1].revents & POLLIN) != 0) return;
+      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+      if (length <= 0) return;
+      auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+      for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+        if (event->fd < 0) continue;
+        const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(event->fd));
+        onOpen_(event->pid, file.filename().string());
+        const fanotify_response allow{event->fd, FAN_ALLOW};
+        (void)!::write(fd_, &allow, sizeof allow);
+        ::close(event->fd);
+      }
+    }
+  }
+
+  int fd_;
+  int stop_[2] = {-1, -1};
+  std::function<void(pid_t, const std::string&)> onOpen_;
+  std::thread thread_;
+};
+
+// Stopped by its parent while it writes (SIGTERM to its process group, as the export pipeline does at the
+// time limit), the worker leaves no partial file. The worker is held in the very open that makes its
+// partial file until the signal is on its way, so the render can never finish first, on any machine.
+TEST_F(PdfWorker, WorkerStoppedWhileWritingLeavesNoPartialFile) {
+  test::writeText(request_, dailyRequest(3).dump());
+  std::vector<std::string> opened;
+  platform::ChildResult result;
+  {
+    OpenGate gate(out_, [&](pid_t worker, const std::string& name) {
+      opened.push_back(name);
+      const pid_t group = ::getpgid(worker);
+      if (name.starts_with(".partial-") && group > 1) ::kill(-group, SIGTERM);
+    });
+    if (!gate.usable()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+    result = run({"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(), out_.string()});
+  }  // the gate's thread has ended: `opened` is complete
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].starts_with(".partial-") && opened[0].ends_with(".pdf")) << opened[0];
+  EXPECT_FALSE(result.exited) << result.standardOutput << result.standardError;
   EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_EQ(result.standardOutput, "");
   EXPECT_TRUE(entriesOf(out_).empty());
 }
 
