@@ -504,7 +504,7 @@ scenario_office_entry() {
   local today first='هدى بنت سالم الراشدية' second='أمل بنت حمد الكندية'
   today=$(date +%F)
   start_app "$app" input.js office_entry.js
-  check "the page is ready" wait_until 30 has_event ready
+  check "the page is ready" wait_until "$long" has_event ready
   calibrate || return
   click_target nav-staff
   click_target add-1; click_target name-1
@@ -645,7 +645,7 @@ scenario_legacy_bad_data() {
      records: [{employeeId: "e1", date: $today, status: "present", arrival: "06:40", note: ("ملاحظة " * 12500)}]}' \
     > "$(appdir)/attendance.json"
   start_app "$app" "js:window.__e2ePhase = 'legacy';" input.js bad_data.js
-  check "the page is ready" wait_until 60 has_event ready
+  check "the page is ready" wait_until "$long" has_event ready
   check "the daily grid is drawn" wait_until 30 has_event grid
   wait_until 30 quiet; sleep 3
   screenshot "$run/legacy-grid.png"
@@ -675,7 +675,7 @@ scenario_restore_crafted() {
   { printf '{"settings":{},"employees":[],"records":[],"deep":'; head -c 100000 /dev/zero | tr '\0' '['
     head -c 100000 /dev/zero | tr '\0' ']'; printf '}'; } > "$run/home/deep.json"
   start_app "$app" "js:window.__e2ePhase = 'restore';" input.js bad_data.js
-  check "the page is ready" wait_until 30 has_event ready
+  check "the page is ready" wait_until "$long" has_event ready
   calibrate || return
   wait_until 20 quiet
   click_target nav-backup
@@ -718,7 +718,7 @@ scenario_restore_crafted() {
 # The page's answers to a person's clicks, where the person is looking, in the window's own size.
 scenario_page_status() {
   start_app "$app" input.js page_status.js
-  check "the page is ready" wait_until 60 has_event ready
+  check "the page is ready" wait_until "$long" has_event ready
   wait_until 20 quiet; wait_until 10 page_painted; screenshot "$run/start.png"
   check "with nothing changed the save line says so" \
     eval '[[ "$(page_said start | jq -r .save)" == "لا تغييرات منذ فتح التطبيق" ]]'
@@ -839,7 +839,7 @@ scenario_office_reports() {
   node --input-type=module -e "const m = await import('$here/../../web/test/reports/office.js');
     process.stdout.write(JSON.stringify(m.officeState()));" > "$(appdir)/attendance.json"
   start_app "$app" input.js office_reports.js
-  check "the page is ready with the office's data" wait_until 30 has_event ready
+  check "the page is ready with the office's data" wait_until "$long" has_event ready
   calibrate || return
   click_target nav-reports
   local kind file
