@@ -184,6 +184,7 @@ void AttendanceAppDelegate::finishLaunching() {
   auto website = std::make_shared<shell::WebsitePanel>(QUORVEL_WEBSITE_HOME);
   website->attach(static_cast<GtkWindow*>(window->nativeHandle()), static_cast<GtkWidget*>(appWebView->widget()));
   services_.setDesktopServices(std::make_shared<shell::ShellDesktop>(std::move(website)));
+  platform::markStart("window-made");
   window->present();
   appWebView->loadFile(web / "index.html");
   platform::markStart("window-presented");

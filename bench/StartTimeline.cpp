@@ -59,7 +59,7 @@ const fs::path kMinimal = QUORVEL_MINIMAL_WEBVIEW;
 // clang-format off
 const std::vector<std::string> kMarks = {
     "exec", "main", "module-loaded", "launch", "start-storage-done", "worker-resources", "web-view-made",
-    "window-presented", "window-mapped", "network-process-up", "web-process-up", "page-load-started",
+    "window-made", "window-presented", "window-mapped", "network-process-up", "web-process-up", "page-load-started",
     "page-load-committed", "page-response-end", "page-script", "page-dom-content-loaded", "page-first-paint",
     "page-first-contentful-paint", "page-load-event", "page-load-finished", "load-header", "load-end", "page-ready"};
 // clang-format on
