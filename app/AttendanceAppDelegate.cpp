@@ -8,6 +8,7 @@
 #include "bridge/PageFailure.h"
 #include "bridge/StageFiles.h"
 #include "platform/FileIO.h"
+#include "platform/StartTimeline.h"
 #include "report/CairoResourceGuard.h"
 #include "shell/Alerts.h"
 #include "shell/AppWebView.h"
@@ -116,7 +117,12 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
           },
       .bringPreviewForward = [this] { services_.pdfExports().presentOpenPreviews(); },
       .discardPatch = [this] { transfers_.clearPendingPatch(); },
-      .quit = [] { platform::gui::Application::shared().terminate(); },
+      .quit =
+          [this] {
+            // A load the page left open ends here; its connection goes first, so the database is at rest.
+            transfers_.releasePagedConnection();
+            platform::gui::Application::shared().terminate();
+          },
   });
   quitGuard->installSignalHandlers();
 
@@ -136,6 +142,7 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
   } catch (const std::exception& error) {
     failure = bridge::pageFailureText(error);
   }
+  platform::markStart("start-storage-done");
   if (!failure) return finishLaunching();
   database_.block(kActiveDataset);
   presentError(kStorageFailure + *failure, [this] { finishLaunching(); });
@@ -154,6 +161,7 @@ void AttendanceAppDelegate::finishLaunching() {
   }
   // The worker's files (a failure is only logged) and the preview window of exports.
   services_.startPDFExports(shell::openPDFPreview, resources, fontURL, fontReady);
+  platform::markStart("worker-resources");
 
   const std::filesystem::path web = *resources / "web";
   const auto& names = bridge::MessageRouter::registeredNames();
@@ -161,9 +169,13 @@ void AttendanceAppDelegate::finishLaunching() {
       std::vector<std::string>(names.begin(), names.end()), web,
       shell::AppWebView::Callbacks{
           [this](const bridge::ScriptMessage& message) { router_.userContentController(message); },
-          [this] { webViewDidFinish(); }, [this] { webProcessTerminated(); }});
+          [this] { webViewDidFinish(); }, [this] { webProcessTerminated(); },
+          // The page that goes away may leave its load open (the next start replaces it): its connection
+          // is not kept for it.
+          [this] { transfers_.releasePagedConnection(); }});
   if (const auto script = buildInformationScript(web / "build-info.json")) appWebView->addTopFrameScript(*script);
   router_.setPageSink(appWebView);
+  platform::markStart("web-view-made");
 
   window = std::make_shared<shell::MainWindow>(
       shell::MainWindow::Appearance{kWindowTitle, 1440, 850, 960, 650, 0.075, 0.204, 0.231}, appWebView->widget(),
@@ -172,8 +184,10 @@ void AttendanceAppDelegate::finishLaunching() {
   auto website = std::make_shared<shell::WebsitePanel>(QUORVEL_WEBSITE_HOME);
   website->attach(static_cast<GtkWindow*>(window->nativeHandle()), static_cast<GtkWidget*>(appWebView->widget()));
   services_.setDesktopServices(std::make_shared<shell::ShellDesktop>(std::move(website)));
+  platform::markStart("window-made");
   window->present();
   appWebView->loadFile(web / "index.html");
+  platform::markStart("window-presented");
 }
 
 void AttendanceAppDelegate::webViewDidFinish() {

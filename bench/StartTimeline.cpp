@@ -56,11 +56,13 @@ const fs::path kApplication = kBundle / "Contents/MacOS/QuorvelApp";
 const fs::path kMinimal = QUORVEL_MINIMAL_WEBVIEW;
 
 // Marks in the order of the table; the first two are the harness's own.
+// clang-format off
 const std::vector<std::string> kMarks = {
-    "exec",          "main",         "module-loaded",      "launch",          "window-mapped",
-    "network-process-up", "web-process-up", "page-load-started", "page-load-committed", "page-response-end",
-    "page-script",   "page-dom-content-loaded", "page-first-paint", "page-first-contentful-paint",
-    "page-load-event", "page-load-finished", "load-header", "load-end", "page-ready"};
+    "exec", "main", "module-loaded", "launch", "start-storage-done", "worker-resources", "web-view-made",
+    "window-made", "window-presented", "window-mapped", "network-process-up", "web-process-up", "page-load-started",
+    "page-load-committed", "page-response-end", "page-script", "page-dom-content-loaded", "page-first-paint",
+    "page-first-contentful-paint", "page-load-event", "page-load-finished", "load-header", "load-end", "page-ready"};
+// clang-format on
 
 struct Options {
   int runs = 5;

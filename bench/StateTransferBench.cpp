@@ -171,6 +171,30 @@ void BM_StagedPatch1000_Dispatcher(benchmark::State& state) {
 }
 BENCHMARK(BM_StagedPatch1000_Dispatcher)->Unit(benchmark::kMillisecond);
 
+// One edited record, as the page saves a single change: the whole road (begin, one part, commit), and the
+// commit alone (the person waits for its answer before the save line says "saved").
+void stagedPatchOneRecord(benchmark::State& state, bool commitOnly) {
+  auto& f = fixture();
+  int round = 0;
+  for (auto _ : state) {
+    if (commitOnly) state.PauseTiming();
+    const int64_t revision = AttendanceSQLiteStore(f.delegate.folder().sqliteURL("school")).revision();
+    f.post("beginStatePatch", {{"mode", "school"}, {"requestId", "one"}, {"revision", revision}});
+    f.post("statePatchPart", {{"mode", "school"},
+                              {"requestId", "one"},
+                              {"sequence", 0},
+                              {"changes", patchPart(f.state["records"], 10'000, 1, round)}});
+    if (commitOnly) state.ResumeTiming();
+    f.post("commitStatePatch", {{"mode", "school"}, {"requestId", "one"}, {"partCount", 1}});
+    if (f.lastReply()["ok"] != true) state.SkipWithError("the patch was not committed");
+    ++round;
+  }
+}
+void BM_StagedPatchOneRecord_Dispatcher(benchmark::State& state) { stagedPatchOneRecord(state, false); }
+BENCHMARK(BM_StagedPatchOneRecord_Dispatcher)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_StagedPatchOneRecord_CommitOnly(benchmark::State& state) { stagedPatchOneRecord(state, true); }
+BENCHMARK(BM_StagedPatchOneRecord_CommitOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_StagedPatch1000_BareStore(benchmark::State& state) {
   auto& f = fixture();
   const AttendanceSQLiteStore store(f.delegate.folder().sqliteURL("school"));

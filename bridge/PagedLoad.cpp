@@ -56,15 +56,25 @@ static std::string nextKind(const std::array<std::string, 3>& kinds, const std::
   return kinds.back();
 }
 
+storage::PagedReader& StateTransfers::readerOf(PagedSQLiteLoad& load) {
+  if (!load.reader) load.reader = database_.preparedReader(load.mode);
+  return *load.reader;
+}
+
+void StateTransfers::releasePagedConnection() {
+  if (pagedSQLiteLoad && pagedSQLiteLoad->reader) pagedSQLiteLoad->reader->release();
+}
+
 void StateTransfers::startPagedLoad(const std::string& dataset, bool initial) {
   if (dataset != "school" || database_.isBlocked(dataset) || pendingSQLitePatch) {
     return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", kRefused}});
   }
   Json header;
+  std::shared_ptr<storage::PagedReader> reader;
   try {
-    const auto store = database_.preparedStorage(dataset);
-    store.verifyIntegrity();
-    header = store.pagedHeader();
+    reader = database_.preparedReader(dataset);
+    reader->verifyIntegrity();
+    header = reader->pagedHeader();
   } catch (const std::exception& error) {
     database_.block(dataset);
     return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", pageFailureText(error, kUnsafe)}});
@@ -98,6 +108,7 @@ void StateTransfers::startPagedLoad(const std::string& dataset, bool initial) {
   load.initial = initial;
   load.expectedKind = firstKind;
   load.expectedOffset = 0;
+  load.reader = std::move(reader);
 
   const auto sections = header.find("sections");
   const auto lastSavedAt = header.find("lastSavedAt");
@@ -135,15 +146,17 @@ void StateTransfers::handleLoadStatePage(const ScriptMessage& message) {
   Json rows;
   std::string payload;
   try {
-    rows = database_.preparedStorage(*mode).readPage(*kind, *offset, kPageLimit);
-    if (database_.preparedStorage(*mode).revision() != load.revision)
-      throw QuorvelStorageFailure::verification(kChangedWhileReading);
+    // The page after the previous one of this kind: the offset it names is where that one ended.
+    storage::PagedReader& reader = readerOf(load);
+    rows = reader.readPageAfter(*kind, load.cursor, kPageLimit);
+    if (reader.revision() != load.revision) throw QuorvelStorageFailure::verification(kChangedWhileReading);
     const std::int64_t total = countOf(load.counts, *kind);
     const std::int64_t end = *offset + static_cast<std::int64_t>(rows.size());
     if (total < end) throw QuorvelStorageFailure::verification(kCountChanged);
     if (end >= total) {
       load.expectedKind = nextKind(pageKinds, load.counts, *kind);
       load.expectedOffset = 0;
+      load.cursor = {};
     } else {
       if (rows.empty()) throw QuorvelStorageFailure::verification(kShortPage);
       load.expectedOffset = end;
@@ -221,12 +234,12 @@ void StateTransfers::handleFinishPagedLoad(const ScriptMessage& message) {
       token->second != pagedSQLiteLoad->token || pagedSQLiteLoad->expectedKind != "done" || pagedSQLiteLoad->pagePayload) {
     return;
   }
-  const PagedSQLiteLoad load = *pagedSQLiteLoad;
+  PagedSQLiteLoad load = *pagedSQLiteLoad;
   pagedSQLiteLoad.reset();
   try {
-    if (database_.preparedStorage(load.mode).revision() != load.revision) {
-      throw QuorvelStorageFailure::verification(kChangedBeforeFinish);
-    }
+    const std::int64_t current = readerOf(load).revision();
+    load.reader.reset();  // the last holder: the connection closes here, before anything is sent
+    if (current != load.revision) throw QuorvelStorageFailure::verification(kChangedBeforeFinish);
   } catch (const std::exception& error) {
     return sendJS("receiveNativeModeError", Json{{"mode", load.mode}, {"error", pageFailureText(error)}});
   }

@@ -136,6 +136,10 @@ storage::AttendanceSQLiteStore StateDatabase::preparedStorage(const std::string&
   return store;
 }
 
+std::unique_ptr<storage::PagedReader> StateDatabase::preparedReader(const std::string& dataset) const {
+  return std::make_unique<storage::PagedReader>(preparedStorage(dataset));
+}
+
 // Copies the legacy file aside, saves it whole, and proves the database holds exactly it. A migration
 // that fails its proof is taken back out of the database, so that the legacy file stays the one source
 // of truth and the next start migrates again.

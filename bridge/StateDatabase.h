@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -32,8 +33,9 @@ class StateFolders {
 // which migrates the legacy state file first when it is due; the snapshot and archive copies are taken
 // here; and a dataset found unsafe is blocked here for the rest of the run.
 //
-// A prepared store is a value that names the file: a caller may keep one across several operations (a
-// paged load from its header to its end) and hand it to `snapshot`, so the migration check runs once.
+// A prepared store is a value that names the file: a caller may keep one across several operations and
+// hand it to `snapshot`, so the migration check runs once; a paged load keeps one reader from its header
+// to its end.
 // Main thread only.
 class StateDatabase {
  public:
@@ -58,6 +60,9 @@ class StateDatabase {
   // A new store on the dataset's database; while it holds no state and the legacy "attendance.json" exists,
   // migrates that file into it first (the legacy file is never changed). Throws the failure.
   storage::AttendanceSQLiteStore preparedStorage(const std::string& dataset) const;
+  // A paged load's reads on one connection of a store from `preparedStorage`; the connection opens with
+  // the first read and stays open until the reader is released or dropped. Throws the preparation's failure.
+  std::unique_ptr<storage::PagedReader> preparedReader(const std::string& dataset) const;
 
   // The daily (or, with `force`, a new time-stamped) snapshot and the monthly and yearly archive copies;
   // nothing while the database holds no state. Every copy is a verified backup copy; none is ever

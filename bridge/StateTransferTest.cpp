@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "bridge/LegacyMigration.h"
@@ -363,6 +364,118 @@ TEST_F(StateTransferTest, WholeSaveDuringAPagedLoadEndsItWithAChangedDatabaseErr
   post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", "employees"}, {"offset", 100}});
   EXPECT_EQ(take().at(0).payload["error"], "تعذّر التحقق من سلامة النسخة: تغيرت القاعدة أثناء القراءة");
   EXPECT_FALSE(parts.transfers.pagedSQLiteLoad.has_value());
+}
+
+// A paged load reads on one connection from its header to its end, and every way a load ends closes it: the
+// database is then at rest, its -wal and -shm files removed. A page that goes away only releases the
+// connection; the load stays open and goes on where it stood.
+TEST_F(StateTransferTest, EveryEndOfAPagedLoadReleasesItsConnection) {
+  json state = schoolState(150, 0);
+  for (auto& employee : state["employees"]) employee.erase("photo");
+  ASSERT_EQ(saveState(state)["ok"], true);
+  const fs::path wal = parts.folders.sqliteURL("school").string() + "-wal";
+  const fs::path shm = parts.folders.sqliteURL("school").string() + "-shm";
+  auto start = [&] {
+    parts.transfers.startPagedLoad("school", true);
+    EXPECT_TRUE(fs::exists(wal));  // the load's connection is open
+    return take().at(0).payload["token"].get<std::string>();
+  };
+  auto page = [&](const std::string& token, const std::string& kind, int offset) {
+    post("loadStatePage", {{"token", token}, {"mode", "school"}, {"kind", kind}, {"offset", offset}});
+    return take().at(0);
+  };
+  auto readEveryPage = [&](const std::string& token) {
+    EXPECT_EQ(page(token, "employees", 0).payload["rows"].size(), 100u);
+    EXPECT_EQ(page(token, "employees", 100).payload["rows"].size(), 50u);
+    EXPECT_EQ(page(token, "sourceArchives", 0).payload["rows"].size(), 0u);
+  };
+  auto finish = [&](const std::string& token) {
+    post("finishPagedLoad", {{"mode", "school"}, {"token", token}});
+    return take().at(0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"finished", [&] { EXPECT_EQ(loadAll().at("employees").size(), 150u); }},
+      {"cancelled",
+       [&] {
+         const std::string token = start();
+         page(token, "employees", 0);
+         post("cancelPagedLoad", {{"token", token}});
+         EXPECT_EQ(take().at(0).payload["error"], "أُلغيت قراءة قاعدة البيانات دون تعديل الملفات");
+       }},
+      {"a save between two pages",
+       [&] {
+         const std::string token = start();
+         page(token, "employees", 0);
+         ASSERT_EQ(saveState(state)["ok"], true);
+         EXPECT_EQ(page(token, "employees", 100).payload["error"],
+                   "تعذّر التحقق من سلامة النسخة: تغيرت القاعدة أثناء القراءة");
+       }},
+      {"a save before the finish",
+       [&] {
+         const std::string token = start();
+         readEveryPage(token);
+         ASSERT_EQ(saveState(state)["ok"], true);
+         EXPECT_EQ(finish(token).payload["error"],
+                   "تعذّر التحقق من سلامة النسخة: تغيرت قاعدة البيانات قبل اكتمال التحميل");
+       }},
+      {"a page request the storage refuses",
+       [&] {
+         const std::string token = start();
+         readEveryPage(token);
+         EXPECT_EQ(page(token, "done", 0).payload["error"], "حالة بيانات غير صالحة: صفحة غير صالحة");
+       }},
+      {"replaced by a new load",
+       [&] {
+         start();
+         const std::weak_ptr<storage::PagedReader> first = parts.transfers.pagedSQLiteLoad->reader;
+         const std::string token = start();
+         EXPECT_TRUE(first.expired());
+         readEveryPage(token);
+         EXPECT_EQ(finish(token).function, "receiveNativePagedComplete");
+       }},
+      {"its page went away, and the load went on",
+       [&] {
+         const std::string token = start();
+         page(token, "employees", 0);
+         parts.transfers.releasePagedConnection();
+         EXPECT_TRUE(parts.transfers.pagedSQLiteLoad.has_value());
+         EXPECT_FALSE(fs::exists(wal));
+         EXPECT_EQ(page(token, "employees", 100).payload["rows"][0]["id"], "emp-100");
+         EXPECT_EQ(page(token, "sourceArchives", 0).payload["rows"].size(), 0u);
+         EXPECT_EQ(finish(token).function, "receiveNativePagedComplete");
+       }},
+  };
+  for (const auto& c : cases) {
+    c.run();
+    EXPECT_FALSE(parts.transfers.pagedSQLiteLoad.has_value()) << c.name;
+    EXPECT_FALSE(fs::exists(wal)) << c.name;
+    EXPECT_FALSE(fs::exists(shm)) << c.name;
+  }
+}
+
+// Positions need not be 0, 1, 2 and so on (a staged patch keeps the positions the page gave): with gaps and
+// repeated positions, the load still delivers every item once, in the stored order.
+TEST_F(StateTransferTest, PagedLoadFollowsPositionsWithGapsAndRepeats) {
+  json state = schoolState(3, 430);
+  for (auto& employee : state["employees"]) employee.erase("photo");
+  ASSERT_EQ(saveState(state)["ok"], true);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(parts.folders.sqliteURL("school").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE state_items SET position=(position/4)*1000+7 WHERE kind='records';"
+                         "UPDATE state_items SET position=position*-3 WHERE kind='employees'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  std::reverse(state["employees"].begin(), state["employees"].end());  // positions 0, -3, -6
+  state["sourceArchives"] = json::array();
+  EXPECT_EQ(loadAll(), state);
+  ASSERT_EQ(finishReplies.size(), 1u);
+  EXPECT_EQ(finishReplies[0].function, "receiveNativePagedComplete");
 }
 
 TEST_F(StateTransferTest, FinishIsIgnoredWhileFragmentsArePending) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,12 @@ struct PagedSQLiteLoad {
   std::int64_t fragmentIndex = 0;
   std::string fragmentKind;
   std::int64_t fragmentOffset = 0;
+
+  // How the load reads, not what it has told the page: the one connection of its prepared store, from the
+  // header to the end, shared by the copies a handler makes of this record and closed with the last of them
+  // (the load closed or replaced); and where the page after `expectedOffset` begins in `expectedKind`.
+  std::shared_ptr<storage::PagedReader> reader;
+  storage::PagedReader::Cursor cursor;
 };
 
 // The state transfers between the page and the database: the whole save, the staged patch and the paged
@@ -63,6 +70,9 @@ class StateTransfers {
   // Starts a paged load of the dataset, replacing a running one; every outcome is a reply.
   void startPagedLoad(const std::string& dataset, bool initial);
   void sendNextPageFragment();
+  // Closes the open load's connection and leaves the load as it is (a later page request opens it again):
+  // for a page that goes away without a word, and before the application quits.
+  void releasePagedConnection();
 
   // --- State that outlives one event ---
   std::optional<PendingSQLitePatch> pendingSQLitePatch;
@@ -78,6 +88,8 @@ class StateTransfers {
   void handleLoadStateFragment(const ScriptMessage& message);
   void handleCancelPagedLoad(const ScriptMessage& message);
   void handleFinishPagedLoad(const ScriptMessage& message);
+  // The load's reader, made through the door for a record that has none.
+  storage::PagedReader& readerOf(PagedSQLiteLoad& load);
   void reportSave(const std::string& dataset, const std::string& requestId, bool ok,
                   const std::optional<std::string>& error);
   void sendJS(const std::string& function, const nlohmann::json& payload) { page_.sendJS(function, payload); }

@@ -137,7 +137,10 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                                         "page-load-finished"};
     platform::markStart(names[event]);
   }
-  if (event == WEBKIT_LOAD_STARTED) signals->loadFailed = false;
+  if (event == WEBKIT_LOAD_STARTED) {
+    signals->loadFailed = false;
+    if (signals->callbacks.pageLeaving) signals->callbacks.pageLeaving();
+  }
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (signals->loadFailed) {
     signals->loadFailed = false;

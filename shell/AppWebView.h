@@ -36,6 +36,8 @@ class AppWebView final : public bridge::PageSink {
     // The page's web process ended on its own (a crash, or the memory limit): the view shows nothing
     // more until the page is loaded again.
     std::function<void()> processTerminated;
+    // A new load of the page began (a reload, or the first load): the page shown so far is going away.
+    std::function<void()> pageLeaving;
   };
 
   // The handler names are registered in the given order. `webRoot` is the folder the view may show.

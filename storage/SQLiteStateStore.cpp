@@ -343,55 +343,120 @@ std::int64_t AttendanceSQLiteStore::revision() const {
 
 Json AttendanceSQLiteStore::pagedHeader() const {
   Json header;
-  withConnection([&](StoreConnection& connection) {
-    Json sections = Json::object();
-    {
-      auto statement = connection.prepare("SELECT section,payload FROM state_sections WHERE section<>'__quorvel_revision'");
-      while (connection.stepRow(statement)) {
-        if (statement.columnIsNull(0) || statement.columnIsNull(1)) throw QuorvelStorageFailure::invalidState("قسم غير صالح");
-        sections[statement.columnText(0)] = decode(statement.columnText(1));
-      }
-    }
-    Json counts = Json::object();
-    for (const char* kind : kItemKinds) {
-      auto statement = connection.prepare("SELECT count(*) FROM state_items WHERE kind=?");
-      StoreConnection::bind(statement, 1, kind);
-      if (sqlite3_step(statement.get()) != SQLITE_ROW) throw QuorvelStorageFailure::sqlite("فشل قراءة عدد السجلات");
-      counts[kind] = static_cast<std::int64_t>(statement.columnInt64(0));
-    }
-    if (!sections.empty()) {
-      const Json* settings = jsonMember(sections, "settings");
-      if (settings == nullptr || !settings->is_object()) {
-        throw QuorvelStorageFailure::verification("إعدادات قاعدة البيانات ناقصة أو تالفة");
-      }
-    }
-    const std::int64_t revision = connection.readRevision();
-    std::string lastSavedAt = connection.readLastSavedAt();
-    header = {{"sections", std::move(sections)},
-              {"counts", std::move(counts)},
-              {"revision", revision},
-              {"lastSavedAt", std::move(lastSavedAt)}};
-  });
+  withConnection([&](StoreConnection& connection) { header = readPagedHeader(connection); });
   return header;
 }
 
-Json AttendanceSQLiteStore::readPage(std::string_view kind, std::int64_t offset, std::int64_t limit) const {
+Json AttendanceSQLiteStore::readPagedHeader(StoreConnection& connection) {
+  Json sections = Json::object();
+  {
+    auto statement =
+        connection.prepare("SELECT section,payload FROM state_sections WHERE section<>'__quorvel_revision'");
+    while (connection.stepRow(statement)) {
+      if (statement.columnIsNull(0) || statement.columnIsNull(1))
+        throw QuorvelStorageFailure::invalidState("قسم غير صالح");
+      sections[statement.columnText(0)] = decode(statement.columnText(1));
+    }
+  }
+  Json counts = Json::object();
+  for (const char* kind : kItemKinds) {
+    auto statement = connection.prepare("SELECT count(*) FROM state_items WHERE kind=?");
+    StoreConnection::bind(statement, 1, kind);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) throw QuorvelStorageFailure::sqlite("فشل قراءة عدد السجلات");
+    counts[kind] = static_cast<std::int64_t>(statement.columnInt64(0));
+  }
+  if (!sections.empty()) {
+    const Json* settings = jsonMember(sections, "settings");
+    if (settings == nullptr || !settings->is_object()) {
+      throw QuorvelStorageFailure::verification("إعدادات قاعدة البيانات ناقصة أو تالفة");
+    }
+  }
+  const std::int64_t revision = connection.readRevision();
+  std::string lastSavedAt = connection.readLastSavedAt();
+  return {{"sections", std::move(sections)},
+          {"counts", std::move(counts)},
+          {"revision", revision},
+          {"lastSavedAt", std::move(lastSavedAt)}};
+}
+
+namespace {
+
+void checkPageArguments(std::string_view kind, std::int64_t offset, std::int64_t limit) {
   if (!isItemKind(kind) || offset < 0 || limit < 1 || limit > 150) {
     throw QuorvelStorageFailure::invalidState("صفحة غير صالحة");
   }
+}
+
+// Steps a page query to its end; its first column is the item's payload. `eachRow` sees every accepted row.
+template <typename EachRow>
+Json readPageRows(StoreConnection& connection, SQLiteStatement& statement, EachRow&& eachRow) {
   Json page = Json::array();
+  while (connection.stepRow(statement)) {
+    if (statement.columnIsNull(0)) throw QuorvelStorageFailure::verification("صف قاعدة البيانات غير صالح");
+    Json item = decode(statement.columnText(0));
+    if (!item.is_object()) throw QuorvelStorageFailure::verification("صف قاعدة البيانات غير صالح");
+    page.push_back(std::move(item));
+    eachRow(statement);
+  }
+  return page;
+}
+
+}  // namespace
+
+Json AttendanceSQLiteStore::readPage(std::string_view kind, std::int64_t offset, std::int64_t limit) const {
+  checkPageArguments(kind, offset, limit);
+  Json page;
   withConnection([&](StoreConnection& connection) {
     auto statement = connection.prepare("SELECT payload FROM state_items WHERE kind=? ORDER BY position LIMIT ? OFFSET ?");
     StoreConnection::bind(statement, 1, kind);
     StoreConnection::bind(statement, 2, limit);
     StoreConnection::bind(statement, 3, offset);
-    while (connection.stepRow(statement)) {
-      if (statement.columnIsNull(0)) throw QuorvelStorageFailure::verification("صف قاعدة البيانات غير صالح");
-      Json item = decode(statement.columnText(0));
-      if (!item.is_object()) throw QuorvelStorageFailure::verification("صف قاعدة البيانات غير صالح");
-      page.push_back(std::move(item));
-    }
+    page = readPageRows(connection, statement, [](const SQLiteStatement&) {});
   });
+  return page;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The paged load's reads on one connection
+
+PagedReader::PagedReader(AttendanceSQLiteStore store) : store_(std::move(store)) {}
+
+PagedReader::~PagedReader() = default;
+
+StoreConnection& PagedReader::connection() {
+  if (!connection_) connection_ = std::make_unique<StoreConnection>(StoreConnection::open(store_.url()));
+  return *connection_;
+}
+
+void PagedReader::release() { connection_.reset(); }
+
+void PagedReader::verifyIntegrity() { AttendanceSQLiteStore::checkIntegrity(connection()); }
+
+Json PagedReader::pagedHeader() { return AttendanceSQLiteStore::readPagedHeader(connection()); }
+
+std::int64_t PagedReader::revision() { return connection().readRevision(); }
+
+// Items of equal position follow one another by row id, the order in which the index on (kind, position)
+// holds them, which is also the order "ORDER BY position" with an offset gives: so the pages are exactly
+// those of readPage(kind:offset:limit:), gaps and repeated positions included.
+Json PagedReader::readPageAfter(std::string_view kind, Cursor& cursor, std::int64_t limit) {
+  checkPageArguments(kind, 0, limit);
+  StoreConnection& open = connection();
+  auto statement = open.prepare(cursor.started ? "SELECT payload,position,rowid FROM state_items WHERE kind=?1 AND "
+                                                 "(position,rowid)>(?2,?3) ORDER BY position,rowid LIMIT ?4"
+                                               : "SELECT payload,position,rowid FROM state_items WHERE kind=?1 "
+                                                 "ORDER BY position,rowid LIMIT ?4");
+  StoreConnection::bind(statement, 1, kind);
+  if (cursor.started) {
+    StoreConnection::bind(statement, 2, cursor.position);
+    StoreConnection::bind(statement, 3, cursor.rowId);
+  }
+  StoreConnection::bind(statement, 4, limit);
+  Cursor next = cursor;
+  Json page = readPageRows(open, statement, [&](const SQLiteStatement& row) {
+    next = Cursor{true, row.columnInt64(1), row.columnInt64(2)};
+  });
+  cursor = next;
   return page;
 }
 

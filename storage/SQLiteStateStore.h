@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,13 +83,68 @@ class AttendanceSQLiteStore {
                                                                      const std::filesystem::path& workParent = {});
 
  private:
+  friend class PagedReader;
+
   // Opens a connection, runs the body with it and closes it whether the body returned or threw.
   void withConnection(const std::function<void(StoreConnection&)>& body) const;
   static void createSchema(StoreConnection& connection);
+  // The bodies of verifyIntegrity() and pagedHeader() on a connection the caller holds.
+  static void checkIntegrity(StoreConnection& connection);
+  static platform::Json readPagedHeader(StoreConnection& connection);
   // Refuses a file that fails the version gate before any connection setting touches it.
   void probeVersionGate() const;
 
   std::filesystem::path url_;
+};
+
+// The reads of one paged load on one connection, kept open from its header to its end instead of one
+// connection per read. It reads exactly what the store's own operations read (the same checks, the same
+// failures); pages follow the item order by position, continuing after the last item read rather than
+// counting an offset from the start.
+//
+// Holding the connection changes nothing for writers: it holds no transaction between two calls (every
+// statement is finished or reset before a call returns), so a save or a patch on another connection
+// commits as usual and the next read sees it. `release()` closes the connection; the next read opens it
+// again. Dropping the reader closes it too; when no other connection is open, SQLite then folds the log
+// back and removes the -wal and -shm files, as after any other operation.
+//
+// Not thread safe: one owner on one thread.
+class PagedReader {
+ public:
+  // Where the next page of a kind begins: after the item last read, in the order (position, row id) in
+  // which the index on (kind, position) holds items of equal position. Empty: at the kind's first item.
+  struct Cursor {
+    bool started = false;
+    std::int64_t position = 0;
+    std::int64_t rowId = 0;
+  };
+
+  // Opens nothing yet: the first read opens the connection.
+  explicit PagedReader(AttendanceSQLiteStore store);
+  ~PagedReader();
+  PagedReader(const PagedReader&) = delete;
+  PagedReader& operator=(const PagedReader&) = delete;
+
+  const AttendanceSQLiteStore& store() const { return store_; }
+  bool isOpen() const { return connection_ != nullptr; }
+
+  void verifyIntegrity();
+  platform::Json pagedHeader();
+  std::int64_t revision();
+  // At most `limit` (1 to 150) items of `kind` after `cursor`, in position order; on success `cursor` moves
+  // past the last item returned. The checks and failures of AttendanceSQLiteStore::readPage.
+  platform::Json readPageAfter(std::string_view kind, Cursor& cursor,
+                               std::int64_t limit = AttendanceSQLiteStore::kDefaultPageLimit);
+  // Closes the connection now; nothing else changes.
+  void release();
+
+ private:
+  // The open connection, opened first when there is none. A failed read keeps it open: its statement
+  // was finalized, so it holds no transaction.
+  StoreConnection& connection();
+
+  AttendanceSQLiteStore store_;
+  std::unique_ptr<StoreConnection> connection_;
 };
 
 }  // namespace quorvel::storage

@@ -69,17 +69,17 @@ std::int64_t countObjects(const Json& state, const char* key) {
 
 }  // namespace
 
-void AttendanceSQLiteStore::verifyIntegrity() const {
-  withConnection([](StoreConnection& connection) {
-    {
-      auto integrity = connection.prepare("PRAGMA integrity_check");
-      if (sqlite3_step(integrity.get()) != SQLITE_ROW || integrity.columnIsNull(0) || integrity.columnText(0) != "ok") {
-        throw QuorvelStorageFailure::verification("integrity_check");
-      }
+void AttendanceSQLiteStore::verifyIntegrity() const { withConnection(checkIntegrity); }
+
+void AttendanceSQLiteStore::checkIntegrity(StoreConnection& connection) {
+  {
+    auto integrity = connection.prepare("PRAGMA integrity_check");
+    if (sqlite3_step(integrity.get()) != SQLITE_ROW || integrity.columnIsNull(0) || integrity.columnText(0) != "ok") {
+      throw QuorvelStorageFailure::verification("integrity_check");
     }
-    auto foreignKeys = connection.prepare("PRAGMA foreign_key_check");
-    if (sqlite3_step(foreignKeys.get()) != SQLITE_DONE) throw QuorvelStorageFailure::verification("foreign_key_check");
-  });
+  }
+  auto foreignKeys = connection.prepare("PRAGMA foreign_key_check");
+  if (sqlite3_step(foreignKeys.get()) != SQLITE_DONE) throw QuorvelStorageFailure::verification("foreign_key_check");
 }
 
 void AttendanceSQLiteStore::backup(const std::filesystem::path& to) const {

@@ -348,6 +348,90 @@ TEST(StorePaging, PagesInPositionOrder) {
   EXPECT_EQ(store.readPage("records", 4, 10).size(), 10u);
 }
 
+// The paged load's reader continues after the last item read instead of counting an offset: with positions
+// that have gaps and repeats (a staged patch keeps the positions the page gave), it must give exactly the
+// pages that the offset query gives, for any page size.
+TEST(StorePaging, ReaderPagesByPositionMatchTheOffsetPages) {
+  TempDir dir;
+  AttendanceSQLiteStore store(dir / "work.sqlite");
+  Json state = smallState();
+  state["records"] = Json::array();
+  for (int i = 0; i < 250; ++i)
+    state["records"].push_back({{"employeeId", "E"}, {"date", std::to_string(1000 + i)}, {"i", i}});
+  store.save(state);
+  // Groups of three items share a position, and the groups are 7 apart; the last group's items come first
+  // by position and one item sits below zero.
+  query(store.url(), "UPDATE state_items SET position=(position/3)*7 WHERE kind='records'");
+  query(store.url(),
+        "UPDATE state_items SET position=-5 WHERE kind='records' AND position=(SELECT max(position) FROM state_items)");
+
+  for (const std::int64_t limit : {std::int64_t{1}, std::int64_t{7}, std::int64_t{100}, std::int64_t{150}}) {
+    PagedReader reader(store);
+    PagedReader::Cursor cursor;
+    std::int64_t offset = 0;
+    for (;;) {
+      const Json page = reader.readPageAfter("records", cursor, limit);
+      ASSERT_EQ(page, store.readPage("records", offset, limit)) << "limit " << limit << " at " << offset;
+      if (page.empty()) break;
+      offset += static_cast<std::int64_t>(page.size());
+    }
+    EXPECT_EQ(offset, 250) << "limit " << limit;
+  }
+
+  PagedReader reader(store);
+  PagedReader::Cursor cursor;
+  for (const auto& [kind, limit] : std::vector<std::pair<std::string, std::int64_t>>{
+           {"records", 151}, {"records", 0}, {"settings", 10}, {"done", 100}}) {
+    EXPECT_STORAGE_FAILURE(reader.readPageAfter(kind, cursor, limit), invalidState, "صفحة غير صالحة");
+  }
+  EXPECT_FALSE(cursor.started);
+  // A bad row refuses the whole page and leaves the cursor where it was.
+  query(store.url(), "UPDATE state_items SET payload='[]' WHERE kind='records' AND json_extract(payload,'$.i')=3");
+  EXPECT_STORAGE_FAILURE(reader.readPageAfter("records", cursor, 10), verification, "صف قاعدة البيانات غير صالح");
+  EXPECT_FALSE(cursor.started);
+  EXPECT_EQ(reader.readPageAfter("records", cursor, 3).size(), 3u);
+  EXPECT_TRUE(cursor.started);
+}
+
+// One connection from the header to the end, that holds no transaction between reads: a save on another
+// connection commits and is seen by the next read, a checkpoint folds the whole log back, and releasing
+// (or dropping) the reader leaves the database at rest, without its -wal and -shm files.
+TEST(StorePaging, ReaderKeepsOneConnectionThatHoldsNothingBetweenReads) {
+  TempDir dir;
+  AttendanceSQLiteStore store(dir / "work.sqlite");
+  Json state = smallState();
+  for (int i = 0; i < 30; ++i) state["employees"].push_back({{"id", "X" + std::to_string(i)}});
+  store.save(state);
+  const fs::path wal = store.url().string() + "-wal", shm = store.url().string() + "-shm";
+  ASSERT_FALSE(fs::exists(wal));
+
+  auto reader = std::make_unique<PagedReader>(store);
+  EXPECT_FALSE(reader->isOpen());
+  reader->verifyIntegrity();
+  EXPECT_EQ(reader->pagedHeader()["revision"], 1);
+  PagedReader::Cursor cursor;
+  EXPECT_EQ(reader->readPageAfter("employees", cursor, 10).size(), 10u);  // stopped early, before the end
+  EXPECT_TRUE(reader->isOpen());
+  EXPECT_TRUE(fs::exists(wal));
+
+  store.save(state);
+  EXPECT_EQ(reader->revision(), 2);
+  EXPECT_EQ(queryOne(store.url(), "PRAGMA wal_checkpoint(TRUNCATE)"), "0|0|0");  // not busy: no reader holds it back
+  EXPECT_TRUE(fs::exists(wal));                                                  // this connection is still open
+
+  reader->release();
+  EXPECT_FALSE(reader->isOpen());
+  EXPECT_FALSE(fs::exists(wal));
+  EXPECT_FALSE(fs::exists(shm));
+  // The next read opens it again and goes on where the cursor stands.
+  const Json next = reader->readPageAfter("employees", cursor, 100);
+  EXPECT_EQ(next.size(), 22u);
+  EXPECT_EQ(next[0]["id"], "X8");
+  reader.reset();
+  EXPECT_FALSE(fs::exists(wal));
+  EXPECT_FALSE(fs::exists(shm));
+}
+
 TEST(StoreConnectionLayer, FailureClosesTheConnectionAndTheNextCallWorks) {
   TempDir dir;
   AttendanceSQLiteStore store(dir / "work.sqlite");

@@ -232,6 +232,8 @@ scenario_normal_start() {
   screenshot "$run/settled.png"
   "$closer" "$(main_window)"
   check "closing the window with nothing unsaved quits at once" wait_until "$long" app_gone
+  check "no connection was left open: no work.sqlite-wal or -shm" \
+    eval '! ls "$(appdir)/work.sqlite-wal" "$(appdir)/work.sqlite-shm" 2>/dev/null'
 }
 
 # A second start on the same application folder while the first copy runs: the second ends at once with
