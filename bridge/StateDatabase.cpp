@@ -160,11 +160,9 @@ void StateDatabase::migrateLegacyState(const storage::AttendanceSQLiteStore& sto
   const std::filesystem::path copies = folders_.backups(dataset) / "BeforeSQLite";
   platform::createDirectories(copies, 0700);
   platform::restrictFolderToOwner(copies);
-  std::string stamp = platform::iso8601Now();
-  for (char& c : stamp) {
-    if (c == ':') c = '-';
-  }
-  platform::copyFileExclusive(legacyFile, copies / ("original-" + stamp + "-" + platform::newUuidString() + ".json"), 0600);
+  platform::copyFileExclusive(
+      legacyFile, copies / ("original-" + fileNameTime(Clock::now()) + "-" + platform::newUuidString() + ".json"),
+      0600);
 
   const Json stored = bridge::inStoredForm(legacy);
   store.save(stored);
