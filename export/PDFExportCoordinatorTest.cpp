@@ -4,7 +4,6 @@
 #include "export/PDFExportCoordinator.h"
 
 #include <gtest/gtest.h>
-#include <glib.h>
 #include <sys/mount.h>
 
 #include <condition_variable>
@@ -16,6 +15,7 @@
 #include "export/PDFPreviewFiles.h"
 #include "platform/JsonCodec.h"
 #include "platform/PdfReader.h"
+#include "platform/SerialQueue.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::pdfexport {
@@ -470,7 +470,7 @@ TEST_F(Coordinator, AFinishedPreviewIsReleasedOnALaterTurnOfTheRealLoop) {
   application.pdfWorkerResources = coordinator.pdfWorkerResources;
   const auto turnUntil = [](const std::function<bool()>& done) {
     const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done() && std::chrono::steady_clock::now() < ceiling) g_main_context_iteration(nullptr, FALSE);
+    while (!done() && std::chrono::steady_clock::now() < ceiling) platform::runMainLoopTurn(false);
     return done();
   };
   application.handleNativeDocument(dailyRequest(1));
