@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "export/ExportTestSupport.h"
 #include "export/PDFExportGuidance.h"
