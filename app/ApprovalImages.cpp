@@ -8,7 +8,7 @@
 #include "platform/FileIO.h"
 #include "platform/FileOperations.h"
 #include "platform/FileWrite.h"
-#include "platform/PngEncoding.h"
+#include "platform/ImageEncoding.h"
 #include "platform/RasterImage.h"
 #include "platform/StrictBase64.h"
 #include "platform/WorkFolder.h"

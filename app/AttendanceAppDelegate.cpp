@@ -1,13 +1,12 @@
 // Windowed start-up, the page-loaded hook and the quit guards: the parts of the delegate that need a display.
 #include "app/AttendanceAppDelegate.h"
 
-#include <glib-unix.h>
-
 #include "app/SingleInstance.h"
 
 #include "bridge/PageFailure.h"
 #include "bridge/StageFiles.h"
 #include "platform/FileIO.h"
+#include "platform/SerialQueue.h"
 #include "platform/StartTimeline.h"
 #include "report/CairoResourceGuard.h"
 #include "shell/Alerts.h"
@@ -78,14 +77,9 @@ bool claimRunningCopy(const std::filesystem::path& folder, std::function<void()>
     return false;
   }
   if (held->listen()) {
-    static auto onRequest = std::move(present);
-    g_unix_fd_add(
-        held->listeningSocket(), G_IO_IN,
-        [](int, GIOCondition, gpointer) -> gboolean {
-          if (held->acceptRequest()) onRequest();
-          return G_SOURCE_CONTINUE;
-        },
-        nullptr);
+    platform::watchReadable(held->listeningSocket(), [present = std::move(present)] {
+      if (held->acceptRequest()) present();
+    });
   }
   return true;
 }

@@ -3,8 +3,6 @@
 // real SQLite files looked at afterwards.
 #include <gtest/gtest.h>
 
-#include <glib.h>
-
 #include "app/AttendanceAppDelegate.h"
 #include "bridge/StateTransfers.h"
 #include "app/BackupVerification.h"

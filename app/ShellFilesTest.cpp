@@ -1,7 +1,6 @@
 // Report files, page exports, download names, backup candidates and approval images on real folders.
 #include <gtest/gtest.h>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <nlohmann/json.hpp>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +10,10 @@
 
 #include "app/ApprovalImages.h"
 #include "app/BackupVerification.h"
+#include "platform/Bitmap.h"
 #include "platform/DownloadNames.h"
+#include "platform/DrawingContext.h"
+#include "platform/ImageEncoding.h"
 #include "app/ManagedReports.h"
 #include "app/PageExports.h"
 #include "platform/RasterImage.h"
@@ -274,17 +276,13 @@ TEST(BackupVerification, OnlyTheNewestPlainSnapshotIsACandidate) {
   EXPECT_EQ(BackupVerification::newestCandidate(backups.path()), backups / "snapshot-2025-03-02T08-00-00Z-A.sqlite");
 }
 
-// Picture bytes made by gdk-pixbuf's own encoders.
+// Picture bytes of one colour from the platform's encoders (cairo's PNG, gdk-pixbuf's JPEG at its default
+// quality).
 std::string encodedPicture(int width, int height, const char* type) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, 0x2080c0ff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
+  platform::Bitmap bitmap(width, height);
+  bitmap.context().fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)},
+                            {0x20 / 255.0, 0x80 / 255.0, 0xc0 / 255.0, 1});
+  return std::string_view(type) == "png" ? platform::encodePng(bitmap) : platform::encodeJpeg(bitmap, 75);
 }
 
 // A valid PNG followed by filler up to `size` bytes: the reader stops at the image's end.

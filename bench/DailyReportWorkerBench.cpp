@@ -4,7 +4,6 @@
 // the worst request the model admits around images: three approval images at the largest size the reader
 // takes (4096 × 4096) on every one of 700 pages. Figures: DailyReportWorkerFigures.md beside this file.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +17,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/Bitmap.h"
+#include "platform/DrawingContext.h"
 #include "platform/FileIO.h"
 #include "report/NativeReportPDF.h"
 #include "tests/fixtures/reports/DailyLandscapeReport.h"
@@ -53,17 +54,14 @@ struct RunFolder {
     fs::create_directories(root / "Approvals");
     int seed = 1;
     for (const char* key : {"attendance", "stamp", "manager"}) {
-      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4096, 4096);
-      cairo_t* cairo = cairo_create(surface);
+      quorvel::platform::Bitmap bitmap(4096, 4096);
       for (int i = 0; i < 400; ++i) {
         seed = seed * 1103515245 + 12345;
-        cairo_set_source_rgba(cairo, (seed >> 8 & 255) / 255.0, (seed >> 16 & 255) / 255.0, 0.3, 0.8);
-        cairo_arc(cairo, (seed >> 4) % 4096, (seed >> 12) % 4096, 40 + seed % 200, 0, 6.3);
-        cairo_fill(cairo);
+        bitmap.context().addCircle({static_cast<double>((seed >> 4) % 4096), static_cast<double>((seed >> 12) % 4096)},
+                                   40 + seed % 200);
+        bitmap.context().fill({(seed >> 8 & 255) / 255.0, (seed >> 16 & 255) / 255.0, 0.3, 0.8});
       }
-      cairo_destroy(cairo);
-      cairo_surface_write_to_png(surface, (root / "Approvals" / (std::string(key) + ".png")).c_str());
-      cairo_surface_destroy(surface);
+      bitmap.writePng(root / "Approvals" / (std::string(key) + ".png"));
     }
   }
 };

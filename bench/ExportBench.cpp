@@ -2,8 +2,6 @@
 // every readiness check hashes all four files, the executable included), the acceptance check of a
 // produced PDF, and turning a full-length worker diagnostic into guidance.
 #include <benchmark/benchmark.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "export/PDFExportGuidance.h"
 #include "export/PDFPreviewFiles.h"
 #include "export/PDFWorkerResources.h"
+#include "platform/PdfSurface.h"
 #include "platform/WorkFolder.h"
 
 namespace {
@@ -34,15 +33,13 @@ class StagedPdf {
   explicit StagedPdf(int pages)
       : root_(quorvel::platform::createWorkFolder(quorvel::platform::temporaryDirectory(), "quorvel-bench-")),
         staging_(PDFPreviewFiles::create(root_)) {
-    cairo_surface_t* surface = cairo_pdf_surface_create((staging_ / "r.pdf").c_str(), 841.89, 595.28);
-    cairo_t* cairo = cairo_create(surface);
+    quorvel::platform::PdfSurface pdf(staging_ / "r.pdf", 841.89, 595.28);
     for (int page = 0; page < pages; ++page) {
-      cairo_rectangle(cairo, 40, 40, 700, 500);
-      cairo_stroke(cairo);
-      cairo_show_page(cairo);
+      if (page > 0) pdf.nextPage(841.89, 595.28);
+      pdf.context().addRect({40, 595.28 - 540, 700, 500});
+      pdf.context().stroke({0, 0, 0, 1}, 2);
     }
-    cairo_destroy(cairo);
-    cairo_surface_destroy(surface);
+    pdf.finish();
   }
   ~StagedPdf() { fs::remove_all(root_); }
   fs::path pdf() const { return staging_ / "r.pdf"; }

@@ -1,7 +1,6 @@
 // The page's storage roads through the message dispatcher (a counting page, no display), each beside the
 // bare storage operation it wraps, on the storage self-test's stress state: 41 employees, 21,320 records.
 #include <benchmark/benchmark.h>
-#include <glib.h>
 #include <sys/resource.h>
 
 #include <cstdlib>

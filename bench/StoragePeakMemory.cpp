@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "cli/StorageSelfTest.h"
 #include "platform/WorkFolder.h"

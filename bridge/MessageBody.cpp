@@ -1,5 +1,7 @@
 #include "bridge/MessageBody.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/JsonCodec.h"
 
 namespace quorvel::bridge::MessageBody {

@@ -1,7 +1,5 @@
 // The paged load of the stored state into the page: header, pages of at most 100 items, base64 page
 // fragments for large pages, cancel and finish.
-#include <glib.h>
-
 #include <algorithm>
 
 #include "bridge/StateTransfers.h"
@@ -9,6 +7,7 @@
 #include "bridge/PageFailure.h"
 #include "bridge/ReplyText.h"
 #include "platform/JsonCodec.h"
+#include "platform/StrictBase64.h"
 #include "platform/WorkFolder.h"
 
 namespace quorvel::bridge {
@@ -33,13 +32,6 @@ constexpr const char* kCancelled = "أُلغيت قراءة قاعدة البي�
 std::int64_t countOf(const std::map<std::string, std::int64_t>& counts, const std::string& kind) {
   const auto it = counts.find(kind);
   return it == counts.end() ? 0 : it->second;
-}
-
-std::string base64(std::string_view bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string result(text);
-  g_free(text);
-  return result;
 }
 
 }  // namespace
@@ -187,7 +179,7 @@ void StateTransfers::sendNextPageFragment() {
   const std::size_t start = static_cast<std::size_t>(load.fragmentIndex) * kFragmentBytes;
   if (start >= payload.size()) return;
   const std::size_t end = std::min(payload.size(), start + kFragmentBytes);
-  const std::string text = base64(std::string_view(payload).substr(start, end - start));
+  const std::string text = platform::encodeBase64(std::string_view(payload).substr(start, end - start));
   const bool last = end == payload.size();
   const std::int64_t index = load.fragmentIndex;
   load.fragmentIndex += 1;

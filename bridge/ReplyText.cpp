@@ -1,5 +1,7 @@
 #include "bridge/ReplyText.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/UnicodeText.h"
 
 namespace quorvel::bridge {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "bridge/LegacyMigration.h"
 #include "platform/FileIO.h"

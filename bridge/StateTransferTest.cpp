@@ -1,7 +1,6 @@
 // The page's storage roads driven as a page would drive them: messages through the gate, replies read
 // back from a recording page, and the real SQLite files checked afterwards.
 #include <gtest/gtest.h>
-#include <glib.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "bridge/StageFiles.h"
 #include "bridge/StateTransfers.h"
 #include "platform/JsonCodec.h"
+#include "platform/StrictBase64.h"
 #include "platform/WorkFolder.h"
 #include "tests/support/PageRecorder.h"
 #include "tests/support/TestSupport.h"
@@ -137,10 +137,7 @@ class StateTransferTest : public ::testing::Test {
           for (auto fragment = page[0].payload;; fragment = take().at(0).payload) {
             EXPECT_EQ(fragment["kind"], kind);
             EXPECT_EQ(fragment["offset"], offset);
-            gsize length = 0;
-            guchar* bytes = g_base64_decode(fragment["base64"].get<std::string>().c_str(), &length);
-            joined.append(reinterpret_cast<char*>(bytes), length);
-            g_free(bytes);
+            joined += platform::decodeStrictBase64(fragment["base64"].get<std::string>()).value();
             ++fragmentCount;
             if (fragment["last"]) break;
             post("loadStateFragment", {{"token", token}, {"index", fragment["index"].get<int>() + 1}});

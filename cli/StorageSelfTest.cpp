@@ -1,6 +1,7 @@
 #include "cli/StorageSelfTest.h"
 
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/Digest.h"

@@ -16,8 +16,6 @@
 //   check-probe                exits 4 unless the output folder is an empty 0700 "Quorvel-Engine-Probe-" folder
 //                              directly in $TMPDIR (or /tmp)
 //   exit N                     ends with status N (the script's end is exit 0)
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/PdfSurface.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,19 +47,17 @@ void writeAll(int fd, const std::string& text) {
 }
 
 void makePdf(const fs::path& file, int pages, double width, double height, double laterWidth, double laterHeight) {
-  cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), width, height);
-  cairo_t* cairo = cairo_create(surface);
-  for (int page = 0; page < pages; ++page) {
-    if (page > 0) cairo_pdf_surface_set_size(surface, laterWidth, laterHeight);
-    cairo_rectangle(cairo, 40, 40, 100, 100);
-    cairo_fill(cairo);
-    cairo_show_page(cairo);
+  try {
+    quorvel::platform::PdfSurface pdf(file, width, height);
+    for (int page = 0; page < pages; ++page) {
+      if (page > 0) pdf.nextPage(laterWidth, laterHeight);
+      const double pageHeight = page > 0 ? laterHeight : height;
+      pdf.context().fillRect({40, pageHeight - 140, 100, 100}, {0, 0, 0, 1});
+    }
+    pdf.finish();
+  } catch (const std::exception&) {
+    std::exit(71);
   }
-  cairo_destroy(cairo);
-  cairo_surface_finish(surface);
-  const bool failed = cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  if (failed) std::exit(71);
 }
 
 bool isProbeFolder(const fs::path& folder) {

@@ -4,18 +4,19 @@
 #include "export/PDFExportCoordinator.h"
 
 #include <gtest/gtest.h>
-#include <glib.h>
 #include <sys/mount.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "export/ExportTestSupport.h"
 #include "export/PDFExportGuidance.h"
 #include "export/PDFPreviewFiles.h"
 #include "platform/JsonCodec.h"
 #include "platform/PdfReader.h"
+#include "platform/SerialQueue.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::pdfexport {
@@ -470,7 +471,7 @@ TEST_F(Coordinator, AFinishedPreviewIsReleasedOnALaterTurnOfTheRealLoop) {
   application.pdfWorkerResources = coordinator.pdfWorkerResources;
   const auto turnUntil = [](const std::function<bool()>& done) {
     const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done() && std::chrono::steady_clock::now() < ceiling) g_main_context_iteration(nullptr, FALSE);
+    while (!done() && std::chrono::steady_clock::now() < ceiling) platform::runMainLoopTurn(false);
     return done();
   };
   application.handleNativeDocument(dailyRequest(1));

@@ -7,6 +7,22 @@
 
 namespace quorvel::platform {
 
+std::optional<std::string> imageSurfacePixelBytes(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (data == nullptr || stride < width * 4) return std::nullopt;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  std::string bytes;
+  bytes.reserve(rowBytes * static_cast<std::size_t>(height));
+  for (int row = 0; row < height; ++row) {
+    bytes.append(reinterpret_cast<const char*>(data + static_cast<std::size_t>(row) * stride), rowBytes);
+  }
+  return bytes;
+}
+
 Bitmap::Bitmap(int width, int height) : width_(width), height_(height) {
   if (width < 1 || height < 1) throw BitmapError("bitmap size out of range");
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -31,17 +47,9 @@ Bitmap::~Bitmap() {
 DrawingContext& Bitmap::context() { return *context_; }
 
 std::string Bitmap::pixelBytes() const {
-  cairo_surface_flush(surface_);
-  const unsigned char* data = cairo_image_surface_get_data(surface_);
-  const int stride = cairo_image_surface_get_stride(surface_);
-  if (data == nullptr || stride < width_ * 4) throw BitmapError("no pixel memory");
-  const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
-  std::string bytes;
-  bytes.reserve(rowBytes * static_cast<std::size_t>(height_));
-  for (int row = 0; row < height_; ++row) {
-    bytes.append(reinterpret_cast<const char*>(data + static_cast<std::size_t>(row) * stride), rowBytes);
-  }
-  return bytes;
+  std::optional<std::string> bytes = imageSurfacePixelBytes(surface_);
+  if (!bytes) throw BitmapError("no pixel memory");
+  return std::move(*bytes);
 }
 
 void Bitmap::writePng(const std::filesystem::path& file) const {

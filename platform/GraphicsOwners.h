@@ -10,6 +10,8 @@
 #include <hb.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace quorvel::platform {
 
@@ -49,5 +51,10 @@ using HarfBuzzFontPtr = std::unique_ptr<hb_font_t, HarfBuzzFontRelease>;
 using HarfBuzzBufferPtr = std::unique_ptr<hb_buffer_t, HarfBuzzBufferRelease>;
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectRelease>;
+
+// The pixel bytes of a cairo image surface of 32-bit pixels: the rows from the top downwards, of each row
+// its first width × 4 bytes (padding at a row's end left out). Flushes pending drawing first. Nothing when
+// the surface has no pixel memory.
+std::optional<std::string> imageSurfacePixelBytes(cairo_surface_t* surface);
 
 }  // namespace quorvel::platform

@@ -207,4 +207,10 @@ RasterImage RasterImage::read(const std::filesystem::path& file, ImageLimits lim
   return decode(bytes, limits);
 }
 
+std::string RasterImage::pixelBytes() const {
+  std::optional<std::string> bytes = imageSurfacePixelBytes(surface_.get());
+  if (!bytes) throw ImageError("no pixel memory");
+  return std::move(*bytes);
+}
+
 }  // namespace quorvel::platform

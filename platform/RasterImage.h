@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -37,6 +38,10 @@ class RasterImage {
 
   int width() const { return width_; }    // pixels
   int height() const { return height_; }  // pixels
+  // The pixel bytes as Bitmap::pixelBytes lays them out: the rows from the top downwards, width × 4 bytes
+  // of each, every pixel blue, green, red, alpha in memory (alpha premultiplied). Throws ImageError when
+  // the pixel memory is not available.
+  std::string pixelBytes() const;
   cairo_surface_t* native() const { return surface_.get(); }
 
  private:

@@ -1,5 +1,6 @@
 #include "platform/SerialQueue.h"
 
+#include <glib-unix.h>
 #include <glib.h>
 
 #include <condition_variable>
@@ -67,6 +68,18 @@ void postToMainThread(std::function<void()> function) {
 
 void runOnLaterTurn(std::function<void()> function) {
   g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, runPosted, new std::function<void()>(std::move(function)), deletePosted);
+}
+
+bool runMainLoopTurn(bool mayBlock) { return g_main_context_iteration(nullptr, mayBlock ? TRUE : FALSE) != FALSE; }
+
+void watchReadable(int fd, std::function<void()> onReadable) {
+  g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, fd, G_IO_IN,
+      [](int, GIOCondition, gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_CONTINUE;
+      },
+      new std::function<void()>(std::move(onReadable)), deletePosted);
 }
 
 }  // namespace quorvel::platform

@@ -35,4 +35,13 @@ void postToMainThread(std::function<void()> function);
 // callback.
 void runOnLaterTurn(std::function<void()> function);
 
+// Runs one turn of the main loop on the calling thread: dispatches what is ready, first waiting for
+// something to be ready when `mayBlock`. True when anything was dispatched. For code that drives the main
+// loop itself (tests, benchmarks) rather than running it.
+bool runMainLoopTurn(bool mayBlock);
+
+// Calls `onReadable` on the main loop each time the descriptor becomes readable (for a listening socket: a
+// connection waits), for the rest of the process. The descriptor must stay open as long.
+void watchReadable(int fd, std::function<void()> onReadable);
+
 }  // namespace quorvel::platform

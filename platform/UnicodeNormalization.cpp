@@ -1,9 +1,13 @@
 #include "platform/UnicodeNormalization.h"
 
+#include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+
+#include <climits>
+#include <stdexcept>
 
 namespace quorvel::platform {
 
@@ -18,6 +22,21 @@ std::string normalizedNFKC(std::string_view utf8) {
   std::string result;
   normal.toUTF8String(result);
   return result;
+}
+
+std::string normalizedNFC(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || normalizer == nullptr) throw std::runtime_error("ICU NFC normalizer unavailable");
+  if (utf8.size() > INT32_MAX) return std::string(utf8);
+  const icu::StringPiece piece(utf8.data(), static_cast<int32_t>(utf8.size()));
+  if (normalizer->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return std::string(utf8);
+  std::string normalized;
+  icu::StringByteSink<std::string> sink(&normalized, static_cast<int32_t>(utf8.size()));
+  status = U_ZERO_ERROR;
+  normalizer->normalizeUTF8(0, piece, sink, nullptr, status);
+  if (U_FAILURE(status)) return std::string(utf8);
+  return normalized;
 }
 
 std::vector<char32_t> unicodeScalars(std::string_view utf8) {

@@ -1,4 +1,3 @@
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,15 +35,8 @@ std::vector<ReportLateEntry> lateEntries(std::size_t count) {
 
 // A solid black PNG of the size, read back through the renderer's image reader.
 platform::RasterImage blackImage(const test::TempDir& dir, int width, int height) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
   const auto file = dir / ("black-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
-  cairo_surface_write_to_png(surface, file.c_str());
-  cairo_surface_destroy(surface);
-  return platform::RasterImage::read(file);
+  return platform::RasterImage::read(test::writeOneColourPng(file, width, height, {0, 0, 0, 1}));
 }
 
 class PageDecorations : public ::testing::Test {

@@ -1,4 +1,3 @@
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,14 +165,7 @@ TEST_F(ReportLabels, SubtitleHighlightsItsDates) {
 TEST_F(ReportLabels, ImagesFillTheirRectangleAndOversizedHeadersAreRefused) {
   test::TempDir dir;
   const auto png = [&](const std::string& name, int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cairo = cairo_create(surface);
-    cairo_set_source_rgb(cairo, 0.9, 0.1, 0.1);
-    cairo_paint(cairo);
-    cairo_destroy(cairo);
-    cairo_surface_write_to_png(surface, (dir / name).c_str());
-    cairo_surface_destroy(surface);
-    return dir / name;
+    return test::writeOneColourPng(dir / name, width, height, {0.9, 0.1, 0.1, 1});
   };
   const auto picture = platform::RasterImage::read(png("red.png", 30, 15));
   EXPECT_EQ(picture.width(), 30);

@@ -1,6 +1,5 @@
 // The render entry and the page frame, in process: real requests rendered into real folders, the PDFs read
 // back with poppler as text and as rasters.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -28,13 +27,7 @@ fs::path shippedLogo() { return test::builtWebFolder() / "assets/ministry-mark.p
 
 // A PNG of one colour.
 void writePng(const fs::path& file, int width, int height, double red, double green, double blue) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t* cairo = cairo_create(surface);
-  cairo_set_source_rgb(cairo, red, green, blue);
-  cairo_paint(cairo);
-  cairo_destroy(cairo);
-  ASSERT_EQ(cairo_surface_write_to_png(surface, file.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(surface);
+  test::writeOneColourPng(file, width, height, {red, green, blue, 1});
 }
 
 json tablePage(bool signatures = true) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <unicode/regex.h>
 
 #include <string>
+
+#include "platform/RegularExpression.h"
 
 namespace quorvel::report {
 namespace {
@@ -222,9 +223,6 @@ TEST(Report, RetainsOnlyDatesOfThePattern) {
 
 // The hand-written matcher must agree with ICU's regular expression engine, including its end anchor.
 TEST(Report, DatePatternAgreesWithIcu) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::RegexMatcher icu(icu::UnicodeString::fromUTF8("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"), 0, status);
-  ASSERT_TRUE(U_SUCCESS(status));
   const std::string digits = "2026-02-30";
   std::vector<std::string> texts = {"", "2026-02-3", "20260-02-30", "2026/02/30", "x2026-02-30", "2026-02-30x",
                                     "\xEF\xBC\x92" "026-02-30"};  // a fullwidth digit
@@ -233,10 +231,7 @@ TEST(Report, DatePatternAgreesWithIcu) {
     texts.push_back(digits + end);
   }
   for (const std::string& text : texts) {
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    icu.reset(unicode);
-    const bool icuFinds = icu.find(status);
-    ASSERT_TRUE(U_SUCCESS(status));
+    const bool icuFinds = platform::regexFinds("^[0-9]{4}-[0-9]{2}-[0-9]{2}$", text);
     EXPECT_EQ(Report::matchesDatePattern(text), icuFinds) << Json(text).dump();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "report/NativePDFError.h"
 
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include "platform/Digest.h"

@@ -1,4 +1,3 @@
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "platform/RasterImage.h"
@@ -35,12 +34,10 @@ TEST(ReleasePDFAcceptance, ApprovalTestImage) {
   const auto image = platform::RasterImage::read(dir / "stamp.png");
   ASSERT_EQ(image.width(), 160);
   ASSERT_EQ(image.height(), 80);
-  cairo_surface_t* surface = image.native();
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
+  const std::string pixels = image.pixelBytes();
   // A pixel at (x, y) of the y-up drawing space: blue, green, red, alpha in memory.
   auto at = [&](int x, int y) {
-    const unsigned char* p = data + (79 - y) * stride + x * 4;
+    const auto* p = reinterpret_cast<const unsigned char*>(pixels.data()) + ((79 - y) * 160 + x) * 4;
     return std::array<int, 4>{p[2], p[1], p[0], p[3]};
   };
   const std::array<int, 4> stroke = {51, 115, 140, 255};  // 0.2, 0.45, 0.55 of 255, rounded

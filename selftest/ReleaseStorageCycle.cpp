@@ -1,5 +1,7 @@
 #include "selftest/ReleaseStorageCycle.h"
 
+#include <nlohmann/json.hpp>
+
 #include "export/PDFWorkerResources.h"
 
 #include "platform/JsonCodec.h"

@@ -2,6 +2,7 @@
 #include "export/PDFWorkerResources.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "storage/SQLiteStateStore.h"
 #include "tests/support/TestSupport.h"

@@ -1,13 +1,14 @@
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <nlohmann/json.hpp>
 
 #include "platform/Digest.h"
 #include "platform/FileIO.h"
+#include "platform/PdfSurface.h"
 #include "platform/RasterImage.h"
 #include "report/NativePDFError.h"
 #include "selftest/ReportVisualCandidates.h"
@@ -25,21 +26,16 @@ struct PageShape {
 };
 
 // A PDF whose pages each carry a filled black square at (10, 10) of 20 × 20 points (from the top left);
-// the title goes into the metadata only, so two titles give different files with the same pixels.
+// the title goes into a comment after the file's end, which readers skip, so two titles give different
+// files with the same pixels.
 void writePdf(const fs::path& file, const std::vector<PageShape>& pages, const char* title = "a") {
-  cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), pages[0].width, pages[0].height);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title);
-  cairo_t* cairo = cairo_create(surface);
+  platform::PdfSurface pdf(file, pages[0].width, pages[0].height);
   for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0) cairo_pdf_surface_set_size(surface, pages[i].width, pages[i].height);
-    cairo_rectangle(cairo, 10, 10, 20, 20);
-    cairo_fill(cairo);
-    cairo_show_page(cairo);
+    if (i > 0) pdf.nextPage(pages[i].width, pages[i].height);
+    pdf.context().fillRect({10, pages[i].height - 30, 20, 20}, {0, 0, 0, 1});
   }
-  cairo_destroy(cairo);
-  cairo_surface_finish(surface);
-  ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(surface);
+  pdf.finish();
+  std::ofstream(file, std::ios::app) << "% " << title << "\n";
 }
 
 void expectInvalidOutput(const std::function<void()>& action) {
@@ -102,18 +98,18 @@ TEST(ReportVisualCandidates, PagesBecomeWhiteBackedPngsAtTwiceTheirSize) {
   // The first page: opaque white everywhere but the square, which lies at (20…60, 20…60) pixels from the
   // top left; the pixel digest covers width × height × 4 bytes of blue, green, red, alpha.
   const auto image = platform::RasterImage::read(folder / "daily-1-page-1.png");
-  cairo_surface_t* surface = image.native();
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  auto pixel = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4); };
+  const std::string pixels = image.pixelBytes();
+  auto pixel = [&](int x, int y) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, pixels.data() + (static_cast<std::size_t>(y) * 200 + x) * 4, 4);
+    return value;
+  };
   EXPECT_EQ(pixel(0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(pixel(199, 99), 0xFFFFFFFFu);
   EXPECT_EQ(pixel(40, 40), 0xFF000000u);
   EXPECT_EQ(pixel(19, 40), 0xFFFFFFFFu);
   EXPECT_EQ(pixel(61, 40), 0xFFFFFFFFu);
-  std::string bytes;
-  for (int row = 0; row < 100; ++row) bytes.append(reinterpret_cast<const char*>(data + row * stride), 200 * 4);
-  EXPECT_EQ(records[0].pixelSHA256, platform::sha256Hex(bytes));
+  EXPECT_EQ(records[0].pixelSHA256, platform::sha256Hex(pixels));
 }
 
 TEST(ReportVisualCandidates, SamePixelsGiveTheSamePixelDigest) {

@@ -2,12 +2,12 @@
 // (xdotool), real files moved into a reports folder.
 #include "shell/PDFPreviewController.h"
 
-#include <cairo-pdf.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 
 #include "export/PDFPreviewFiles.h"
+#include "platform/PdfSurface.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel::shell {
@@ -18,16 +18,12 @@ using pdfexport::PDFPreviewFiles::create;
 using quorvel::test::TempDir;
 
 void writeA4Pdf(const fs::path& file, int pages) {
-  cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 595.28, 841.89);
-  cairo_t* cr = cairo_create(surface);
+  platform::PdfSurface pdf(file, 595.28, 841.89);
   for (int page = 0; page < pages; ++page) {
-    cairo_set_source_rgb(cr, 0.1, 0.3, 0.6);
-    cairo_rectangle(cr, 40, 40, 515, 120);
-    cairo_fill(cr);
-    cairo_show_page(cr);
+    if (page > 0) pdf.nextPage(595.28, 841.89);
+    pdf.context().fillRect({40, 841.89 - 160, 515, 120}, {0.1, 0.3, 0.6, 1});
   }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  pdf.finish();
 }
 
 using test::iterateMainLoopUntil;

@@ -1,5 +1,6 @@
 // Staged patches: the stage file's delta tables, patch chunks, patch fragments, and the merge of a stage
 // file into the state database.
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/JsonCodec.h"

@@ -1,5 +1,7 @@
 #include "storage/StoreConnection.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/FileWrite.h"
 #include "platform/UnicodeText.h"
 

@@ -4,6 +4,7 @@
 // database found after a crash can be checked against exactly what its revision promises.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/JsonCodec.h"

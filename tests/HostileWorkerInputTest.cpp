@@ -2,7 +2,6 @@
 // huge sizes or are cut short, request files that are no regular file or far too large, texts far longer
 // than any page, a folder it may not write, a disk without inodes and a termination signal right after the
 // final move. Each run is held to a memory bound measured from outside (peak resident size).
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -16,7 +15,11 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/Bitmap.h"
 #include "platform/ChildProcess.h"
+#include "platform/DrawingContext.h"
+#include "platform/ImageEncoding.h"
+#include "platform/RasterImage.h"
 #include "tests/fixtures/reports/DailyLandscapeReport.h"
 #include "tests/support/TestSupport.h"
 
@@ -117,21 +120,13 @@ PlacedImages placedImages(const std::string& file) {
   return images;
 }
 
-// The picture in the file re-encoded as a baseline JPEG.
+// The picture in the file laid over white and re-encoded as a baseline JPEG.
 std::string jpegOf(const fs::path& file) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
-  if (pixbuf == nullptr) return {};
-  GdkPixbuf* opaque = gdk_pixbuf_composite_color_simple(pixbuf, gdk_pixbuf_get_width(pixbuf),
-                                                        gdk_pixbuf_get_height(pixbuf), GDK_INTERP_BILINEAR, 255, 8,
-                                                        0xFFFFFF, 0xFFFFFF);
-  gchar* buffer = nullptr;
-  gsize length = 0;
-  gdk_pixbuf_save_to_buffer(opaque, &buffer, &length, "jpeg", nullptr, "quality", "90", nullptr);
-  std::string bytes(buffer, length);
-  g_free(buffer);
-  g_object_unref(opaque);
-  g_object_unref(pixbuf);
-  return bytes;
+  const auto image = platform::RasterImage::read(file);
+  platform::Bitmap bitmap(image.width(), image.height());
+  bitmap.context().drawImage(image, {0, 0, static_cast<double>(image.width()), static_cast<double>(image.height())},
+                             true);
+  return platform::encodeJpeg(bitmap, 90);
 }
 
 json dailyRequest(int pages) {

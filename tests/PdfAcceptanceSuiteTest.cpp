@@ -1,7 +1,6 @@
 // The PDF acceptance suite as a developer runs it: the built executable in "--pdf-acceptance-suite" mode on
 // suite files written here, its lines and exit status compared exactly, its run folder, PDFs, PNG files and
 // manifests read back from disk.
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -106,20 +105,6 @@ fs::path runFolderIn(const fs::path& destination) {
   return entries[0];
 }
 
-// The pixel bytes of a PNG as the manifest digests them: rows from the top, blue-green-red-alpha.
-std::string pixelBytesOf(const platform::RasterImage& image) {
-  cairo_surface_t* surface = image.native();
-  cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  std::string bytes;
-  for (int row = 0; row < image.height(); ++row) {
-    bytes.append(reinterpret_cast<const char*>(data + static_cast<size_t>(row) * stride),
-                 static_cast<size_t>(image.width()) * 4);
-  }
-  return bytes;
-}
-
 std::string expectedScope() {
   struct utsname name {};
   EXPECT_EQ(::uname(&name), 0);
@@ -222,7 +207,7 @@ TEST_F(PdfAcceptanceSuite, PassedRunLeavesCheckedPdfsCandidatesAndResults) {
     const auto image = platform::RasterImage::read(png);
     EXPECT_EQ(image.width(), expected[i].width);
     EXPECT_EQ(image.height(), expected[i].height);
-    EXPECT_EQ(record["pixelSHA256"], platform::sha256Hex(pixelBytesOf(image)));
+    EXPECT_EQ(record["pixelSHA256"], platform::sha256Hex(image.pixelBytes()));
   }
   EXPECT_NE(manifest["pages"][0]["pixelSHA256"], manifest["pages"][1]["pixelSHA256"]);
 }

@@ -7,8 +7,6 @@
 // it lays out are what keeps each input within the run's memory (-rss_limit_mb) and time (-timeout)
 // limits. A crash, a sanitizer report, an exception other than the renderer's own error or a measured
 // height that is not a finite number of 0 or more is a finding.
-#include <cairo.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Bitmap.h"
 #include "platform/DrawingContext.h"
 #include "platform/FileIO.h"
 #include "platform/FontFace.h"
@@ -36,10 +35,8 @@ using namespace quorvel::report::NativeReportPDF;
 constexpr double kWidths[] = {18.0, 42.0, 96.0, 180.0, 420.0, 800.0};
 
 DrawingContext& tinyContext() {
-  static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
-  static cairo_t* cairo = cairo_create(surface);
-  static DrawingContext context(cairo, 4);
-  return context;
+  static quorvel::platform::Bitmap bitmap(4, 4);
+  return bitmap.context();
 }
 
 std::optional<ReportFonts> fonts;

@@ -1,6 +1,5 @@
 #include "tests/support/TestSupport.h"
 
-#include <glib.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -8,6 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/Bitmap.h"
+#include "platform/DrawingContext.h"
+#include "platform/SerialQueue.h"
 
 namespace quorvel::test {
 
@@ -46,7 +50,7 @@ bool iterateMainLoopUntil(const std::function<bool()>& condition, int seconds) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > limit) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    if (!platform::runMainLoopTurn(false)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
 }
@@ -70,6 +74,13 @@ void writeText(const fs::path& path, std::string_view text) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+fs::path writeOneColourPng(const fs::path& file, int width, int height, const platform::Rgba& colour) {
+  platform::Bitmap bitmap(width, height);
+  bitmap.context().fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)}, colour);
+  bitmap.writePng(file);
+  return file;
 }
 
 fs::path builtBundle() { return QUORVEL_TEST_BUNDLE; }

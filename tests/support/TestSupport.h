@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ChildProcess.h"
+#include "platform/Geometry.h"
 
 namespace quorvel::test {
 
@@ -49,6 +50,11 @@ std::string readText(const std::filesystem::path& path);
 // cannot be read, which equals no mode.
 unsigned permissionBits(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, std::string_view text);
+
+// Writes a PNG file of `width` × `height` pixels all of one colour (the platform's bitmap and PNG encoder);
+// returns its path.
+std::filesystem::path writeOneColourPng(const std::filesystem::path& file, int width, int height,
+                                        const platform::Rgba& colour);
 
 // The bundle the build assembled, and paths inside it.
 std::filesystem::path builtBundle();
