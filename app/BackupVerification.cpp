@@ -46,13 +46,11 @@ namespace {
 std::mutex restoreFoldersLock;
 std::set<fs::path> runningRestoreFolders;
 
-// A rehearsal's folder, listed while it lives.
+// A rehearsal's folder, listed while it lives. It is made and listed under one hold of the lock, so the
+// application's end never sees the folder on disk without it in the list.
 class RestoreFolder {
  public:
-  RestoreFolder() : folder_(platform::temporaryDirectory(), kRestoreFolderPrefix) {
-    const std::lock_guard lock(restoreFoldersLock);
-    runningRestoreFolders.insert(folder_.path());
-  }
+  RestoreFolder() : RestoreFolder(std::unique_lock(restoreFoldersLock)) {}
   ~RestoreFolder() {
     const std::lock_guard lock(restoreFoldersLock);
     runningRestoreFolders.erase(folder_.path());
@@ -62,6 +60,10 @@ class RestoreFolder {
   const fs::path& path() const { return folder_.path(); }
 
  private:
+  explicit RestoreFolder(std::unique_lock<std::mutex>) : folder_(platform::temporaryDirectory(), kRestoreFolderPrefix) {
+    runningRestoreFolders.insert(folder_.path());
+  }
+
   platform::ScopedFolder folder_;
 };
 
@@ -69,7 +71,13 @@ class RestoreFolder {
 
 void removeRestoreFolders() {
   const std::lock_guard lock(restoreFoldersLock);
-  for (const fs::path& folder : runningRestoreFolders) platform::removeTree(folder);
+  // A rehearsal may still be making files in its folder: one made between the listing and the folder's own
+  // removal leaves the folder behind, so the removal is tried again until the folder is gone (once gone,
+  // the rehearsal makes nothing in it again and fails).
+  for (const fs::path& folder : runningRestoreFolders) {
+    std::error_code error;
+    for (int attempt = 0; attempt < 100 && fs::exists(folder, error); ++attempt) platform::removeTree(folder);
+  }
 }
 
 nlohmann::json check(const fs::path& snapshot, const std::string& mode, const std::string& requestId) {

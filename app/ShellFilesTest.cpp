@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "app/ApprovalImages.h"
@@ -379,9 +380,11 @@ TEST(BackupVerificationEnd, RemovingTheRunningRestoreFoldersLeavesNoCopyBehind) 
   fs::create_directories(dir / "tmp");
   const fs::path snapshot = dir / "snapshot-held.sqlite";
   ASSERT_EQ(::mkfifo(snapshot.c_str(), 0600), 0);
+  std::atomic<bool> ended = false;
   std::thread rehearsal([&] {
     const json reply = BackupVerification::check(snapshot, "school", "r");
     EXPECT_EQ(reply["ok"], false);
+    ended = true;
   });
   const auto restoreFolders = [&] {
     std::size_t count = 0;
@@ -394,9 +397,14 @@ TEST(BackupVerificationEnd, RemovingTheRunningRestoreFoldersLeavesNoCopyBehind) 
   EXPECT_EQ(restoreFolders(), 1u);
   BackupVerification::removeRestoreFolders();
   EXPECT_EQ(restoreFolders(), 0u);
-  {
-    platform::UniqueFd writer(::open(snapshot.c_str(), O_WRONLY | O_CLOEXEC));  // lets the rehearsal go on
-    EXPECT_EQ(::write(writer.get(), "SQLite format 3", 15), 15);
+  // Lets the rehearsal go on once it reads the pipe (it may also end without reading it, its folder gone).
+  while (!ended) {
+    const platform::UniqueFd writer(::open(snapshot.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (writer.get() >= 0) {
+      EXPECT_EQ(::write(writer.get(), "SQLite format 3", 15), 15);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   rehearsal.join();
   EXPECT_EQ(restoreFolders(), 0u);

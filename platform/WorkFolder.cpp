@@ -52,8 +52,9 @@ void createOwnerOnlyFolder(const std::filesystem::path& folder) {
   (void)::chmod(folder.c_str(), 0700);  // best effort: a failure leaves the folder as it was
 }
 
-std::filesystem::path createWorkFolder(const std::filesystem::path& parent, std::string_view prefix) {
-  createDirectories(parent);
+std::filesystem::path createWorkFolder(const std::filesystem::path& parent, std::string_view prefix,
+                                       MissingParent missingParent) {
+  if (missingParent == MissingParent::make) createDirectories(parent);
   const std::filesystem::path folder = parent / (std::string(prefix) + newUuidString());
   if (::mkdir(folder.c_str(), 0700) != 0) throwLastSystemError("mkdir " + folder.string());
   return folder;

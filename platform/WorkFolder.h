@@ -13,9 +13,15 @@ std::string newUuidString();
 // so everything made in it is made owner-only at creation.
 std::filesystem::path temporaryDirectory();
 
+// Whether a work folder's parent is made when it is missing, or must exist (a folder someone else may have
+// removed on purpose is not made again).
+enum class MissingParent { make, fail };
+
 // Creates parent / (prefix + newUuidString()) with the permissions 0700 given at creation (never widened
-// afterwards), creating missing parents 0700 as well. Throws std::system_error. The caller removes it.
-std::filesystem::path createWorkFolder(const std::filesystem::path& parent, std::string_view prefix);
+// afterwards), creating missing parents 0700 as well unless told not to. Throws std::system_error. The
+// caller removes it.
+std::filesystem::path createWorkFolder(const std::filesystem::path& parent, std::string_view prefix,
+                                       MissingParent missingParent = MissingParent::make);
 
 // Creates the folder and every missing folder on its path, each with `mode` at creation; existing folders
 // are left as they are. Throws std::system_error (ENOTDIR when a file stands in the way).
@@ -41,8 +47,9 @@ class ScopedFolder {
   // Takes over a folder that already exists.
   explicit ScopedFolder(std::filesystem::path folder) noexcept : path_(std::move(folder)) {}
   // Makes a new work folder first (createWorkFolder; throws std::system_error).
-  ScopedFolder(const std::filesystem::path& parent, std::string_view prefix)
-      : path_(createWorkFolder(parent, prefix)) {}
+  ScopedFolder(const std::filesystem::path& parent, std::string_view prefix,
+               MissingParent missingParent = MissingParent::make)
+      : path_(createWorkFolder(parent, prefix, missingParent)) {}
   ~ScopedFolder() { removeTree(path_); }
   ScopedFolder(const ScopedFolder&) = delete;
   ScopedFolder& operator=(const ScopedFolder&) = delete;

@@ -147,8 +147,11 @@ void AttendanceSQLiteStore::backup(const std::filesystem::path& to) const {
 
 std::map<std::string, std::int64_t> AttendanceSQLiteStore::verifyBackupRestoration(
     const std::filesystem::path& from, const std::filesystem::path& workParent) {
-  const platform::ScopedFolder workFolder(workParent.empty() ? platform::temporaryDirectory() : workParent,
-                                          "Quorvel-Restore-Check-");
+  // A given parent is the caller's, which the application's end may remove while this runs: it is not made
+  // again (that would leave a copy of the data behind).
+  const platform::ScopedFolder workFolder =
+      workParent.empty() ? platform::ScopedFolder(platform::temporaryDirectory(), "Quorvel-Restore-Check-")
+                         : platform::ScopedFolder(workParent, "Quorvel-Restore-Check-", platform::MissingParent::fail);
   const std::filesystem::path& folder = workFolder.path();
 
   const auto snapshot = folder / "snapshot.sqlite";
