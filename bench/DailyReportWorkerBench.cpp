@@ -19,7 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/FileIO.h"
-#include "report/NativeReportPDF.h"
+#include "report/Report.h"
+#include "report/ReportFonts.h"
+#include "report/ReportRender.h"
 #include "tests/fixtures/reports/DailyLandscapeReport.h"
 
 extern char** environ;
