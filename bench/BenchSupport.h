@@ -9,7 +9,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/PdfSurface.h"
-#include "report/NativeReportPDF.h"
+#include "report/ReportFonts.h"
 
 namespace quorvel::bench {
 

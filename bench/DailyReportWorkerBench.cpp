@@ -20,7 +20,9 @@
 #include "platform/Bitmap.h"
 #include "platform/DrawingContext.h"
 #include "platform/FileIO.h"
-#include "report/NativeReportPDF.h"
+#include "report/Report.h"
+#include "report/ReportFonts.h"
+#include "report/ReportRender.h"
 #include "tests/fixtures/reports/DailyLandscapeReport.h"
 
 extern char** environ;

@@ -8,7 +8,11 @@
 #include "platform/FileIO.h"
 #include "platform/PdfSurface.h"
 #include "bench/BenchSupport.h"
-#include "report/NativeReportPDF.h"
+#include "report/ReportBadge.h"
+#include "report/ReportLabels.h"
+#include "report/ReportPalette.h"
+#include "report/SummaryCards.h"
+#include "report/TableCellText.h"
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include "platform/FileIO.h"
 #include "platform/PdfSurface.h"
 #include "bench/BenchSupport.h"
-#include "report/NativeReportPDF.h"
+#include "report/AnalyticsChart.h"
+#include "report/RankingsDashboard.h"
+#include "report/Report.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/FileIO.h"
-#include "report/NativeReportPDF.h"
+#include "report/Report.h"
+#include "report/ReportRender.h"
 
 namespace {
 

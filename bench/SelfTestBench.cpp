@@ -13,8 +13,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileIO.h"
 #include "platform/Process.h"
-#include "report/NativeReportPDF.h"
-#include "report/Report.h"
+#include "report/CairoResourceGuard.h"
+#include "report/ReportFonts.h"
 #include "selftest/PdfSelfTestFixtures.h"
 #include "selftest/RendererControls.h"
 

@@ -11,8 +11,8 @@
 #include "bench/BenchSupport.h"
 #include "platform/FileIO.h"
 #include "platform/PdfSurface.h"
-#include "report/NativeReportPDF.h"
 #include "report/TableColumnPlan.h"
+#include "report/TableDrawing.h"
 #include "report/TableRowPlan.h"
 
 namespace {

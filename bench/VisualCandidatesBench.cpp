@@ -8,8 +8,8 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/WorkFolder.h"
-#include "report/NativeReportPDF.h"
 #include "report/Report.h"
+#include "report/ReportRender.h"
 #include "selftest/ReportVisualCandidates.h"
 
 namespace {

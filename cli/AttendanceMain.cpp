@@ -14,6 +14,7 @@
 #include "platform/Bundle.h"
 #include "platform/Process.h"
 #include "platform/WindowModule.h"
+#include "report/RenderObserver.h"
 
 namespace quorvel::cli {
 

@@ -14,8 +14,8 @@
 #include "platform/Process.h"
 #include "platform/UnicodeText.h"
 #include "report/CairoResourceGuard.h"
-#include "report/NativeReportPDF.h"
 #include "report/Report.h"
+#include "report/ReportRender.h"
 
 namespace quorvel::cli {
 

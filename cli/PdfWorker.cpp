@@ -11,8 +11,8 @@
 #include "platform/Process.h"
 #include "report/CairoResourceGuard.h"
 #include "report/NativePDFError.h"
-#include "report/NativeReportPDF.h"
 #include "report/Report.h"
+#include "report/ReportRender.h"
 #include "report/ReportRequestParser.h"
 
 namespace quorvel::cli {

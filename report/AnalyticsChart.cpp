@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
+#include "report/NativePDFError.h"
+#include "report/Report.h"
+#include "report/ReportLabels.h"
+#include "report/ReportPalette.h"
+#include "report/SummaryCards.h"
+#include "report/TableDrawing.h"
 
 namespace quorvel::report::NativeReportPDF {
 

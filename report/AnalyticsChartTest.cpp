@@ -6,8 +6,13 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "report/NativeReportPDF.h"
+#include "report/AnalyticsChart.h"
+#include "report/Color.h"
+#include "report/NativePDFError.h"
 #include "report/RendererTestSupport.h"
+#include "report/Report.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
 
 namespace quorvel::report {
 namespace {

@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <array>
 
-#include "report/NativeReportPDF.h"
+#include "report/AnalyticsChart.h"
+#include "report/Color.h"
+#include "report/PageDecorations.h"
+#include "report/RankingsDashboard.h"
+#include "report/Report.h"
+#include "report/ReportLabels.h"
+#include "report/ReportPalette.h"
 #include "report/TableBodyLayout.h"
 
 namespace quorvel::report::NativeReportPDF {

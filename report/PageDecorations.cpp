@@ -7,7 +7,12 @@
 #include <cmath>
 #include <string>
 
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
+#include "report/NativePDFError.h"
+#include "report/Report.h"
+#include "report/ReportBadge.h"
+#include "report/ReportLabels.h"
+#include "report/ReportPalette.h"
 
 namespace quorvel::report::NativeReportPDF {
 

@@ -3,8 +3,14 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
+#include "report/NativePDFError.h"
+#include "report/PageDecorations.h"
 #include "report/RendererTestSupport.h"
+#include "report/Report.h"
+#include "report/ReportBadge.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
 
 namespace quorvel::report {
 namespace {

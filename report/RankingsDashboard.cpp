@@ -14,7 +14,14 @@
 #include "report/RenderObserver.h"
 #include "platform/TextLine.h"
 #include "platform/UnicodeText.h"
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
+#include "report/NativePDFError.h"
+#include "report/Report.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
+#include "report/SummaryCards.h"
+#include "report/SummaryIcons.h"
+#include "report/TextBounds.h"
 
 namespace quorvel::report::NativeReportPDF {
 

@@ -9,8 +9,13 @@
 
 #include "platform/Process.h"
 #include "platform/TextLine.h"
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
+#include "report/NativePDFError.h"
+#include "report/RankingsDashboard.h"
 #include "report/RendererTestSupport.h"
+#include "report/Report.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
 
 namespace quorvel::report {
 namespace {

@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 
-#include "report/NativeReportPDF.h"
-
 namespace quorvel::report::test_support {
 
 StreamRenderLines::StreamRenderLines(bool selfTestStatus) : selfTestStatus_(selfTestStatus) { setRenderObserver(this); }

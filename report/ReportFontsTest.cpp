@@ -4,8 +4,12 @@
 
 #include "platform/ChildProcess.h"
 
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
 #include "report/RendererTestSupport.h"
+#include "report/ReportFonts.h"
+#include "report/ReportLabels.h"
+#include "report/SummaryCards.h"
+#include "report/TableCellText.h"
 
 namespace quorvel::report {
 namespace {

@@ -7,7 +7,9 @@
 
 #include "platform/TextLine.h"
 #include "platform/UnicodeText.h"
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
+#include "report/ReportFonts.h"
+#include "report/TextBounds.h"
 
 namespace quorvel::report::NativeReportPDF {
 

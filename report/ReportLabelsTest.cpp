@@ -4,8 +4,11 @@
 #include <cstdio>
 
 #include "platform/TextLine.h"
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
 #include "report/RendererTestSupport.h"
+#include "report/ReportFonts.h"
+#include "report/ReportLabels.h"
+#include "report/ReportPalette.h"
 
 namespace quorvel::report {
 namespace {

@@ -2,8 +2,6 @@
 
 #include "report/ReportPalette.h"
 
-#include "report/NativeReportPDF.h"
-
 namespace quorvel::report::NativeReportPDF {
 
 namespace {

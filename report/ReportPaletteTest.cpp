@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
 #include "report/RendererTestSupport.h"
+#include "report/ReportPalette.h"
 
 namespace quorvel::report {
 namespace {

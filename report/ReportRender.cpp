@@ -18,9 +18,13 @@
 #include "platform/Process.h"
 #include "platform/SystemError.h"
 #include "platform/UnicodeText.h"
-#include "report/RenderObserver.h"
+#include "report/AnalyticsChart.h"
 #include "report/CairoResourceGuard.h"
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
+#include "report/PageComposer.h"
+#include "report/RenderObserver.h"
+#include "report/Report.h"
+#include "report/ReportFonts.h"
 
 namespace quorvel::report::NativeReportPDF {
 

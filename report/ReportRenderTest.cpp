@@ -8,9 +8,10 @@
 #include "platform/FileIO.h"
 #include "platform/FileOperations.h"
 #include "platform/UnicodeText.h"
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
 #include "report/RendererTestSupport.h"
-#include "report/ReportText.h"
+#include "report/Report.h"
+#include "report/ReportRender.h"
 
 namespace quorvel::report {
 namespace {

@@ -7,7 +7,12 @@
 
 #include "platform/TextLine.h"
 #include "platform/UnicodeText.h"
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
+#include "report/ReportBadge.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
+#include "report/SummaryIcons.h"
+#include "report/TextBounds.h"
 
 namespace quorvel::report::NativeReportPDF {
 

@@ -3,8 +3,13 @@
 #include <set>
 
 #include "platform/TextLine.h"
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
+#include "report/NativePDFError.h"
 #include "report/RendererTestSupport.h"
+#include "report/ReportBadge.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
+#include "report/SummaryCards.h"
 
 namespace quorvel::report {
 namespace {

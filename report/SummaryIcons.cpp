@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
 
 namespace quorvel::report::NativeReportPDF {
 

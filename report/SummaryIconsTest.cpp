@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "report/NativeReportPDF.h"
 #include "report/RendererTestSupport.h"
+#include "report/ReportPalette.h"
+#include "report/SummaryIcons.h"
 
 namespace quorvel::report {
 namespace {

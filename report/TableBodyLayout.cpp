@@ -3,7 +3,13 @@
 #include <span>
 #include <vector>
 
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
+#include "report/PageDecorations.h"
+#include "report/Report.h"
+#include "report/ReportLabels.h"
+#include "report/ReportPalette.h"
+#include "report/SummaryCards.h"
+#include "report/TableDrawing.h"
 
 namespace quorvel::report::NativeReportPDF {
 

@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
 #include "report/RendererTestSupport.h"
+#include "report/Report.h"
+#include "report/ReportFonts.h"
 
 namespace quorvel::report {
 namespace {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/TextLine.h"
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
 #include "report/RendererTestSupport.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
+#include "report/TableCellText.h"
 
 namespace quorvel::report {
 namespace {

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "report/NativePDFError.h"
 #include "report/RenderObserver.h"
-#include "report/NativeReportPDF.h"
+#include "report/ReportLabels.h"
+#include "report/ReportPalette.h"
 #include "report/ReportText.h"
+#include "report/SummaryCards.h"
+#include "report/TableCellText.h"
 #include "report/TableColumnPlan.h"
 #include "report/TableRowPlan.h"
 

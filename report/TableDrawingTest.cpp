@@ -3,9 +3,13 @@
 #include <cmath>
 #include <functional>
 
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
+#include "report/NativePDFError.h"
 #include "report/RendererTestSupport.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
 #include "report/TableColumnPlan.h"
+#include "report/TableDrawing.h"
 #include "report/TableRowPlan.h"
 
 namespace quorvel::report {

@@ -4,8 +4,9 @@
 #include <numeric>
 
 #include "platform/UnicodeText.h"
-#include "report/NativeReportPDF.h"
+#include "report/ReportPalette.h"
 #include "report/ReportText.h"
+#include "report/TableCellText.h"
 #include "report/TableColumnPlan.h"
 
 namespace quorvel::report {

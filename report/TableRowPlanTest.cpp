@@ -4,8 +4,9 @@
 
 #include <numeric>
 
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
 #include "report/RendererTestSupport.h"
+#include "report/ReportFonts.h"
 #include "report/TableColumnPlan.h"
 
 namespace quorvel::report {

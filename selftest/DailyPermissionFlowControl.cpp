@@ -3,7 +3,11 @@
 
 #include "platform/PdfReader.h"
 #include "platform/Process.h"
-#include "report/NativeReportPDF.h"
+#include "report/NativePDFError.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
+#include "report/TableCellText.h"
+#include "report/TableDrawing.h"
 #include "selftest/ControlSupport.h"
 #include "selftest/RendererControls.h"
 

@@ -16,8 +16,8 @@
 #include "platform/Process.h"
 #include "platform/WorkFolder.h"
 #include "report/NativePDFError.h"
-#include "report/NativeReportPDF.h"
 #include "report/Report.h"
+#include "report/ReportRender.h"
 #include "report/ReportRequestParser.h"
 #include "selftest/ReportVisualCandidates.h"
 

@@ -8,7 +8,12 @@
 
 #include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
-#include "report/NativeReportPDF.h"
+#include "report/Color.h"
+#include "report/NativePDFError.h"
+#include "report/RankingsDashboard.h"
+#include "report/Report.h"
+#include "report/ReportFonts.h"
+#include "report/ReportPalette.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorvel {

@@ -17,9 +17,9 @@
 #include <system_error>
 
 #include "platform/UnicodeText.h"
-#include "report/NativeReportPDF.h"
-
+#include "report/NativePDFError.h"
 #include "report/Report.h"
+#include "report/ReportRender.h"
 #include "report/ReportRequestParser.h"
 #include "report/ReportText.h"
 #include "report/TableColumnPlan.h"
