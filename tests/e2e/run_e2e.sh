@@ -70,10 +70,16 @@ main_window() { windows_named "$title" | head -n1; }
 # Starts the application (or a copy's executable) with the page script $run/scenario.js; app_env adds
 # variables to its environment.
 launch() {
-  env HOME="$run/home" XDG_DATA_HOME="$run/home/data" XDG_CACHE_HOME="$run/home/cache" \
-    XDG_CONFIG_HOME="$run/home/config" QUORVEL_E2E_SCENARIO="$run/scenario.js" ${app_env[@]+"${app_env[@]}"} \
-    "$1" >"$run/out" 2>"$run/err" &
-  app_pid=$!
+  local attempt
+  for attempt in 1 2; do
+    env HOME="$run/home" XDG_DATA_HOME="$run/home/data" XDG_CACHE_HOME="$run/home/cache" \
+      XDG_CONFIG_HOME="$run/home/config" QUORVEL_E2E_SCENARIO="$run/scenario.js" ${app_env[@]+"${app_env[@]}"} \
+      "$1" >"$run/out" 2>"$run/err" &
+    app_pid=$!
+    # A busy X server now and then refuses a connection, and the application ends at once: start it again.
+    wait_until 2 eval '! kill -0 $app_pid 2>/dev/null && grep -q "cannot open display" "$run/err"' || return 0
+    wait "$app_pid" 2>/dev/null
+  done
 }
 # Starts it with common.js and then the given scripts of this folder ("js:<line>" is a line of script).
 start_app() {
