@@ -3,7 +3,7 @@
 
 import { normalizeState, trainingIdentities } from '../state/model.js';
 import { readRestoreFile } from '../state/restore.js';
-import { TRAINING_EXPLANATION } from './saving.js';
+import { TRAINING_EXPLANATION } from './savingEnd.js';
 
 export function createRestore({ app, emit }, saving, { confirm, alert, reload }) {
   saving.follow({

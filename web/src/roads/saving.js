@@ -1,25 +1,16 @@
 // The save roads as the page runs them: one road at a time (state/saver.js holds the protocol), started a
 // moment after the last edit, given up after a long silence, and a failed road's edits kept for the next.
-// Other roads follow the ends of the saves (a restore, a month purge) through `follow`.
+// Other roads follow the ends of the saves (a restore, a month purge) through `follow`; savingEnd.js
+// settles each end.
 
 import * as bridge from '../bridge.js';
 import { isBusy, onPartStatus, onPatchReady, onSaveStatus, startPatch, startWhole } from '../state/saver.js';
-import { changedSinceSave, finder, returnTouched, savedUpTo, subscribe, takeTouched } from '../state/store.js';
-import { trainingIdentities } from '../state/model.js';
-import { irregularKeys } from '../state/patch.js';
+import { changedSinceSave, finder, savedUpTo, subscribe, takeTouched } from '../state/store.js';
+import { createSettling } from './savingEnd.js';
 
 export const SAVE_DELAY_MS = 600;
 // A save road without any answer for this long is given up, so that the page never waits silently.
 const ROAD_SILENCE_MS = 120000;
-
-export const TRAINING_EXPLANATION =
-  'رفض التطبيق حفظ البيانات لأن بينها هويات تدريبية: سجل مدني من عشرة أرقام يبدأ بثمانية أصفار (00000000) أو معرّف موظف يبدأ بـ fiction-employee-. هذه الهويات مخصصة للتدريب ولا تُكتب في قاعدة المدرسة حتى لا تختلط بسجلات الموظفين الحقيقيين. صحّح السجل المدني للموظف أو احذفه ثم يُحفظ الباقي تلقائيًا.';
-
-function trainingList(state) {
-  const { employees } = trainingIdentities(state);
-  if (!employees.length) return '';
-  return '\n\nالموظفون المعنيون: ' + employees.map((e) => (e.name || e.id) + ' (' + (e.national || '') + ')').join('، ');
-}
 
 // Every outcome names the road it ends: `restore` (a backup saved in place of everything stored) and `bulk`
 // (the road that carried a month purge's removal), so that a follower answers its own road only.
@@ -36,6 +27,8 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
   let pendingRestore = null;
   let inFlight = null; // the touched keys of the running patch, given back to the store if it fails
   let carrying = null; // what the running road carries: {version, restore, bulk, whole}
+  const settle = createSettling({ app, emit, alert, reload, followers, flush: () => flush(),
+    waiting: () => Boolean(pendingRestore || pendingBulk) });
 
   function schedule() {
     clearTimeout(timer);
@@ -111,38 +104,9 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     clearTimeout(silence);
     const carried = carrying || { version: -1, restore: false, bulk: false, whole: result.kind === 'whole' };
     carrying = null;
-    const outcome = { ...result, restore: carried.restore, bulk: carried.bulk };
-    app.ui.saving = false;
-    if (!outcome.ok && inFlight) returnTouched(app.store, inFlight);
+    const touched = inFlight;
     inFlight = null;
-    if (outcome.ok) {
-      app.ui.saveError = '';
-      app.ui.saveAction = '';
-      // What the load itself put right is saved too, but only a change made here counts as this page's save.
-      if (carried.version > app.ui.openedVersion) app.ui.lastSavedAt = app.saver.lastSavedAt || new Date().toISOString();
-      if (!carried.restore) savedUpTo(app.store, carried.version);
-      // The ids a whole save stored are the page's own from now on: only keys it cannot name keep it whole.
-      if (carried.whole && !carried.restore) app.ui.wholeSaves = irregularKeys(app.store.state).length > 0;
-      for (const f of followers) if (f.saved?.(outcome)) return;
-      emit('saving');
-      flush(); // edits made while the road ran
-      return;
-    }
-    app.ui.saveError = outcome.error || 'تعذّر الحفظ.';
-    app.ui.saveAction = outcome.action;
-    let readAgain = outcome.action === 'reload';
-    for (const f of followers) if (f.failed?.(outcome)) readAgain = true;
-    emit('saving');
-    if (readAgain) {
-      alert('تعذّر الحفظ: ' + app.ui.saveError + '\nستُعاد قراءة البيانات المحفوظة الآن، وقد تضيع آخر التعديلات التي لم تُحفظ.');
-      reload();
-      return;
-    }
-    if (outcome.action === 'training') {
-      alert(TRAINING_EXPLANATION + trainingList(app.store.state));
-    }
-    // A restore or a month purge waiting behind the failed road goes now, and ends in its own answer.
-    if (pendingRestore || pendingBulk) flush();
+    settle({ ...result, restore: carried.restore, bulk: carried.bulk }, carried, touched);
   }
 
   const handlers = {
