@@ -125,6 +125,9 @@ class WebsitePanelTest : public ::testing::Test {
     return panel;
   }
   bool loaded() { return panel->statusText() == WebsitePanel::kLoadedText && !webkit_web_view_is_loading(panel->siteView()); }
+  // Opens the site, lets its own script open a popup (as a click on a form link would) and waits until the
+  // popup is shown with its page.
+  void openPopup(WebKitWebView*& popupView);
 
   test::TempDir home{"quorvel-site-home-"};
   test::TempDir downloads{"quorvel-downloads-"};
@@ -269,16 +272,19 @@ WebKitWebView* shownPopupView(WebsitePanel& panel) {
   return shown ? view : nullptr;
 }
 
-TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
+void WebsitePanelTest::openPopup(WebKitWebView*& popupView) {
   open(site.url("/"));
   panel->show();
   ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded(); }));
-  // The site's own script opens the windows (as a click on a form link would).
   webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(panel->siteView()), TRUE);
-
   runScript(panel->siteView(), ("window.open('" + site.url("/popup") + "')").c_str());
-  WebKitWebView* popupView = shownPopupView(*panel);
+  popupView = shownPopupView(*panel);
   ASSERT_NE(popupView, nullptr);
+}
+
+TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
+  WebKitWebView* popupView = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPopup(popupView));
   auto* popup = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(popupView)));
   int width = 0, height = 0;
   gtk_window_get_default_size(popup, &width, &height);
@@ -301,13 +307,8 @@ TEST_F(WebsitePanelTest, PopupsOpenInTheirOwnWindowsAndAreReleasedWhenClosed) {
 // gets its answer when the panel ends.
 TEST_F(WebsitePanelTest, TheSiteAndItsPopupsAskWithTheApplicationsPanels) {
   setMainWindow(window);
-  open(site.url("/"));
-  panel->show();
-  ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded(); }));
-  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(panel->siteView()), TRUE);
-  runScript(panel->siteView(), ("window.open('" + site.url("/popup") + "')").c_str());
-  WebKitWebView* popupView = shownPopupView(*panel);
-  ASSERT_NE(popupView, nullptr);
+  WebKitWebView* popupView = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPopup(popupView));
 
   struct Case {
     const char* name;
