@@ -42,7 +42,8 @@ export function mount(root, app) {
       : madeNow ? h('p', { class: 'success', id: 'backup-answer', role: 'status' }, 'حُفظت نسخة احتياطية من البيانات الآن (', ltr(localTime(made.at)), ').') : null;
     status.append(h('div', { class: 'actions' },
       h('button', { class: 'primary', id: 'backup-now', disabled: app.ui.backingUp, onclick: () => app.backupNow() }, app.ui.backingUp ? 'جارٍ النسخ…' : 'نسخ احتياطي الآن'),
-      h('button', { id: 'backup-folder', onclick: () => app.openFolder('backups') }, 'فتح مجلد النسخ')), answer);
+      h('button', { id: 'backup-folder', onclick: () => app.openFolder('backups') }, 'فتح مجلد النسخ')));
+    if (answer) status.append(answer); // the element's own append writes a missing answer as the text "null"
     reveal(answer);
   }
 
