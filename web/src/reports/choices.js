@@ -113,7 +113,7 @@ export function choiceOf(form, state) {
       const { from, to } = period(form);
       const found = findRecords(state, query, from, to);
       if (!found.length) throw new ReportError('input', 'لا توجد سجلات تطابق البحث في الفترة المختارة.');
-      return { query, records: found.map((r) => ({ employeeId: r.employeeId, date: r.date })) };
+      return { query, from, to, records: found.map((r) => ({ employeeId: r.employeeId, date: r.date })) };
     }
     default:
       throw new ReportError('input', 'يُرجى اختيار نوع التقرير.');

@@ -56,3 +56,27 @@ test('missing or wrong fields give a reason, not a report', () => {
     assert.throws(() => choiceOf(form(fields), state), (e) => e instanceof ReportError && e.code === 'input' && reason.test(e.message), JSON.stringify(fields));
   }
 });
+
+// What the person asked for is the report's period, whatever rows it finds: a search whose first match is
+// days after the asked start still names the asked days, and so does every other kind.
+test('every kind prints the period that was asked for, not the span of what it found', () => {
+  const asked = { from: '2026-10-25', to: '2026-11-17' };
+  const printed = 'الفترة من 25/10/2026 إلى 17/11/2026';
+  const extra = { individual: { employeeId: 'emp-d4' }, 'employee-events': { employeeId: 'emp-d4' }, search: { query: 'غياب' },
+    'import-audit': { auditAll: false } };
+  for (const kind of REPORT_KINDS) {
+    const choice = choiceOf(form({ kind, ...asked, ...extra[kind] }), state);
+    const { request } = buildReport(kind, state, choice);
+    const texts = [request.subtitle, ...request.pages.flatMap((p) => (p.identity ?? []).map((i) => i.value))];
+    if (KINDS[kind].needs === 'day') {
+      assert.deepEqual([request.periodStart, request.periodEnd], [BUSY_DAY, BUSY_DAY], kind);
+      continue;
+    }
+    assert.deepEqual([request.periodStart, request.periodEnd], [asked.from, asked.to], kind);
+    assert.ok(texts.some((t) => t.includes(printed)), `${kind}: ${JSON.stringify(texts)}`);
+    assert.ok(texts.every((t) => !/الفترة من (?!25\/10\/2026 إلى 17\/11\/2026)/.test(t)), `${kind}: ${JSON.stringify(texts)}`);
+  }
+  // A search of the staff asks for no period and names none.
+  const staff = buildReport('search', state, choiceOf(form({ kind: 'search', scope: 'staff', query: 'معلمة' }), state)).request;
+  assert.deepEqual([staff.periodStart, staff.periodEnd], ['', '']);
+});
