@@ -4,9 +4,9 @@ import { clock, isDay, periodSubtitle, weekday, displayDay } from './calendar.js
 import { DAY_ROSTER, REGISTER, STAFF_SUMMARY, columnWidths } from './headers.js';
 import { BODY_SIZE, ReportError, chunk, measuredRowHeight, pageCapacity, tableWidth } from './layout.js';
 import { LIMITS } from './limits.js';
-import { DASH, permissionIntervals, permissionType, statusText, timeOr } from './records.js';
+import { DASH, permissionIntervals, permissionType, statusText, timeOr, uncountedLine } from './records.js';
 import {
-  isAbsence, isAttendedDay, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
+  isAbsence, isAttendedDay, isCountedPermission, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
 } from '../state/figures.js';
 import { assemble, card, closingCardPages, oneLine, table } from './report.js';
 import { fitMiddle, estimateWidth, words } from './text.js';
@@ -25,6 +25,7 @@ function dayFacts(data, day) {
     return { employee, record, late: data.late(record), lateDay: data.isLate(record) };
   });
   const count = (test) => staff.filter(({ record }) => test(record)).length;
+  const records = staff.map(({ record }) => record).filter(Boolean);
   // The late list prints each one's minutes, so it names the late days whose minutes are known; a late day
   // without an arrival stands in the table and the late count.
   return {
@@ -32,7 +33,9 @@ function dayFacts(data, day) {
     attended: count(isAttendedDay),
     late: staff.filter((s) => s.lateDay).length,
     absent: count(isAbsence),
-    permission: count((r) => permissionOf(r) !== null),
+    permission: count(isCountedPermission),
+    // A permission of a kind the reports do not count is named above the table instead.
+    caption: uncountedLine(records),
     leave: count(isLeaveDay),
     remote: count(isRemoteDay),
     lateList: staff.filter((s) => s.late > 0).map(({ employee, late }) => ({ name: employee.name ?? '', minutes: late })),
@@ -93,7 +96,7 @@ export function buildDaily(data, choice, options = {}) {
     statusText(record, lateDay),
   ]);
   const pages = closingCardPages('daily', ORIENTATION, DAY_ROSTER, rows, dayCards(facts, 4), {
-    cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage,
+    cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage, caption: facts.caption,
   });
   for (const entries of chunk(facts.lateList, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
   return assemble({
@@ -108,7 +111,7 @@ export function buildDailySummary(data, choice, options = {}) {
   const day = requireDay(choice);
   const facts = dayFacts(data, day);
   const widths = columnWidths(STAFF_SUMMARY, tableWidth(ORIENTATION));
-  const room = pageCapacity('daily-summary', ORIENTATION).points;
+  const room = pageCapacity('daily-summary', ORIENTATION, { sectionTitle: Boolean(facts.caption) }).points;
   const cuts = [];
   const pdfRows = [];
   const rows = facts.staff.map(({ employee, record, lateDay }, i) => {
@@ -131,7 +134,7 @@ export function buildDailySummary(data, choice, options = {}) {
     return [...row, note || DASH];
   });
   const pages = closingCardPages('daily-summary', ORIENTATION, STAFF_SUMMARY, pdfRows, dayCards(facts, 6), {
-    cost: (row) => measuredRowHeight(row.map(String), widths), rowsPerPage: options.rowsPerPage,
+    cost: (row) => measuredRowHeight(row.map(String), widths), rowsPerPage: options.rowsPerPage, caption: facts.caption,
   });
   const report = assemble({
     kind: 'daily-summary', title: 'ملخص الحضور اليومي', subtitle: subtitleOf(day), orientation: ORIENTATION,
@@ -159,9 +162,10 @@ export function buildDailyCombined(data, choice, options = {}) {
   const late = facts.lateList;
   // The late list joins the register's last page when the page still holds a row with it.
   const together = late.length <= LIMITS.lateEntries &&
-    pageCapacity('daily-combined', ORIENTATION, { cards: cards.length, lateEntries: late.length }).rows >= 1;
+    pageCapacity('daily-combined', ORIENTATION,
+      { cards: cards.length, lateEntries: late.length, sectionTitle: Boolean(facts.caption) }).rows >= 1;
   const pages = closingCardPages('daily-combined', ORIENTATION, REGISTER, rows, cards, {
-    rowsPerPage: options.rowsPerPage, lateEntries: together ? late : [],
+    rowsPerPage: options.rowsPerPage, lateEntries: together ? late : [], caption: facts.caption,
   });
   if (!together) for (const entries of chunk(late, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
   return assemble({
