@@ -9,7 +9,7 @@ import {
   isAbsence, isAttendedDay, isCountedPermission, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
 } from '../state/figures.js';
 import { assemble, card, closingCardPages, oneLine, table } from './report.js';
-import { fitMiddle, estimateWidth, words } from './text.js';
+import { breakLongWords, fitMiddle, estimateWidth, words } from './text.js';
 
 const ORIENTATION = 'landscape';
 
@@ -75,6 +75,13 @@ function dayCards(facts, count) {
   ].slice(0, count);
 }
 
+// A row as the PDF prints it: the cells of the columns in `wrapped` (the free texts of a person: name and
+// job) with any word wider than its column broken into pieces that fit (breakLongWords); the tables, and
+// so the XLSX and CSV files, keep them whole.
+function printedRow(row, widths, wrapped) {
+  return row.map((cell, c) => (wrapped.includes(c) ? breakLongWords(cell, BODY_SIZE, widths[c] - 5) : cell));
+}
+
 function subtitleOf(day) {
   return `${weekday(day)} ${displayDay(day)}`;
 }
@@ -95,7 +102,8 @@ export function buildDaily(data, choice, options = {}) {
     permissionIntervals(record),
     statusText(record, lateDay),
   ]);
-  const pages = closingCardPages('daily', ORIENTATION, DAY_ROSTER, rows, dayCards(facts, 4), {
+  const printed = rows.map((row) => printedRow(row, widths, [1, 3]));
+  const pages = closingCardPages('daily', ORIENTATION, DAY_ROSTER, printed, dayCards(facts, 4), {
     cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage, caption: facts.caption,
   });
   for (const entries of chunk(facts.lateList, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
@@ -126,11 +134,12 @@ export function buildDailySummary(data, choice, options = {}) {
       data.lateCell(record),
       permission ? `${permissionType(record)} ${clock(permissionMinutes(record))}` : DASH,
     ];
+    const printed = printedRow(row, widths, [1, 2]);
     const note = typeof record?.note === 'string' ? record.note.trim() : '';
-    const fits = (text) => measuredRowHeight([...row, text].map(String), widths) <= room;
+    const fits = (text) => measuredRowHeight([...printed, text].map(String), widths) <= room;
     const cell = noteCell(note, widths[8] - 5, fits);
     if (cell.cut) cuts.push({ name: employee.name ?? '', date: day });
-    pdfRows.push([...row, cell.text]);
+    pdfRows.push([...printed, cell.text]);
     return [...row, note || DASH];
   });
   const pages = closingCardPages('daily-summary', ORIENTATION, STAFF_SUMMARY, pdfRows, dayCards(facts, 6), {
