@@ -32,6 +32,9 @@ constexpr double kLeastPanelHeight = 125;
 constexpr double kLeastPlotHeight = 70;
 constexpr double kRingLineWidth = 8;
 constexpr double kPointDiameter = 8;
+// The count axis of the line view has at most this many steps: on the lowest plot (70 pt) its labels then
+// stand more than 11 pt apart, the height of their 7-point text, and on a landscape page over 20 pt.
+constexpr double kMostCountSteps = 6;
 
 struct Series {
   std::string_view label;
@@ -80,7 +83,9 @@ struct ChartFigures {
   // The texts written as numbers, all formed up front so that an unwritable one refuses the chart before
   // any drawing.
   std::array<std::string, 3> ringValues;  // one employee: the display text per series, or "—"
-  std::array<std::string, 5> axisLabels;  // two or more: scale maximum × k ÷ 4
+  // Two or more: the axis marks, bottom to top, each as its label and its height as a share of the plot.
+  std::vector<std::string> axisLabels;
+  std::vector<double> axisShares;
   std::array<std::string, 3> totals;
 
   explicit ChartFigures(const ReportPage& page);
@@ -99,6 +104,17 @@ double scaleMaximumOf(const ReportPage& page, bool rate) {
   return std::max(5.0, std::ceil(largest / 5) * 5);
 }
 
+// The step of a count axis: whole days, 1, 2 or 5 times a power of ten, the finest that reaches the scale
+// maximum in at most kMostCountSteps steps. Days are counted whole, so a mark between two whole numbers
+// would name a count no one can have.
+double countStep(double scaleMaximum) {
+  for (double power = 1;; power *= 10) {
+    for (const double factor : {1.0, 2.0, 5.0}) {
+      if (std::ceil(scaleMaximum / (factor * power)) <= kMostCountSteps) return factor * power;
+    }
+  }
+}
+
 ChartFigures::ChartFigures(const ReportPage& page) : rate(isRate(page)), scaleMaximum(scaleMaximumOf(page, rate)) {
   const auto& bars = page.analyticsBars();
   for (const ReportAnalyticBar& bar : bars) {
@@ -111,9 +127,21 @@ ChartFigures::ChartFigures(const ReportPage& page) : rate(isRate(page)), scaleMa
       ringValues[i] = bars.front().available() ? analyticsDisplayValue(value(bars.front(), i, rate), rate)
                                                : std::string(kMissingValue);
     }
+  } else if (rate) {
+    // Percentages: the quarters of the scale.
+    for (int k = 0; k <= 4; ++k) {
+      axisLabels.push_back(analyticsDisplayValue(scaleMaximum * k * 0.25, rate));
+      axisShares.push_back(k * 0.25);
+    }
   } else {
-    for (std::size_t k = 0; k < axisLabels.size(); ++k) {
-      axisLabels[k] = analyticsDisplayValue(scaleMaximum * static_cast<double>(k) * 0.25, rate);
+    // Counts: whole steps up to a top that is a mark of its own, the scale maximum rounded up to the step.
+    if (!writable(scaleMaximum)) throw NativePDFError::invalidDocument();
+    const double step = countStep(scaleMaximum);
+    const double steps = std::ceil(scaleMaximum / step);
+    scaleMaximum = steps * step;
+    for (double k = 0; k <= steps; ++k) {
+      axisLabels.push_back(analyticsDisplayValue(k * step, rate));
+      axisShares.push_back(k / steps);
     }
   }
   for (std::size_t i = 0; i < kSeries.size(); ++i) totals[i] = analyticsTotalsText(sums[i], totalWorkdays);
@@ -174,7 +202,7 @@ void drawLines(DrawingContext& context, ReportFonts& fonts, const PanelGeometry&
 
   const std::array<double, 2> dash = {2.5, 3.5};
   for (std::size_t k = 0; k < figures.axisLabels.size(); ++k) {
-    const double gy = g.bottom + g.height * static_cast<double>(k) * 0.25;
+    const double gy = g.bottom + g.height * figures.axisShares[k];
     context.setDash(dash, 0);
     context.moveTo({g.left, gy});
     context.lineTo({g.right, gy});

@@ -16,11 +16,13 @@ using platform::DrawingContext;
 
 // The analytics body of a page with analytics bars, from top down between the margins of a page `width`
 // wide: the card row, a white chart panel with the three series' legend (attendance green, absence red,
-// personal permission gold), three rings for one employee or three lines across two or more, the totals
-// line of each series at the panel's foot, and, when the page's table has 1 to 6 rows, that table to the
-// right of the chart. Labels shrink and are clipped, never fail. Throws NativePDFError::invalidDocument,
-// with nothing drawn, when a number the chart writes is not writable (analyticsNumbersWritable), or when
-// the companion table ends below y 100; passes on the errors of drawBadges, drawTable and the fonts.
+// personal permission gold), three rings for one employee or three lines across two or more (their axis
+// marked at the quarters of 100 % in the rate unit, and in whole steps of 1, 2 or 5 times a power of ten up
+// to a marked top, at most six steps, in the count unit), the totals line of each series at the panel's
+// foot, and, when the page's table has 1 to 6 rows, that table to the right of the chart. Labels shrink
+// and are clipped, never fail. Throws NativePDFError::invalidDocument, with nothing drawn, when a number
+// the chart writes is not writable (analyticsNumbersWritable), or when the companion table ends below
+// y 100; passes on the errors of drawBadges, drawTable and the fonts.
 void drawAnalyticsChart(DrawingContext& context, ReportFonts& fonts, const ReportPage& page, double width, double top,
                         double margin);
 

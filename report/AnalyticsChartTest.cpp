@@ -2,6 +2,7 @@
 // pieces at known pixels, the companion table's place, and the numbers it refuses to write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -293,25 +294,51 @@ TEST_F(AnalyticsChart, LineWidthDependsOnTheNumberOfEmployees) {
   EXPECT_NEAR(thickness(3), 2.4, 0.25);
 }
 
-TEST_F(AnalyticsChart, ScaleMaximumRoundsTheLargestValueUpToAMultipleOfFive) {
+// Counts of days are marked with whole numbers only, evenly from 0 to the top of the scale, which is always
+// marked: a step of 1, 2 or 5 times a power of ten, the finest that keeps to six steps. Percentages keep
+// their quarters.
+TEST_F(AnalyticsChart, ACountAxisIsMarkedWithWholeNumbersUpToItsTop) {
   struct Case {
     std::vector<json> bars;
-    std::vector<std::string> labels;
+    std::string unit;
+    std::vector<std::string> labels;  // bottom to top, evenly spaced over the plot
+  };
+  const auto two = [](double a, double b) {
+    return std::vector<json>{employee("أ", a, 0, 0, 40), employee("ب", b, 0, 0, 40)};
   };
   const std::vector<Case> cases = {
-      {{employee("أ", 38, 2, 0, 40), employee("ب", 12, 3, 0, 40)}, {"0", "10", "20", "30", "40"}},
-      {{employee("أ", 3, 2, 0, 40), employee("ب", 1, 0, 0, 40)}, {"0", "1.2", "2.5", "3.8", "5"}},
-      {{employee("أ", 300, 2, 0, 40, false), employee("ب", 0, 0, 0, 0, false)}, {"0", "1.2", "2.5", "3.8", "5"}},
+      {two(3, 1), "count", {"0", "1", "2", "3", "4", "5"}},
+      {two(38, 12), "count", {"0", "10", "20", "30", "40"}},
+      {two(20, 3), "count", {"0", "5", "10", "15", "20"}},
+      {two(12, 3), "count", {"0", "5", "10", "15"}},
+      {two(9, 3), "count", {"0", "2", "4", "6", "8", "10"}},
+      {two(33, 3), "count", {"0", "10", "20", "30", "40"}},
+      {two(250, 3), "count", {"0", "50", "100", "150", "200", "250"}},
+      {{employee("أ", 300, 2, 0, 40, false), employee("ب", 0, 0, 0, 0, false)},
+       "count",
+       {"0", "1", "2", "3", "4", "5"}},
+      {two(3, 1), "rate", {"0%", "25%", "50%", "75%", "100%"}},
   };
   for (const Case& c : cases) {
     test_support::OnePagePdf sheet;
-    pdf::drawAnalyticsChart(sheet.context(), fonts_, pageOf(c.bars), kWidth, kTop, kMargin);
+    pdf::drawAnalyticsChart(sheet.context(), fonts_, pageOf(c.bars, c.unit), kWidth, kTop, kMargin);
     const auto reader = sheet.reader();
-    for (int k = 0; k <= 4; ++k) {
-      const double gy = g_.bottom + g_.height * k * 0.25;
-      const std::string found = reader.textIn(0, {kMargin + 3, gy - 5, 34, 12});
-      EXPECT_NE(found.find(c.labels[k]), std::string::npos) << json(c.bars).dump() << " k=" << k << ": " << found;
+    const double steps = static_cast<double>(c.labels.size() - 1);
+    std::string column;
+    for (std::size_t k = 0; k < c.labels.size(); ++k) {
+      const double gy = g_.y(static_cast<double>(k) / steps);
+      EXPECT_EQ(withoutSpaces(reader.textIn(0, {kMargin + 3, gy - 5, 34, 12})), c.labels[k])
+          << json(c.bars).dump() << " " << c.unit << " k=" << k;
     }
+    // No other number is written down the axis: no fraction, no further mark (its digits compared one by
+    // one, in whatever order the lines are read; the last name's "غير متاح" may reach into the column).
+    std::string expected;
+    for (const std::string& label : c.labels) expected += label;
+    std::string found = withoutSpaces(reader.textIn(0, {kMargin + 3, g_.bottom - 6, 34, g_.height + 12}));
+    std::erase_if(found, [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected) << json(c.bars).dump() << " " << c.unit;
   }
 }
 

@@ -851,7 +851,7 @@ scenario_office_reports() {
   calibrate || return
   click_target nav-reports
   local kind file
-  for kind in monthly late; do
+  for kind in monthly late individual; do
     click_target "kind-$kind"; click_target "export-$kind"
     check "the $kind preview opens" wait_until 60 has_window "$preview_title"
     wait_until 10 page_painted; sleep 0.5; screenshot "$run/preview-$kind.png"
@@ -885,6 +885,8 @@ scenario_office_reports() {
     row_has late 09/03/2026 — 06:50 — —
   check "late: six rows, none counted from the work start" eval \
     '[[ $(grep -cE " (06:50|07:20) " "$run/late.txt") -eq 6 ]] && ! grep -qE " 07:00 " "$run/late.txt"'
+  check "individual: the report is for the employee the list shows at the click (بشرى), not the one before" eval \
+    'grep -qF "بشرى ناصر العمري" "$run/individual.txt" && ! grep -qF "أمل سعيد الحربي" "$run/individual.txt"'
 }
 
 # --- export scenarios (tests/export-scenarios) --------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The report kinds as the reports screen offers them (Arabic names, grouped) and the person's choice made
 // from the screen's fields for each kind's builder. Pure: no DOM.
-import { isDay } from './calendar.js';
+import { isDay, parseDay } from './calendar.js';
 import { ReportError } from './layout.js';
 import { STATUS_LABELS } from './records.js';
 import { asciiDigits } from '../state/digits.js';
@@ -80,6 +80,29 @@ export function findRecords(state, query, from, to) {
       : a.date < b.date ? -1 : 1));
 }
 
+// The radio groups of the screen and the form's key each sets; auditAll's values are "true" and "false".
+const RADIOS = { 'report-kind': 'kind', scope: 'scope', unit: 'unit', by: 'by', auditAll: 'auditAll' };
+const DAY_FIELDS = new Set(['day', 'from', 'to']);
+const TEXT_FIELDS = new Set(['employeeId', 'query']);
+
+// The form as the screen's controls show it ({ name, type, value, checked }, read at the click): a choice
+// whose change was not handled yet (a list's, a radio's) is still the one the request carries. A day field's
+// text is read as the field reads it; text that names no day leaves the day empty, so that the choice is
+// refused rather than made of the day before it. Controls of other names are not read.
+export function formShown(form, controls) {
+  const shown = { ...form };
+  for (const { name, type, value, checked } of controls) {
+    if (type === 'radio') {
+      if (checked && RADIOS[name]) shown[RADIOS[name]] = name === 'auditAll' ? value === 'true' : value;
+    } else if (DAY_FIELDS.has(name)) {
+      shown[name] = parseDay(value) ?? '';
+    } else if (TEXT_FIELDS.has(name)) {
+      shown[name] = value;
+    }
+  }
+  return shown;
+}
+
 // The builder's choice for the form's kind; a ReportError (code "input") tells what is missing.
 export function choiceOf(form, state) {
   const needs = KINDS[form.kind]?.needs;
@@ -113,7 +136,7 @@ export function choiceOf(form, state) {
       const { from, to } = period(form);
       const found = findRecords(state, query, from, to);
       if (!found.length) throw new ReportError('input', 'لا توجد سجلات تطابق البحث في الفترة المختارة.');
-      return { query, records: found.map((r) => ({ employeeId: r.employeeId, date: r.date })) };
+      return { query, from, to, records: found.map((r) => ({ employeeId: r.employeeId, date: r.date })) };
     }
     default:
       throw new ReportError('input', 'يُرجى اختيار نوع التقرير.');

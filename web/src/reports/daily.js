@@ -4,12 +4,12 @@ import { clock, isDay, periodSubtitle, weekday, displayDay } from './calendar.js
 import { DAY_ROSTER, REGISTER, STAFF_SUMMARY, columnWidths } from './headers.js';
 import { BODY_SIZE, ReportError, chunk, measuredRowHeight, pageCapacity, tableWidth } from './layout.js';
 import { LIMITS } from './limits.js';
-import { DASH, permissionIntervals, permissionType, statusText, timeOr } from './records.js';
+import { DASH, permissionIntervals, permissionType, statusText, timeOr, uncountedLine } from './records.js';
 import {
-  isAbsence, isAttendedDay, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
+  isAbsence, isAttendedDay, isCountedPermission, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
 } from '../state/figures.js';
 import { assemble, card, closingCardPages, oneLine, table } from './report.js';
-import { fitMiddle, estimateWidth, words } from './text.js';
+import { breakLongWords, fitMiddle, estimateWidth, words } from './text.js';
 
 const ORIENTATION = 'landscape';
 
@@ -25,6 +25,7 @@ function dayFacts(data, day) {
     return { employee, record, late: data.late(record), lateDay: data.isLate(record) };
   });
   const count = (test) => staff.filter(({ record }) => test(record)).length;
+  const records = staff.map(({ record }) => record).filter(Boolean);
   // The late list prints each one's minutes, so it names the late days whose minutes are known; a late day
   // without an arrival stands in the table and the late count.
   return {
@@ -32,7 +33,9 @@ function dayFacts(data, day) {
     attended: count(isAttendedDay),
     late: staff.filter((s) => s.lateDay).length,
     absent: count(isAbsence),
-    permission: count((r) => permissionOf(r) !== null),
+    permission: count(isCountedPermission),
+    // A permission of a kind the reports do not count is named above the table instead.
+    caption: uncountedLine(records),
     leave: count(isLeaveDay),
     remote: count(isRemoteDay),
     lateList: staff.filter((s) => s.late > 0).map(({ employee, late }) => ({ name: employee.name ?? '', minutes: late })),
@@ -72,6 +75,13 @@ function dayCards(facts, count) {
   ].slice(0, count);
 }
 
+// A row as the PDF prints it: the cells of the columns in `wrapped` (the free texts of a person: name and
+// job) with any word wider than its column broken into pieces that fit (breakLongWords); the tables, and
+// so the XLSX and CSV files, keep them whole.
+function printedRow(row, widths, wrapped) {
+  return row.map((cell, c) => (wrapped.includes(c) ? breakLongWords(cell, BODY_SIZE, widths[c] - 5) : cell));
+}
+
 function subtitleOf(day) {
   return `${weekday(day)} ${displayDay(day)}`;
 }
@@ -92,8 +102,9 @@ export function buildDaily(data, choice, options = {}) {
     permissionIntervals(record),
     statusText(record, lateDay),
   ]);
-  const pages = closingCardPages('daily', ORIENTATION, DAY_ROSTER, rows, dayCards(facts, 4), {
-    cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage,
+  const printed = rows.map((row) => printedRow(row, widths, [1, 3]));
+  const pages = closingCardPages('daily', ORIENTATION, DAY_ROSTER, printed, dayCards(facts, 4), {
+    cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage, caption: facts.caption,
   });
   for (const entries of chunk(facts.lateList, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
   return assemble({
@@ -108,7 +119,7 @@ export function buildDailySummary(data, choice, options = {}) {
   const day = requireDay(choice);
   const facts = dayFacts(data, day);
   const widths = columnWidths(STAFF_SUMMARY, tableWidth(ORIENTATION));
-  const room = pageCapacity('daily-summary', ORIENTATION).points;
+  const room = pageCapacity('daily-summary', ORIENTATION, { sectionTitle: Boolean(facts.caption) }).points;
   const cuts = [];
   const pdfRows = [];
   const rows = facts.staff.map(({ employee, record, lateDay }, i) => {
@@ -123,15 +134,16 @@ export function buildDailySummary(data, choice, options = {}) {
       data.lateCell(record),
       permission ? `${permissionType(record)} ${clock(permissionMinutes(record))}` : DASH,
     ];
+    const printed = printedRow(row, widths, [1, 2]);
     const note = typeof record?.note === 'string' ? record.note.trim() : '';
-    const fits = (text) => measuredRowHeight([...row, text].map(String), widths) <= room;
+    const fits = (text) => measuredRowHeight([...printed, text].map(String), widths) <= room;
     const cell = noteCell(note, widths[8] - 5, fits);
     if (cell.cut) cuts.push({ name: employee.name ?? '', date: day });
-    pdfRows.push([...row, cell.text]);
+    pdfRows.push([...printed, cell.text]);
     return [...row, note || DASH];
   });
   const pages = closingCardPages('daily-summary', ORIENTATION, STAFF_SUMMARY, pdfRows, dayCards(facts, 6), {
-    cost: (row) => measuredRowHeight(row.map(String), widths), rowsPerPage: options.rowsPerPage,
+    cost: (row) => measuredRowHeight(row.map(String), widths), rowsPerPage: options.rowsPerPage, caption: facts.caption,
   });
   const report = assemble({
     kind: 'daily-summary', title: 'ملخص الحضور اليومي', subtitle: subtitleOf(day), orientation: ORIENTATION,
@@ -159,9 +171,10 @@ export function buildDailyCombined(data, choice, options = {}) {
   const late = facts.lateList;
   // The late list joins the register's last page when the page still holds a row with it.
   const together = late.length <= LIMITS.lateEntries &&
-    pageCapacity('daily-combined', ORIENTATION, { cards: cards.length, lateEntries: late.length }).rows >= 1;
+    pageCapacity('daily-combined', ORIENTATION,
+      { cards: cards.length, lateEntries: late.length, sectionTitle: Boolean(facts.caption) }).rows >= 1;
   const pages = closingCardPages('daily-combined', ORIENTATION, REGISTER, rows, cards, {
-    rowsPerPage: options.rowsPerPage, lateEntries: together ? late : [],
+    rowsPerPage: options.rowsPerPage, lateEntries: together ? late : [], caption: facts.caption,
   });
   if (!together) for (const entries of chunk(late, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
   return assemble({

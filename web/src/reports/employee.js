@@ -3,10 +3,10 @@
 import { clock, displayDay, periodSubtitle, weekday } from './calendar.js';
 import { INDIVIDUAL } from './headers.js';
 import { ReportError } from './layout.js';
-import { DASH, permissionType, statusText, timeOr } from './records.js';
+import { DASH, permissionType, statusText, timeOr, uncountedLine } from './records.js';
 import { assemble, card, closingCardPages, requirePeriod, table } from './report.js';
 import {
-  countOf, isAbsence, isAttendedDay, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
+  countOf, isAbsence, isAttendedDay, isCountedPermission, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
 } from '../state/figures.js';
 
 const ORIENTATION = 'portrait';
@@ -46,8 +46,8 @@ function totals(data, records) {
     lateDays: countOf(records, (r) => data.isLate(r)),
     lateMinutes: records.reduce((s, r) => s + data.late(r), 0),
     absent: countOf(records, isAbsence),
-    permissions: countOf(records, (r) => permissionOf(r) !== null),
-    permissionMinutes: records.reduce((s, r) => s + permissionMinutes(r), 0),
+    permissions: countOf(records, isCountedPermission),
+    permissionMinutes: records.filter(isCountedPermission).reduce((s, r) => s + permissionMinutes(r), 0),
     leave: countOf(records, isLeaveDay),
     remote: countOf(records, isRemoteDay),
   };
@@ -57,7 +57,7 @@ function build(kind, title, records, cards, data, employee, from, to, options) {
   const rows = records.map((r, i) => dayRow(data, r, i));
   const band = identity(employee);
   const pages = closingCardPages(kind, ORIENTATION, INDIVIDUAL, rows, cards,
-    { identity: band, rowsPerPage: options.rowsPerPage });
+    { identity: band, rowsPerPage: options.rowsPerPage, caption: uncountedLine(records) });
   return assemble({
     kind, title, subtitle: periodSubtitle(from, to), orientation: ORIENTATION, from, to, data, pages,
     tables: [table(employee.name || title, INDIVIDUAL, rows)],

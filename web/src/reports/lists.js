@@ -1,6 +1,6 @@
 // Lists that are not tied to the staff roster: the audit of imported attendance files and the staff or
 // records that the person found with the search.
-import { clock, displayDay, periodSubtitle } from './calendar.js';
+import { clock, displayDay, isDay, periodSubtitle } from './calendar.js';
 import { DATED_REGISTER, IMPORT_AUDIT, columnWidths } from './headers.js';
 import { BODY_SIZE, ReportError, tableWidth } from './layout.js';
 import { DASH, permissionType, statusText, timeOr } from './records.js';
@@ -42,8 +42,9 @@ export function buildImportAudit(data, choice = {}, options = {}) {
   });
 }
 
-// choice: { query, records: [{ employeeId, date }] } for found records, or { query, employeeIds } for
-// found staff (one row each, without a day).
+// choice: { query, from, to, records: [{ employeeId, date }] } for the records found in the period searched,
+// or { query, employeeIds } for found staff (one row each, without a day). The period printed is the one
+// searched, however few of its days the rows fall on; a search of the staff has none.
 export function buildSearch(data, choice = {}, options = {}) {
   const query = typeof choice.query === 'string' ? choice.query.trim() : '';
   const widths = columnWidths(DATED_REGISTER, tableWidth(ORIENTATION));
@@ -73,17 +74,18 @@ export function buildSearch(data, choice = {}, options = {}) {
     permissionOf(record) ? permissionType(record) : DASH,
     record ? statusText(record, data.isLate(record)) : (employee.active === false ? 'غير نشط' : 'على رأس العمل'),
   ]);
-  const dates = found.filter((f) => f.record).map((f) => f.record.date).sort();
-  const span = dates.length ? periodSubtitle(dates[0], dates[dates.length - 1]) : DASH;
+  const searched = Array.isArray(choice.records) && isDay(choice.from) && isDay(choice.to) && choice.from <= choice.to;
+  const from = searched ? choice.from : '';
+  const to = searched ? choice.to : '';
   const band = [
     { title: 'عبارة البحث', value: cutGraphemes(query || DASH, 60) },
     { title: 'عدد النتائج', value: String(rows.length) },
-    { title: 'الفترة', value: span },
+    { title: 'الفترة', value: searched ? periodSubtitle(from, to) : DASH },
   ];
   const pages = plainTablePages('search', ORIENTATION, DATED_REGISTER, rows, { rowsPerPage: options.rowsPerPage, identity: band });
   return assemble({
     kind: 'search', title: 'نتائج البحث', subtitle: query ? `البحث عن: ${query}` : 'نتائج البحث في السجلات',
-    orientation: ORIENTATION, from: dates[0] ?? '', to: dates[dates.length - 1] ?? '', data, pages,
+    orientation: ORIENTATION, from, to, data, pages,
     tables: [table('نتائج البحث', DATED_REGISTER, rows)],
   });
 }

@@ -7,7 +7,7 @@ import { DASH, LEAVE_LABELS, PERMISSION_LABELS, timeOr } from './records.js';
 import { assemble, card, closingCardPages, oneLine, plainTablePages, requirePeriod, table } from './report.js';
 import {
   countOf, countedPermissionKind, isAbsence, isApprovedRemoteDay, isAttendedDay, isAwaitingRemoteDay, isLeaveDay,
-  isRemoteDay, permissionMinutes, permissionOf, workdays,
+  isRemoteDay, permissionMinutes, uncountedPermissions, workdays,
 } from '../state/figures.js';
 
 const ORIENTATION = 'landscape';
@@ -81,15 +81,10 @@ function dayList(days, withMonth) {
 
 // The sheet's columns know only the counted kinds: permissions of another kind are named above the table
 // with their number, so that none is left out without a word.
-function uncountedPermissions(records) {
-  const counts = new Map();
-  for (const r of records) {
-    if (!permissionOf(r) || countedPermissionKind(r)) continue;
-    const label = PERMISSION_LABELS[permissionOf(r).type] ?? 'غير محدد';
-    counts.set(label, (counts.get(label) ?? 0) + 1);
-  }
-  if (counts.size === 0) return '';
-  const list = [...counts].map(([label, n]) => `${label}: ${n}`).join('، ');
+function uncountedCaption(records) {
+  const kinds = uncountedPermissions(records);
+  if (kinds.length === 0) return '';
+  const list = kinds.map(([kind, n]) => `${PERMISSION_LABELS[kind] ?? 'غير محدد'}: ${n}`).join('، ');
   return `استئذانات من نوع لا يحتسبه هذا الكشف (${list}) تظهر في التقارير اليومية والفردية`;
 }
 
@@ -130,7 +125,7 @@ export function buildPermissionMonthly(data, choice, options = {}) {
     card('إجمالي الاستئذانات', sums.personal + sums.official, 'وفق احتساب الكشف', 'red'),
   ];
   const pages = tablePages('permission-monthly', PERMISSIONS, rows, cards, options,
-    uncountedPermissions(staff.flatMap((p) => p.records)));
+    uncountedCaption(staff.flatMap((p) => p.records)));
   return assemble({
     kind: 'permission-monthly', title: 'كشف الاستئذانات الشهري', subtitle: periodSubtitle(from, to),
     orientation: ORIENTATION, from, to, data, pages, tables: [table('الاستئذانات', PERMISSIONS, rows)],

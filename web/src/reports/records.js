@@ -1,7 +1,7 @@
 // Read-only views of the application state for the report builders: employees, records by employee and
 // day, the day's schedule, and the Arabic labels of the record fields.
 import { isTime, scheduleFor } from '../state/attendance.js';
-import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf } from '../state/figures.js';
+import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf, uncountedPermissions } from '../state/figures.js';
 import { LEAVE_LABELS, PERMISSION_LABELS } from '../state/labels.js';
 
 export { LEAVE_LABELS, PERMISSION_LABELS };
@@ -94,6 +94,15 @@ export function permissionIntervals(record) {
     .filter((i) => isTime(i?.from) && isTime(i?.to))
     .map((i) => `${LTR_ISOLATE}${i.from} – ${i.to}${POP_ISOLATE}`)
     .join(' ، ') || DASH;
+}
+
+// The line above the table of a report whose permission card counts only the kinds the reports count, when
+// its records hold a permission of another kind; '' when they hold none.
+export function uncountedLine(records) {
+  const kinds = uncountedPermissions(records);
+  if (kinds.length === 0) return '';
+  const list = kinds.map(([kind, n]) => `${PERMISSION_LABELS[kind] ?? 'غير محدد'}: ${n}`).join('، ');
+  return `استئذان من نوع لا تحتسبه التقارير (${list}) لا يدخل في عدد الاستئذان`;
 }
 
 export function permissionType(record) {

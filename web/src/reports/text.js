@@ -71,7 +71,8 @@ export function estimateLines(text, size, width) {
   return Math.max(1, lines);
 }
 
-// The words of `text` that fit in `width` points at `size`, with "…" added when words were left out.
+// The words of `text` that fit in `width` points at `size`, with "…" added when words were left out. When
+// not even the first word fits (a name typed without its spaces), its first letters and "…".
 export function fitWords(text, size, width) {
   if (estimateWidth(text, size) <= width) return String(text);
   const list = words(text);
@@ -81,7 +82,43 @@ export function fitWords(text, size, width) {
     if (estimateWidth(candidate + ' …', size) > width) break;
     kept = candidate;
   }
-  return kept === '' ? '…' : kept + ' …';
+  if (kept !== '') return kept + ' …';
+  const letters = graphemes(list[0] ?? '');
+  let head = '';
+  for (const letter of letters) {
+    if (estimateWidth(head + letter + '…', size) > width) break;
+    head += letter;
+  }
+  return head + '…';
+}
+
+// Joins the pieces of a broken word: a space, where the renderer may end a line, with a zero-width joiner
+// on either side, so that Arabic letters keep their joined forms at the line's end and the next one's start.
+const WORD_BREAK = '\u200d \u200d';
+
+// A word wider than `width` points at `size` in as few pieces of equal length as each fit.
+function wordPieces(word, size, width) {
+  const letters = graphemes(word);
+  for (let n = Math.max(2, Math.ceil(estimateWidth(word, size) / width)); n < letters.length; n += 1) {
+    const pieces = [];
+    for (let i = 0; i < n; i += 1) {
+      pieces.push(letters.slice(Math.round((i * letters.length) / n), Math.round(((i + 1) * letters.length) / n)).join(''));
+    }
+    if (pieces.every((piece) => estimateWidth(piece, size) <= width)) return pieces;
+  }
+  return letters;
+}
+
+// The text for a column that wraps at spaces, `width` points wide at `size`: a word wider than the column (a
+// name typed without its spaces) is broken into pieces that fit, since the renderer ends lines only at
+// spaces and refuses a word wider than its column. The pieces are of about equal width, so that two of them
+// never share a line; other words and spaces stay as they are.
+export function breakLongWords(text, size, width) {
+  const value = String(text ?? '');
+  if (estimateWidth(value, size) <= width) return value;
+  return value.split(/(\s+)/u)
+    .map((part) => (/^\s*$/u.test(part) || estimateWidth(part, size) <= width ? part : wordPieces(part, size, width).join(WORD_BREAK)))
+    .join('');
 }
 
 // A long text without break opportunities (a file name) shortened in its middle to fit `width` points.

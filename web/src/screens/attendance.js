@@ -6,8 +6,10 @@ import { entryRecord, formatIntervals, newRecord, normalizeTime, scheduleError, 
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey } from '../state/model.js';
 import {
-  countOf, isAbsence, isAttendedDay, isLateDay, isLeaveDay, isRemoteDay, lateMinutesOf, lateMinutesUnknown, permissionOf,
+  countOf, isAbsence, isAttendedDay, isCountedPermission, isLateDay, isLeaveDay, isRemoteDay, lateMinutesOf, lateMinutesUnknown,
+  uncountedPermissions,
 } from '../state/figures.js';
+import { uncountedPermissionLabel } from '../state/labels.js';
 import {
   LATE_HINT, LEAVE_LABELS, PERMISSION_LABELS, REMOTE_LABELS, STATUS_LABELS, addDays, options, today,
 } from '../ui/format.js';
@@ -20,7 +22,18 @@ export const title = 'الحضور اليومي';
 function permissionOptions(stored) {
   const offered = COUNTED_PERMISSION_TYPES.map((kind) => [kind, PERMISSION_LABELS[kind]]);
   if (!stored || COUNTED_PERMISSION_TYPES.includes(stored)) return offered;
-  return [...offered, [stored, (PERMISSION_LABELS[stored] ?? stored) + ' (لا يُحتسب في كشف الاستئذانات)']];
+  return [...offered, [stored, uncountedPermissionLabel(stored)]];
+}
+
+// The counter line above the grid, as [label, number]: the day's figures by the definitions that the day's
+// report cards count by, then each permission kind that the reports do not count, apart, under the name the
+// grid gives it.
+export function dayCounters(records, schedule) {
+  const counted = [
+    ['الحضور', isAttendedDay], ['التأخير', (r) => isLateDay(r, schedule)], ['الغياب', isAbsence],
+    ['الاستئذان', isCountedPermission], ['الإجازات', isLeaveDay], ['الحضور عن بُعد', isRemoteDay],
+  ].map(([label, test]) => [label, countOf(records, test)]);
+  return [...counted, ...uncountedPermissions(records).map(([kind, n]) => [uncountedPermissionLabel(kind), n])];
 }
 
 // What "mark all present" did: the empty rows it filled and the rows with a record that it left as they were.
@@ -225,17 +238,13 @@ export function mount(root, app) {
     if (next) { next.focus(); if (next.select) next.select(); }
   });
 
-  // The day's counters, by the same definitions as the day's report cards.
+  // The day's counters (dayCounters).
   function drawSummary() {
     const day = app.store.recordsByDate.get(date);
     const records = day ? [...day.values()] : [];
     const s = scheduleFor(app.store.state, date);
-    const counters = [
-      ['الحضور', isAttendedDay], ['التأخير', (r) => isLateDay(r, s)], ['الغياب', isAbsence],
-      ['الاستئذان', (r) => permissionOf(r) !== null], ['الإجازات', isLeaveDay], ['الحضور عن بُعد', isRemoteDay],
-    ];
     fill(summary, 'الطابور ', ltr(s.assembly), ' • بداية الدوام ', ltr(s.start), ' • نهاية الدوام ', ltr(s.end), ' — ',
-      counters.map(([label, test]) => [label + ': ', ltr(String(countOf(records, test))), '  ']),
+      dayCounters(records, s).map(([label, n]) => [label + ': ', ltr(String(n)), '  ']),
       'بلا تسجيل: ', ltr(String(employees().length - records.length)));
   }
 

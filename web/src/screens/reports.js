@@ -3,7 +3,7 @@
 // busy indicator is drawn, so the page answers while a long period is computed.
 
 import { h, add, fill, field, fileName, ltr, reveal, select } from '../ui/dom.js';
-import { KINDS, KIND_GROUPS, MONTH_KINDS, choiceOf, defaultForm } from '../reports/choices.js';
+import { KINDS, KIND_GROUPS, MONTH_KINDS, choiceOf, defaultForm, formShown } from '../reports/choices.js';
 import { isDay, monthDays } from '../reports/calendar.js';
 import { dayField, monthField } from '../ui/dayField.js';
 import { buildReport } from '../reports/index.js';
@@ -118,27 +118,76 @@ export function mount(root, app) {
     choiceBox.append(row);
   }
 
-  // Builds the chosen report (rowsPerPage 0: the kind's own) and hands it to `then`; errors are shown.
-  function build(format, then, { kind = form.kind, choice = null, rowsPerPage = 0 } = {}) {
+  // The form as the screen shows it now (formShown): a choice made just before a button, whose change
+  // has not been handled yet, is in it.
+  function shownForm() {
+    const controls = [...kindsBox.querySelectorAll('input'), ...choiceBox.querySelectorAll('input, select')]
+      .map((c) => ({ name: c.name, type: c.type, value: c.value, checked: c.checked }));
+    return formShown(form, controls);
+  }
+
+  // The kind and choice that the screen shows at this moment, taken into the form (its fields drawn again
+  // when the form had missed something); throws the ReportError of a missing field.
+  function takeShownChoice() {
+    const shown = shownForm();
+    if (JSON.stringify(shown) !== JSON.stringify(form)) {
+      Object.assign(form, shown);
+      drawKinds();
+      drawChoice();
+    }
+    return { kind: form.kind, choice: choiceOf(form, app.store.state) };
+  }
+
+  function reasonOf(error) {
+    return error && error.name === 'ReportError' ? error.message : 'تعذّر إعداد التقرير: ' + (error && error.message);
+  }
+
+  // Builds the report (rowsPerPage 0: the kind's own) and hands it to `then`; errors are shown. Without a
+  // given kind and choice, it builds what the screen shows at the click, read before anything else runs.
+  function build(format, then, { kind = null, choice = null, rowsPerPage = 0 } = {}) {
     if (building) return;
     buildError = '';
+    let asked;
+    try {
+      asked = choice ? { kind, choice } : takeShownChoice();
+    } catch (error) {
+      buildError = reasonOf(error);
+      drawExport();
+      return;
+    }
     building = format;
     drawExport();
     afterPaint(() => {
       try {
-        const chosen = choice || choiceOf(form, app.store.state);
-        const report = buildReport(kind, app.store.state, chosen, { rowsPerPage });
+        const report = buildReport(asked.kind, app.store.state, asked.choice, { rowsPerPage });
         if (format === 'pdf' && report.cuts?.length && !app.confirm(cutNotice(report.cuts))) return;
-        last = { kind, choice: chosen, pages: report.request.pages.length, title: report.request.title, rowsPerPage };
+        last = { kind: asked.kind, choice: asked.choice, pages: report.request.pages.length, title: report.request.title, rowsPerPage };
         const problem = then(report);
         if (problem) buildError = problem;
       } catch (error) {
-        buildError = error && error.name === 'ReportError' ? error.message : 'تعذّر إعداد التقرير: ' + (error && error.message);
+        buildError = reasonOf(error);
       } finally {
         building = '';
         drawExport();
       }
     });
+  }
+
+  // The retry with fewer rows builds the report that failed, and only while the screen still shows its
+  // choice: after a field changed it would be another report than the one on screen.
+  function showsLast() {
+    try {
+      const shown = shownForm();
+      return Boolean(last) && shown.kind === last.kind &&
+        JSON.stringify(choiceOf(shown, app.store.state)) === JSON.stringify(last.choice);
+    } catch {
+      return false;
+    }
+  }
+
+  function retryFewerRows(rows) {
+    if (!showsLast()) { drawExport(); return; }
+    exportPdf({ kind: last.kind, choice: last.choice, rowsPerPage: rows });
   }
 
   function exportPdf(options) {
@@ -165,9 +214,9 @@ export function mount(root, app) {
       const parts = [l.page ? ['الصفحة ', ltr(String(l.page))] : null, l.row ? ['الصف ', ltr(String(l.row))] : null,
         l.column ? ['الخانة ', ltr(String(l.column))] : null].filter(Boolean);
       if (parts.length) box.append(h('div', { class: 'status-line', id: 'layout-location' }, h('span', {}, 'موضع المشكلة: ', parts.map((p, i) => [i ? '، ' : '', p]))));
-      if (f.retryRows && last) {
+      if (f.retryRows && last && showsLast()) {
         box.append(h('div', { class: 'status-line' }, h('button', { class: 'primary', id: 'retry-fewer-rows',
-          onclick: () => exportPdf({ kind: last.kind, choice: last.choice, rowsPerPage: f.retryRows }) },
+          onclick: () => retryFewerRows(f.retryRows) },
         'إعادة المحاولة بـ ', ltr(String(f.retryRows)), ' صفًا في الصفحة')));
       }
     }

@@ -79,6 +79,24 @@ export function countedPermissionKind(record) {
   return COUNTED_PERMISSION_TYPES.includes(kind) ? kind : null;
 }
 
+// Counted permission: a permission day of a kind the reports count. Every count of permissions, on the
+// screens and in the reports, counts these and no other.
+export function isCountedPermission(record) {
+  return countedPermissionKind(record) !== null;
+}
+
+// Uncounted permissions: the permission days of a kind the reports do not count, as [kind, number] in the
+// order first met, for the screens and reports to name apart from their counts.
+export function uncountedPermissions(records) {
+  const counts = new Map();
+  for (const r of records) {
+    const permission = permissionOf(r);
+    if (!permission || isCountedPermission(r)) continue;
+    counts.set(permission.type, (counts.get(permission.type) ?? 0) + 1);
+  }
+  return [...counts];
+}
+
 // Permission duration: the minutes of the permission's intervals whose end is after their start, summed.
 export function permissionMinutes(record) {
   const intervals = permissionOf(record)?.intervals;

@@ -5,7 +5,9 @@
 // one line each, in a third of a portrait page, shrinking them to 4.2 points and clipping what still does
 // not fit. Sixty characters of the widest common Arabic words ("محمد", "مشرفة") fill that line at its
 // smallest size and are printed whole; longer texts are clipped there. Table columns wrap them (a name of
-// real words passes the builders of every kind up to about 720 characters). A note is printed as at most
+// real words passes the builders of every kind up to about 720 characters); a single word wider than its
+// column (a name typed without its spaces) is broken into pieces where the column wraps, and shortened
+// with "…" where the column keeps one line, so that every text within these bounds prints. A note is printed as at most
 // three lines of its column and cut with "…"; its bound is the report model's own cut of a free-text table
 // cell (300 characters), which keeps a note readable on the screens and in CSV and XLSX files.
 // web/test/page/text-bounds.test.js builds and renders every report kind at these bounds.

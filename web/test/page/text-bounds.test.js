@@ -56,11 +56,18 @@ test('a text past its bound is cut to exactly the bound, never inside a characte
   }
 });
 
-// The fixture school with its first employee's name, job and notes at their bounds, and every report kind.
-function atBounds() {
+// A text of one unbroken word, `chars` letters long: a name typed without its spaces.
+function unbrokenOf(chars, word) {
+  return [...word.repeat(Math.ceil(chars / [...word].length))].slice(0, chars).join('');
+}
+
+// The fixture school with its first employee's name, job and notes at their bounds, of real words or of one
+// unbroken word each, and every report kind.
+function atBounds(unbroken = false) {
+  const text = unbroken ? unbrokenOf : wordsOf;
   const state = schoolState();
-  state.employees[0] = { ...state.employees[0], name: wordsOf(TEXT_BOUNDS.name.chars, 'محمد'), job: wordsOf(TEXT_BOUNDS.job.chars, 'مشرفة') };
-  for (const r of state.records) if (r.employeeId === state.employees[0].id) r.note = wordsOf(TEXT_BOUNDS.note.chars, 'اجتماع');
+  state.employees[0] = { ...state.employees[0], name: text(TEXT_BOUNDS.name.chars, 'محمد'), job: text(TEXT_BOUNDS.job.chars, 'مشرفة') };
+  for (const r of state.records) if (r.employeeId === state.employees[0].id) r.note = text(TEXT_BOUNDS.note.chars, 'اجتماع');
   const id = state.employees[0].id;
   const period = { from: MONTH_FROM, to: MONTH_TO };
   const kinds = [
@@ -73,9 +80,11 @@ function atBounds() {
   return { state, kinds };
 }
 
-test('every report kind builds with a name, a job and notes at their bounds', () => {
-  const { state, kinds } = atBounds();
-  for (const [kind, choice] of kinds) assert.doesNotThrow(() => buildReport(kind, state, choice), kind);
+test('every report kind builds with a name, a job and notes at their bounds, of words or one unbroken word', () => {
+  for (const unbroken of [false, true]) {
+    const { state, kinds } = atBounds(unbroken);
+    for (const [kind, choice] of kinds) assert.doesNotThrow(() => buildReport(kind, state, choice), `${kind} ${unbroken}`);
+  }
 });
 
 test('the analytics page\'s companion table keeps a name whole while its line holds it, else its first words and "…"', () => {
@@ -94,13 +103,15 @@ test('the analytics page\'s companion table keeps a name whole while its line ho
 
 test('the real PDF worker prints every report kind with a name, a job and notes at their bounds',
   { skip: workerMissing, concurrency: 3 }, async (t) => {
-    const { state, kinds } = atBounds();
-    for (const [kind, choice] of kinds) {
-      await t.test(kind, async () => {
-        const { request } = buildReport(kind, state, choice);
-        const result = await renderRequest(nativeDocumentBody(request, `bounds-${kind}`));
-        assert.ok(result.ok, `${kind}: ${result.stderr}`);
-        if (kind === 'individual') assert.ok((await pdfText(result.pdf)).includes('محمد محمد'), 'the long name is in the PDF');
-      });
+    for (const unbroken of [false, true]) {
+      const { state, kinds } = atBounds(unbroken);
+      for (const [kind, choice] of kinds) {
+        await t.test(`${kind}${unbroken ? ', each text one unbroken word' : ''}`, async () => {
+          const { request } = buildReport(kind, state, choice);
+          const result = await renderRequest(nativeDocumentBody(request, `bounds-${kind}`));
+          assert.ok(result.ok, `${kind}: ${result.stderr}`);
+          if (kind === 'individual' && !unbroken) assert.ok((await pdfText(result.pdf)).includes('محمد محمد'), 'the long name is in the PDF');
+        });
+      }
     }
   });

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { REPORT_KINDS, ReportError, buildReport } from '../../src/reports/index.js';
-import { KINDS, choiceOf, defaultForm } from '../../src/reports/choices.js';
+import { KINDS, choiceOf, defaultForm, formShown } from '../../src/reports/choices.js';
 import { BUSY_DAY, MONTH_FROM, MONTH_TO, schoolState } from './fixtures.js';
 
 const state = schoolState();
@@ -55,4 +55,54 @@ test('missing or wrong fields give a reason, not a report', () => {
   for (const [fields, reason] of cases) {
     assert.throws(() => choiceOf(form(fields), state), (e) => e instanceof ReportError && e.code === 'input' && reason.test(e.message), JSON.stringify(fields));
   }
+});
+
+// What the person asked for is the report's period, whatever rows it finds: a search whose first match is
+// days after the asked start still names the asked days, and so does every other kind.
+test('every kind prints the period that was asked for, not the span of what it found', () => {
+  const asked = { from: '2026-10-25', to: '2026-11-17' };
+  const printed = 'الفترة من 25/10/2026 إلى 17/11/2026';
+  const extra = { individual: { employeeId: 'emp-d4' }, 'employee-events': { employeeId: 'emp-d4' }, search: { query: 'غياب' },
+    'import-audit': { auditAll: false } };
+  for (const kind of REPORT_KINDS) {
+    const choice = choiceOf(form({ kind, ...asked, ...extra[kind] }), state);
+    const { request } = buildReport(kind, state, choice);
+    const texts = [request.subtitle, ...request.pages.flatMap((p) => (p.identity ?? []).map((i) => i.value))];
+    if (KINDS[kind].needs === 'day') {
+      assert.deepEqual([request.periodStart, request.periodEnd], [BUSY_DAY, BUSY_DAY], kind);
+      continue;
+    }
+    assert.deepEqual([request.periodStart, request.periodEnd], [asked.from, asked.to], kind);
+    assert.ok(texts.some((t) => t.includes(printed)), `${kind}: ${JSON.stringify(texts)}`);
+    assert.ok(texts.every((t) => !/الفترة من (?!25\/10\/2026 إلى 17\/11\/2026)/.test(t)), `${kind}: ${JSON.stringify(texts)}`);
+  }
+  // A search of the staff asks for no period and names none.
+  const staff = buildReport('search', state, choiceOf(form({ kind: 'search', scope: 'staff', query: 'معلمة' }), state)).request;
+  assert.deepEqual([staff.periodStart, staff.periodEnd], ['', '']);
+});
+
+// The controls of the reports screen as it reads them at a click: { name, type, value, checked }.
+const control = (name, value, extra = {}) => ({ name, type: 'text', value, checked: false, ...extra });
+const radio = (name, value, checked) => control(name, value, { type: 'radio', checked });
+
+// A choice made just before the PDF button (a list's change not yet handled, a radio drawn over) is what the
+// screen shows at the click: the request is made from the controls, never from a form that missed it.
+test('the choice at a click is what the controls show, whatever the form was last told', () => {
+  const told = form({ kind: 'individual', employeeId: 'emp-a1' });
+  const cases = [
+    ['another employee chosen in the list', [radio('report-kind', 'individual', true), control('employeeId', 'emp-b2', { type: 'select-one' }),
+      control('from', '03/11/2026'), control('to', '09/11/2026')],
+    { employeeId: 'emp-b2', from: '2026-11-03', to: '2026-11-09' }],
+    ['another kind ticked', [radio('report-kind', 'individual', false), radio('report-kind', 'late', true),
+      control('from', '01/11/2026'), control('to', '30/11/2026')], { from: MONTH_FROM, to: MONTH_TO }],
+    ['the comparison by month as a rate', [radio('report-kind', 'analytics', true), radio('by', 'employee', false), radio('by', 'month', true),
+      radio('unit', 'count', false), radio('unit', 'rate', true), control('employeeId', '', { type: 'select-one' }),
+      control('from', '01/11/2026'), control('to', '30/11/2026')], { from: MONTH_FROM, to: MONTH_TO, unit: 'rate', by: 'month' }],
+    ['the files of a period, typed in Arabic digits', [radio('report-kind', 'import-audit', true), radio('auditAll', 'true', false),
+      radio('auditAll', 'false', true), control('from', '٠١/١١/٢٠٢٦'), control('to', '30/11/2026')], { from: MONTH_FROM, to: MONTH_TO }],
+  ];
+  for (const [name, controls, choice] of cases) assert.deepEqual(choiceOf(formShown(told, controls), state), choice, name);
+  // A day field whose text names no day gives no day, so the choice is refused rather than made of the old one.
+  assert.throws(() => choiceOf(formShown(told, [control('from', '31/02/2026')]), state), /فترة صحيحة/);
+  assert.deepEqual(formShown(told, []), told, 'without controls the form stands');
 });

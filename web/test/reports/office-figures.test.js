@@ -12,6 +12,8 @@ import { LEAVE_LABELS as SCREEN_LEAVE, PERMISSION_LABELS as SCREEN_PERMISSION } 
 import { FROM, LONG_NOTE, NOTE_DAY, OWN_SCHEDULE_DAY, TO, officeState } from './office.js';
 import { pdfText, renderRequest, workerMissing } from './worker.js';
 import { cutNotice } from '../../src/screens/reports.js';
+import { dayCounters } from '../../src/screens/attendance.js';
+import { uncountedPermissionLabel } from '../../src/state/labels.js';
 
 const state = officeState();
 const month = { from: FROM, to: TO };
@@ -108,7 +110,7 @@ test('every report kind holds the hand-made figures of the office', async (t) =>
     ['daily-combined', { day: '2026-03-10' }, (r) => {
       assert.deepEqual(rowsOf(r)[3].slice(5), ['—', '01:00', '—', 'استئذان طبي']);
       assert.deepEqual(cardsOf(r).map((c) => c.slice(0, 2)),
-        [['الحضور', '4'], ['التأخير', '0'], ['الغياب', '0'], ['الاستئذان', '1'], ['الإجازات', '0']]);
+        [['الحضور', '4'], ['التأخير', '0'], ['الغياب', '0'], ['الاستئذان', '0'], ['الإجازات', '0']]);
     }],
     ['individual', { employeeId: 'of-3', ...month }, (r) => {
       assert.equal(rowsOf(r).length, 10);
@@ -334,6 +336,30 @@ test('a permission kind the reports do not count is never filed under another ki
     /شخصيًا أو رسميًا/);
   assert.equal(editRecord(stored, 'intervals', '08:00-09:30', schedule).permission.type, 'medical');
   assert.equal(editRecord(stored, 'permissionType', 'official', schedule).permission.type, 'official');
+});
+
+// دانة's medical permission of 10/03 is of a kind no report counts: the grid's counter line and every card
+// of permissions leave it out, and each names it apart, the counter line as the grid's kind list does.
+test('a permission kind the reports do not count is left out of every count, on the screen and in print', async (t) => {
+  const day = '2026-03-10';
+  const counters = dayCounters(state.records.filter((r) => r.date === day), scheduleFor(state, day));
+  assert.deepEqual(counters, [['الحضور', 4], ['التأخير', 0], ['الغياب', 0], ['الاستئذان', 0], ['الإجازات', 0],
+    ['الحضور عن بُعد', 0], ['طبي (لا يُحتسب في كشف الاستئذانات)', 1]]);
+  assert.equal(uncountedPermissionLabel('medical'), counters[6][0], 'named as the grid names the kind');
+  const apart = 'استئذان من نوع لا تحتسبه التقارير (طبي: 1) لا يدخل في عدد الاستئذان';
+  const cases = [
+    ['daily', { day }], ['daily-summary', { day }], ['daily-combined', { day }],
+    ['individual', { employeeId: 'of-4', ...month }], ['employee-events', { employeeId: 'of-4', ...month }],
+  ];
+  for (const [kind, choice] of cases) {
+    await t.test(kind, () => {
+      const request = build(kind, choice);
+      assert.equal(cardsOf(request).find(([title]) => title === 'الاستئذان')[1], '0');
+      assert.ok(request.pages.every((p) => p.sectionTitle === apart), JSON.stringify(request.pages.map((p) => p.sectionTitle)));
+    });
+  }
+  assert.equal(cardsOf(build('individual', { employeeId: 'of-4', ...month })).find(([title]) => title === 'الاستئذان')[2], '00:00');
+  assert.ok(build('daily', { day: '2026-03-09' }).pages.every((p) => p.sectionTitle === undefined), 'a day without one says nothing');
 });
 
 test('the screens and the reports name leave and permission kinds from one table', () => {
