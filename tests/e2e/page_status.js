@@ -19,7 +19,8 @@
     // A new database's defaults are saved once loaded: the line is read after that save.
     await Promise.race([until(() => $('#save-state').textContent === 'لا تغييرات منذ فتح التطبيق'), sleep(15000)]);
     const footer = $('footer.build');
-    e2e.log('start', { save: $('#save-state').textContent, footer: seen(footer), scrolled: window.scrollY });
+    e2e.log('start', { save: $('#save-state').textContent, footer: seen(footer), scrolled: window.scrollY,
+      plural: [0, 1, 2, 6, 11, 100].map((n) => new Intl.PluralRules('ar').select(n)) });
     e2e.log('ready', true);
 
     await target('nav-reports', '#nav-reports');

@@ -487,7 +487,7 @@ scenario_office() {
   check "and adds a copy to the backups folder" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
   click_target verify
   check "the check of the newest copy shows its counts" wait_until "$long" eval \
-    '[[ "$(page_said verified)" == *"النسخة سليمة: 2 موظفًا و2 سجل حضور"* ]]'
+    '[[ "$(page_said verified)" == *"النسخة سليمة: موظفان وسجلا حضور"* ]]'
 
   click_target nav-attendance
   click_target previous-day "$((10#$(date +%d)))"
@@ -717,7 +717,7 @@ scenario_restore_crafted() {
   sleep 0.3; screenshot "$run/deep-refused.png"
   press_return "$(windows_named "تنبيه")"
   # The page's own word of the alert reaches the log once the alert is answered.
-  check "the reason names the nesting" wait_until 10 eval '[[ "$(page_said alert | jq -r .)" == "لا يمكن الاستعادة من هذا الملف. النسخة الاحتياطية متداخلة بأكثر من 512 مستوى"* ]]'
+  check "the reason names the nesting" wait_until 10 eval '[[ "$(page_said alert | jq -r .)" == "لا يمكن الاستعادة من هذا الملف. النسخة الاحتياطية متداخلة بأكثر من 512 مستوًى"* ]]'
   wait_until 10 quiet
   check "nothing was sent and the database is as it was" eval '[[ "$(saves_since_load)" == 0 && "$(stored_state)" == "$before" ]]'
   check "the page is still there, not on the restore" eval 'app_alive && page_rests'
@@ -731,6 +731,8 @@ scenario_page_status() {
   check "with nothing changed the save line says so" \
     eval '[[ "$(page_said start | jq -r .save)" == "لا تغييرات منذ فتح التطبيق" ]]'
   check "the version line stands whole in the window" eval '[[ "$(page_said start | jq -c .footer.inView)" == true ]]'
+  check "the web view knows the Arabic plural rules (0, 1, 2, 6, 11, 100)" \
+    eval '[[ "$(page_said start | jq -c .plural)" == "[\"zero\",\"one\",\"two\",\"few\",\"many\",\"other\"]" ]]'
   calibrate || return
   click_target nav-reports; click_target kind-individual; click_target export-pdf
   check "a PDF asked for without an employee is answered in view" wait_until 10 eval \

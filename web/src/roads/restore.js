@@ -4,6 +4,7 @@
 import { normalizeState, trainingIdentities } from '../state/model.js';
 import { readRestoreFile } from '../state/restore.js';
 import { TRAINING_EXPLANATION } from './savingEnd.js';
+import { counted } from '../state/counts.js';
 
 export function createRestore({ app, emit }, saving, { confirm, alert, reload }) {
   saving.follow({
@@ -22,8 +23,8 @@ export function createRestore({ app, emit }, saving, { confirm, alert, reload })
     if (error) return error;
     const { employees, records } = trainingIdentities(state);
     if (employees.length || records.length) return TRAINING_EXPLANATION;
-    const question = 'ستحل النسخة الاحتياطية محل جميع البيانات الحالية: ' + state.employees.length + ' موظفًا و' +
-      state.records.length + ' سجل حضور. يأخذ التطبيق نسخة من البيانات الحالية قبل الاستعادة.' +
+    const question = 'ستحل النسخة الاحتياطية محل جميع البيانات الحالية: ' + counted(state.employees.length, 'employee') + ' و' +
+      counted(state.records.length, 'record') + '. يأخذ التطبيق نسخة من البيانات الحالية قبل الاستعادة.' +
       (notes.length ? '\n' + notes.join('\n') + '\n' : ' ') + 'هل تريد المتابعة؟';
     if (!confirm(question)) return '';
     // Stored as the page will show it (the settings it lacks filled in), so that reading it back finds

@@ -7,6 +7,7 @@ import * as bridge from '../bridge.js';
 import { EXPORT_BASE64_LIMIT, textToBase64 } from '../state/encode.js';
 import { bytes, localTime, today } from '../ui/format.js';
 import { monthRecordKeys } from '../state/store.js';
+import { counted } from '../state/counts.js';
 
 export const title = 'النسخ الاحتياطي';
 
@@ -53,7 +54,7 @@ export function mount(root, app) {
       h('p', { class: 'muted' }, 'يجرّب التطبيق استعادة أحدث نسخة في مجلد مؤقت دون المساس بالبيانات.'),
       h('button', { id: 'verify-backup', disabled: Boolean(app.ui.verifying), onclick: () => app.verifyBackup() }, app.ui.verifying ? 'جارٍ التحقق…' : 'تحقق من أحدث نسخة'));
     if (v && v.ok === true) {
-      verify.append(h('p', { class: 'success', id: 'verify-result' }, 'النسخة سليمة: ', ltr(String(v.employees)), ' موظفًا و', ltr(String(v.records)), ' سجل حضور، تحقق في ', ltr(localTime(v.at)), '.'));
+      verify.append(h('p', { class: 'success', id: 'verify-result' }, 'النسخة سليمة: ', counted(v.employees, 'employee', { number: ltr }), ' و', counted(v.records, 'record', { number: ltr }), '، تحقق في ', ltr(localTime(v.at)), '.'));
     } else if (v) verify.append(h('p', { class: 'error', id: 'verify-result' }, v.error || 'تعذّر التحقق.'));
     reveal(verify.querySelector('#verify-result'));
   }
@@ -94,7 +95,7 @@ export function mount(root, app) {
     const months = recordMonths();
     const current = today().slice(0, 7);
     const label = monthName;
-    const month = select(months.map(([m, n]) => [m, label(m) + ' — ' + n + ' سجل']),
+    const month = select(months.map(([m, n]) => [m, label(m) + ' — ' + counted(n, 'record')]),
       months.some(([m]) => m === current) ? current : (months[0] || [''])[0], { id: 'purge-month' });
     fill(purge, h('h3', {}, 'حذف سجلات شهر'),
       h('p', { class: 'muted' }, 'يأخذ التطبيق نسخة احتياطية كاملة أولًا، ثم تُحذف سجلات الحضور لذلك الشهر فقط.'));
@@ -104,7 +105,7 @@ export function mount(root, app) {
         const m = month.value;
         const count = monthRecordKeys(app.store, m).length;
         if (!count) return;
-        if (app.confirm('حذف ' + count + ' سجل حضور لشهر ' + label(m) + ' بعد أخذ نسخة احتياطية؟')) app.purgeMonth(m);
+        if (app.confirm('حذف ' + counted(count, 'record', { oblique: true }) + ' لشهر ' + label(m) + ' بعد أخذ نسخة احتياطية؟')) app.purgeMonth(m);
       } }, p ? 'جارٍ الحذف…' : 'حذف سجلات الشهر')));
   }
 

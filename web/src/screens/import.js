@@ -5,6 +5,7 @@ import { CsvReadError, decodeCsvBytes, importMovements } from '../import/csv.js'
 import { putArchive, putRecords } from '../state/store.js';
 import { COUNT_LABELS, localTime } from '../ui/format.js';
 import { weekday } from '../reports/calendar.js';
+import { counted } from '../state/counts.js';
 
 export const title = 'استيراد الحركات';
 
@@ -73,7 +74,7 @@ export function mount(root, app) {
     // Records and their archive entry change the state together, so they are saved in one patch.
     putArchive(app.store, r.archive);
     putRecords(app.store, r.records);
-    fill(result, h('p', { class: 'success' }, 'اعتُمد الاستيراد: ', ltr(String(r.records.length)), ' سجل حضور.'));
+    fill(result, h('p', { class: 'success' }, 'اعتُمد الاستيراد: ', counted(r.records.length, 'record', { number: ltr }), '.'));
     reveal(result.firstChild);
   }
 

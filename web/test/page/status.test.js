@@ -4,6 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { crc32, deflateSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
   APPROVAL_FILE_BYTES, APPROVAL_SIDE_PIXELS, APPROVAL_STORED_BYTES, approvalDataUrl, approvalImageProblem, imageFacts,
@@ -71,13 +72,13 @@ test('approval images: the native side\'s limits, each refusal with its own reas
 
 // The limits as the page checks them, as the native side applies them, and as the README tells them.
 test('the approval image limits are one set of numbers in the page, the application and the README', () => {
-  const root = fileURLToPath(new URL('../../../', import.meta.url));
-  const header = readFileSync(root + 'app/ApprovalImages.h', 'utf8');
+  const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+  const header = readFileSync(join(root, 'app/ApprovalImages.h'), 'utf8');
   const nativeOf = (name) => Number(new RegExp(`constexpr [\\w:]+ ${name} = ([\\d']+);`).exec(header)?.[1].replaceAll("'", ''));
   assert.equal(nativeOf('kLargestPicture'), APPROVAL_FILE_BYTES);
   assert.equal(nativeOf('kLargestSide'), APPROVAL_SIDE_PIXELS);
   assert.equal(nativeOf('kLargestStoredPng'), APPROVAL_STORED_BYTES);
-  const readme = readFileSync(root + 'README.md', 'utf8').replace(/\s+/g, ' ');
+  const readme = readFileSync(join(root, 'README.md'), 'utf8').replace(/\s+/g, ' ');
   const grouped = (n) => n.toLocaleString('en-US');
   assert.ok(readme.includes(`a PNG or JPEG picture of at most ${grouped(APPROVAL_FILE_BYTES)} bytes and ` +
     `${grouped(APPROVAL_SIDE_PIXELS)} pixels a side, stored as a PNG of at most ${grouped(APPROVAL_STORED_BYTES)} bytes`),
