@@ -347,8 +347,10 @@ void WebsitePanel::onDownloadStarted(void*, WebKitDownload* download, WebsitePan
 
 std::string WebsitePanel::downloadedText(const std::filesystem::path& file) {
   constexpr std::size_t kLongestShownName = 200;  // bytes
+  // The folder as a left-to-right isolate: its leading "/" stays at its start inside the Arabic text.
   return "اكتمل تنزيل الملف «" + platform::oneLineText(file.filename().string(), kLongestShownName) +
-         "» من الموقع وحُفظ في " + platform::oneLineText(file.parent_path().string(), 4 * kLongestShownName);
+         "» من الموقع وحُفظ في \u2066" + platform::oneLineText(file.parent_path().string(), 4 * kLongestShownName) +
+         "\u2069";
 }
 
 void WebsitePanel::watchDownload(WebKitDownload* download) {

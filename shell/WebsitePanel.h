@@ -32,7 +32,8 @@ class WebsitePanel {
   static constexpr const char* kDownloadedText = "اكتمل تنزيل الملف من الموقع في مجلد Downloads";
   // What the status line says of a finished download: kDownloadedText's words with the file's name and
   // the folder it was saved in, "اكتمل تنزيل الملف «form.pdf» من الموقع وحُفظ في /home/…/Downloads". The
-  // name is the site's own choice: it is shown on one line, without control or direction marks, bounded.
+  // name is the site's own choice: it is shown on one line, without control or direction marks, bounded; the
+  // folder stands between the marks of a left-to-right isolate, so that it reads as typed.
   static std::string downloadedText(const std::filesystem::path& file);
   static constexpr const char* kOpenExternalText = "فتح في المتصفح";
   // What the status line says once "فتح في المتصفح" handed `address` to the system's browser (`started`)

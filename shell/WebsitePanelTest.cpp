@@ -258,9 +258,9 @@ TEST(WebsiteDownloadText, NamesTheFileAndItsFolder) {
     std::string file, shown;
   };
   const Case cases[] = {
-      {"/home/u/Downloads/form.pdf", "اكتمل تنزيل الملف «form.pdf» من الموقع وحُفظ في /home/u/Downloads"},
-      {"/home/u/تنزيلات/نموذج-1.pdf", "اكتمل تنزيل الملف «نموذج-1.pdf» من الموقع وحُفظ في /home/u/تنزيلات"},
-      {"/d/a\nb\u202Ec.pdf", "اكتمل تنزيل الملف «abc.pdf» من الموقع وحُفظ في /d"},
+      {"/home/u/Downloads/form.pdf", "اكتمل تنزيل الملف «form.pdf» من الموقع وحُفظ في \u2066/home/u/Downloads\u2069"},
+      {"/home/u/تنزيلات/نموذج-1.pdf", "اكتمل تنزيل الملف «نموذج-1.pdf» من الموقع وحُفظ في \u2066/home/u/تنزيلات\u2069"},
+      {"/d/a\nb\u202Ec.pdf", "اكتمل تنزيل الملف «abc.pdf» من الموقع وحُفظ في \u2066/d\u2069"},
   };
   for (const Case& c : cases) EXPECT_EQ(WebsitePanel::downloadedText(c.file), c.shown) << c.file;
   EXPECT_LT(WebsitePanel::downloadedText("/d/" + std::string(5000, 'x')).size(), 400u);
