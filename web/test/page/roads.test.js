@@ -297,7 +297,7 @@ test('a month purge is told done or failed by its own save, also when another sa
     release();
     await until(() => app.ui.purge === null, 'the end of the purge');
     await atRest();
-    const told = app.ui.notices.filter((n) => /شهر 2025-03|حذف الشهر/.test(n.message));
+    const told = app.ui.notices.filter((n) => /شهر مارس 2025|حذف الشهر/.test(n.message));
     assert.equal(told.length, 1, String(purgeOk));
     assert.equal(app.ui.purge, null);
     if (purgeOk) {
