@@ -71,7 +71,11 @@ WebKitWebView* makeSiteView() {
 
 }  // namespace
 
-WebsitePanel::WebsitePanel(std::string homeURL) : homeURL_(std::move(homeURL)) { build(); }
+WebsitePanel::WebsitePanel(std::string homeURL, AddressOpener openAddress)
+    : homeURL_(std::move(homeURL)),
+      openAddress_(openAddress ? std::move(openAddress) : AddressOpener(platform::openAddress)) {
+  build();
+}
 
 WebsitePanel::~WebsitePanel() {
   cancelTimeout();
@@ -109,6 +113,10 @@ void WebsitePanel::build() {
   GtkWidget* status = gtk_label_new(kReadyText);
   siteStatusLabel_ = GTK_LABEL(status);
   gtk_label_set_selectable(siteStatusLabel_, FALSE);
+  // Two lines at most, so that a text that ends in an address to type keeps it in view.
+  gtk_label_set_wrap(siteStatusLabel_, TRUE);
+  gtk_label_set_wrap_mode(siteStatusLabel_, PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_lines(siteStatusLabel_, 2);
   gtk_label_set_ellipsize(siteStatusLabel_, PANGO_ELLIPSIZE_END);
   gtk_label_set_xalign(siteStatusLabel_, 0);
   gtk_widget_set_hexpand(status, TRUE);
@@ -188,7 +196,17 @@ void WebsitePanel::refresh() {
 
 void WebsitePanel::openExternal() {
   const char* uri = webkit_web_view_get_uri(siteWebView_);
-  platform::openAddress(uri != nullptr && *uri != '\0' ? uri : homeURL_);
+  const std::string address = uri != nullptr && *uri != '\0' ? uri : homeURL_;
+  setStatus(externalText(address, openAddress_(address)));
+}
+
+std::string WebsitePanel::externalText(const std::string& address, bool started) {
+  constexpr std::size_t kLongestShownAddress = 400;  // bytes
+  // A left-to-right isolate: the address keeps its order inside the right-to-left sentence.
+  const std::string shown = "\u2066" + platform::oneLineText(address, kLongestShownAddress) + "\u2069";
+  if (started)
+    return "طُلب من المتصفح فتح الموقع. إن لم تظهر نافذته خلال لحظات فافتح متصفحًا واكتب فيه العنوان: " + shown;
+  return "لم يُعثر على متصفح لفتح الموقع على هذا الجهاز؛ افتح متصفحًا واكتب فيه العنوان: " + shown;
 }
 
 bool WebsitePanel::isShown() const {
@@ -230,7 +248,10 @@ void WebsitePanel::refreshWebsiteButtons() {
   gtk_widget_set_sensitive(siteForwardButton_, siteWebView_ != nullptr && webkit_web_view_can_go_forward(siteWebView_));
 }
 
-void WebsitePanel::setStatus(const char* text) { gtk_label_set_text(siteStatusLabel_, text); }
+void WebsitePanel::setStatus(const char* text) {
+  gtk_label_set_text(siteStatusLabel_, text);
+  gtk_widget_set_tooltip_text(GTK_WIDGET(siteStatusLabel_), text);  // whole, where the line cuts it
+}
 
 void WebsitePanel::onLoadChanged(WebKitWebView*, int event, WebsitePanel* self) {
   switch (static_cast<WebKitLoadEvent>(event)) {
@@ -326,8 +347,10 @@ void WebsitePanel::onDownloadStarted(void*, WebKitDownload* download, WebsitePan
 
 std::string WebsitePanel::downloadedText(const std::filesystem::path& file) {
   constexpr std::size_t kLongestShownName = 200;  // bytes
+  // The folder as a left-to-right isolate: its leading "/" stays at its start inside the Arabic text.
   return "اكتمل تنزيل الملف «" + platform::oneLineText(file.filename().string(), kLongestShownName) +
-         "» من الموقع وحُفظ في " + platform::oneLineText(file.parent_path().string(), 4 * kLongestShownName);
+         "» من الموقع وحُفظ في \u2066" + platform::oneLineText(file.parent_path().string(), 4 * kLongestShownName) +
+         "\u2069";
 }
 
 void WebsitePanel::watchDownload(WebKitDownload* download) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,14 @@ class WebsitePanel {
   static constexpr const char* kDownloadedText = "اكتمل تنزيل الملف من الموقع في مجلد Downloads";
   // What the status line says of a finished download: kDownloadedText's words with the file's name and
   // the folder it was saved in, "اكتمل تنزيل الملف «form.pdf» من الموقع وحُفظ في /home/…/Downloads". The
-  // name is the site's own choice: it is shown on one line, without control or direction marks, bounded.
+  // name is the site's own choice: it is shown on one line, without control or direction marks, bounded; the
+  // folder stands between the marks of a left-to-right isolate, so that it reads as typed.
   static std::string downloadedText(const std::filesystem::path& file);
   static constexpr const char* kOpenExternalText = "فتح في المتصفح";
+  // What the status line says once "فتح في المتصفح" handed `address` to the system's browser (`started`)
+  // or found none to hand it to. The browser says nothing back, so the text tells what to do when no
+  // window opens; the address, made one line and bounded, reads left to right inside the Arabic text.
+  static std::string externalText(const std::string& address, bool started);
   static constexpr const char* kDownloadFailedText = "تعذر تنزيل الملف. يمكن استخدام «فتح في المتصفح» عند الحاجة.";
   static constexpr const char* kPageTitle = "تقارير كورفل";
   static constexpr const char* kSiteTitle = "موقعي الإلكتروني | تقارير كورفل";
@@ -41,7 +47,11 @@ class WebsitePanel {
   static constexpr int kFirstLoadTimeout = 30;  // seconds
   static constexpr int kHomeTimeout = 60;       // seconds
 
-  explicit WebsitePanel(std::string homeURL);
+  // Hands an address to the system's browser; false when there is none to hand it to.
+  using AddressOpener = std::function<bool(const std::string&)>;
+
+  // `openAddress`: the system's browser (platform::openAddress) when none is given.
+  explicit WebsitePanel(std::string homeURL, AddressOpener openAddress = {});
   ~WebsitePanel();
   WebsitePanel(const WebsitePanel&) = delete;
   WebsitePanel& operator=(const WebsitePanel&) = delete;
@@ -86,6 +96,7 @@ class WebsitePanel {
   static int onTimeout(void* self);
 
   std::string homeURL_;
+  AddressOpener openAddress_;
   GtkWindow* window_ = nullptr;
   GtkWidget* overlay_ = nullptr;  // the window's overlay: the page below, the panel above
   GtkWidget* pageView_ = nullptr;

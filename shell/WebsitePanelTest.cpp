@@ -119,8 +119,8 @@ class WebsitePanelTest : public ::testing::Test {
     gtk_window_destroy(window);
     iterateMainLoopUntil([] { return !g_main_context_pending(nullptr); }, 2);
   }
-  std::unique_ptr<WebsitePanel>& open(const std::string& homeURL) {
-    panel = std::make_unique<WebsitePanel>(homeURL);
+  std::unique_ptr<WebsitePanel>& open(const std::string& homeURL, WebsitePanel::AddressOpener opener = {}) {
+    panel = std::make_unique<WebsitePanel>(homeURL, std::move(opener));
     panel->attach(window, page);
     return panel;
   }
@@ -214,15 +214,53 @@ TEST_F(WebsitePanelTest, AClosedPortShowsTheFailureAndRefreshRetriesHome) {
   ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->statusText() == WebsitePanel::kFailedText && !webkit_web_view_is_loading(panel->siteView()); }));
 }
 
+// "فتح في المتصفح" hands the address shown to the system's browser, which says nothing back: the status line
+// says that it was asked for and what to do when no window opens, or that there is no browser to ask, with
+// the address to type in either case.
+TEST_F(WebsitePanelTest, OpenInTheBrowserSaysItWasAskedAndWhatToDoWhenNothingOpens) {
+  std::vector<std::string> asked;
+  bool browser = true;
+  open(site.url("/"), [&](const std::string& address) {
+    asked.push_back(address);
+    return browser;
+  });
+  panel->show();
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded(); })) << panel->statusText();
+  panel->openExternal();
+  ASSERT_EQ(asked, std::vector<std::string>{site.url("/")});
+  EXPECT_EQ(panel->statusText(), WebsitePanel::externalText(site.url("/"), true));
+  browser = false;
+  panel->openExternal();
+  EXPECT_EQ(panel->statusText(), WebsitePanel::externalText(site.url("/"), false));
+  if (const char* shot = std::getenv("QUORVEL_SCREENSHOT")) {
+    iterateMainLoopUntil([] { return false; }, 1);
+    const std::string command = "/usr/bin/import -window root " + std::string(shot);
+    EXPECT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, nullptr, nullptr));
+  }
+}
+
+TEST(WebsiteExternalText, SaysWhatWasAskedAndWhatToDoWithTheAddressReadLeftToRight) {
+  const std::string lri = "\u2066", pdi = "\u2069";
+  EXPECT_EQ(WebsitePanel::externalText("https://school.example/forms?id=3", true),
+            "طُلب من المتصفح فتح الموقع. إن لم تظهر نافذته خلال لحظات فافتح متصفحًا واكتب فيه العنوان: " + lri +
+                "https://school.example/forms?id=3" + pdi);
+  EXPECT_EQ(WebsitePanel::externalText("https://school.example/", false),
+            "لم يُعثر على متصفح لفتح الموقع على هذا الجهاز؛ افتح متصفحًا واكتب فيه العنوان: " + lri +
+                "https://school.example/" + pdi);
+  // An address of the site's own making cannot break the line or turn the text around.
+  EXPECT_EQ(WebsitePanel::externalText("https://a.example/x\n\u202Ey", false).find('\n'), std::string::npos);
+  EXPECT_EQ(WebsitePanel::externalText("https://a.example/x\n\u202Ey", false).find("\u202E"), std::string::npos);
+}
+
 // The person is told which file was saved and where; a name of the site's cannot break the line.
 TEST(WebsiteDownloadText, NamesTheFileAndItsFolder) {
   struct Case {
     std::string file, shown;
   };
   const Case cases[] = {
-      {"/home/u/Downloads/form.pdf", "اكتمل تنزيل الملف «form.pdf» من الموقع وحُفظ في /home/u/Downloads"},
-      {"/home/u/تنزيلات/نموذج-1.pdf", "اكتمل تنزيل الملف «نموذج-1.pdf» من الموقع وحُفظ في /home/u/تنزيلات"},
-      {"/d/a\nb\u202Ec.pdf", "اكتمل تنزيل الملف «abc.pdf» من الموقع وحُفظ في /d"},
+      {"/home/u/Downloads/form.pdf", "اكتمل تنزيل الملف «form.pdf» من الموقع وحُفظ في \u2066/home/u/Downloads\u2069"},
+      {"/home/u/تنزيلات/نموذج-1.pdf", "اكتمل تنزيل الملف «نموذج-1.pdf» من الموقع وحُفظ في \u2066/home/u/تنزيلات\u2069"},
+      {"/d/a\nb\u202Ec.pdf", "اكتمل تنزيل الملف «abc.pdf» من الموقع وحُفظ في \u2066/d\u2069"},
   };
   for (const Case& c : cases) EXPECT_EQ(WebsitePanel::downloadedText(c.file), c.shown) << c.file;
   EXPECT_LT(WebsitePanel::downloadedText("/d/" + std::string(5000, 'x')).size(), 400u);

@@ -36,9 +36,12 @@
 
   async function restored() {
     await ready();
+    e2e.log('save-line', await until(() => $('#save-state').textContent));
     await target('nav-staff-restored', '#nav-staff');
     await until(() => $('#add-employee'));
     e2e.log('staff', await until(() => staffNames().length && staffNames()));
+    await target('nav-backup-restored', '#nav-backup');
+    e2e.log('backup-restored', (await until(() => $('#backup-restored'))).textContent);
   }
 
   (sessionStorage.getItem('e2e-part') === 'restored' ? restored() : enter()).catch((error) => e2e.fail(error.message));

@@ -29,8 +29,12 @@
     await until(() => dayRow(1).status === 'late');
     await target('arrival-1', row(1, 'arrival'));
     await until(() => /^[0-9]+$/.test(dayRow(1).late)); // a late day without its arrival yet shows "—".
+    // Where the time boxes stand before a row shows its permission's details, and after.
+    const boxes = () => [1, 2].map((n) => ['arrival', 'departure'].map((k) => Math.round($(row(n, k)).getBoundingClientRect().left)));
+    const before = boxes();
     await target('status-2', row(2, 'status'));
     await until(() => dayRow(2).status === 'permission');
+    e2e.log('columns', { before, after: boxes() });
     await target('intervals-2', row(2, 'intervals'));
     await until(() => dayRow(2).intervals !== '' && document.activeElement !== $(row(2, 'intervals')));
     e2e.log('day', dayRows());
@@ -76,6 +80,10 @@
     await e2e.reply('receiveNativeMonthPurgeReady', null, from);
     await until(() => $('#purge-button') && !$('#purge-button').disabled);
     e2e.log('purged', month);
+    const since = await until(() => $('#backup-since'));
+    since.scrollIntoView({ block: 'center' });
+    e2e.log('purge-copy', { count: $('#backup-count').textContent, last: $('#backup-last').textContent,
+      since: $$('#backup-since li').map((li) => li.textContent) });
   }
 
   (window.__e2ePhase === 'reopen' ? reopen() : enter()).catch((error) => e2e.fail(error.message));

@@ -451,6 +451,8 @@ scenario_office() {
   click_target status-2; sleep 0.5; keys Down Down Down Down Return
   click_target intervals-2; type_text '09:00-10:30'; keys Tab
   check "the day is entered" wait_until "$long" has_event day
+  check "the time boxes stay where they were when a row shows its permission's details" eval \
+    '[[ "$(page_said columns | jq "(.before == .after)")" == true ]]'
   screenshot "$run/daily-entered.png"
   check "both employees reach the database with their names and civil numbers as typed" wait_until "$long" db_matches employees \
     "map([.name, .national, .job]) == [[\"$first\", \"1234567890\", \"معلمة\"], [\"$second\", \"2345678901\", \"أخصائية\"]] or
@@ -487,7 +489,7 @@ scenario_office() {
   check "and adds a copy to the backups folder" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
   click_target verify
   check "the check of the newest copy shows its counts" wait_until "$long" eval \
-    '[[ "$(page_said verified)" == *"النسخة سليمة: 2 موظفًا و2 سجل حضور"* ]]'
+    '[[ "$(page_said verified)" == *"النسخة سليمة: موظفان وسجلا حضور"* ]]'
 
   click_target nav-attendance
   click_target previous-day "$((10#$(date +%d)))"
@@ -503,6 +505,10 @@ scenario_office() {
   press_return "$(windows_named "تأكيد")"
   check "the purge removes exactly this month's records" wait_until "$long" db_matches records \
     "length == 2 and all(.date == \"$earlier\")"
+  check "the backup panel tells the copy taken before the purge beside the figures read at opening" wait_until "$long" eval \
+    '[[ "$(page_said purge-copy | jq -r "[(.count | contains(\"(عند فتح الصفحة)\")), (.last | contains(\"قبل حذف سجلات شهر\")),
+        (.since | length == 2), (.since[1] | contains(\"قبل حذف سجلات شهر\"))] | all")" == true ]]'
+  sleep 1; screenshot "$run/purge-copy.png"
 }
 
 # Entering data with the keyboard as a new officer does: Arabic-Indic digits in a civil number and a time,
@@ -616,6 +622,12 @@ scenario_backup_restore() {
     "db_matches employees 'map(.name) == [\"$name\"]' && db_matches records 'length == 1 and .[0].date == \"$today\"'"
   check "a copy of the data before the restore was taken" test "$(ls "$(appdir)/Backups" | wc -l)" -gt "$backups_before"
   check "the page shows the employee again" wait_until "$long" eval '[[ "$(page_said staff | jq -c .)" == "[\"$name\"]" ]]'
+  check "the save line says that the data was restored, and when" eval \
+    '[[ "$(page_said save-line | jq -r .)" =~ ^استُعيدت\ البيانات\ من\ نسخة\ احتياطية:\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}$ ]]'
+  click_target nav-backup-restored
+  check "the backup panel says its figures were read after the restore and count the copy taken before it" wait_until 20 eval \
+    '[[ "$(page_said backup-restored | jq -r .)" == "فُتحت الصفحة بعد استعادة نسخة احتياطية ("*"، فالأرقام تشمل نسخة البيانات السابقة التي أخذها التطبيق قبل الاستعادة." ]]'
+  sleep 1; screenshot "$run/restored-backup-panel.png"
 }
 
 # choose_file, with Return pressed again when the chooser is still open (a busy chooser can take the first
@@ -717,7 +729,7 @@ scenario_restore_crafted() {
   sleep 0.3; screenshot "$run/deep-refused.png"
   press_return "$(windows_named "تنبيه")"
   # The page's own word of the alert reaches the log once the alert is answered.
-  check "the reason names the nesting" wait_until 10 eval '[[ "$(page_said alert | jq -r .)" == "لا يمكن الاستعادة من هذا الملف. النسخة الاحتياطية متداخلة بأكثر من 512 مستوى"* ]]'
+  check "the reason names the nesting" wait_until 10 eval '[[ "$(page_said alert | jq -r .)" == "لا يمكن الاستعادة من هذا الملف. النسخة الاحتياطية متداخلة بأكثر من 512 مستوًى"* ]]'
   wait_until 10 quiet
   check "nothing was sent and the database is as it was" eval '[[ "$(saves_since_load)" == 0 && "$(stored_state)" == "$before" ]]'
   check "the page is still there, not on the restore" eval 'app_alive && page_rests'
@@ -725,17 +737,26 @@ scenario_restore_crafted() {
 
 # The page's answers to a person's clicks, where the person is looking, in the window's own size.
 scenario_page_status() {
+  # A report saved earlier under the name the application gives, an Arabic title with dates and times.
+  local saved='تقرير الحضور اليومي_2026-12-17_2026-12-17-2026-12-17T06-16-56Z-893846.pdf'
+  mkdir -p "$(appdir)/Reports"; chmod 700 "$(appdir)" "$(appdir)/Reports"
+  printf '%%PDF-1.4\n' > "$(appdir)/Reports/$saved"
   start_app "$app" input.js page_status.js
   check "the page is ready" wait_until "$long" has_event ready
   wait_until 20 quiet; wait_until 10 page_painted; screenshot "$run/start.png"
   check "with nothing changed the save line says so" \
     eval '[[ "$(page_said start | jq -r .save)" == "لا تغييرات منذ فتح التطبيق" ]]'
   check "the version line stands whole in the window" eval '[[ "$(page_said start | jq -c .footer.inView)" == true ]]'
+  check "the web view knows the Arabic plural rules (0, 1, 2, 6, 11, 100)" \
+    eval '[[ "$(page_said start | jq -c .plural)" == "[\"zero\",\"one\",\"two\",\"few\",\"many\",\"other\"]" ]]'
   calibrate || return
   click_target nav-reports; click_target kind-individual; click_target export-pdf
   check "a PDF asked for without an employee is answered in view" wait_until 10 eval \
     '[[ "$(page_said pdf-answer | jq -c "[.text, .inView]")" == "[\"يُرجى اختيار الموظفـ/ـة.\",true]" ]]'
   sleep 1; screenshot "$run/pdf-answer.png"
+  click_target kind-monthly
+  check "the month picker is labelled" wait_until 10 eval '[[ "$(page_said month-label | jq -r .)" == "الشهر" ]]'
+  screenshot "$run/month-picker.png"
   local copies; copies=$(ls "$(appdir)/Backups" | grep -c '^snapshot-')
   click_target nav-backup; click_target backup-now
   check "backup now is told in the panel, in view, with the copy just made as the last one" wait_until 10 eval \
@@ -746,7 +767,16 @@ scenario_page_status() {
   click_target diagnostics
   check "the diagnostics button says it asked, and where the log is" wait_until 10 eval \
     '[[ "$(page_said diagnostics | jq -r "select(.inView) | .text")" == *"$(appdir)/ExportDiagnostics.log"* ]]'
+  check "the log's path in the note reads left to right from its leading /, on one line" eval \
+    '[[ "$(page_said diagnostics-path | jq -c "[.text, .ltr, .startsTheBox]")" == "[\"$(appdir)/ExportDiagnostics.log\",true,true]" ]]'
   sleep 2; screenshot "$run/diagnostics.png"
+  click_target nav-exports
+  check "a saved report's name reads as typed: the title, then its dates, times and extension" wait_until 20 eval \
+    '[[ "$(page_said saved-name | jq -c "[.text, .ltr, .first, .inOrder]")" == "[\"$saved\",true,\"تقرير الحضور اليومي\",true]" ]]'
+  click_target reveal-saved
+  check "and so does it in the note of «إظهار في المجلد»" wait_until 20 eval \
+    '[[ "$(page_said revealed-name | jq -c "[.text, .ltr, .first, .inOrder]")" == "[\"$saved\",true,\"تقرير الحضور اليومي\",true]" ]]'
+  screenshot "$run/exported-files.png"
   convert -size 5000x1 xc:white "$run/home/wide.png"
   click_target nav-settings; click_target stamp-file
   check "the file chooser opens" wait_until 10 has_window "$open_title"

@@ -1,11 +1,12 @@
 // The page's entry: installs the reply functions at once (the native side starts the paged load as soon as
 // the page has loaded), then builds the frame and shows one screen at a time.
 
-import { h, clear, fill, ltr } from './ui/dom.js';
+import { h, clear, fill, ltr, richText } from './ui/dom.js';
 import { createApp, NOTICE_KEEP_MS } from './page.js';
 import * as bridge from './bridge.js';
 import { SCREENS } from './screens/index.js';
 import { localTime } from './ui/format.js';
+import { saveLine } from './ui/saveLine.js';
 import { subscribe } from './state/store.js';
 
 const app = createApp();
@@ -57,14 +58,9 @@ function start() {
 
   function drawSave() {
     const u = app.ui;
-    let text;
-    let cls = 'save-state';
-    if (u.phase !== 'ready' && u.phase !== 'restoring') text = '';
-    else if (u.saving) text = 'جارٍ الحفظ…';
-    else if (u.saveError) { text = 'لم يُحفظ آخر تعديل'; cls += ' failed'; }
-    else text = u.lastSavedAt ? ['آخر حفظ: ', ltr(localTime(u.lastSavedAt))] : 'لا تغييرات منذ فتح التطبيق';
-    ui.saveState.className = cls;
-    fill(ui.saveState, ...[text].flat());
+    const line = saveLine(u);
+    ui.saveState.className = 'save-state' + (line.kind === 'failed' ? ' failed' : '');
+    fill(ui.saveState, line.text, line.at ? ltr(localTime(line.at)) : null);
     if (u.saveError && !u.saving) {
       ui.saveState.append(' ', h('button', { class: 'link', onclick: () => app.saveNow(), title: u.saveError }, 'إعادة المحاولة'));
     }
@@ -94,7 +90,7 @@ function start() {
   function drawNotices() {
     clear(ui.notices);
     for (const n of app.ui.notices.slice(-3)) {
-      const el = h('div', { class: 'notice ' + n.level }, n.message, h('button', { class: 'link', 'aria-label': 'إغلاق', onclick: () => { app.ui.notices = app.ui.notices.filter((x) => x !== n); drawNotices(); } }, '×'));
+      const el = h('div', { class: 'notice ' + n.level }, richText(n.message), h('button', { class: 'link', 'aria-label': 'إغلاق', onclick: () => { app.ui.notices = app.ui.notices.filter((x) => x !== n); drawNotices(); } }, '×'));
       ui.notices.append(el);
     }
   }

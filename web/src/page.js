@@ -20,6 +20,16 @@ export const NOTICE_KEEP_MS = 8000;
 // A note that names a place to open by hand stays long enough to be read and copied.
 const PLACE_NOTE_KEEP_MS = 30000;
 
+// Where a restore leaves word for the page that is read after it: the window's session storage outlives
+// the reload.
+function sessionMemory() {
+  try {
+    return window.sessionStorage || null;
+  } catch {
+    return null; // storage refused: the restore is then not told after the reload
+  }
+}
+
 function createUi() {
   return {
     phase: bridge.nativeAvailable() ? 'loading' : 'outside', // loading | ready | failed | outside | restoring
@@ -29,11 +39,12 @@ function createUi() {
     saveError: '',
     saveAction: '',
     lastSavedAt: '', // the last save of a change made on this page since it opened ('' for none)
+    restoredAt: '', // when the backup was restored that this page was read again after ('' for none)
     openedVersion: 0, // the store's version once the load was in: later versions are the person's changes
     backupStatus: null,
     backupStatusAt: '', // when the backup status arrived (the native side reads it then)
     backingUp: false, // a backup now asked for and not yet answered
-    backupMade: null, // {count, at, failedAt}: backups asked for here since the status was read
+    backupMade: null, // {count, at, failedAt, failure, copies}: copies made from here since the status was read
     verification: null,
     verifying: '',
     purge: null, // {month, token, phase: 'preparing' | 'saving'}
@@ -51,7 +62,7 @@ function createUi() {
 
 export function createApp({
   confirm = (t) => window.confirm(t), alert = (t) => window.alert(t), reload = () => window.location.reload(),
-  saveDelay = SAVE_DELAY_MS, headerWait = HEADER_WAIT_MS, pdfAnswerWait = ANSWER_WAIT_MS,
+  saveDelay = SAVE_DELAY_MS, headerWait = HEADER_WAIT_MS, pdfAnswerWait = ANSWER_WAIT_MS, memory = sessionMemory(),
 } = {}) {
   const app = { store: createStore(), loader: createLoader(), saver: null, ui: createUi(), listeners: new Set(), confirm, alert };
   const emit = (what) => { for (const l of app.listeners) l(what); };
@@ -65,8 +76,8 @@ export function createApp({
 
   // The restore follows the saves before the month purge: a restored state is read again at once.
   const saving = createSaving(page, { delay: saveDelay, alert, reload });
-  const loading = createLoading(page, { headerWait, loaded: () => saving.schedule() });
-  const { restoreFrom } = createRestore(page, saving, { confirm, alert, reload });
+  const loading = createLoading(page, { headerWait, memory, loaded: () => saving.schedule() });
+  const { restoreFrom } = createRestore(page, saving, { confirm, alert, reload, memory });
   const purge = createMonthPurge(page, saving);
   const pdf = createPdfExport(page, { answerWait: pdfAnswerWait });
   const files = createFileExports(page);

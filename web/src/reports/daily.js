@@ -10,6 +10,7 @@ import {
 } from '../state/figures.js';
 import { assemble, card, closingCardPages, oneLine, table } from './report.js';
 import { breakLongWords, fitMiddle, estimateWidth, words } from './text.js';
+import { nounFor } from '../state/counts.js';
 
 const ORIENTATION = 'landscape';
 
@@ -67,11 +68,11 @@ function noteCell(note, width, fits) {
 function dayCards(facts, count) {
   return [
     card('الحضور', facts.attended, `من ${facts.staff.length}`, 'green'),
-    card('التأخير', facts.late, 'حالات', 'purple'),
-    card('الغياب', facts.absent, 'حالات', 'red'),
-    card('الاستئذان', facts.permission, 'حالات', 'gold'),
-    card('الإجازات', facts.leave, 'حالات', 'blue'),
-    card('الحضور عن بُعد', facts.remote, 'حالات', 'teal'),
+    card('التأخير', facts.late, nounFor(facts.late, 'case'), 'purple'),
+    card('الغياب', facts.absent, nounFor(facts.absent, 'case'), 'red'),
+    card('الاستئذان', facts.permission, nounFor(facts.permission, 'case'), 'gold'),
+    card('الإجازات', facts.leave, nounFor(facts.leave, 'case'), 'blue'),
+    card('الحضور عن بُعد', facts.remote, nounFor(facts.remote, 'case'), 'teal'),
   ].slice(0, count);
 }
 

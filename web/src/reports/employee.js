@@ -8,6 +8,7 @@ import { assemble, card, closingCardPages, requirePeriod, table } from './report
 import {
   countOf, isAbsence, isAttendedDay, isCountedPermission, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
 } from '../state/figures.js';
+import { counted, nounFor } from '../state/counts.js';
 
 const ORIENTATION = 'portrait';
 
@@ -70,12 +71,12 @@ export function buildIndividual(data, choice, options = {}) {
   const records = data.recordsIn(employee.id, from, to);
   const t = totals(data, records);
   const cards = [
-    card('أيام الحضور', t.attended, `من ${records.length} يوم`, 'green'),
+    card('أيام الحضور', t.attended, 'من ' + counted(records.length, 'day', { oblique: true }), 'green'),
     card('التأخير', t.lateDays, clock(t.lateMinutes), 'purple'),
-    card('الغياب', t.absent, 'أيام', 'red'),
+    card('الغياب', t.absent, nounFor(t.absent, 'day'), 'red'),
     card('الاستئذان', t.permissions, clock(t.permissionMinutes), 'gold'),
-    card('الإجازات', t.leave, 'أيام', 'blue'),
-    card('الحضور عن بُعد', t.remote, 'أيام', 'teal'),
+    card('الإجازات', t.leave, nounFor(t.leave, 'day'), 'blue'),
+    card('الحضور عن بُعد', t.remote, nounFor(t.remote, 'day'), 'teal'),
   ];
   return build('individual', 'التقرير الفردي', records, cards, data, employee, from, to, options);
 }
@@ -94,9 +95,9 @@ export function buildEmployeeEvents(data, choice, options = {}) {
   const t = totals(data, records);
   const cards = [
     card('التأخير', t.lateDays, clock(t.lateMinutes), 'purple'),
-    card('الغياب', t.absent, 'أيام', 'red'),
+    card('الغياب', t.absent, nounFor(t.absent, 'day'), 'red'),
     card('الاستئذان', t.permissions, clock(t.permissionMinutes), 'gold'),
-    card('الإجازات', t.leave, 'أيام', 'blue'),
+    card('الإجازات', t.leave, nounFor(t.leave, 'day'), 'blue'),
   ];
   return build('employee-events', 'سجل أحداث الموظفـ/ـة', records, cards, data, employee, from, to, options);
 }

@@ -9,6 +9,7 @@ import {
   countOf, countedPermissionKind, isAbsence, isApprovedRemoteDay, isAttendedDay, isAwaitingRemoteDay, isLeaveDay,
   isRemoteDay, permissionMinutes, uncountedPermissions, workdays,
 } from '../state/figures.js';
+import { nounFor } from '../state/counts.js';
 
 const ORIENTATION = 'landscape';
 
@@ -49,8 +50,8 @@ export function buildMonthly(data, choice, options = {}) {
   });
   const all = people.flatMap((p) => p.records);
   const cards = [
-    card('أيام العمل', workdays(all), 'أيام مسجلة', 'blue'),
-    card('الحضور الفعلي', countOf(all, isAttendedDay), 'أيام حضور', 'green'),
+    card('أيام العمل', workdays(all), nounFor(workdays(all), 'recordedDay'), 'blue'),
+    card('الحضور الفعلي', countOf(all, isAttendedDay), nounFor(countOf(all, isAttendedDay), 'attendanceDay'), 'green'),
     card('أيام الغياب', countOf(all, isAbsence), 'مجموع الغياب', 'red'),
     card('مدة التأخير', clock(all.reduce((s, r) => s + data.late(r), 0)), 'ساعة : دقيقة', 'purple'),
   ];
@@ -119,9 +120,9 @@ export function buildPermissionMonthly(data, choice, options = {}) {
     ];
   });
   const cards = [
-    card('الاستئذانات الشخصية', sums.personal, 'حالات', 'gold'),
+    card('الاستئذانات الشخصية', sums.personal, nounFor(sums.personal, 'case'), 'gold'),
     card('مدة الاستئذانات الشخصية', clock(sums.personalMinutes), 'ساعة : دقيقة', 'blue'),
-    card('الاستئذانات الرسمية', sums.official, 'حالات', 'green'),
+    card('الاستئذانات الرسمية', sums.official, nounFor(sums.official, 'case'), 'green'),
     card('إجمالي الاستئذانات', sums.personal + sums.official, 'وفق احتساب الكشف', 'red'),
   ];
   const pages = tablePages('permission-monthly', PERMISSIONS, rows, cards, options,

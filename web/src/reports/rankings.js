@@ -6,6 +6,7 @@ import { LIMITS } from './limits.js';
 import { countOf, countedPermissionKind, isAbsence, workdays } from '../state/figures.js';
 import { assemble, percent, requirePeriod, table } from './report.js';
 import { estimateWidth, fitWords } from './text.js';
+import { counted } from '../state/counts.js';
 
 const ORIENTATION = 'landscape';
 // The renderer lays a panel's six columns out of (panel width − 16): ratio 38, quantity at least 46,
@@ -68,7 +69,7 @@ export function buildRankings(data, choice, options = {}) {
   const bar = (f, quantity, part, ratio) => ({
     name: f.employee.name ?? '',
     job: f.employee.job ?? '',
-    period: `${f.workdays} يوم`,
+    period: counted(f.workdays, 'day'),
     value: String(quantity),
     quantity: String(quantity),
     percent: percent(part, f.workdays),

@@ -4,6 +4,7 @@
 import { LIMITS, requestProblem } from './limits.js';
 import { cutGraphemes, estimateWidth, fitWords } from './text.js';
 import { ReportError, pageCapacity, paginate } from './layout.js';
+import { counted } from '../state/counts.js';
 
 export const DATASET = 'school';
 
@@ -74,7 +75,7 @@ export function oneLine(text, size, width) {
 
 export function assemble({ kind, title, subtitle, orientation, from = '', to = '', data, pages, tables }) {
   if (pages.length > LIMITS.pages) {
-    throw new ReportError('pages', `يتجاوز التقرير ${LIMITS.pages} صفحة (${pages.length})؛ يُرجى اختيار فترة أقصر.`);
+    throw new ReportError('pages', `يتجاوز التقرير ${counted(LIMITS.pages, 'page')} (${pages.length})؛ يُرجى اختيار فترة أقصر.`);
   }
   const request = {
     title: cutGraphemes(title, LIMITS.titleChars),

@@ -1,12 +1,22 @@
 // The backup status the native side sends after every load, the person's backup now and backup
 // verification, and the approval images (the stamp and signatures that the reports carry).
 //
-// The status is read only when the page loads, so it is kept with the time it arrived; a backup made since
-// then is told beside it (backupMade) instead of being left out of the panel that the person looks at.
+// The status is read only when the page loads (the native side sends it then, and on no request), so it is
+// kept with the time it arrived; every copy made from this page since then (a backup now, the copy a month
+// purge takes first) is told beside it (backupMade) instead of being left out of the panel that the person
+// looks at. A restore reloads the page, and the status read then counts the copy taken before it.
 
 import * as bridge from '../bridge.js';
 import { STORED_REFUSAL_HINT } from '../state/approvalImage.js';
 import { BACKUP_FAILED, BACKUP_SAVED } from '../nativeTexts.js';
+
+const NO_COPIES = Object.freeze({ count: 0, at: '', failedAt: '', failure: '', copies: [] });
+
+// `made` (the page's backupMade, or null) with one more copy: {why: 'now' | 'purge', at, month}.
+export function withCopy(made, copy) {
+  const before = made || NO_COPIES;
+  return { ...before, count: before.count + 1, at: copy.at, copies: [...before.copies, copy] };
+}
 
 export function createBackups({ app, emit }, loading) {
   return {
@@ -32,8 +42,8 @@ export function createBackups({ app, emit }, loading) {
       if (!saved && p.message !== BACKUP_FAILED && p.level !== 'error' && p.level !== 'warn') return;
       app.ui.backingUp = false;
       const at = new Date().toISOString();
-      const made = app.ui.backupMade || { count: 0, at: '', failedAt: '', failure: '' };
-      app.ui.backupMade = saved ? { ...made, count: made.count + 1, at, failedAt: '' } : { ...made, failedAt: at, failure: String(p.message || BACKUP_FAILED) };
+      app.ui.backupMade = saved ? { ...withCopy(app.ui.backupMade, { why: 'now', at }), failedAt: '' }
+        : { ...(app.ui.backupMade || NO_COPIES), failedAt: at, failure: String(p.message || BACKUP_FAILED) };
       emit('backup');
     },
     handlers: {

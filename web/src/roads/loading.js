@@ -7,13 +7,26 @@ import { createSaver } from '../state/saver.js';
 import { irregularKeys } from '../state/patch.js';
 import { replaceState } from '../state/store.js';
 import { idFixNotes } from '../state/model.js';
+import { RESTORED_KEY } from './restore.js';
 
 // The native side sends the header (or the reason it cannot) as soon as the page has loaded; with nothing
 // after this long the page stops waiting and offers a reload.
 export const HEADER_WAIT_MS = 20000;
 
 // `loaded` runs once the state is in the store (a new database's defaults are then saved).
-export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_MS, loaded }) {
+// `memory` (the window's session storage) may hold the time of a restore that this load follows: it is told
+// once, by this page.
+export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_MS, memory = null, loaded }) {
+  function restoredAt() {
+    try {
+      const at = memory?.getItem(RESTORED_KEY) || '';
+      memory?.removeItem(RESTORED_KEY);
+      return at;
+    } catch {
+      return '';
+    }
+  }
+
   function step(message) {
     if (message) bridge.postMessage(message);
     if (app.loader.phase === 'failed' && app.ui.phase === 'loading') {
@@ -30,6 +43,7 @@ export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_
       app.ui.wholeSaves = irregularKeys(state).length > 0;
       const fixed = replaceState(app.store, state);
       app.ui.openedVersion = app.store.version;
+      app.ui.restoredAt = restoredAt();
       app.ui.phase = 'ready';
       emit('phase');
       const notes = idFixNotes(fixed.idsGiven, fixed.idsChanged);

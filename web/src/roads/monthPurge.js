@@ -1,15 +1,18 @@
 // Deleting a month's attendance records: the native side takes a forced snapshot first ("prepareMonthPurge",
 // answered by "receiveNativeMonthPurgeReady"), then the month's records go in one bulk patch. The purge ends
-// with the save road that carries it, told to the person as a notice.
+// with the save road that carries it, told to the person as a notice. The copy is told in the backup panel as
+// soon as it is made, whatever becomes of the removal.
 
 import * as bridge from '../bridge.js';
 import { monthRecordKeys, putRecords } from '../state/store.js';
+import { withCopy } from './backups.js';
+import { monthName } from '../reports/calendar.js';
 
 export function createMonthPurge({ app, emit, notify }, saving) {
   function finish(ok, error = '') {
     const { month } = app.ui.purge;
     app.ui.purge = null;
-    if (ok) notify('حُذفت سجلات شهر ' + month + ' بعد أخذ نسخة احتياطية.', 'success');
+    if (ok) notify('حُذفت سجلات شهر ' + monthName(month) + ' بعد أخذ نسخة احتياطية.', 'success');
     else notify('لم يكتمل حذف الشهر: ' + error, 'error');
     emit('purge');
   }
@@ -36,6 +39,8 @@ export function createMonthPurge({ app, emit, notify }, saving) {
         const purge = app.ui.purge;
         if (!purge || p.token !== purge.token || purge.phase !== 'preparing') return;
         if (p.ok !== true) return finish(false, p.error || '');
+        app.ui.backupMade = withCopy(app.ui.backupMade, { why: 'purge', at: new Date().toISOString(), month: purge.month });
+        emit('backup');
         purge.phase = 'saving';
         putRecords(app.store, [], monthRecordKeys(app.store, purge.month));
         saving.saveBulk();

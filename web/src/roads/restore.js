@@ -1,14 +1,25 @@
 // Restoring a JSON backup: the file is checked and confirmed, then saved whole in place of everything stored
 // (the native side takes a snapshot first), and the page reads the state again whether it succeeded or not.
+// A restore that succeeded leaves its time in the window's session storage (`memory`), for the page that is
+// read after it to tell (roads/loading.js).
 
 import { normalizeState, trainingIdentities } from '../state/model.js';
 import { readRestoreFile } from '../state/restore.js';
 import { TRAINING_EXPLANATION } from './savingEnd.js';
+import { counted } from '../state/counts.js';
 
-export function createRestore({ app, emit }, saving, { confirm, alert, reload }) {
+// The key of the restore's time in the session storage.
+export const RESTORED_KEY = 'quorvel-restored-at';
+
+export function createRestore({ app, emit }, saving, { confirm, alert, reload, memory = null }) {
   saving.follow({
     saved: (outcome) => {
       if (!outcome.restore) return false;
+      try {
+        memory?.setItem(RESTORED_KEY, app.saver.lastSavedAt || new Date().toISOString());
+      } catch {
+        // a full or refused storage: the page read again cannot tell the restore, which is done all the same
+      }
       alert('اكتملت استعادة النسخة الاحتياطية. ستُعاد قراءة البيانات الآن.');
       reload();
       return true;
@@ -22,8 +33,8 @@ export function createRestore({ app, emit }, saving, { confirm, alert, reload })
     if (error) return error;
     const { employees, records } = trainingIdentities(state);
     if (employees.length || records.length) return TRAINING_EXPLANATION;
-    const question = 'ستحل النسخة الاحتياطية محل جميع البيانات الحالية: ' + state.employees.length + ' موظفًا و' +
-      state.records.length + ' سجل حضور. يأخذ التطبيق نسخة من البيانات الحالية قبل الاستعادة.' +
+    const question = 'ستحل النسخة الاحتياطية محل جميع البيانات الحالية: ' + counted(state.employees.length, 'employee') + ' و' +
+      counted(state.records.length, 'record') + '. يأخذ التطبيق نسخة من البيانات الحالية قبل الاستعادة.' +
       (notes.length ? '\n' + notes.join('\n') + '\n' : ' ') + 'هل تريد المتابعة؟';
     if (!confirm(question)) return '';
     // Stored as the page will show it (the settings it lacks filled in), so that reading it back finds

@@ -77,7 +77,10 @@ export function mount(root, app) {
   const scheduleBox = h('div', { class: 'card schedule' });
   const summary = h('p', { class: 'muted', id: 'day-summary' });
   const body = h('tbody');
+  // Every column has its width from the columns themselves (release-styles.css), never from what a row
+  // shows: a row that shows its permission's details leaves the time boxes where the pointer found them.
   const table = h('table', { class: 'grid attendance' },
+    h('colgroup', {}, ['num', 'name', 'status', 'detail', 'arrival', 'departure', 'late', 'note'].map((c) => h('col', { class: 'col-' + c }))),
     h('thead', {}, h('tr', {}, ['#', 'الموظف', 'الحالة', 'التفاصيل', 'الحضور', 'الانصراف', 'التأخير (دقيقة)', 'ملاحظة'].map((t) => h('th', {}, t)))),
     body);
   root.append(head, scheduleBox, summary, table);

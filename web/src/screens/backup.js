@@ -1,12 +1,13 @@
 // النسخ الاحتياطي: the status of the copies, a backup now, the check of the newest one, a JSON copy of the
 // whole state, restore from such a copy, and removing one month's records after a forced backup.
 
-import { h, fill, field, ltr, reveal, select } from '../ui/dom.js';
+import { h, add, fill, field, fileName, ltr, reveal, select } from '../ui/dom.js';
 import { monthName } from '../reports/calendar.js';
 import * as bridge from '../bridge.js';
 import { EXPORT_BASE64_LIMIT, textToBase64 } from '../state/encode.js';
 import { bytes, localTime, today } from '../ui/format.js';
 import { monthRecordKeys } from '../state/store.js';
+import { counted } from '../state/counts.js';
 
 export const title = 'النسخ الاحتياطي';
 
@@ -17,34 +18,49 @@ export function mount(root, app) {
   const purge = h('div', { class: 'card', id: 'month-purge' });
   root.append(status, verify, json, purge);
 
-  // The figures as the native side read them when the page loaded, with that time; a backup made here since
-  // then is told with them, so that the panel never contradicts the notice of its own button.
+  // The figures as the native side read them when the page opened, marked so, with that time; every copy
+  // made from here since then (a backup now, the copy a month purge takes first) is told with them, so that
+  // the panel never contradicts what its own buttons did.
   function drawStatus() {
     const s = app.ui.backupStatus;
     const made = app.ui.backupMade;
-    const madeNow = made && made.count > 0;
+    const copies = made ? made.copies : [];
+    const newest = copies[copies.length - 1];
+    const madeNow = Boolean(newest);
+    const atOpening = ' (عند فتح الصفحة)';
     fill(status, h('h3', {}, 'حالة النسخ'));
     if (!s) status.append(h('p', { class: 'muted' }, 'لم تصل حالة النسخ بعد.'));
     else {
-      status.append(h('p', { class: 'muted', id: 'backup-read-at' }, 'قرأ التطبيق هذه الأرقام عند فتح الصفحة (', ltr(localTime(app.ui.backupStatusAt)), ')، ولا يعيد قراءتها إلا عند الفتح التالي.'),
+      add(status, h('p', { class: 'muted', id: 'backup-read-at' }, 'قرأ التطبيق هذه الأرقام عند فتح الصفحة (', ltr(localTime(app.ui.backupStatusAt)), ')، ولا يعيد قراءتها إلا عند الفتح التالي.'),
+        app.ui.restoredAt ? h('p', { class: 'muted', id: 'backup-restored' }, 'فُتحت الصفحة بعد استعادة نسخة احتياطية (', ltr(localTime(app.ui.restoredAt)),
+          ')، فالأرقام تشمل نسخة البيانات السابقة التي أخذها التطبيق قبل الاستعادة.') : null,
         h('dl', { class: 'facts' },
-          h('dt', {}, 'آخر نسخة'), h('dd', { id: 'backup-last' }, madeNow ? [ltr(localTime(made.at)), ' — أُنشئت الآن من هذه الصفحة']
-            : s.lastBackup ? ltr(localTime(s.lastBackup)) : 'لا توجد نسخ بعد'),
-          h('dt', {}, 'عدد النسخ اليومية والفورية'), h('dd', { id: 'backup-count' }, ltr(String(s.count ?? 0)),
-            madeNow ? [' عند القراءة، و', ltr(String(made.count)), ' أُنشئت بعدها من هذه الصفحة'] : null),
+          h('dt', {}, 'آخر نسخة'), h('dd', { id: 'backup-last' }, madeNow ? [ltr(localTime(newest.at)), ' — ', copyText(newest)]
+            : s.lastBackup ? [ltr(localTime(s.lastBackup)), atOpening] : 'لا توجد نسخ بعد'),
+          h('dt', {}, 'عدد النسخ اليومية والفورية'), h('dd', { id: 'backup-count' }, ltr(String(s.count ?? 0)), atOpening,
+            madeNow ? '، وأُخذت بعدها النسخ المذكورة أدناه' : null),
           h('dt', {}, 'الأرشيف الشهري / السنوي'), h('dd', {}, ltr(String(s.monthlyCount ?? 0)), ' / ', ltr(String(s.yearlyCount ?? 0))),
           h('dt', {}, 'حجم قاعدة البيانات'), h('dd', {}, ltr(bytes(s.databaseBytes))),
           h('dt', {}, 'المساحة الحرة'), h('dd', {}, ltr(bytes(s.freeBytes))),
-          h('dt', {}, 'مجلد النسخ'), h('dd', {}, ltr(s.location || ''))));
+          h('dt', {}, 'مجلد النسخ'), h('dd', {}, s.location ? fileName(s.location) : '')),
+        madeNow ? h('div', { id: 'backup-since' }, h('strong', {}, 'نسخ أُخذت بعد فتح الصفحة:'),
+          h('ul', {}, copies.map((c) => h('li', {}, ltr(localTime(c.at)), ' — ', copyText(c))))) : null);
     }
-    const answer = made && made.failedAt > made.at
+    // The answer of the button below: its last copy, or its failure after that.
+    const asked = copies.filter((c) => c.why === 'now').pop();
+    const answer = made && made.failedAt && (!asked || made.failedAt > asked.at)
       ? h('p', { class: 'error', id: 'backup-answer', role: 'alert' }, made.failure, ' (', ltr(localTime(made.failedAt)), ')')
-      : madeNow ? h('p', { class: 'success', id: 'backup-answer', role: 'status' }, 'حُفظت نسخة احتياطية من البيانات الآن (', ltr(localTime(made.at)), ').') : null;
+      : asked ? h('p', { class: 'success', id: 'backup-answer', role: 'status' }, 'حُفظت نسخة احتياطية من البيانات الآن (', ltr(localTime(asked.at)), ').') : null;
     status.append(h('div', { class: 'actions' },
       h('button', { class: 'primary', id: 'backup-now', disabled: app.ui.backingUp, onclick: () => app.backupNow() }, app.ui.backingUp ? 'جارٍ النسخ…' : 'نسخ احتياطي الآن'),
       h('button', { id: 'backup-folder', onclick: () => app.openFolder('backups') }, 'فتح مجلد النسخ')));
     if (answer) status.append(answer); // the element's own append writes a missing answer as the text "null"
     reveal(answer);
+  }
+
+  // A copy made from this page since the figures were read.
+  function copyText(copy) {
+    return copy.why === 'purge' ? 'نسخة أخذها التطبيق قبل حذف سجلات شهر ' + monthName(copy.month) : 'أُنشئت الآن من هذه الصفحة';
   }
 
   function drawVerify() {
@@ -53,7 +69,7 @@ export function mount(root, app) {
       h('p', { class: 'muted' }, 'يجرّب التطبيق استعادة أحدث نسخة في مجلد مؤقت دون المساس بالبيانات.'),
       h('button', { id: 'verify-backup', disabled: Boolean(app.ui.verifying), onclick: () => app.verifyBackup() }, app.ui.verifying ? 'جارٍ التحقق…' : 'تحقق من أحدث نسخة'));
     if (v && v.ok === true) {
-      verify.append(h('p', { class: 'success', id: 'verify-result' }, 'النسخة سليمة: ', ltr(String(v.employees)), ' موظفًا و', ltr(String(v.records)), ' سجل حضور، تحقق في ', ltr(localTime(v.at)), '.'));
+      verify.append(h('p', { class: 'success', id: 'verify-result' }, 'النسخة سليمة: ', counted(v.employees, 'employee', { number: ltr }), ' و', counted(v.records, 'record', { number: ltr }), '، تحقق في ', ltr(localTime(v.at)), '.'));
     } else if (v) verify.append(h('p', { class: 'error', id: 'verify-result' }, v.error || 'تعذّر التحقق.'));
     reveal(verify.querySelector('#verify-result'));
   }
@@ -94,7 +110,7 @@ export function mount(root, app) {
     const months = recordMonths();
     const current = today().slice(0, 7);
     const label = monthName;
-    const month = select(months.map(([m, n]) => [m, label(m) + ' — ' + n + ' سجل']),
+    const month = select(months.map(([m, n]) => [m, label(m) + ' — ' + counted(n, 'record')]),
       months.some(([m]) => m === current) ? current : (months[0] || [''])[0], { id: 'purge-month' });
     fill(purge, h('h3', {}, 'حذف سجلات شهر'),
       h('p', { class: 'muted' }, 'يأخذ التطبيق نسخة احتياطية كاملة أولًا، ثم تُحذف سجلات الحضور لذلك الشهر فقط.'));
@@ -104,7 +120,7 @@ export function mount(root, app) {
         const m = month.value;
         const count = monthRecordKeys(app.store, m).length;
         if (!count) return;
-        if (app.confirm('حذف ' + count + ' سجل حضور لشهر ' + label(m) + ' بعد أخذ نسخة احتياطية؟')) app.purgeMonth(m);
+        if (app.confirm('حذف ' + counted(count, 'record', { oblique: true }) + ' لشهر ' + label(m) + ' بعد أخذ نسخة احتياطية؟')) app.purgeMonth(m);
       } }, p ? 'جارٍ الحذف…' : 'حذف سجلات الشهر')));
   }
 

@@ -1,10 +1,11 @@
 // استيراد الحركات: attendance movements from a CSV file, checked whole before anything is kept.
 
-import { h, clear, fill, ltr, readFileBytes, reveal } from '../ui/dom.js';
+import { h, clear, fileName as fileNameOf, fill, ltr, readFileBytes, reveal } from '../ui/dom.js';
 import { CsvReadError, decodeCsvBytes, importMovements } from '../import/csv.js';
 import { putArchive, putRecords } from '../state/store.js';
 import { COUNT_LABELS, localTime } from '../ui/format.js';
 import { weekday } from '../reports/calendar.js';
+import { counted } from '../state/counts.js';
 
 export const title = 'استيراد الحركات';
 
@@ -52,7 +53,7 @@ export function mount(root, app) {
     clear(result);
     const { result: r, fileName } = pending;
     result.append(h('div', { class: 'card' },
-      h('h3', {}, 'نتيجة فحص الملف ', ltr(fileName)),
+      h('h3', {}, 'نتيجة فحص الملف ', fileNameOf(fileName)),
       h('p', {}, 'أسطر الحركات: ', ltr(String(r.archive.rows)), r.archive.period.from ? [' • الفترة من ', ltr(r.archive.period.from), ' إلى ', ltr(r.archive.period.to)] : null),
       counts(r.counts),
       r.issues.length ? h('details', {}, h('summary', {}, 'أسطر لم تُستخدم (', ltr(String(r.issues.length)), ')'),
@@ -73,7 +74,7 @@ export function mount(root, app) {
     // Records and their archive entry change the state together, so they are saved in one patch.
     putArchive(app.store, r.archive);
     putRecords(app.store, r.records);
-    fill(result, h('p', { class: 'success' }, 'اعتُمد الاستيراد: ', ltr(String(r.records.length)), ' سجل حضور.'));
+    fill(result, h('p', { class: 'success' }, 'اعتُمد الاستيراد: ', counted(r.records.length, 'record', { number: ltr }), '.'));
     reveal(result.firstChild);
   }
 
@@ -83,7 +84,7 @@ export function mount(root, app) {
     if (!imports.length) return;
     history.append(h('h3', {}, 'الاستيرادات السابقة'), h('table', { class: 'grid' },
       h('thead', {}, h('tr', {}, ['الملف', 'وقت الاستيراد', 'الأسطر', ...Object.values(COUNT_LABELS)].map((t) => h('th', {}, t)))),
-      h('tbody', {}, imports.map((a) => h('tr', {}, h('td', {}, a.fileName || ''), h('td', {}, ltr(localTime(a.importedAt))), h('td', {}, ltr(String(a.rows ?? ''))),
+      h('tbody', {}, imports.map((a) => h('tr', {}, h('td', {}, a.fileName ? fileNameOf(a.fileName) : ''), h('td', {}, ltr(localTime(a.importedAt))), h('td', {}, ltr(String(a.rows ?? ''))),
         Object.keys(COUNT_LABELS).map((k) => h('td', {}, ltr(String((a.counts && a.counts[k]) ?? '')))))))));
   }
 

@@ -9,6 +9,7 @@ import { dayField, monthField } from '../ui/dayField.js';
 import { buildReport } from '../reports/index.js';
 import { isBusy } from '../reports/exportFlow.js';
 import { today } from '../ui/format.js';
+import { counted } from '../state/counts.js';
 
 export const title = 'التقارير';
 
@@ -217,7 +218,7 @@ export function mount(root, app) {
       if (f.retryRows && last && showsLast()) {
         box.append(h('div', { class: 'status-line' }, h('button', { class: 'primary', id: 'retry-fewer-rows',
           onclick: () => retryFewerRows(f.retryRows) },
-        'إعادة المحاولة بـ ', ltr(String(f.retryRows)), ' صفًا في الصفحة')));
+        'إعادة المحاولة: ', counted(f.retryRows, 'row', { number: ltr }), ' في الصفحة')));
       }
     }
     return box;
@@ -248,8 +249,8 @@ export function mount(root, app) {
     } else if (buildError) {
       exportBox.append(h('div', { class: 'status error', id: 'build-error', role: 'alert' }, buildError));
     } else if (last) {
-      exportBox.append(h('p', { class: 'muted', id: 'last-built' }, 'آخر تقرير أُعدّ: ', last.title, ' — ', ltr(String(last.pages)), ' صفحة',
-        last.rowsPerPage ? ['، ', ltr(String(last.rowsPerPage)), ' صفًا في الصفحة'] : null));
+      exportBox.append(h('p', { class: 'muted', id: 'last-built' }, 'آخر تقرير أُعدّ: ', last.title, ' — ', counted(last.pages, 'page', { number: ltr }),
+        last.rowsPerPage ? ['، ', counted(last.rowsPerPage, 'row', { number: ltr }), ' في الصفحة'] : null));
     }
     add(exportBox, statusOfPdf(), statusOfFile());
     showAnswer();

@@ -1,12 +1,13 @@
 // الإعدادات: the names that head every report, the default schedule and the three approval images.
 
-import { h, add, clear, fill, field, readFileBytes, reveal } from '../ui/dom.js';
+import { h, add, clear, fill, field, readFileBytes, reveal, richText } from '../ui/dom.js';
 import * as bridge from '../bridge.js';
 import { approvalDataUrl, approvalImageProblem } from '../state/approvalImage.js';
 import { bytesToBase64 } from '../state/encode.js';
 import { normalizeTime, scheduleError } from '../state/attendance.js';
 import { putSettings } from '../state/store.js';
 import { LATE_HINT } from '../ui/format.js';
+import { isolate } from '../ui/openings.js';
 
 export const title = 'الإعدادات';
 
@@ -56,7 +57,7 @@ export function mount(root, app) {
     if (!file) return;
     const bytes = await readFileBytes(file);
     const problem = approvalImageProblem(bytes);
-    app.ui.approvalErrors = { ...app.ui.approvalErrors, [key]: problem ? file.name + ': ' + problem : '' };
+    app.ui.approvalErrors = { ...app.ui.approvalErrors, [key]: problem ? isolate(file.name) + ': ' + problem : '' };
     if (!problem) {
       app.ui.approvalAsked = { ...app.ui.approvalAsked, [key]: 'store' };
       bridge.storeApprovalImage(key, approvalDataUrl(bytes, bytesToBase64(bytes)));
@@ -75,7 +76,7 @@ export function mount(root, app) {
         image ? h('img', { src: image, alt: label, class: 'approval-image' }) : h('span', { class: 'muted' }, 'لا توجد صورة'),
         h('label', { class: 'file-button' }, image ? 'استبدال' : 'اختيار صورة', input),
         image ? h('button', { class: 'danger', onclick: () => remove(key, label) }, 'إزالة') : null,
-        error ? h('p', { class: 'error', role: 'alert', id: 'approval-error-' + key }, error) : null));
+        error ? h('p', { class: 'error', role: 'alert', id: 'approval-error-' + key }, richText(error)) : null));
     }
   }
 

@@ -4,6 +4,7 @@ import { h, clear, field, longText, ltr } from '../ui/dom.js';
 import { employeeError, employeeFromForm, newEmployeeId } from '../state/model.js';
 import { putEmployee, removeEmployee } from '../state/store.js';
 import { asciiDigits } from '../state/digits.js';
+import { counted } from '../state/counts.js';
 
 export const title = 'الموظفون';
 
@@ -70,7 +71,7 @@ export function mount(root, app) {
 
   function remove(employee) {
     const count = app.store.state.records.filter((r) => r.employeeId === employee.id).length;
-    const text = 'حذف الموظف «' + employee.name + '»' + (count ? ' مع ' + count + ' سجل حضور له' : '') +
+    const text = 'حذف الموظف «' + employee.name + '»' + (count ? ' مع ' + counted(count, 'record', { oblique: true }) + ' له' : '') +
       '؟ لإبقاء سجلاته في التقارير عدّل بياناته وألغِ «على رأس العمل» بدل الحذف.';
     if (app.confirm(text)) removeEmployee(app.store, employee.id);
   }

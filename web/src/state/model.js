@@ -3,6 +3,7 @@
 
 import { asciiDigits } from './digits.js';
 import { textBoundError } from './textBounds.js';
+import { counted } from './counts.js';
 
 export const DATASET = 'school';
 export const ITEM_KINDS = ['employees', 'records', 'sourceArchives'];
@@ -132,8 +133,8 @@ export function withItemIds(state) {
 // What withItemIds did, in sentences to show the person (none when it changed nothing).
 export function idFixNotes(given, changed) {
   const notes = [];
-  if (given) notes.push(`أُعطي ${given} عنصرًا بلا معرّف معرّفًا جديدًا.`);
-  if (changed) notes.push(`غُيّر معرّف ${changed} عنصرًا مكررًا أو رقميًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.`);
+  if (given) notes.push(`أُعطي ${counted(given, 'item')} بلا معرّف معرّفًا جديدًا.`);
+  if (changed) notes.push(`غُيّر المعرّف المكرر أو الرقمي في ${counted(changed, 'item', { oblique: true })}؛ تبقى سجلات الحضور لأول موظف بالمعرّف.`);
   return notes;
 }
 

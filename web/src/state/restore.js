@@ -14,6 +14,7 @@ import { idFixNotes, stateShapeError, withItemIds } from './model.js';
 import { isTime, storedTime, withPaddedTimes } from './attendance.js';
 import { utf8Length } from './patch.js';
 import { boundedText } from './textBounds.js';
+import { counted } from './counts.js';
 
 // The native JSON reader refuses containers nested deeper than this (the whole state object is level 1).
 export const NESTING_LIMIT = 512;
@@ -202,11 +203,11 @@ const LONE_SURROGATE_ESCAPE = /(?:^|[^\\])(?:\\\\)*\\ud[89a-f]/;
 
 function notesOf(tally, ids, padded) {
   const notes = [];
-  if (tally.numbersToText) notes.push(`حُوّلت ${tally.numbersToText} قيمة رقمية إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).`);
-  if (tally.textsToNumber) notes.push(`حُوّلت ${tally.textsToNumber} قيمة نصية إلى رقم.`);
-  if (tally.nulls) notes.push(`تُركت ${tally.nulls} قيمة فارغة (null) في حقول غير مطلوبة.`);
-  if (tally.cut) notes.push(`قُصّ ${tally.cut} نصًا (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.`);
-  if (padded) notes.push(`كُتب ${padded} وقتًا بساعة من رقم واحد (مثل 7:30) بصيغة الساعتين (07:30).`);
+  if (tally.numbersToText) notes.push(`حُوّلت ${counted(tally.numbersToText, 'numberValue')} إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).`);
+  if (tally.textsToNumber) notes.push(`حُوّلت ${counted(tally.textsToNumber, 'textValue')} إلى رقم.`);
+  if (tally.nulls) notes.push(`تُركت ${counted(tally.nulls, 'emptyValue')} (null) في حقول غير مطلوبة.`);
+  if (tally.cut) notes.push(`قُصّ ${counted(tally.cut, 'text')} (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.`);
+  if (padded) notes.push(`كُتب ${counted(padded, 'time')} بساعة من رقم واحد (مثل 7:30) بصيغة الساعتين (07:30).`);
   return [...notes, ...idFixNotes(ids.given, ids.changed)];
 }
 
@@ -214,7 +215,7 @@ function notesOf(tally, ids, padded) {
 // the state to save whole, with what was converted listed in Arabic sentences.
 export function readRestoreFile(text) {
   if (nestingDepth(text, NESTING_LIMIT) > NESTING_LIMIT) {
-    return { error: `النسخة الاحتياطية متداخلة بأكثر من ${NESTING_LIMIT} مستوى، ولا يستطيع التطبيق حفظها؛ لم يتغير شيء.` };
+    return { error: `النسخة الاحتياطية متداخلة بأكثر من ${counted(NESTING_LIMIT, 'level')}، ولا يستطيع التطبيق حفظها؛ لم يتغير شيء.` };
   }
   let state;
   try {
@@ -225,7 +226,7 @@ export function readRestoreFile(text) {
   const shape = stateShapeError(state);
   if (shape) return { error: shape };
   if (state.employees.length > EMPLOYEE_LIMIT || state.records.length > RECORD_LIMIT) {
-    return { error: `النسخة الاحتياطية تتجاوز ما يحفظه التطبيق (${EMPLOYEE_LIMIT} موظف و${RECORD_LIMIT} سجل حضور).` };
+    return { error: `النسخة الاحتياطية تتجاوز ما يحفظه التطبيق (${counted(EMPLOYEE_LIMIT, 'employee')} و${counted(RECORD_LIMIT, 'record')}).` };
   }
   delete state.__quorvel_revision;
   const tally = { numbersToText: 0, textsToNumber: 0, nulls: 0, cut: 0 };

@@ -54,15 +54,26 @@ export function longText(text) {
   return h('span', { class: 'long-text', title: text }, text);
 }
 
-// A file name as it is written: its Arabic words and its other parts (dates, times, the extension) each kept
-// apart, so that the digits after an Arabic title are not taken into the title's right-to-left order.
+// A file name or a folder path as it is typed: read left to right as a whole, inside Arabic sentences too
+// (the extension at its end, a path's leading "/" at its start), its Arabic words and its other parts
+// (dates, times, the extension) each kept apart, so that the digits after an Arabic title are not taken
+// into the title's right-to-left order. It breaks across lines inside its own box (release-styles.css).
 const ARABIC = '\\u0600-\\u06ff\\u0750-\\u077f\\ufb50-\\ufdff\\ufe70-\\ufeff';
 const FILE_NAME_RUNS = new RegExp(`[${ARABIC}][${ARABIC}\\s]*|[^${ARABIC}]+`, 'gu');
 const ARABIC_START = new RegExp(`^[${ARABIC}]`, 'u');
 
 export function fileName(name) {
   const runs = String(name).match(FILE_NAME_RUNS) || [];
-  return h('bdi', { class: 'file-name' }, runs.map((run) => h('bdi', { dir: ARABIC_START.test(run) ? 'rtl' : 'ltr' }, run)));
+  return h('bdi', { class: 'file-name', dir: 'ltr' }, runs.map((run) => h('bdi', { dir: ARABIC_START.test(run) ? 'rtl' : 'ltr' }, run)));
+}
+
+// A text made by the page's pure modules, where a file name or a path stands between the isolate marks
+// U+2066 and U+2069 (ui/openings.js): the marked parts as fileName() shows them, the rest as text.
+const MARKED = /\u2066([^\u2066\u2069]*)\u2069/u;
+
+export function richText(text) {
+  const parts = String(text).split(MARKED); // the marked parts at the odd places
+  return parts.map((part, i) => (i % 2 ? fileName(part) : part)).filter((part) => part !== '');
 }
 
 export function field(label, input, hint) {

@@ -2,8 +2,9 @@
 // program. None of these requests is answered (only a file that cannot be opened is told), so the page says
 // that the request went out and where the thing is, for the person to open it when no window appears.
 
-// Bidirectional isolation of a path inside an Arabic sentence (left-to-right isolate … pop).
-const isolate = (text) => '\u2066' + text + '\u2069';
+// A file name or a path inside an Arabic sentence, between the marks of a left-to-right isolate: read as
+// typed where the text is shown plainly, and shown by the page as a file name (ui/dom.js, richText).
+export const isolate = (text) => '\u2066' + text + '\u2069';
 
 // The application folder's places, taken from the backup status (its "location" is the Backups folder);
 // '' for each when the status has not arrived.
@@ -30,11 +31,13 @@ export function folderNote(kind, paths) {
   return `طُلب من مدير الملفات ${asked}. إن لم تظهر نافذته خلال لحظات ${where ? byHand + isolate(where) : 'فافتحه من مدير الملفات.'}`;
 }
 
-// A managed report opened in its program ("open") or shown in the file manager ("reveal").
+// A managed report opened in its program ("open") or shown in the file manager ("reveal"). No mark of
+// punctuation follows a name or a path: beside a box that reads left to right it would stand at the box's
+// left, before the name's first word.
 export function fileNote(name, action, paths) {
   const where = paths.reports ? ' في ' + isolate(paths.reports) : ' في مجلد التقارير';
   if (action === 'reveal') {
-    return `طُلب من مدير الملفات إظهار الملف ${isolate(name)}. إن لم تظهر نافذته خلال لحظات فستجده${where}.`;
+    return `طُلب من مدير الملفات إظهار الملف ${isolate(name)} في مجلده. إن لم تظهر نافذته خلال لحظات فستجده${where}`;
   }
-  return `طُلب فتح الملف ${isolate(name)} في البرنامج المعتاد له. إن لم يُفتح خلال لحظات فاستخدم «إظهار في المجلد»، أو افتحه من مدير الملفات${where}.`;
+  return `طُلب فتح الملف ${isolate(name)} في البرنامج المعتاد له. إن لم يُفتح خلال لحظات فاستخدم «إظهار في المجلد»، أو افتحه من مدير الملفات${where}`;
 }

@@ -28,7 +28,7 @@ test('a backup nested deeper than the native reader takes is refused before it i
   assert.ok(readRestoreFile(nested(NESTING_LIMIT)).state, 'at the limit it is taken');
   assert.match(readRestoreFile(nested(NESTING_LIMIT + 1)).error, /512/);
   const deepest = readRestoreFile(nested(100000));
-  assert.match(deepest.error, /متداخلة بأكثر من 512 مستوى/);
+  assert.match(deepest.error, /متداخلة بأكثر من 512 مستوًى/);
   // Brackets inside texts are not nesting, escaped quotes do not end a text.
   const text = JSON.stringify({ ...backup(), note: '[{'.repeat(2000) + '\\"[[' });
   assert.equal(nestingDepth(text), 6); // state, records, record, permission, intervals, interval
@@ -97,13 +97,13 @@ test('what is safe to convert is converted and said; the result saves and patche
   assert.equal('__quorvel_revision' in state, false);
   assert.deepEqual(irregularKeys(state), []);
   assert.deepEqual(notes, [
-    'حُوّلت 2 قيمة رقمية إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).',
-    'حُوّلت 1 قيمة نصية إلى رقم.',
-    'تُركت 2 قيمة فارغة (null) في حقول غير مطلوبة.',
-    'قُصّ 1 نصًا (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.',
-    'كُتب 3 وقتًا بساعة من رقم واحد (مثل 7:30) بصيغة الساعتين (07:30).',
-    'أُعطي 1 عنصرًا بلا معرّف معرّفًا جديدًا.',
-    'غُيّر معرّف 1 عنصرًا مكررًا أو رقميًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.',
+    'حُوّلت قيمتان رقميتان إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).',
+    'حُوّلت قيمة نصية واحدة إلى رقم.',
+    'تُركت قيمتان فارغتان (null) في حقول غير مطلوبة.',
+    'قُصّ نص واحد (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.',
+    'كُتب 3 أوقات بساعة من رقم واحد (مثل 7:30) بصيغة الساعتين (07:30).',
+    'أُعطي عنصر واحد بلا معرّف معرّفًا جديدًا.',
+    'غُيّر المعرّف المكرر أو الرقمي في عنصر واحد؛ تبقى سجلات الحضور لأول موظف بالمعرّف.',
   ]);
   // A backup that needs nothing converted comes back equal, with nothing to say.
   assert.deepEqual(readRestoreFile(JSON.stringify(backup())), { state: backup(), notes: [] });

@@ -210,7 +210,7 @@ test('every restore ends in a result the person sees; a refused file changes not
     },
   });
   const deep = '{"settings":{},"employees":[],"records":[],"deep":' + '['.repeat(100000) + ']'.repeat(100000) + '}';
-  assert.match(app.restoreFrom(deep), /متداخلة بأكثر من 512 مستوى/);
+  assert.match(app.restoreFrom(deep), /متداخلة بأكثر من 512 مستوًى/);
   assert.match(app.restoreFrom(stringify({ ...stored(), employees: [{ id: 'e9', name: { first: 'x' } }] })), /الموظف رقم 1: الحقل «الاسم»/);
   assert.equal(app.ui.phase, 'ready');
 
@@ -236,8 +236,8 @@ test('a backup with two employees of one id is restored in a single save, and re
     { id: 'e1', name: 'أحمد', national: '1234567890', job: 'معلم' }, { id: 'e1', name: 'سالم', national: '1234567891', job: 'وكيل' }] };
   assert.equal(first.app.restoreFrom(JSON.stringify(backup)), '');
   const question = first.events.find(([kind]) => kind === 'confirm')[1];
-  assert.match(question, /2 موظفًا/);
-  assert.match(question, /غُيّر معرّف 1 عنصرًا مكررًا/);
+  assert.match(question, /موظفان/);
+  assert.match(question, /غُيّر المعرّف المكرر أو الرقمي في عنصر واحد/);
   await until(() => first.events.some(([kind]) => kind === 'reload'), 'the page read again');
   await first.atRest();
   assert.deepEqual(saves(first.posted), ['saveState']);
@@ -297,7 +297,7 @@ test('a month purge is told done or failed by its own save, also when another sa
     release();
     await until(() => app.ui.purge === null, 'the end of the purge');
     await atRest();
-    const told = app.ui.notices.filter((n) => /شهر 2025-03|حذف الشهر/.test(n.message));
+    const told = app.ui.notices.filter((n) => /شهر مارس 2025|حذف الشهر/.test(n.message));
     assert.equal(told.length, 1, String(purgeOk));
     assert.equal(app.ui.purge, null);
     if (purgeOk) {

@@ -3,12 +3,18 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { crc32, deflateSync } from 'node:zlib';
-import { approvalDataUrl, approvalImageProblem, imageFacts } from '../../src/state/approvalImage.js';
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import {
+  APPROVAL_FILE_BYTES, APPROVAL_SIDE_PIXELS, APPROVAL_STORED_BYTES, approvalDataUrl, approvalImageProblem, imageFacts,
+} from '../../src/state/approvalImage.js';
 import { newlySaved } from '../../src/reports/exportFlow.js';
 import { appPaths, fileNote, folderNote } from '../../src/ui/openings.js';
 import { FakeNative } from '../../testing/fake-native.js';
 import { until, untilQuiet } from '../../testing/until.js';
 import { putEmployee } from '../../src/state/store.js';
+import { saveLine } from '../../src/ui/saveLine.js';
 
 // A real PNG file: signature, IHDR, one IDAT of blank grey rows, IEND.
 function png(width, height) {
@@ -65,6 +71,21 @@ test('approval images: the native side\'s limits, each refusal with its own reas
   assert.equal(approvalDataUrl(png(1, 1), 'QUJD'), 'data:image/png;base64,QUJD');
 });
 
+// The limits as the page checks them, as the native side applies them, and as the README tells them.
+test('the approval image limits are one set of numbers in the page, the application and the README', () => {
+  const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+  const header = readFileSync(join(root, 'app/ApprovalImages.h'), 'utf8');
+  const nativeOf = (name) => Number(new RegExp(`constexpr [\\w:]+ ${name} = ([\\d']+);`).exec(header)?.[1].replaceAll("'", ''));
+  assert.equal(nativeOf('kLargestPicture'), APPROVAL_FILE_BYTES);
+  assert.equal(nativeOf('kLargestSide'), APPROVAL_SIDE_PIXELS);
+  assert.equal(nativeOf('kLargestStoredPng'), APPROVAL_STORED_BYTES);
+  const readme = readFileSync(join(root, 'README.md'), 'utf8').replace(/\s+/g, ' ');
+  const grouped = (n) => n.toLocaleString('en-US');
+  assert.ok(readme.includes(`a PNG or JPEG picture of at most ${grouped(APPROVAL_FILE_BYTES)} bytes and ` +
+    `${grouped(APPROVAL_SIDE_PIXELS)} pixels a side, stored as a PNG of at most ${grouped(APPROVAL_STORED_BYTES)} bytes`),
+  'the README names the three limits of an approval image');
+});
+
 test('the file an export wrote is found in the list sent after it, never guessed', () => {
   const before = [{ name: 'a.csv', savedAt: '2026-01-01T08:00:00Z' }, { name: 'b.xlsx', savedAt: '2026-01-01T07:00:00Z' }];
   const cases = [
@@ -101,12 +122,13 @@ const stored = () => ({
 });
 
 // The page with every message handler; `answer(name, body)` may give replies [[function, payload], …].
-async function startPage(native, answer = () => null) {
+async function startPage(native, answer = () => null, { memory } = {}) {
   const posted = [];
   let travelling = 0; // replies on their way to the page
   globalThis.window = globalThis;
   const names = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment',
-    'finishPagedLoad', 'backupNow', 'backupFolder', 'reportsFolder', 'listReports', 'openReport', 'pdfDiagnostics', 'nativeExport'];
+    'finishPagedLoad', 'backupNow', 'backupFolder', 'reportsFolder', 'listReports', 'openReport', 'pdfDiagnostics', 'nativeExport',
+    'prepareMonthPurge'];
   globalThis.webkit = { messageHandlers: Object.fromEntries(names.map((name) => [name, {
     postMessage(body) {
       posted.push([name, structuredClone(body)]);
@@ -117,14 +139,21 @@ async function startPage(native, answer = () => null) {
     },
   }])) };
   const { createApp } = await import('../../src/page.js?' + Math.random());
-  const app = createApp({ confirm: () => true, alert: () => {}, reload: () => {}, saveDelay: 0, headerWait: 50 });
+  const reloads = [];
+  const app = createApp({ confirm: () => true, alert: () => {}, reload: () => reloads.push(true), saveDelay: 0, headerWait: 50, memory });
   app.start();
   const [name, header] = native.startLoad();
   window[name]({ ...header, lastSavedAt: '2026-01-01T00:00:00Z' });
   await until(() => app.ui.phase !== 'loading', 'the end of the load');
   // At rest: no reply on its way and no save road open.
   const atRest = () => untilQuiet(() => travelling === 0 && !app.saver?.road && !app.ui.saving, 'the page at rest');
-  return { app, posted, atRest };
+  return { app, posted, atRest, reloads };
+}
+
+// The window's session storage: it outlives a reload of the page.
+function sessionMemory() {
+  const items = new Map();
+  return { getItem: (k) => (items.has(k) ? items.get(k) : null), setItem: (k, v) => items.set(k, String(v)), removeItem: (k) => items.delete(k) };
 }
 
 test('"last save" is the time of a change saved from this page, not of the stored data or the load\'s fixes', async () => {
@@ -219,4 +248,52 @@ test('opening a folder, the log or a file tells that it was asked for and where 
   assert.match(notes[0].message, /\/d\/QuorvelReportsGeneral\/Backups/);
   assert.match(notes[1].message, /\/d\/QuorvelReportsGeneral\/ExportDiagnostics\.log/);
   assert.ok(notes.every((n) => n.keep > 8000), 'a path stays long enough to be read');
+});
+
+test('after a restore the page, read again, says that the data was restored and when, until a change of its own is saved', async () => {
+  const memory = sessionMemory();
+  const native = new FakeNative(stored(), 2);
+  const first = await startPage(native, () => null, { memory });
+  await first.atRest();
+  assert.deepEqual(saveLine(first.app.ui), { kind: 'unchanged', text: 'لا تغييرات منذ فتح التطبيق', at: '' });
+  const backup = { ...stored(), employees: [{ id: 'e7', name: 'خالد', national: '1234567899', job: 'معلم' }] };
+  assert.equal(first.app.restoreFrom(JSON.stringify(backup)), '');
+  await until(() => first.reloads.length === 1, 'the page read again after the restore');
+
+  const again = await startPage(native, () => null, { memory });
+  await again.atRest();
+  assert.deepEqual(saveLine(again.app.ui), { kind: 'restored', text: 'استُعيدت البيانات من نسخة احتياطية: ', at: '2026-01-02T00:00:00Z' });
+  putEmployee(again.app.store, { id: 'e8', name: 'سالم', national: '1234567891', job: 'وكيل' });
+  await again.atRest();
+  assert.equal(saveLine(again.app.ui).kind, 'saved', 'a later save of the page is the newer news');
+
+  // The restore is told once: a page opened later in the same window has nothing restored to tell.
+  const later = await startPage(native, () => null, { memory });
+  await later.atRest();
+  assert.equal(saveLine(later.app.ui).kind, 'unchanged');
+});
+
+test('the copies a month purge and a backup now made are told beside the figures read at opening', async () => {
+  const native = new FakeNative({ ...stored(), records: [{ employeeId: 'e1', date: '2025-03-01', status: 'present' }] }, 2);
+  const { app, atRest } = await startPage(native, (name, body) => {
+    if (name === 'prepareMonthPurge') return [['receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: true }]];
+    if (name === 'backupNow') return [['receiveNativePDFStatus', { message: 'حُفظت نسخة احتياطية من البيانات', level: 'success' }]];
+    return null;
+  });
+  window.receiveNativeBackupStatus({ count: 3, lastBackup: '2026-01-01T00:00:00Z', location: '/d/QuorvelReportsGeneral/Backups' });
+  app.purgeMonth('2025-03');
+  await until(() => app.ui.purge === null, 'the end of the purge');
+  await atRest();
+  assert.deepEqual(app.ui.backupMade.copies.map((c) => [c.why, c.month]), [['purge', '2025-03']]);
+  app.backupNow();
+  await atRest();
+  assert.deepEqual(app.ui.backupMade.copies.map((c) => c.why), ['purge', 'now']);
+  assert.ok(app.ui.backupMade.copies.every((c) => c.at >= app.ui.backupStatusAt), 'each copy is newer than the figures');
+
+  // A purge refused before its copy was made adds none.
+  const refused = await startPage(new FakeNative(stored(), 2), (name, body) => (name === 'prepareMonthPurge'
+    ? [['receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: false, error: 'قاعدة البيانات غير جاهزة للنسخ قبل الحذف' }]] : null));
+  refused.app.purgeMonth('2025-03');
+  await until(() => refused.app.ui.purge === null, 'the end of the refused purge');
+  assert.equal(refused.app.ui.backupMade, null);
 });

@@ -96,7 +96,7 @@ test('after a successful whole save of a loaded state nothing is saved again unt
   assert.ok(irregularKeys(loaded).length > 0);
   const fixed = replaceState(store, loaded);
   assert.deepEqual(fixed, { idsGiven: 0, idsChanged: 1 });
-  assert.deepEqual(idFixNotes(fixed.idsGiven, fixed.idsChanged), ['غُيّر معرّف 1 عنصرًا مكررًا أو رقميًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.']);
+  assert.deepEqual(idFixNotes(fixed.idsGiven, fixed.idsChanged), ['غُيّر المعرّف المكرر أو الرقمي في عنصر واحد؛ تبقى سجلات الحضور لأول موظف بالمعرّف.']);
   assert.equal(changedSinceSave(store), true);
   const saver = createSaver(3);
   let saves = 0;
