@@ -1,7 +1,8 @@
 // The storage engine on the self-test's stress state (41 employees, 21,320 records), each operation beside
 // a bare SQLite baseline that does the same I/O with plain prepared statements on the same rows' payload
 // texts (already encoded), on the same kind of file (WAL, synchronous=FULL). Each Store benchmark is read
-// against the Bare one after it in the same run; their quotient is the engine's overhead.
+// against the Bare one after it in the same run; their quotient is the engine's overhead (the Store side
+// also decodes every payload into JSON, which the bare side leaves as text).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/StateDatabase.h"
 #include "cli/StorageSelfTest.h"
 #include "platform/JsonCodec.h"
 #include "platform/WorkFolder.h"
@@ -178,39 +180,104 @@ void BareWholeLoad(benchmark::State& state) {
   }
 }
 
-// ----- every page of a paged read: the header, then pages of 100 per kind, one connection each
+// ----- a paged load as the application reads it: one reader (StateDatabase::preparedReader, one
+// connection from the header to the end), the header, then every page of 100 per kind after the last item
+// read (position, row id), each followed by the revision check the load makes; the bare side the same
+// statements on one connection of its own
+
+// The application folder of the benchmark: the database and its backups in the scratch folder.
+class BenchFolders final : public quorvel::bridge::StateFolders {
+ public:
+  explicit BenchFolders(fs::path root) : root_(std::move(root)) {}
+  fs::path appDirectory() const override { return root_; }
+  fs::path sqliteURL(const std::string&) const override { return root_ / "work.sqlite"; }
+  fs::path database(const std::string&) const override { return root_ / "attendance.json"; }
+  fs::path backups(const std::string&) const override { return root_ / "Backups"; }
+  void initializeDirectories() const override { fs::create_directories(root_ / "Backups"); }
+
+ private:
+  fs::path root_;
+};
 
 void StorePagedReadAll(benchmark::State& state) {
   Scratch scratch;
-  const AttendanceSQLiteStore store(scratch.path() / "work.sqlite");
-  store.save(stressState());
+  const BenchFolders folders(scratch.path());
+  const quorvel::bridge::StateDatabase database(folders);
+  database.preparedStorage(quorvel::bridge::StateDatabase::activeDataset).save(stressState());
+  std::int64_t pages = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(store.pagedHeader());
+    const auto reader = database.preparedReader(quorvel::bridge::StateDatabase::activeDataset);
+    benchmark::DoNotOptimize(reader->pagedHeader());
     for (const char* kind : {"employees", "records", "sourceArchives"}) {
-      for (std::int64_t offset = 0;; offset += 100) {
-        const Json page = store.readPage(kind, offset);
+      quorvel::storage::PagedReader::Cursor cursor;
+      for (;;) {
+        const Json page = reader->readPageAfter(kind, cursor, 100);
+        benchmark::DoNotOptimize(reader->revision());
+        ++pages;
         if (page.size() < 100) break;
       }
     }
   }
+  state.counters["pages"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kAvgIterations);
 }
 void BarePagedReadAll(benchmark::State& state) {
   Scratch scratch;
   { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  std::int64_t pages = 0;
+  const auto readText = [](sqlite3_stmt* statement, std::vector<std::string>& into) {
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      into.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_reset(statement);
+  };
   for (auto _ : state) {
+    Bare bare(scratch.path() / "work.sqlite");
+    std::vector<std::string> header;
+    sqlite3_stmt* sections = bare.prepare("SELECT payload FROM state_sections WHERE section<>'__quorvel_revision'");
+    readText(sections, header);
+    sqlite3_finalize(sections);
+    sqlite3_stmt* count = bare.prepare("SELECT count(*) FROM state_items WHERE kind=?");
+    sqlite3_stmt* revision = bare.prepare("SELECT payload FROM state_sections WHERE section='__quorvel_revision'");
     for (const char* kind : {"employees", "records", "sourceArchives"}) {
-      for (std::int64_t offset = 0;; offset += 100) {
-        Bare bare(scratch.path() / "work.sqlite");
-        sqlite3_stmt* page = bare.prepare("SELECT payload FROM state_items WHERE kind=? ORDER BY position LIMIT 100 OFFSET ?");
-        sqlite3_bind_text(page, 1, kind, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(page, 2, offset);
+      sqlite3_bind_text(count, 1, kind, -1, SQLITE_STATIC);
+      sqlite3_step(count);
+      benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+      sqlite3_reset(count);
+    }
+    readText(revision, header);
+    benchmark::DoNotOptimize(header);
+    sqlite3_stmt* first =
+        bare.prepare("SELECT payload,position,rowid FROM state_items WHERE kind=?1 ORDER BY position,rowid LIMIT 100");
+    sqlite3_stmt* after = bare.prepare(
+        "SELECT payload,position,rowid FROM state_items WHERE kind=?1 AND (position,rowid)>(?2,?3) "
+        "ORDER BY position,rowid LIMIT 100");
+    for (const char* kind : {"employees", "records", "sourceArchives"}) {
+      bool started = false;
+      std::int64_t position = 0, rowId = 0;
+      for (;;) {
+        sqlite3_stmt* page = started ? after : first;
+        sqlite3_bind_text(page, 1, kind, -1, SQLITE_STATIC);
+        if (started) {
+          sqlite3_bind_int64(page, 2, position);
+          sqlite3_bind_int64(page, 3, rowId);
+        }
         std::vector<std::string> rows;
-        while (sqlite3_step(page) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 0)));
-        sqlite3_finalize(page);
+        while (sqlite3_step(page) == SQLITE_ROW) {
+          rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 0)));
+          position = sqlite3_column_int64(page, 1);
+          rowId = sqlite3_column_int64(page, 2);
+          started = true;
+        }
+        sqlite3_reset(page);
+        std::vector<std::string> stamp;
+        readText(revision, stamp);
+        benchmark::DoNotOptimize(stamp);
+        ++pages;
         if (rows.size() < 100) break;
       }
     }
+    for (sqlite3_stmt* statement : {count, revision, first, after}) sqlite3_finalize(statement);
   }
+  state.counters["pages"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kAvgIterations);
 }
 
 // ----- a staged apply of 1,000 changed records

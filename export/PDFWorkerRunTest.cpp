@@ -99,7 +99,9 @@ TEST_F(WorkerRun, RunsTheMovedExecutableAfterTheBundleMoved) {
 // The worker fills both pipes far beyond their 64 KiB before it ends: reading them only after the end
 // would stall it until the time limit and turn a good export into a time-out.
 TEST_F(WorkerRun, OutputLargerThanThePipeBufferNeverStallsTheWorker) {
-  const platform::ChildTimeLimits generous{std::chrono::seconds(30), std::chrono::seconds(3), std::chrono::seconds(3)};
+  // A stalled worker would end only at the limit: the ceiling, not a span a loaded machine could overrun.
+  const platform::ChildTimeLimits generous{quorvel::test::kWorkCeiling, std::chrono::seconds(3),
+                                           std::chrono::seconds(3)};
   const PDFWorkerOutcome outcome = run(job("flood 2097152\npdf r.pdf 1 595.28 841.89\nok r.pdf"), generous);
   ASSERT_TRUE(outcome.succeeded()) << (errorAs<PDFWorkerTimeout>(outcome) ? "timed out" : "failed");
   EXPECT_EQ(outcome.pdf, staging / "r.pdf");

@@ -6,6 +6,8 @@
 #include <future>
 #include <thread>
 
+#include "tests/support/TestSupport.h"
+
 namespace quorvel::platform {
 namespace {
 
@@ -28,7 +30,7 @@ TEST(ChildProcess, CollectsBothStreamsAndTheExitStatus) {
 TEST(ChildProcess, OutputLargerThanAPipeDoesNotStall) {
   // 1 MiB on each stream: a parent that read only after the child ended would wait for the limit.
   ChildOptions options;
-  options.limits.limit = milliseconds(20000);
+  options.limits.limit = test::kWorkCeiling;
   const auto result = shell("head -c 1048576 /dev/zero; head -c 1048576 /dev/zero >&2", options);
   EXPECT_TRUE(result.succeeded());
   EXPECT_FALSE(result.timedOut);
@@ -37,8 +39,11 @@ TEST(ChildProcess, OutputLargerThanAPipeDoesNotStall) {
 }
 
 TEST(ChildProcess, TimeLimitTerminatesThenKills) {
+  // The limit leaves the shell time to write its line and set its trap on a loaded machine (a shell that
+  // had not yet started would be ended all the same, but by SIGTERM and with nothing written); the graces
+  // stay short.
   ChildOptions options;
-  options.limits = {milliseconds(300), milliseconds(300), milliseconds(300)};
+  options.limits = {milliseconds(5000), milliseconds(300), milliseconds(300)};
   const auto terminated = shell("echo started; sleep 30", options);
   EXPECT_TRUE(terminated.timedOut);
   EXPECT_FALSE(terminated.exited);

@@ -78,11 +78,12 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
   return names;
 }
 
-constexpr platform::ChildTimeLimits kShortLimits{std::chrono::seconds(20), std::chrono::seconds(1),
-                                                 std::chrono::seconds(1)};
+// A worker that never answers is ended only at the work ceiling, so no run is timed against the machine.
+constexpr platform::ChildTimeLimits kLimits{quorvel::test::kWorkCeiling, std::chrono::seconds(1),
+                                            std::chrono::seconds(1)};
 
 // The worker writes far more than a pipe holds on both streams before it answers: the check must drain the
-// pipes while it waits, or the worker stalls until the time limit.
+// pipes while it waits, or the worker stalls in its write until the time limit ends it and the check fails.
 TEST(WorkerRelocationCheck, MovedWorkerWithOutputBeyondThePipeBufferPassesAndLeavesNothing) {
   const test::TempDir sandbox;
   const FakeBundle bundle(sandbox,
@@ -90,12 +91,9 @@ TEST(WorkerRelocationCheck, MovedWorkerWithOutputBeyondThePipeBufferPassesAndLea
                           "cp \"$ONE\" \"$5/report.pdf\"; echo; echo \"PDF_OK:$5/report.pdf\"; exit 0");
   fs::create_directories(sandbox / "work");
   ::testing::internal::CaptureStdout();
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_NO_THROW(verifyMovedWorker(sandbox / "work", bundle.root(), bundle.executable(), bundle.font(), bundle.logo(),
-                                    kShortLimits));
-  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_NO_THROW(
+      verifyMovedWorker(sandbox / "work", bundle.root(), bundle.executable(), bundle.font(), bundle.logo(), kLimits));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "PDF_ENGINE_PROBE_OK\nPDF_WORKER_RELOCATION_OK\n");
-  EXPECT_LT(elapsed, std::chrono::seconds(15));
   EXPECT_EQ(entriesOf(sandbox / "work"), std::vector<std::string>{});
   // The running bundle itself is only read.
   EXPECT_TRUE(fs::exists(bundle.executable()));
@@ -108,8 +106,8 @@ TEST(WorkerRelocationCheck, WorkFolderBehindASymbolicLinkPasses) {
   fs::create_directories(sandbox / "real");
   fs::create_directory_symlink(sandbox / "real", sandbox / "link");
   ::testing::internal::CaptureStdout();
-  EXPECT_NO_THROW(verifyMovedWorker(sandbox / "link", bundle.root(), bundle.executable(), bundle.font(), bundle.logo(),
-                                    kShortLimits));
+  EXPECT_NO_THROW(
+      verifyMovedWorker(sandbox / "link", bundle.root(), bundle.executable(), bundle.font(), bundle.logo(), kLimits));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "PDF_ENGINE_PROBE_OK\nPDF_WORKER_RELOCATION_OK\n");
   EXPECT_EQ(entriesOf(sandbox / "real"), std::vector<std::string>{});
 }
@@ -136,7 +134,7 @@ TEST(WorkerRelocationCheck, WorkerAnswersThatMustBeRefused) {
     const platform::ChildTimeLimits limits =
         c.body == "sleep 30"
             ? platform::ChildTimeLimits{std::chrono::seconds(1), std::chrono::seconds(1), std::chrono::seconds(1)}
-            : kShortLimits;
+            : kLimits;
     ::testing::internal::CaptureStdout();
     try {
       verifyMovedWorker(sandbox / "work", bundle.root(), bundle.executable(), bundle.font(), bundle.logo(), limits);

@@ -41,10 +41,13 @@ void pressInPreview(const char* key) {
 // Presses the key in the preview until the condition holds: on a crowded X server a key can reach a window of
 // the previous test that is still being unmapped, as it would reach whatever had the focus. The condition is a
 // change that only the preview's answer to the key makes, so a second press never acts twice.
+// Each press is given twice as long as the one before, up to the work ceiling in all, so a loaded machine
+// that answers late is not pressed again and again.
 bool pressInPreviewUntil(const char* key, const std::function<bool()>& condition) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  const auto ceiling = std::chrono::steady_clock::now() + test::kWorkCeiling;
+  for (int seconds = 5; std::chrono::steady_clock::now() < ceiling; seconds *= 2) {
     pressInPreview(key);
-    if (iterateMainLoopUntil(condition, 5)) return true;
+    if (iterateMainLoopUntil(condition, seconds)) return true;
   }
   return false;
 }

@@ -206,7 +206,7 @@ TEST_F(WebsitePanelTest, AClosedPortShowsTheFailureAndRefreshRetriesHome) {
   open("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
   panel->show();
   ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->statusText() == WebsitePanel::kFailedText; })) << panel->statusText();
-  iterateMainLoopUntil([&] { return !webkit_web_view_is_loading(panel->siteView()); }, 5);
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return !webkit_web_view_is_loading(panel->siteView()); }));
   EXPECT_EQ(panel->statusText(), WebsitePanel::kFailedText);  // the engine's "finished" does not hide it
   EXPECT_FALSE(panel->canGoBack());
   EXPECT_FALSE(panel->canGoForward());

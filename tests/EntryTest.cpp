@@ -22,7 +22,7 @@ constexpr const char* kFailed = "SELF_TEST_FAILED: missing resources\n";
 platform::ChildOptions withoutDisplay() {
   platform::ChildOptions options;
   options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"GDK_BACKEND", "x11"}};
-  options.limits.limit = std::chrono::seconds(60);
+  options.limits.limit = test::kWorkCeiling;
   return options;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/DrawingContext.h"
 #include "platform/ImageEncoding.h"
 #include "platform/RasterImage.h"
+#include "report/TextBounds.h"
 #include "tests/fixtures/reports/DailyLandscapeReport.h"
 #include "tests/support/TestSupport.h"
 
@@ -167,7 +168,7 @@ class HostileWorkerInput : public ::testing::Test {
     platform::ChildOptions options;
     options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
     for (auto& variable : environment) options.environment.push_back(std::move(variable));
-    options.limits.limit = std::chrono::seconds(60);
+    options.limits.limit = test::kWorkCeiling;  // a run that hangs; the bounds below are not timed
     WorkerRun run{platform::runChild(argv, options)};
     // time(1) adds a line of its own to standard error when the command did not end with status 0.
     const std::string marker = "Command ";
@@ -185,6 +186,14 @@ class HostileWorkerInput : public ::testing::Test {
   WorkerRun work(const json& request, const fs::path& logo = shippedLogo()) {
     test::writeText(request_, request.dump());
     return work(request_, logo);
+  }
+  // The worker with every text it measures held to the longest a table cell may be: a longer one ends it
+  // with "TEXT_MEASURED_WHOLE length=<n>" on standard error.
+  WorkerRun workMeasuringBoundedTexts(const json& request) {
+    test::writeText(request_, request.dump());
+    return work(request_, shippedLogo(), {},
+                {{"LD_PRELOAD", QUORVEL_MEASURE_BOUND},
+                 {"QUORVEL_LONGEST_MEASURED_TEXT", std::to_string(report::NativeReportPDF::kMaxBlockTextBytes)}});
   }
 
   TempDir dir_;
@@ -286,13 +295,14 @@ TEST_F(HostileWorkerInput, RequestFilesAreSizedBeforeTheyAreRead) {
 
 // Texts far longer than any page: a table cell ends in the failure its measurement gives, naming its cell
 // and page; an identity value (a label that clips) and a card note cost no more than a short one; identity
-// cells past what a row can show refuse the page.
+// cells past what a row can show refuse the page. No text of 30 MB reaches the measurement: each is cut to
+// its bound first (held there by a shim around the layout's entry points, not by a time limit).
 TEST_F(HostileWorkerInput, TextsLongerThanAnyPageAreBoundedBeforeTheyAreMeasured) {
   std::string words;
   while (words.size() < 30'000'000) words += "التقرير اليومي ";
   json cell = dailyRequest(2);
   cell["pages"][1]["rows"][1][2] = words;
-  WorkerRun run = work(cell);
+  WorkerRun run = workMeasuringBoundedTexts(cell);
   EXPECT_EQ(run.result.exitStatus, 3);
   EXPECT_LT(run.peakKiB, kMemoryBoundKiB);
   EXPECT_EQ(platform::outputLines(run.result.standardError),
@@ -303,7 +313,7 @@ TEST_F(HostileWorkerInput, TextsLongerThanAnyPageAreBoundedBeforeTheyAreMeasured
 
   json identity = dailyRequest(1);
   identity["pages"][0]["identity"] = {{{"title", "الاسم"}, {"value", words}}, {{"title", words}, {"value", "1"}}};
-  run = work(identity);
+  run = workMeasuringBoundedTexts(identity);
   EXPECT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_LT(run.peakKiB, kMemoryBoundKiB);
 

@@ -46,7 +46,7 @@ RecordedRun runRecorded(const TempDir& dir, const std::vector<std::string>& argu
                          {"GDK_BACKEND", "x11"},
                          {"XDG_DATA_HOME", (dir / "data").string()},
                          {"XDG_CACHE_HOME", (dir / "cache").string()}};
-  options.limits.limit = std::chrono::seconds(120);
+  options.limits.limit = test::kWorkCeiling;
   RecordedRun run{test::runExecutable(test::builtExecutable(), arguments, options), {}};
   run.objects = mappedObjects(log);
   return run;

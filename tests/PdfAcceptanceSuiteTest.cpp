@@ -38,7 +38,7 @@ platform::ChildResult runSuite(const std::vector<std::string>& arguments,
   // tests compare exactly.
   options.environment = {
       {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"LSAN_OPTIONS", "print_suppressions=0"}};
-  options.limits.limit = std::chrono::seconds(180);
+  options.limits.limit = test::kWorkCeiling;
   return test::runExecutable(executable, arguments, options);
 }
 

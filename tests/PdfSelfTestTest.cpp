@@ -41,7 +41,7 @@ SelfTestRun runSelfTest(const fs::path& executable, const TempDir& sandbox,
                          {"XDG_CACHE_HOME", (sandbox / "cache").string()},
                          {"QUORVEL_PDF_QA_OUTPUT", qaOutput}};
   options.workingDirectory = sandbox / "cwd";
-  options.limits.limit = std::chrono::seconds(300);
+  options.limits.limit = test::kWorkCeiling;
   SelfTestRun run{test::runExecutable(executable, {"--pdf-self-test"}, options), {}};
   run.lines = platform::outputLines(run.result.standardOutput);
   return run;

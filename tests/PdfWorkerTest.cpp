@@ -35,7 +35,7 @@ platform::ChildResult run(const std::vector<std::string>& arguments,
   platform::ChildOptions options;
   options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
   for (auto& variable : environment) options.environment.push_back(std::move(variable));
-  options.limits.limit = std::chrono::seconds(120);
+  options.limits.limit = test::kWorkCeiling;
   return test::runExecutable(test::builtExecutable(), arguments, options);
 }
 

@@ -75,7 +75,7 @@ class ReportBodiesWorker : public ::testing::Test {
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     platform::ChildOptions options;
     options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
-    options.limits.limit = std::chrono::seconds(120);
+    options.limits.limit = test::kWorkCeiling;
     return test::runExecutable(test::builtExecutable(), arguments, options);
   }
   // The file named by the last line ("PDF_OK:<path>") of a successful run.

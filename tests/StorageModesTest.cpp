@@ -21,7 +21,7 @@ using test::TempDir;
 platform::ChildOptions withTemporaryFolder(const fs::path& tmp) {
   platform::ChildOptions options;
   options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"TMPDIR", tmp.string()}};
-  options.limits.limit = std::chrono::seconds(120);
+  options.limits.limit = test::kWorkCeiling;
   return options;
 }
 
@@ -109,7 +109,7 @@ struct Fixture {
 
 platform::ChildResult runUpgrade(const fs::path& folder) {
   platform::ChildOptions options;
-  options.limits.limit = std::chrono::seconds(60);
+  options.limits.limit = test::kWorkCeiling;
   return test::runExecutable(test::builtExecutable(), {"--upgrade-self-test", folder.string()}, options);
 }
 

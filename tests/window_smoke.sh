@@ -11,9 +11,12 @@ home=$(mktemp -d)
 XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache "$1" >"$home/out" 2>"$home/err" &
 pid=$!
 status=1
-for _ in $(seq 1 120); do
+# Waits for the window, or the application's end, up to a ceiling far above what a loaded machine takes.
+deadline=$((SECONDS + ${WINDOW_CEILING:-600}))
+while :; do
   if ! kill -0 "$pid" 2>/dev/null; then echo "the application ended before showing its window"; cat "$home/err"; break; fi
   if xwininfo -root -tree | grep -q '"تقارير كورفل"'; then status=0; echo "main window shown"; break; fi
+  if ((SECONDS > deadline)); then echo "no main window after ${WINDOW_CEILING:-600} s"; cat "$home/err"; break; fi
   sleep 0.25
 done
 kill "$pid" 2>/dev/null || true

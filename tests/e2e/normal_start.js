@@ -5,8 +5,8 @@
   await e2e.reply('receiveApprovalAssets');
   if (loads === 1) {
     // A new database gets the page's defaults in a first save; reloading in its middle would leave the
-    // staged patch open and the next load refused, so the reload waits for its answer (or 5 s without one).
-    await Promise.race([e2e.reply('receiveNativeSaveStatus'), new Promise((resolve) => setTimeout(resolve, 5000))]);
+    // staged patch open and the next load refused, so the reload waits for its answer, however long it takes.
+    await e2e.reply('receiveNativeSaveStatus');
     location.reload();
   } else {
     e2e.log('done', { buildInfo: typeof window.__QUORVEL_BUILD_INFO__ === 'object' });

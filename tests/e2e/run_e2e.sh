@@ -6,8 +6,8 @@
 # resources. Prints "N passed, N failed"; a failed scenario leaves a screenshot and the logs under the
 # results folder (E2E_RESULTS, default a fresh temporary folder). Each scenario runs in a subshell of its
 # own, so one that breaks off fails alone and the next one starts. Waits are for events, each up to a
-# ceiling far above what an idle machine needs (E2E_CEILING seconds, default 180): on a loaded machine the
-# web process alone has taken 20 s to start.
+# ceiling far above what an idle machine needs (E2E_CEILING seconds, default 600): on a loaded machine the
+# web process alone has taken 20 s to start, and a page over 30 s to be ready.
 # Usage: run_e2e.sh <QuorvelApp executable> <send_close tool> [scenario name or @group ...]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,7 +35,7 @@ bundle=$(cd "$(dirname "$app")/../.." && pwd)
 results=${E2E_RESULTS:-$(mktemp -d /tmp/quorvel-e2e.XXXXXX)}
 mkdir -p "$results"
 title='تقارير كورفل'
-long=${E2E_CEILING:-180}
+long=${E2E_CEILING:-600}
 passed=0; failed=0
 app_pid=""
 
@@ -47,14 +47,18 @@ check() {
   if ((stuck)); then fail "$what (not reached)"; elif "$@"; then echo "    ok: $what"; else fail "$what"; fi
 }
 
-# Polls a command every 0.1 s until it succeeds or the time (seconds) is up.
+# Polls a command every 0.1 s until it succeeds or the time (seconds) is up. A wait that ran out the long
+# ceiling met an application that will not get there: the scenario's later checks are reported, not waited
+# for (stuck=1), so a broken run costs one ceiling, not one per check.
 wait_until() {
   local seconds=$1; shift
   local deadline=$((SECONDS + seconds))
+  ((stuck && seconds >= long)) && return 1
   while ((SECONDS <= deadline)); do
     if "$@"; then return 0; fi
     sleep 0.1
   done
+  ((seconds < long)) || stuck=1
   return 1
 }
 events() { grep -a '^QUORVEL_E2E ' "$run/out" 2>/dev/null | sed 's/^QUORVEL_E2E //'; }
@@ -77,7 +81,9 @@ launch() {
       "$1" >"$run/out" 2>"$run/err" &
     app_pid=$!
     # A busy X server now and then refuses a connection, and the application ends at once: start it again.
-    wait_until 2 eval '! kill -0 $app_pid 2>/dev/null && grep -q "cannot open display" "$run/err"' || return 0
+    # It is started once it shows a window of its own (or ends), however long a loaded machine takes.
+    wait_until "$long" eval 'app_gone || [[ -n "$(xdotool search --pid "$app_pid" 2>/dev/null)" ]]'
+    app_gone && grep -q "cannot open display" "$run/err" || return 0
     wait "$app_pid" 2>/dev/null
   done
 }
@@ -200,7 +206,9 @@ type_text() {
       seen=$(event_data typed | wc -l)
       xdotool type -- "${text:i:1}"
       wait_until 2 eval '(($(event_data typed | wc -l) > seen))' && continue 2
-      wait_until 5 quiet  # the page is busy (a save, a redraw): press again once it has settled
+      # The page is busy (a save, a redraw): once it has settled, press again only if it never saw this press.
+      wait_until "$long" quiet
+      (($(event_data typed | wc -l) > seen)) && continue 2
     done
     fail "the page did not see ${text:i:1} typed"; return 1
   done
@@ -524,39 +532,39 @@ scenario_office_entry() {
   click_target add-1; click_target name-1
   type_text "$first"; keys Tab; type_text '١٠١٢٣٤٥٦٠٠'; keys Tab; type_text 'معلمة'
   click_target again
-  check "save and add another keeps an empty form open, the name focused, the one saved named" wait_until 10 eval \
+  check "save and add another keeps an empty form open, the name focused, the one saved named" wait_until "$long" eval \
     '[[ "$(page_said again | jq -c "[.focus, .name, (.saved | contains(\"$first\")), .staff]")" == "[\"name\",\"\",true,[\"$first\"]]" ]]'
-  wait_until 5 page_painted; screenshot "$run/save-add-another.png"
+  wait_until "$long" page_painted; screenshot "$run/save-add-another.png"
   type_text "$second"; keys Tab; type_text '2345678901'; keys Tab; type_text 'أخصائية'; keys Return
-  check "the second employee is typed straight into the new form" wait_until 10 eval '[[ "$(page_said staff | jq length)" == 2 ]]'
-  check "the civil number typed in Arabic-Indic digits is stored in ASCII digits" wait_until 10 db_matches employees \
+  check "the second employee is typed straight into the new form" wait_until "$long" eval '[[ "$(page_said staff | jq length)" == 2 ]]'
+  check "the civil number typed in Arabic-Indic digits is stored in ASCII digits" wait_until "$long" db_matches employees \
     "map(select(.name == \"$first\"))[0].national == \"1012345600\" and map(select(.name == \"$second\"))[0].national == \"2345678901\""
 
   click_target nav-attendance
-  check "the time boxes of rows without a record take typing" wait_until 10 eval \
+  check "the time boxes of rows without a record take typing" wait_until "$long" eval \
     '[[ "$(page_said empty-rows | jq -c "map([.status, .arrivalDisabled])")" == "[[\"\",false],[\"\",false]]" ]]'
   click_target arrival-1; type_text '٠٧:٥٠'; keys Tab; type_text '13:30'; keys Tab
-  check "an arrival typed into an empty row makes it late; Tab carries the typing on to the departure" wait_until 10 eval \
+  check "an arrival typed into an empty row makes it late; Tab carries the typing on to the departure" wait_until "$long" eval \
     '[[ "$(page_said day | jq -c ".[0] | [.status, .arrival, .departure, .late]")" == "[\"late\",\"07:50\",\"13:30\",\"65\"]" ]]'
-  check "the record reaches the database in ASCII digits" wait_until 10 db_matches records \
+  check "the record reaches the database in ASCII digits" wait_until "$long" db_matches records \
     "length == 1 and .[0].date == \"$today\" and .[0].status == \"late\" and .[0].arrival == \"07:50\" and .[0].departure == \"13:30\" and .[0].lateMinutes == 65"
   click_target mark-all
-  check "mark all present says it filled one row and left one as it was" wait_until 10 eval \
+  check "mark all present says it filled one row and left one as it was" wait_until "$long" eval \
     '[[ "$(page_said marked | jq -r .)" == "تحضير الجميع: سُجّل «حاضر» في الصفوف الفارغة: 1، وبقيت الصفوف المسجّلة من قبل كما هي: 1." ]]'
-  wait_until 5 page_painted; screenshot "$run/daily-entered.png"
-  check "the late record stays as typed and the other row is present" wait_until 10 db_matches records \
+  wait_until "$long" page_painted; screenshot "$run/daily-entered.png"
+  check "the late record stays as typed and the other row is present" wait_until "$long" db_matches records \
     'length == 2 and (map(.status) | sort) == ["late", "present"]'
 
   click_target nav-reports
   click_target kind-monthly
   click_target month-before
   local before; before=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m)
-  check "the month picker's arrow gives the whole month before, with its Arabic name" wait_until 10 eval \
+  check "the month picker's arrow gives the whole month before, with its Arabic name" wait_until "$long" eval \
     '[[ "$(page_said month | jq -c "[.from, .to]")" == "[\"01/${before:5:2}/${before:0:4}\",\"$(date -d "$before-01 +1 month -1 day" +%d/%m/%Y)\"]" && -n "$(page_said month | jq -r .name | grep -v "[0-9A-Za-z]")" ]]'
   click_target from; keys ctrl+a; type_text '11122026'; keys Tab
-  check "a day typed as 11122026 reads 11/12/2026, a Friday in December" wait_until 10 eval \
+  check "a day typed as 11122026 reads 11/12/2026, a Friday in December" wait_until "$long" eval \
     '[[ "$(page_said from | jq -c "[.value, .note, .month]")" == "[\"11/12/2026\",\"الجمعة 11 ديسمبر 2026\",\"ديسمبر\"]" ]]'
-  wait_until 5 page_painted; screenshot "$run/month-and-day.png"
+  wait_until "$long" page_painted; screenshot "$run/month-and-day.png"
 }
 
 # The save dialog and the file chooser, found by their titles.
@@ -586,7 +594,7 @@ scenario_backup_restore() {
   click_target nav-backup
   click_target export-json
   check "the save dialog opens" wait_until "$long" has_window "$save_title"
-  wait_until 5 page_painted; sleep 1.5; screenshot "$run/save-dialog.png"
+  wait_until "$long" page_painted; sleep 1.5; screenshot "$run/save-dialog.png"
   press_return "$(windows_named "$save_title")"
   local copy="$(appdir)/Backups/نسخة-احتياطية-$today.json"
   check "the page is told the file was saved" wait_until "$long" has_event json-saved
@@ -625,7 +633,7 @@ scenario_backup_restore() {
   check "the save line says that the data was restored, and when" eval \
     '[[ "$(page_said save-line | jq -r .)" =~ ^استُعيدت\ البيانات\ من\ نسخة\ احتياطية:\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}$ ]]'
   click_target nav-backup-restored
-  check "the backup panel says its figures were read after the restore and count the copy taken before it" wait_until 20 eval \
+  check "the backup panel says its figures were read after the restore and count the copy taken before it" wait_until "$long" eval \
     '[[ "$(page_said backup-restored | jq -r .)" == "فُتحت الصفحة بعد استعادة نسخة احتياطية ("*"، فالأرقام تشمل نسخة البيانات السابقة التي أخذها التطبيق قبل الاستعادة." ]]'
   sleep 1; screenshot "$run/restored-backup-panel.png"
 }
@@ -666,7 +674,7 @@ scenario_legacy_bad_data() {
     > "$(appdir)/attendance.json"
   start_app "$app" "js:window.__e2ePhase = 'legacy';" input.js bad_data.js
   check "the page is ready" wait_until "$long" has_event ready
-  check "the daily grid is drawn" wait_until 30 has_event grid
+  check "the daily grid is drawn" wait_until "$long" has_event grid
   wait_until 30 quiet; sleep 3
   screenshot "$run/legacy-grid.png"
   check "one whole save gives the migrated rows their ids, and nothing follows it" eval \
@@ -678,7 +686,7 @@ scenario_legacy_bad_data() {
     '[[ "$(page_said grid | jq "(.columnsInside and .pageWidth <= .windowWidth and .cut and .rowHeight < 120 and .title == 100000 and .noteTitle == 87500)")" == true ]]'
   calibrate || return
   click_target nav-staff
-  check "the staff list is drawn" wait_until 20 has_event staff-layout
+  check "the staff list is drawn" wait_until "$long" has_event staff-layout
   sleep 0.5; screenshot "$run/legacy-staff.png"
   check "the staff list's columns stay in the window, name and job whole in their tooltips" eval \
     '[[ "$(page_said staff-layout | jq "(.columnsInside and .pageWidth <= .windowWidth and .cut and .rowHeight < 120 and .title == 100000 and .jobTitle == 100000)")" == true ]]'
@@ -700,18 +708,18 @@ scenario_restore_crafted() {
   wait_until 20 quiet
   click_target nav-backup
   click_target restore
-  check "the file chooser opens" wait_until 10 has_window "$open_title"
+  check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
   choose_file_again "$run/home/twins.json"
-  check "the restore asks first" wait_until 10 has_window "تأكيد"
+  check "the restore asks first" wait_until "$long" has_window "تأكيد"
   sleep 0.3; screenshot "$run/twins-question.png"
   press_return "$(windows_named "تأكيد")"
-  check "the page says the restore is complete" wait_until 15 has_window "تنبيه"
+  check "the page says the restore is complete" wait_until "$long" has_window "تنبيه"
   sleep 0.3; screenshot "$run/twins-complete.png"
   press_return "$(windows_named "تنبيه")"
-  check "the page is read again" wait_until 30 has_event reloaded
+  check "the page is read again" wait_until "$long" has_event reloaded
   click_target nav-staff
-  check "both employees are shown" wait_until 10 eval '[[ "$(page_said staff | jq -c .)" == "[\"سعاد\",\"منى\"]" ]]'
+  check "both employees are shown" wait_until "$long" eval '[[ "$(page_said staff | jq -c .)" == "[\"سعاد\",\"منى\"]" ]]'
   check "both are stored, the second with an id of its own, the record with the first" eval \
     'db_matches employees "map(.id) == [\"e1\", \"e1-2\"]" && db_matches records "map(.employeeId) == [\"e1\"]"'
   wait_until 20 quiet; sleep 2
@@ -722,14 +730,14 @@ scenario_restore_crafted() {
   local before; before=$(stored_state)
   click_target nav-backup-deep
   click_target restore-deep
-  check "the file chooser opens again" wait_until 10 has_window "$open_title"
+  check "the file chooser opens again" wait_until "$long" has_window "$open_title"
   sleep 0.5
   choose_file_again "$run/home/deep.json"
-  check "the deep file is refused with its reason" wait_until 15 has_window "تنبيه"
+  check "the deep file is refused with its reason" wait_until "$long" has_window "تنبيه"
   sleep 0.3; screenshot "$run/deep-refused.png"
   press_return "$(windows_named "تنبيه")"
   # The page's own word of the alert reaches the log once the alert is answered.
-  check "the reason names the nesting" wait_until 10 eval '[[ "$(page_said alert | jq -r .)" == "لا يمكن الاستعادة من هذا الملف. النسخة الاحتياطية متداخلة بأكثر من 512 مستوًى"* ]]'
+  check "the reason names the nesting" wait_until "$long" eval '[[ "$(page_said alert | jq -r .)" == "لا يمكن الاستعادة من هذا الملف. النسخة الاحتياطية متداخلة بأكثر من 512 مستوًى"* ]]'
   wait_until 10 quiet
   check "nothing was sent and the database is as it was" eval '[[ "$(saves_since_load)" == 0 && "$(stored_state)" == "$before" ]]'
   check "the page is still there, not on the restore" eval 'app_alive && page_rests'
@@ -743,7 +751,7 @@ scenario_page_status() {
   printf '%%PDF-1.4\n' > "$(appdir)/Reports/$saved"
   start_app "$app" input.js page_status.js
   check "the page is ready" wait_until "$long" has_event ready
-  wait_until 20 quiet; wait_until 10 page_painted; screenshot "$run/start.png"
+  wait_until 20 quiet; wait_until "$long" page_painted; screenshot "$run/start.png"
   check "with nothing changed the save line says so" \
     eval '[[ "$(page_said start | jq -r .save)" == "لا تغييرات منذ فتح التطبيق" ]]'
   check "the version line stands whole in the window" eval '[[ "$(page_said start | jq -c .footer.inView)" == true ]]'
@@ -751,47 +759,47 @@ scenario_page_status() {
     eval '[[ "$(page_said start | jq -c .plural)" == "[\"zero\",\"one\",\"two\",\"few\",\"many\",\"other\"]" ]]'
   calibrate || return
   click_target nav-reports; click_target kind-individual; click_target export-pdf
-  check "a PDF asked for without an employee is answered in view" wait_until 10 eval \
+  check "a PDF asked for without an employee is answered in view" wait_until "$long" eval \
     '[[ "$(page_said pdf-answer | jq -c "[.text, .inView]")" == "[\"يُرجى اختيار الموظفـ/ـة.\",true]" ]]'
   sleep 1; screenshot "$run/pdf-answer.png"
   click_target kind-monthly
-  check "the month picker is labelled" wait_until 10 eval '[[ "$(page_said month-label | jq -r .)" == "الشهر" ]]'
+  check "the month picker is labelled" wait_until "$long" eval '[[ "$(page_said month-label | jq -r .)" == "الشهر" ]]'
   screenshot "$run/month-picker.png"
   local copies; copies=$(ls "$(appdir)/Backups" | grep -c '^snapshot-')
   click_target nav-backup; click_target backup-now
-  check "backup now is told in the panel, in view, with the copy just made as the last one" wait_until 10 eval \
+  check "backup now is told in the panel, in view, with the copy just made as the last one" wait_until "$long" eval \
     '[[ "$(page_said backup | jq -r "[.answer.inView, (.answer.text | startswith(\"حُفظت نسخة احتياطية من البيانات الآن\")), (.last | endswith(\"أُنشئت الآن من هذه الصفحة\"))] | all")" == true ]]'
   check "and the figures say when they were read" eval '[[ "$(page_said backup | jq -r .readAt)" == "قرأ التطبيق هذه الأرقام عند فتح الصفحة ("* ]]'
   check "a copy was added to the backups folder" test "$(ls "$(appdir)/Backups" | grep -c '^snapshot-')" -gt "$copies"
   sleep 1; screenshot "$run/backup.png"
   click_target diagnostics
-  check "the diagnostics button says it asked, and where the log is" wait_until 10 eval \
+  check "the diagnostics button says it asked, and where the log is" wait_until "$long" eval \
     '[[ "$(page_said diagnostics | jq -r "select(.inView) | .text")" == *"$(appdir)/ExportDiagnostics.log"* ]]'
   check "the log's path in the note reads left to right from its leading /, on one line" eval \
     '[[ "$(page_said diagnostics-path | jq -c "[.text, .ltr, .startsTheBox]")" == "[\"$(appdir)/ExportDiagnostics.log\",true,true]" ]]'
   sleep 2; screenshot "$run/diagnostics.png"
   click_target nav-exports
-  check "a saved report's name reads as typed: the title, then its dates, times and extension" wait_until 20 eval \
+  check "a saved report's name reads as typed: the title, then its dates, times and extension" wait_until "$long" eval \
     '[[ "$(page_said saved-name | jq -c "[.text, .ltr, .first, .inOrder]")" == "[\"$saved\",true,\"تقرير الحضور اليومي\",true]" ]]'
   click_target reveal-saved
-  check "and so does it in the note of «إظهار في المجلد»" wait_until 20 eval \
+  check "and so does it in the note of «إظهار في المجلد»" wait_until "$long" eval \
     '[[ "$(page_said revealed-name | jq -c "[.text, .ltr, .first, .inOrder]")" == "[\"$saved\",true,\"تقرير الحضور اليومي\",true]" ]]'
   screenshot "$run/exported-files.png"
   convert -size 5000x1 xc:white "$run/home/wide.png"
   click_target nav-settings; click_target stamp-file
-  check "the file chooser opens" wait_until 10 has_window "$open_title"
+  check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
   choose_file "$run/home/wide.png"
-  check "a picture 5000 pixels wide is refused for its width, beside it" wait_until 20 eval \
+  check "a picture 5000 pixels wide is refused for its width, beside it" wait_until "$long" eval \
     '[[ "$(page_said approval | jq -r "select(.inView) | .text")" == "wide.png: أبعاد الصورة 5000 × 1 بكسل: عرضها 5000 بكسل، والحد 4096 بكسل لكل جانب."* ]]'
   check "nothing was sent to be stored" test ! -e "$(appdir)/Approvals/stamp.png"
   sleep 1; screenshot "$run/approval.png"
   printf 'الهوية,التاريخ,الوقت,الحركة\n1234567890,2026-03-01,06:50,in\n1234567890,2026-03-01,13:30,out\n' >"$run/home/movements.csv"
   click_target nav-import; click_target csv-file
-  check "the file chooser opens for the movements" wait_until 20 has_window "$open_title"
+  check "the file chooser opens for the movements" wait_until "$long" has_window "$open_title"
   sleep 0.5
   choose_file "$run/home/movements.csv"
-  check "the preview names the employee, the day, the lines and the stored absence" wait_until 20 eval \
+  check "the preview names the employee, the day, the lines and the stored absence" wait_until "$long" eval \
     '[[ "$(page_said conflicts | jq -c .)" == "{\"items\":[\"سعاد بنت خالد — الأحد 2026-03-01: المسجّل لهذا اليوم غياب (الأسطر 2، 3)\"],\"inView\":true}" ]]'
   sleep 1; screenshot "$run/import-conflicts.png"
 }
@@ -883,10 +891,10 @@ scenario_office_reports() {
   local kind file
   for kind in monthly late individual; do
     click_target "kind-$kind"; click_target "export-$kind"
-    check "the $kind preview opens" wait_until 60 has_window "$preview_title"
-    wait_until 10 page_painted; sleep 0.5; screenshot "$run/preview-$kind.png"
+    check "the $kind preview opens" wait_until "$long" has_window "$preview_title"
+    wait_until "$long" page_painted; sleep 0.5; screenshot "$run/preview-$kind.png"
     press_return "$(windows_named "$preview_title")"
-    check "the $kind report is saved" wait_until 20 has_event "saved-$kind"
+    check "the $kind report is saved" wait_until "$long" has_event "saved-$kind"
     file="$(appdir)/Reports/$(page_said "saved-$kind" | jq -r .)"
     cp "$file" "$run/$kind.pdf" 2>/dev/null
     # pdftotext marks the direction of every run; the figures are read without those marks.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -40,9 +41,13 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The longest a test waits for work it needs done (a child's answer, a window, a page's load): far above
+// what any machine takes, however busy, so reaching it means the work never came, not that it was slow.
+inline constexpr std::chrono::seconds kWorkCeiling{600};
+
 // Turns the default main context, without blocking and resting 2 ms whenever nothing was pending, until the
 // condition holds. False when `seconds` passed first: a generous bound, so reaching it fails the test.
-bool iterateMainLoopUntil(const std::function<bool()>& condition, int seconds = 40);
+bool iterateMainLoopUntil(const std::function<bool()>& condition, int seconds = kWorkCeiling.count());
 
 std::string readText(const std::filesystem::path& path);
 
@@ -66,8 +71,15 @@ std::filesystem::path copyBundle(const std::filesystem::path& into);
 std::filesystem::path executableIn(const std::filesystem::path& bundle);
 std::filesystem::path webFolderIn(const std::filesystem::path& bundle);
 
+// Options for a child the test waits for: no time limit short of the work ceiling.
+inline platform::ChildOptions childOptions() {
+  platform::ChildOptions options;
+  options.limits.limit = kWorkCeiling;
+  return options;
+}
+
 // Runs the executable with the arguments (argv[0] is the executable itself) and collects what it wrote.
 platform::ChildResult runExecutable(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                                    const platform::ChildOptions& options = {});
+                                    const platform::ChildOptions& options = childOptions());
 
 }  // namespace quorvel::test
