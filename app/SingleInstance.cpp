@@ -56,6 +56,21 @@ std::optional<SingleInstance> SingleInstance::acquire(const fs::path& folder) {
   return SingleInstance(folder, std::move(lock));
 }
 
+SingleInstance::~SingleInstance() {
+  if (!socket_) return;
+  // Only the copy that holds the lock binds the socket, so the file at the path is the one made here.
+  if (const auto address = socketAddress(folder_)) ::unlink(address->sun_path);
+}
+
+std::string SingleInstance::cannotLockMessage(const fs::path& folder) {
+  return "مجلد البيانات مستخدم أو لا يمكن قفله، فلن يعمل التطبيق عليه حتى لا تتعارض نسختان على البيانات نفسها.\n"
+         "ملف القفل: \u2068" +
+         (folder / lockFileName).string() +
+         "\u2069\n"
+         "أُغلق التطبيق دون المساس بالبيانات. إن لم يكن التطبيق مفتوحًا، فتأكد من أن ملف القفل ملف عادي يملكه "
+         "حسابك.";
+}
+
 bool SingleInstance::requestPresent(const fs::path& folder) {
   const auto address = socketAddress(folder);
   if (!address) return false;
