@@ -63,12 +63,12 @@ SingleInstance::~SingleInstance() {
 }
 
 std::string SingleInstance::cannotLockMessage(const fs::path& folder) {
-  return "مجلد البيانات مستخدم أو لا يمكن قفله، فلن يعمل التطبيق عليه حتى لا تتعارض نسختان على البيانات نفسها.\n"
-         "ملف القفل: \u2068" +
-         (folder / lockFileName).string() +
-         "\u2069\n"
-         "أُغلق التطبيق دون المساس بالبيانات. إن لم يكن التطبيق مفتوحًا، فتأكد من أن ملف القفل ملف عادي يملكه "
-         "حسابك.";
+  // The path goes last, on a line of its own: it cannot be wrapped, and it must not run over the Arabic text.
+  return "مجلد البيانات مستخدم أو لا يمكن قفله، فلن يعمل التطبيق عليه حتى لا تتعارض نسختان على البيانات نفسها. "
+         "أُغلق التطبيق دون المساس بالبيانات.\n"
+         "إن لم يكن التطبيق مفتوحًا، فتأكد من أن ملف القفل ملف عادي يملكه حسابك:\n"
+         "\u2068" +
+         (folder / lockFileName).string() + "\u2069";
 }
 
 bool SingleInstance::requestPresent(const fs::path& folder) {
