@@ -130,7 +130,11 @@ TEST(StoreBackup, FullDiskFailsAsNoSpace) {
   } catch (const std::exception& error) {
     ADD_FAILURE() << "failed as " << error.what();
   }
-  const auto left = namesIn(full / "Monthly");
+  std::vector<std::string> left;
+  std::error_code listing;
+  for (fs::directory_iterator it(full / "Monthly", listing), end; !listing && it != end; it.increment(listing)) {
+    left.push_back(it->path().filename().string());
+  }
   ::umount(full.c_str());
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(platform::classifySystemFailure(failure->code().value()), platform::SystemFailure::noSpace)
