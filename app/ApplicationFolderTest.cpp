@@ -116,6 +116,16 @@ TEST_F(ApplicationFolderTest, RestoreChecksOfAKilledRunGoAtOnce) {
     BackupVerification::check(snapshot, "school", "killed");
     ::_exit(0);
   }
+  struct EndChild {  // however the test ends, the child does not outlive it
+    pid_t pid;
+    void now() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    ~EndChild() { now(); }
+  } endChild{child};
   // The verification has opened the snapshot for reading once a writer can open it without waiting.
   int writer = -1;
   ASSERT_TRUE(test::iterateMainLoopUntil([&] {
@@ -133,8 +143,7 @@ TEST_F(ApplicationFolderTest, RestoreChecksOfAKilledRunGoAtOnce) {
   ApplicationFolder::cleanAbandonedRestoreChecks();
   EXPECT_EQ(restoreFolders().size(), 1u) << "a running verification lost its folder";
 
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  endChild.now();
   ::close(writer);
   ASSERT_EQ(restoreFolders().size(), 1u);  // the kill left it behind
   ApplicationFolder::cleanAbandonedRestoreChecks();
