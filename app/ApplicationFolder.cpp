@@ -127,8 +127,18 @@ void ApplicationFolder::cleanAbandonedPDFPreviews(std::chrono::system_clock::tim
 }
 
 void ApplicationFolder::cleanAbandonedRestoreChecks(std::chrono::system_clock::time_point now) {
-  removeFoldersCreatedBefore(platform::temporaryDirectory(), BackupVerification::kRestoreFolderPrefix,
-                             now - kAbandonedFolderAge);
+  const fs::path temporary = platform::temporaryDirectory();
+  // A rehearsal whose owner's lock is free was left by a process that ended during it: its copy of the
+  // school's data goes at once. The others go when a day old.
+  std::error_code error;
+  for (fs::directory_iterator it(temporary, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& entry = it->path();
+    std::error_code typeError;
+    if (!entry.filename().string().starts_with(BackupVerification::kRestoreFolderPrefix)) continue;
+    if (it->is_symlink(typeError) || !it->is_directory(typeError)) continue;
+    if (BackupVerification::isAbandonedRestoreFolder(entry)) platform::removeTree(entry);
+  }
+  removeFoldersCreatedBefore(temporary, BackupVerification::kRestoreFolderPrefix, now - kAbandonedFolderAge);
 }
 
 fs::path ApplicationFolder::olderExportLogURL() const { return appDirectory() / "ExportDiagnostics.log.1"; }

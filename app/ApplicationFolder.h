@@ -31,8 +31,9 @@ class ApplicationFolder final : public bridge::StateFolders {
   // Removes staging folders ".pdf-preview-…" created more than a day before `now`; never fails.
   void cleanAbandonedPDFPreviews() const;
   void cleanAbandonedPDFPreviews(std::chrono::system_clock::time_point now) const;
-  // Removes the backup verifications' restore folders in the temporary folder created more than a day
-  // before `now`: those of a run that ended without its own clean-up; never fails.
+  // Removes the backup verifications' restore folders that a run left in the temporary folder when it ended
+  // without its own clean-up: at once those whose owner's lock shows that no running process holds them,
+  // the others when created more than a day before `now`; never fails.
   static void cleanAbandonedRestoreChecks(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
   // The diagnostics log before the current one, kept when the current one filled up.
   std::filesystem::path olderExportLogURL() const;

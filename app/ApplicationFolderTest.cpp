@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/ApplicationFolder.h"
+#include "app/BackupVerification.h"
 #include "platform/ChildProcess.h"
 #include "platform/UnicodeText.h"
 #include "tests/support/TestSupport.h"
@@ -94,6 +101,53 @@ TEST_F(ApplicationFolderTest, AbandonedRestoreChecksOlderThanADayAreRemoved) {
   EXPECT_FALSE(fs::exists(dir / "tmp" / "Quorvel-Restore-Check-A"));
   EXPECT_TRUE(fs::exists(dir / "tmp" / "Quorvel-Restore-Check-file"));
   EXPECT_TRUE(fs::exists(dir / "tmp" / "other-folder"));
+}
+
+// A verification's copies left by a process killed during it go at the next start at once, since no running
+// process holds their lock any more; those of a verification still running stay. The verification here waits
+// on a snapshot that is a pipe, so it is caught with its copy of the data half made.
+TEST_F(ApplicationFolderTest, RestoreChecksOfAKilledRunGoAtOnce) {
+  const test::ScopedEnvironmentVariable temporary{"TMPDIR", (dir / "tmp").string()};
+  fs::create_directories(dir / "tmp");
+  const fs::path snapshot = dir / "snapshot-pipe.sqlite";
+  ASSERT_EQ(::mkfifo(snapshot.c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    BackupVerification::check(snapshot, "school", "killed");
+    ::_exit(0);
+  }
+  struct EndChild {  // however the test ends, the child does not outlive it
+    pid_t pid;
+    void now() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    ~EndChild() { now(); }
+  } endChild{child};
+  // The verification has opened the snapshot for reading once a writer can open it without waiting.
+  int writer = -1;
+  ASSERT_TRUE(test::iterateMainLoopUntil([&] {
+    writer = ::open(snapshot.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  })) << "the verification never opened its snapshot";
+  const auto restoreFolders = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "tmp")) names.push_back(entry.path().filename().string());
+    return names;
+  };
+  ASSERT_EQ(restoreFolders().size(), 1u);
+  EXPECT_TRUE(restoreFolders()[0].starts_with("Quorvel-Restore-Check-")) << restoreFolders()[0];
+
+  ApplicationFolder::cleanAbandonedRestoreChecks();
+  EXPECT_EQ(restoreFolders().size(), 1u) << "a running verification lost its folder";
+
+  endChild.now();
+  ::close(writer);
+  ASSERT_EQ(restoreFolders().size(), 1u);  // the kill left it behind
+  ApplicationFolder::cleanAbandonedRestoreChecks();
+  EXPECT_TRUE(restoreFolders().empty());
 }
 
 TEST_F(ApplicationFolderTest, LogAppendsOneStampedLinePerCall) {

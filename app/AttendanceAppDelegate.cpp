@@ -3,9 +3,9 @@
 
 #include "app/SingleInstance.h"
 
-#include "bridge/PageFailure.h"
-#include "bridge/StageFiles.h"
 #include "platform/FileIO.h"
+#include "platform/Process.h"
+#include "platform/WorkFolder.h"
 #include "platform/SerialQueue.h"
 #include "platform/StartTimeline.h"
 #include "report/CairoResourceGuard.h"
@@ -59,16 +59,26 @@ std::optional<std::string> buildInformationScript(const std::filesystem::path& f
 
 // Takes the one running copy of `folder` and answers later starts with `present`. False when another copy
 // runs: it is asked to present its window, or, where it cannot be reached, the user is told it is open, and
-// the application ends, its data untouched. A folder that cannot be made is left to the storage step to report.
+// the application ends, its data untouched. False as well when the lock cannot be taken (its file cannot be
+// opened or locked): without it two copies could run on one folder, so the user is told and the application
+// ends the same way. A folder that cannot be made is left to the storage step to report.
+std::optional<SingleInstance> held;  // the running copy's lock and socket, from the start to a clean end
+
 bool claimRunningCopy(const std::filesystem::path& folder, std::function<void()> present) {
-  static std::optional<SingleInstance> held;  // for the life of the process
+  auto quit = [](int) { platform::gui::Application::shared().terminate(); };
   try {
-    held = SingleInstance::acquire(folder);
+    platform::createOwnerOnlyFolder(folder);
   } catch (const std::exception&) {
     return true;
   }
+  try {
+    held = SingleInstance::acquire(folder);
+  } catch (const std::exception& error) {
+    platform::writeStatusLine(platform::Stream::error, std::string("running-copy lock unavailable: ") + error.what());
+    shell::showAlert({kErrorAlertTitle, kWindowTitle, SingleInstance::cannotLockMessage(folder), {"حسنًا"}, true}, quit);
+    return false;
+  }
   if (!held) {
-    auto quit = [](int) { platform::gui::Application::shared().terminate(); };
     if (SingleInstance::requestPresent(folder)) {
       quit(0);
     } else {
@@ -85,6 +95,8 @@ bool claimRunningCopy(const std::filesystem::path& folder, std::function<void()>
 }
 
 }  // namespace
+
+void releaseRunningCopy() { held.reset(); }
 
 platform::gui::ApplicationDelegate& AttendanceAppDelegate::applicationCallbacks() {
   static ApplicationCallbacks* callbacks = new ApplicationCallbacks(*this);  // one delegate per process
@@ -120,26 +132,16 @@ void AttendanceAppDelegate::applicationDidFinishLaunching() {
   });
   quitGuard->installSignalHandlers();
 
-  // Storage: a failure blocks the dataset for this run and is shown, but the application goes on.
-  std::optional<std::string> failure;
-  try {
-    folder_.initializeDirectories();
-    folder_.cleanAbandonedPDFPreviews();
-    ApplicationFolder::cleanAbandonedRestoreChecks();
-    // No patch of this run is open yet: every stage file here is one a killed run left behind.
-    if (const int removed = bridge::removeStaleStageFiles(folder_.appDirectory()); removed > 0) {
-      folder_.log("Removed " + std::to_string(removed) + " stale stage files of interrupted staged patches");
-    }
-    const auto store = database_.preparedStorage(kActiveDataset);
-    store.verifyIntegrity();
-    database_.snapshot(store, false, kActiveDataset);
-  } catch (const std::exception& error) {
-    failure = bridge::pageFailureText(error);
-  }
+  // Storage: a failure blocks the dataset for this run and is shown, but the application goes on; a copy
+  // that could not be made is shown and blocks nothing.
+  const StorageStart storage = prepareStorage();
   platform::markStart("start-storage-done");
-  if (!failure) return finishLaunching();
-  database_.block(kActiveDataset);
-  presentError(kStorageFailure + *failure, [this] { finishLaunching(); });
+  if (storage.failure) {
+    database_.block(kActiveDataset);
+    return presentError(kStorageFailure + *storage.failure, [this] { finishLaunching(); });
+  }
+  if (storage.copyWarning) return presentError(*storage.copyWarning, [this] { finishLaunching(); });
+  finishLaunching();
 }
 
 void AttendanceAppDelegate::finishLaunching() {

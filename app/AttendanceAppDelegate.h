@@ -53,6 +53,20 @@ class AttendanceAppDelegate final {
   // The modal error alert; `dismissed` runs once it has been answered.
   void presentError(const std::string& text, std::function<void()> dismissed);
 
+  // What the storage steps of start-up found.
+  struct StorageStart {
+    // The folders, the database or its integrity check failed: the dataset is blocked for this run, and
+    // this is the description the alert shows after its lead-in.
+    std::optional<std::string> failure;
+    // The start-up copies could not be made (a full disk, for one): the data stays usable and the next copy
+    // is tried when it is due; this is the whole warning the person reads, with its reason.
+    std::optional<std::string> copyWarning;
+  };
+  // The storage steps of start-up, in order: the folders, the removal of what killed runs left behind
+  // (staging folders, stage files, restore checks), the database with its one-time migration, the
+  // integrity check, and the day's snapshot and the archive copies that are due. Needs no display.
+  StorageStart prepareStorage();
+
   // --- The parts, for the tests and benchmarks that drive them without a display ---
   bridge::MessageRouter& router() { return router_; }
   const ApplicationFolder& folder() const { return folder_; }
@@ -79,5 +93,9 @@ class AttendanceAppDelegate final {
   std::optional<std::filesystem::path> fontURL;
   bool fontReady = false;
 };
+
+// Lets go of the running copy's lock and request socket (the socket file is removed; the lock file stays).
+// Called once at a clean end of the windowed application, after its main loop has ended.
+void releaseRunningCopy();
 
 }  // namespace quorvel::app

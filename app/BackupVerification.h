@@ -18,6 +18,10 @@ constexpr const char* kBusy = "فحص سابق لا يزال جاريًا؛ يُ
 constexpr const char* kNoSnapshot = "لا توجد لقطة SQLite؛ يُرجى أخذ لقطة أولًا.";
 constexpr std::size_t kLongestRequestId = 80;  // bytes of UTF-8
 
+// Whether an entry of the Backups folder with this name is a snapshot the verification reads: its name begins
+// "snapshot-" and its extension is exactly "sqlite". (The entry must also be no symbolic link.)
+bool isSnapshotName(const std::string& name);
+
 // The snapshot to verify: of the entries directly inside `backups` whose name begins "snapshot-", whose
 // extension is exactly "sqlite" and which are no symbolic link, the one modified last (an entry whose
 // time cannot be read counts as the most distant past). Nothing when there is none or the folder cannot
@@ -26,6 +30,15 @@ std::optional<std::filesystem::path> newestCandidate(const std::filesystem::path
 
 // The prefix of the folders in the temporary folder that hold a rehearsal's copies of the school's data.
 constexpr std::string_view kRestoreFolderPrefix = "Quorvel-Restore-Check-";
+
+// While a rehearsal runs, its process holds an exclusive flock on this file in the rehearsal's folder; the
+// system lets it go however the process ends.
+constexpr const char* kOwnerLockName = "owner.lock";
+
+// Whether the rehearsal folder is one that no running process can own: it holds the owner's lock file and
+// the lock is free. A folder without that file (an older run's, or one a running rehearsal is still
+// setting up) is not known to be abandoned.
+bool isAbandonedRestoreFolder(const std::filesystem::path& folder);
 
 // Runs the restore rehearsal of `snapshot` (on the calling thread) in a folder of the temporary folder,
 // known to removeRestoreFolders while it runs, and builds the reply: {"ok": true,

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include <ctime>
+#include <functional>
 
 #include "app/ApprovalImages.h"
 #include "app/BackupVerification.h"
@@ -56,22 +57,21 @@ std::int64_t fileBytes(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
-// The regular files (no folder, no symbolic link) in the folder whose names begin with `prefix` and end with
-// one of the suffixes (any suffix when none given).
-std::vector<fs::path> entries(const fs::path& folder, std::string_view prefix,
-                              std::initializer_list<std::string_view> suffixes = {}) {
+// The regular files (no folder, no symbolic link) in the folder whose names `counts`.
+std::vector<fs::path> entries(const fs::path& folder, const std::function<bool(const std::string&)>& counts) {
   std::vector<fs::path> found;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(prefix)) continue;
+    if (!counts(it->path().filename().string())) continue;
     std::error_code typeError;
     if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
-    bool suffixMatches = suffixes.size() == 0;
-    for (const auto suffix : suffixes) suffixMatches = suffixMatches || name.ends_with(suffix);
-    if (suffixMatches) found.push_back(it->path());
+    found.push_back(it->path());
   }
   return found;
+}
+
+bool isArchiveName(const std::string& name) {
+  return name.starts_with("archive-") && (name.ends_with(".json") || name.ends_with(".sqlite"));
 }
 
 }  // namespace
@@ -151,7 +151,10 @@ void PageServices::backupNow(const bridge::ScriptMessage& message) {
     page_.notify(kBackupSaved, "success");
   } catch (const std::exception& error) {
     folder_.log(std::string("backup failed: ") + error.what());
-    page_.notify(kBackupFailed, "error");
+    // A cause the person can act on (a full disk above all) is named; a storage failure's own text stays
+    // in the log.
+    const auto cause = bridge::systemFailureText(error);
+    page_.notify(cause ? std::string(kBackupFailed) + ": " + std::string(*cause) : std::string(kBackupFailed), "error");
   }
 }
 
@@ -220,7 +223,8 @@ void PageServices::sendBackupStatus() {
   if (::statvfs(folder_.appDirectory().c_str(), &volume) == 0)
     free = static_cast<std::int64_t>(volume.f_bavail * volume.f_frsize);
 
-  const auto snapshots = entries(folder, "snapshot-");
+  // The snapshots counted, and dated as "lastBackup", are the copies a verification would read.
+  const auto snapshots = entries(folder, BackupVerification::isSnapshotName);
   std::optional<std::time_t> newest;
   for (const auto& path : snapshots) {
     struct stat info {};
@@ -231,8 +235,8 @@ void PageServices::sendBackupStatus() {
                     {"freeBytes", free},
                     {"count", snapshots.size()},
                     {"quickLimit", kQuickSnapshotLimit},
-                    {"monthlyCount", entries(folder / "Monthly", "archive-", {".json", ".sqlite"}).size()},
-                    {"yearlyCount", entries(folder / "Yearly", "archive-", {".json", ".sqlite"}).size()},
+                    {"monthlyCount", entries(folder / "Monthly", isArchiveName).size()},
+                    {"yearlyCount", entries(folder / "Yearly", isArchiveName).size()},
                     {"lastBackup", newest ? platform::iso8601(*newest).value_or("") : std::string()},
                     {"location", folder.string()},
                     {"mode", kActiveDataset},

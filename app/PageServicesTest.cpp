@@ -2,6 +2,7 @@
 // a recording page, a recording desktop in place of the file manager, dialogs and website panel, and the
 // real SQLite files looked at afterwards.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "app/AttendanceAppDelegate.h"
 #include "bridge/StateTransfers.h"
@@ -136,15 +137,60 @@ TEST_F(PageServicesTest, FailuresKeepTheirCauseInTheDiagnosticsLog) {
   EXPECT_NE(log.find(backups.string()), std::string::npos) << log;
 }
 
-// The counts are of regular files: a folder or a link with a backup's name is no backup.
-TEST_F(PageServicesTest, BackupStatusCountsRegularFilesOnly) {
+// Backups on a disk without room for a copy (a small tmpfs: a real full disk; mounting it needs root):
+// "back up now" says that the disk is full, and a start whose copies cannot be made warns with that reason
+// but leaves the sound database usable, so a save succeeds once there is room again.
+TEST_F(PageServicesTest, FullBackupDiskIsNamedAndBlocksNothing) {
+  json state{
+      {"settings", {{"note", std::string(300'000, 'n')}}}, {"employees", json::array()}, {"records", json::array()}};
+  post("saveState", {{"data", state.dump()}, {"mode", "school"}, {"requestId", "big"}});
+  ASSERT_EQ(take().back().payload["ok"], true);
+  const fs::path backups = delegate.folder().backups("school");
+  if (::mount("tmpfs", backups.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+  struct Unmount {
+    fs::path folder;
+    bool mounted = true;
+    void now() {
+      if (mounted) ::umount(folder.c_str());
+      mounted = false;
+    }
+    ~Unmount() { now(); }
+  } unmount{backups};
+
+  post("backupNow", {{"mode", "school"}});
+  const auto replies = take();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].payload,
+            (json{{"message", "تعذّر إنشاء النسخة الاحتياطية: مساحة القرص غير كافية"}, {"level", "error"}}));
+
+  const auto start = delegate.prepareStorage();
+  EXPECT_FALSE(start.failure.has_value()) << *start.failure;
+  ASSERT_TRUE(start.copyWarning.has_value());
+  EXPECT_NE(start.copyWarning->find("مساحة القرص غير كافية"), std::string::npos) << *start.copyWarning;
+  EXPECT_FALSE(delegate.database().isBlocked("school"));
+
+  unmount.now();  // room again: the next copy is made when due, and the data was never blocked
+  state["settings"]["note"] = "after";
+  post("saveState", {{"data", state.dump()}, {"mode", "school"}, {"requestId", "after"}});
+  EXPECT_EQ(take().back().payload["ok"], true);
+  EXPECT_FALSE(snapshots().empty());
+}
+
+// The counts are of the copies a verification would read: a folder or a link with a backup's name is no
+// backup, and neither is a file named "snapshot-…" that is no ".sqlite" copy (a note, a spreadsheet).
+TEST_F(PageServicesTest, BackupStatusCountsOnlyTheCopiesAVerificationReads) {
   saveSomeState();
   const fs::path backups = delegate.folder().backups("school");
   delegate.services().sendBackupStatus();
   const json before = take().at(0).payload;
   ASSERT_EQ(before["count"], 1);
+  const fs::path copy = snapshots().at(0);
   fs::create_directories(backups / "snapshot-folder.sqlite");
-  fs::create_symlink(snapshots().at(0), backups / "snapshot-link.sqlite");
+  fs::create_symlink(copy, backups / "snapshot-link.sqlite");
+  for (const char* name : {"snapshot-note.txt", "snapshot-copy.SQLITE", "snapshot-old.sqlite.bak", "snapshot-"}) {
+    test::writeText(backups / name, "no copy");
+    fs::last_write_time(backups / name, fs::last_write_time(copy) + std::chrono::hours(1));
+  }
   for (const char* archives : {"Monthly", "Yearly"})
     fs::create_directories(backups / archives / "archive-folder.sqlite");
   delegate.services().sendBackupStatus();

@@ -56,6 +56,21 @@ std::optional<SingleInstance> SingleInstance::acquire(const fs::path& folder) {
   return SingleInstance(folder, std::move(lock));
 }
 
+SingleInstance::~SingleInstance() {
+  if (!socket_) return;
+  // Only the copy that holds the lock binds the socket, so the file at the path is the one made here.
+  if (const auto address = socketAddress(folder_)) ::unlink(address->sun_path);
+}
+
+std::string SingleInstance::cannotLockMessage(const fs::path& folder) {
+  // The path goes last, on a line of its own: it cannot be wrapped, and it must not run over the Arabic text.
+  return "مجلد البيانات مستخدم أو لا يمكن قفله، فلن يعمل التطبيق عليه حتى لا تتعارض نسختان على البيانات نفسها. "
+         "أُغلق التطبيق دون المساس بالبيانات.\n"
+         "إن لم يكن التطبيق مفتوحًا، فتأكد من أن ملف القفل ملف عادي يملكه حسابك:\n"
+         "\u2068" +
+         (folder / lockFileName).string() + "\u2069";
+}
+
 bool SingleInstance::requestPresent(const fs::path& folder) {
   const auto address = socketAddress(folder);
   if (!address) return false;

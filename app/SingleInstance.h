@@ -15,6 +15,10 @@ namespace quorvel::app {
 // system drops it when the process ends, however it ends, so a crash never blocks the next start. The
 // holder listens on the Unix socket ".running.sock" beside it (the folder is owner-only, so only the same
 // user reaches it); a later start that finds the lock taken sends the one request line and ends.
+//
+// At a clean end (the object released) the socket file goes, while the lock still holds; the lock file
+// stays for good: removing it would let a start still waiting on the old file and a start that made a new
+// one both take "the" lock. After a crash the socket file stays until the next copy listens.
 class SingleInstance final {
  public:
   static constexpr const char* lockFileName = ".running.lock";
@@ -25,6 +29,15 @@ class SingleInstance final {
   // Takes the lock in `folder` (created owner-only when missing). None when another process holds it;
   // throws std::system_error when the folder or the lock file cannot be made.
   static std::optional<SingleInstance> acquire(const std::filesystem::path& folder);
+
+  SingleInstance(SingleInstance&&) noexcept = default;
+  SingleInstance& operator=(SingleInstance&&) noexcept = default;
+  // Removes the socket file when this object listens on it, before the lock is let go.
+  ~SingleInstance();
+
+  // What a start that cannot take the lock says before it ends without touching the data: the folder is in
+  // use or cannot be locked, naming the lock file (set apart, so the path reads left to right).
+  static std::string cannotLockMessage(const std::filesystem::path& folder);
 
   // Asks the copy that holds the lock in `folder` to present its window; false when it cannot be reached.
   static bool requestPresent(const std::filesystem::path& folder);

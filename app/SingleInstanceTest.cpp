@@ -91,11 +91,19 @@ TEST(SingleInstance, OnlyTheExactRequestLineIsTaken) {
   const fs::path folder = dir / "app";
   EXPECT_FALSE(SingleInstance::requestPresent(folder));  // nobody runs: the caller says so itself
 
-  // A socket file left by a copy that crashed is replaced.
+  // A socket file left by a copy that crashed (bound, never removed) is replaced.
   auto held = SingleInstance::acquire(folder);
   ASSERT_TRUE(held.has_value());
-  ASSERT_TRUE(held->listen());
   held.reset();
+  {
+    const std::string path = (folder / SingleInstance::socketFileName).string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int crashed = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(crashed, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(crashed);
+  }
   ASSERT_TRUE(fs::exists(fs::symlink_status(folder / SingleInstance::socketFileName)));
   EXPECT_FALSE(SingleInstance::requestPresent(folder));
   held = SingleInstance::acquire(folder);
@@ -179,6 +187,36 @@ TEST(SingleInstance, ASlowPeerIsReadOnLaterTurnsWithoutWaiting) {
 }
 
 // The socket's safety rests on the folder being the owner's alone, also when it existed before.
+// A clean end removes the request socket; the lock file stays, so that every later start locks the same file.
+TEST(SingleInstance, ACleanEndRemovesTheSocketAndKeepsTheLockFile) {
+  test::TempDir dir;
+  const fs::path folder = dir / "app";
+  auto held = SingleInstance::acquire(folder);
+  ASSERT_TRUE(held.has_value());
+  ASSERT_TRUE(held->listen());
+  ASSERT_TRUE(fs::exists(folder / SingleInstance::socketFileName));
+  auto moved = std::move(held);  // a moved-from copy removes nothing
+  held.reset();
+  EXPECT_TRUE(fs::exists(folder / SingleInstance::socketFileName));
+  EXPECT_TRUE(SingleInstance::requestPresent(folder));
+  moved.reset();
+  EXPECT_FALSE(fs::exists(folder / SingleInstance::socketFileName));
+  EXPECT_TRUE(fs::is_regular_file(folder / SingleInstance::lockFileName));
+  EXPECT_TRUE(SingleInstance::acquire(folder).has_value());
+}
+
+// A lock that cannot be taken is no lock: a folder or another user's file in the lock file's place fails
+// the start (which then ends without touching the data, naming the file), never passes for a held lock.
+TEST(SingleInstance, ALockFileThatCannotBeOpenedFailsTheStart) {
+  test::TempDir dir;
+  const fs::path folder = dir / "app";
+  fs::create_directories(folder / SingleInstance::lockFileName);
+  EXPECT_THROW(SingleInstance::acquire(folder), std::system_error);
+  const std::string message = SingleInstance::cannotLockMessage(folder);
+  EXPECT_NE(message.find("\u2068" + (folder / SingleInstance::lockFileName).string() + "\u2069"), std::string::npos);
+  EXPECT_NE(message.find("مجلد البيانات مستخدم أو لا يمكن قفله"), std::string::npos);
+}
+
 TEST(SingleInstance, TheFolderIsMadeOwnerOnly) {
   test::TempDir dir;
   const fs::path folder = dir / "app";

@@ -23,5 +23,6 @@ extern "C" __attribute__((visibility("default"))) int quorvel_window_main(int ar
   const int status = quorvel::shell::runWindowedApplication(delegate().applicationCallbacks());
   // The end does not wait for a backup verification: its copy of the school's data goes now.
   quorvel::app::BackupVerification::removeRestoreFolders();
+  quorvel::app::releaseRunningCopy();
   return status;
 }

@@ -43,19 +43,28 @@ std::function<void(const std::string&)> failureLog;
 
 }  // namespace
 
+std::optional<std::string_view> systemFailureText(const std::exception& error) {
+  if (const auto code = platform::errnoOf(error)) return systemText(*code);
+  return std::nullopt;
+}
+
 void setFailureLog(std::function<void(const std::string&)> log) {
   const std::lock_guard lock(failureLogLock);
   failureLog = std::move(log);
 }
 
 std::string pageFailureText(const std::exception& error, std::string_view leadIn) {
-  const std::string cause = "page failure: " + std::string(leadIn) + platform::withValidUtf8(error.what());
+  std::string cause = "page failure: " + std::string(leadIn) + platform::withValidUtf8(error.what());
+  const auto* storageFailure = dynamic_cast<const storage::QuorvelStorageFailure*>(&error);
+  if (storageFailure != nullptr && !storageFailure->detail().empty()) {
+    cause += " (" + platform::withValidUtf8(storageFailure->detail()) + ")";
+  }
   {
     const std::lock_guard lock(failureLogLock);
     if (failureLog) failureLog(cause);
   }
   std::string_view description;
-  if (const auto* storageFailure = dynamic_cast<const storage::QuorvelStorageFailure*>(&error)) {
+  if (storageFailure != nullptr) {
     description = storageFailure->description();
   } else if (dynamic_cast<const platform::JsonError*>(&error) != nullptr) {
     description = error.what();

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,15 @@ namespace quorvel::bridge {
 //   or folder, any other failure of the disk);
 // - exhausted memory, and any other failure: a fixed Arabic sentence.
 // The system's own English text of the last two kinds never reaches the page: it goes to standard error.
-// Every failure's own description (which file failed and why) also goes to the failure log when one is set.
+// Every failure's own description (which file failed and why), with a storage failure's system detail, also
+// goes to the failure log when one is set.
 // What it returns is always valid UTF-8 (ill-formed bytes of a description become U+FFFD), so the reply can
 // always be serialised.
 std::string pageFailureText(const std::exception& error, std::string_view leadIn = {});
+
+// The Arabic sentence for a failure whose cause the system-failure classifier knows (an errno: a full disk,
+// no permission, a missing file or folder, any other failure of the disk); nothing for any other failure.
+std::optional<std::string_view> systemFailureText(const std::exception& error);
 
 // Where pageFailureText writes the exact cause of each failure, as one line "page failure: " + lead-in +
 // description (none: nothing is written). Called from any thread; the log is called under a lock, so

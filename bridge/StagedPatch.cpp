@@ -33,12 +33,24 @@ bool fitsPartLimit(const Json& changes) {
   }
 }
 
+// A store on the stage file. SQLite's own text of a failed opening (in English, often with the file's
+// path) is kept for the diagnostics log; the page reads the fixed text.
+storage::AttendanceSQLiteStore openStage(const std::filesystem::path& stage) {
+  try {
+    return storage::AttendanceSQLiteStore(stage);
+  } catch (QuorvelStorageFailure& failure) {
+    if (failure.kind() != QuorvelStorageFailure::Case::sqlite) throw;
+    throw QuorvelStorageFailure::sqlite(storage::AttendanceSQLiteStore::kStageUnopened)
+        .withDetail(failure.message() + " (" + stage.string() + ")");
+  }
+}
+
 // The open patch's stage file. Opening a store creates a missing file, so a stage file that has vanished
 // is refused instead: a new empty one would lose the parts staged before while the commit went on.
 storage::AttendanceSQLiteStore existingStage(const std::filesystem::path& stage) {
   struct stat info {};
   if (::lstat(stage.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw QuorvelStorageFailure::verification(kStageMissing);
-  return storage::AttendanceSQLiteStore(stage);
+  return openStage(stage);
 }
 
 // Removes a stage file with its "-wal" and "-shm" companions; failures (a missing file too) are ignored.
@@ -79,7 +91,7 @@ void StateTransfers::handleBeginStatePatch(const ScriptMessage& message) {
     if (store.revision() != *revision) throw QuorvelStorageFailure::verification(kChangedWhileOpening);
     database_.snapshot(forced, *mode);
     stage = newStageFile(database_.folders().appDirectory(), *mode);
-    storage::AttendanceSQLiteStore stageStore(stage);
+    [[maybe_unused]] const auto created = openStage(stage);
   } catch (const std::exception& error) {
     // A stage file the failed opening left behind belongs to no patch: remove it with its companions.
     if (!stage.empty()) removeStageFile(stage);

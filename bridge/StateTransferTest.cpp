@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bridge/LegacyMigration.h"
+#include "bridge/PageFailure.h"
 #include "bridge/StageFiles.h"
 #include "bridge/StateTransfers.h"
 #include "platform/JsonCodec.h"
@@ -780,6 +781,50 @@ TEST_F(StateTransferTest, VanishedStageFileFailsThePatch) {
     EXPECT_TRUE(parts.transfers.lastPatchFailed);
     EXPECT_EQ(store().revision(), 1);
   }
+}
+
+// A stage file that SQLite cannot open fails the patch with the fixed text; SQLite's own words and the
+// file's path go to the diagnostics log only.
+TEST_F(StateTransferTest, StageFileThatCannotBeOpenedShowsNoSystemTextOrPath) {
+  std::vector<std::string> logged;
+  setFailureLog([&](const std::string& line) { logged.push_back(line); });
+  const std::string expected = "خطأ تخزين SQLite: تعذر فتح ملف الدفعة المؤقت";
+  for (const bool beforeCommit : {false, true}) {
+    fs::remove_all(parts.folders.appDirectory());
+    logged.clear();
+    ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
+    post("beginStatePatch", {{"mode", "school"}, {"requestId", "u"}, {"revision", 1}});
+    const json item{{"kind", "employees"}, {"key", "emp-u"}, {"position", 5}, {"value", {{"id", "emp-u"}}}};
+    post("statePatchPart", {{"mode", "school"}, {"requestId", "u"}, {"sequence", 0}, {"changes", {{"items", {item}}}}});
+    ASSERT_EQ(take().back().function, "receiveNativePatchPartStatus");
+    const fs::path stage = parts.transfers.pendingSQLitePatch->stageURL;
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(stage.string() + suffix);
+    test::writeText(stage, std::string(8192, 'x'));  // no database any more
+
+    if (beforeCommit) {
+      post("commitStatePatch", {{"mode", "school"}, {"requestId", "u"}, {"partCount", 1}});
+    } else {
+      post("statePatchPart",
+           {{"mode", "school"}, {"requestId", "u"}, {"sequence", 1}, {"changes", {{"items", {item}}}}});
+    }
+    const auto replies = take();
+    ASSERT_EQ(replies.size(), 1u) << beforeCommit;
+    EXPECT_EQ(replies[0].payload["error"], expected) << beforeCommit;
+    ASSERT_EQ(logged.size(), 1u) << beforeCommit;
+    EXPECT_NE(logged[0].find(stage.string()), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("not a database"), std::string::npos) << logged[0];
+    EXPECT_EQ(store().revision(), 1);
+  }
+  // The store's own refusal of a missing stage file keeps the path out of its description as well.
+  const fs::path missing = parts.folders.appDirectory() / ".patch-school-gone.sqlite";
+  try {
+    store().applyStagedPatch(missing, 1, true);
+    ADD_FAILURE() << "a missing stage file was applied";
+  } catch (const storage::QuorvelStorageFailure& failure) {
+    EXPECT_EQ(failure.description(), expected);
+    EXPECT_NE(failure.detail().find(missing.string()), std::string::npos) << failure.detail();
+  }
+  setFailureLog({});
 }
 
 // A run killed during a staged patch leaves its stage file; the next start removes it with its companions

@@ -68,7 +68,7 @@ TEST(StrictBase64, RoundTripsAgainstGLib) {
   }
 }
 
-TEST(ControlCharacters, RemovesControlAndFormatScalarsOnly) {
+TEST(ControlCharacters, RemovesControlFormatAndLineSeparatingScalarsOnly) {
   struct Case {
     std::string in, out;
   };
@@ -76,14 +76,32 @@ TEST(ControlCharacters, RemovesControlAndFormatScalarsOnly) {
       {"report.pdf", "report.pdf"},
       {"a\tb\nc\r.pdf", "abc.pdf"},
       {"\x01\x1f\x7f", ""},
-      {"x\xc2\x85y", "xy"},                    // U+0085, a C1 control
-      {"\xe2\x80\x8f" "تقرير.pdf", "تقرير.pdf"},  // U+200F right-to-left mark (format)
-      {"a\xe2\x80\x8b" "b", "ab"},              // U+200B zero width space (format)
-      {"a\xef\xbb\xbf" "b", "ab"},              // U+FEFF
+      {"x\xc2\x85y", "xy"},  // U+0085, a C1 control
+      {"\xe2\x80\x8f"
+       "تقرير.pdf",
+       "تقرير.pdf"},  // U+200F right-to-left mark (format)
+      {"a\xe2\x80\x8b"
+       "b",
+       "ab"},  // U+200B zero width space (format)
+      {"a\xef\xbb\xbf"
+       "b",
+       "ab"},  // U+FEFF
       {"تقرير مايو.xlsx", "تقرير مايو.xlsx"},
-      {"bad\xff" "byte", "badbyte"},
+      {"bad\xff"
+       "byte",
+       "badbyte"},
+      {"a\xe2\x80\xa8"
+       "b\xe2\x80\xa9"
+       "c.pdf",
+       "abc.pdf"},  // U+2028 line and U+2029 paragraph separator
+      {"a\xe2\x81\xa6"
+       "b\xe2\x81\xa9",
+       "ab"},  // U+2066 and U+2069, an isolate (format)
   };
   for (const Case& c : cases) EXPECT_EQ(removeControlCharacters(c.in), c.out) << c.in;
+  // A file name made of outside text keeps the joiners of Arabic and loses what would break or reorder it.
+  EXPECT_EQ(replaceFileNameBreakers("\u0644\u200d\u0627\u2028\u200e\u202b\u2067x\u0085\x7f", "-"),
+            "\u0644\u200d\u0627----x--");
 }
 
 }  // namespace

@@ -169,11 +169,6 @@ std::vector<Record> objectList(const Json& object, const char* key,
   return list;
 }
 
-bool isLineTerminatorAtEnd(std::string_view rest) {
-  return rest == "\n" || rest == "\v" || rest == "\f" || rest == "\r" || rest == "\r\n" || rest == "\xC2\x85" ||
-         rest == "\xE2\x80\xA8" || rest == "\xE2\x80\xA9";
-}
-
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t totalSectionRows(const ReportPage& page) {
@@ -265,14 +260,22 @@ bool Report::pageWithinLimits(const ReportPage& page, std::string_view kind) {
          page.graphs().size() <= kMaxSharedRowCells;
 }
 
-bool Report::matchesDatePattern(std::string_view text) {
-  if (text.size() < 10) return false;
+bool Report::isCalendarDate(std::string_view text) {
+  if (text.size() != 10) return false;
   for (std::size_t i = 0; i < 10; ++i) {
     const bool hyphen = i == 4 || i == 7;
     if (hyphen ? text[i] != '-' : !isAsciiDigit(text[i])) return false;
   }
-  const std::string_view rest = text.substr(10);
-  return rest.empty() || isLineTerminatorAtEnd(rest);
+  const auto number = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 std::optional<Report> Report::from(const Json& object) {
@@ -305,7 +308,7 @@ std::optional<Report> Report::from(const Json& object) {
   for (auto [key, field] :
        {std::pair{"periodStart", &report.periodStart_}, std::pair{"periodEnd", &report.periodEnd_}}) {
     std::string date = jsonTextOr(object, key);
-    *field = matchesDatePattern(date) ? std::move(date) : std::string();
+    *field = isCalendarDate(date) ? std::move(date) : std::string();
   }
   report.education_ = firstCharacters(jsonTextOr(object, "education"), kNameLength);
   report.school_ = firstCharacters(jsonTextOr(object, "school"), kNameLength);

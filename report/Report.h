@@ -180,7 +180,7 @@ class ReportPage {
 
 // One report request. Invariants: title() has fewer than kTitleLimit and subtitle() fewer than
 // kSubtitleLimit characters; orientation() is "portrait" or "landscape"; periodStart() and periodEnd() are
-// empty or match the date pattern; the four name texts have at most kNameLength characters; pages() holds
+// empty or a calendar date (isCalendarDate); the four name texts have at most kNameLength characters; pages() holds
 // 1 to kMaxPages pages, each within pageWithinLimits() for kind().
 class Report {
  public:
@@ -207,9 +207,9 @@ class Report {
   // 12 analytics bars, 24 late entries, 4 groups, 8 badges and kMaxSharedRowCells identity cells and graphs.
   static bool pageWithinLimits(const ReportPage& page, std::string_view kind);
 
-  // "^[0-9]{4}-[0-9]{2}-[0-9]{2}$" as ICU searches it: ASCII digits only, no calendar test, and the end
-  // anchor also matches before one line terminator (or CR LF) that ends the text.
-  static bool matchesDatePattern(std::string_view text);
+  // Whether the text is exactly "YYYY-MM-DD" in ASCII digits naming a day of the Gregorian calendar (year
+  // 0001 to 9999, the month's own length, 29 February in leap years only); nothing before or after it.
+  static bool isCalendarDate(std::string_view text);
 
   const std::string& title() const { return title_; }
   const std::string& subtitle() const { return subtitle_; }

@@ -39,25 +39,9 @@ constexpr std::uintmax_t kMinimumPdfBytes = 5000;
 constexpr double kMediaBoxTolerance = 1.1;  // points
 constexpr std::array<std::string_view, 3> kApprovalKeys = {"attendance", "stamp", "manager"};
 
-// Replaces every control character (C0 including NUL, DEL, and the two-byte C1 controls) by "-"; other
-// bytes, malformed UTF-8 included, stay as they are.
-std::string withoutControlCharacters(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += '-';
-    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += '-';
-      ++i;
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  return out;
-}
+// Replaces every character that would break or reorder the name (controls, line and paragraph separators,
+// bidirectional format characters) by "-"; other bytes, malformed UTF-8 included, stay as they are.
+std::string withoutControlCharacters(std::string_view text) { return platform::replaceFileNameBreakers(text, "-"); }
 
 std::string timeStamp(std::time_t now) {
   std::tm utc{};

@@ -308,9 +308,21 @@ TEST(ReportFileName, FollowsTheNamingRules) {
       {{{"title", "Late list 10/2026: A"}, {"periodStart", "2026-10-01"}, {"periodEnd", "2026-10-31"}},
        "Late list 10-2026- A_2026-10-01_2026-10-31-2026-12-15T04-06-45Z-E621E1.pdf"},
       {{{"title", "A/B: C"}, {"periodStart", "2026-10-01"}}, "A-B- C-2026-12-15T04-06-45Z-E621E1.pdf"},
-      {{{"title", std::string("a\0b\tc\x7f" "d\xc2\x85" "e", 10)}}, "a-b-c-d-e-2026-12-15T04-06-45Z-E621E1.pdf"},
-      {{{"title", ""}, {"periodStart", "2026-10-01\n"}, {"periodEnd", "2026-10-02"}},
-       "_2026-10-01-_2026-10-02-2026-12-15T04-06-45Z-E621E1.pdf"},
+      {{{"title", std::string("a\0b\tc\x7f"
+                              "d\xc2\x85"
+                              "e",
+                              10)}},
+       "a-b-c-d-e-2026-12-15T04-06-45Z-E621E1.pdf"},
+      // A period date with a line break after it is no date: the name carries no period.
+      {{{"title", "A"}, {"periodStart", "2026-10-01\n"}, {"periodEnd", "2026-10-02"}},
+       "A-2026-12-15T04-06-45Z-E621E1.pdf"},
+      {{{"title", "A"}, {"periodStart", "2026-10-01"}, {"periodEnd", "2026-10-02\u2028"}},
+       "A-2026-12-15T04-06-45Z-E621E1.pdf"},
+      // Separators and the bidirectional format characters never reach the name; joiners of Arabic stay.
+      {{{"title", "\u062a\u200d\u0642\u2028\u0631\u2029\u064a\u202e\u0631\u2067\u060c\u200f\u061c\u2069"},
+        {"periodStart", "2026-10-01"},
+        {"periodEnd", "2026-10-02"}},
+       "\u062a\u200d\u0642-\u0631-\u064a-\u0631-\u060c---_2026-10-01_2026-10-02-2026-12-15T04-06-45Z-E621E1.pdf"},
   };
   for (const Case& c : cases) {
     json object = request(json::array({tablePage()}));
@@ -323,7 +335,7 @@ TEST(ReportFileName, LongTitlesAreShortenedOnACharacterBoundaryToFit255Bytes) {
   // 199 characters of a letter with two marks: 6 bytes each, 1194 bytes in all.
   std::string title;
   for (int i = 0; i < 199; ++i) title += "بِّ";
-  for (const json& period : {json::object(), json{{"periodStart", "2026-10-01\r\n"}, {"periodEnd", "2026-10-31\r\n"}}}) {
+  for (const json& period : {json::object(), json{{"periodStart", "2026-10-01"}, {"periodEnd", "2026-10-31"}}}) {
     json object = request(json::array({tablePage()}));
     object["title"] = title;
     object.update(period);

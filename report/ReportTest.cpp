@@ -181,7 +181,7 @@ TEST(Report, KeepsTheTopLevelTextsAndCutsTheNames) {
   object["school"] = "مدرسة";
   object["attendanceOfficer"] = 7;
   object["principal"] = repeat("x", 110);
-  object["periodStart"] = "2026-13-45";
+  object["periodStart"] = "2026-12-31";
   object["periodEnd"] = "2026-1-5";
   const auto report = Report::from(object);
   ASSERT_TRUE(report.has_value());
@@ -192,25 +192,48 @@ TEST(Report, KeepsTheTopLevelTextsAndCutsTheNames) {
   EXPECT_EQ(report->school(), "مدرسة");
   EXPECT_EQ(report->attendanceOfficer(), "");
   EXPECT_EQ(report->principal(), repeat("x", 110));
-  EXPECT_EQ(report->periodStart(), "2026-13-45");
+  EXPECT_EQ(report->periodStart(), "2026-12-31");
   EXPECT_EQ(report->periodEnd(), "");
   EXPECT_EQ(report->pages().size(), 1u);
 }
 
-TEST(Report, RetainsOnlyDatesOfThePattern) {
+// A period date is a day of the calendar written YYYY-MM-DD and nothing else: a line or paragraph separator
+// after it would reach the PDF's file name, and an impossible day would print as a period.
+TEST(Report, RetainsOnlyCalendarDates) {
   const struct {
     Json value;
     std::string kept;
   } cases[] = {
       {"2026-01-31", "2026-01-31"},
-      {"2026-13-45", "2026-13-45"},
-      {"2026-01-31\n", "2026-01-31\n"},
-      {"2026-01-31\r\n", "2026-01-31\r\n"},
+      {"2024-02-29", "2024-02-29"},  // a leap year
+      {"2000-02-29", "2000-02-29"},  // a leap year by the 400-year rule
+      {"0001-01-01", "0001-01-01"},
+      {"9999-12-31", "9999-12-31"},
+      {"2026-02-30", ""},
+      {"2026-02-29", ""},
+      {"1900-02-29", ""},  // no leap year by the 100-year rule
+      {"2026-04-31", ""},
+      {"2026-13-45", ""},
+      {"2026-00-10", ""},
+      {"2026-01-00", ""},
+      {"0000-01-01", ""},
+      {"2026-01-31\n", ""},
+      {"2026-01-31\r\n", ""},
+      {"2026-01-31\xC2\x85", ""},      // NEL
+      {"2026-01-31\xE2\x80\xA8", ""},  // LINE SEPARATOR
+      {"2026-01-31\xE2\x80\xA9", ""},  // PARAGRAPH SEPARATOR
+      {"2026-01-31\xE2\x80\x8F", ""},  // RIGHT-TO-LEFT MARK
+      {"\xE2\x81\xA6"
+       "2026-01-31",
+       ""},  // LEFT-TO-RIGHT ISOLATE
       {"2026-1-5", ""},
       {"2026-10-01T08:00", ""},
-      {"2026-01-31\n\n", ""},
       {" 2026-01-31", ""},
+      {"2026/01/31", ""},
       {"\xD9\xA2\xD9\xA0\xD9\xA2\xD9\xA6-01-31", ""},  // Arabic-Indic digits
+      {"\xEF\xBC\x92"
+       "026-01-31",
+       ""},  // a fullwidth digit
       {20260131, ""},
       {nullptr, ""},
   };
@@ -218,21 +241,8 @@ TEST(Report, RetainsOnlyDatesOfThePattern) {
     const auto report = Report::from(withKey(request(), "periodStart", c.value));
     ASSERT_TRUE(report.has_value()) << c.value.dump();
     EXPECT_EQ(report->periodStart(), c.kept) << c.value.dump();
-  }
-}
-
-// The hand-written matcher must agree with ICU's regular expression engine, including its end anchor.
-TEST(Report, DatePatternAgreesWithIcu) {
-  const std::string digits = "2026-02-30";
-  std::vector<std::string> texts = {"", "2026-02-3", "20260-02-30", "2026/02/30", "x2026-02-30", "2026-02-30x",
-                                    "\xEF\xBC\x92" "026-02-30"};  // a fullwidth digit
-  for (const char* end : {"", "\n", "\v", "\f", "\r", "\r\n", "\n\r", "\r\r", "\xC2\x85", "\xE2\x80\xA8",
-                          "\xE2\x80\xA9", "\t", " ", "\xC2\xA0", "\x1C", "\n\n"}) {
-    texts.push_back(digits + end);
-  }
-  for (const std::string& text : texts) {
-    const bool icuFinds = platform::regexFinds("^[0-9]{4}-[0-9]{2}-[0-9]{2}$", text);
-    EXPECT_EQ(Report::matchesDatePattern(text), icuFinds) << Json(text).dump();
+    EXPECT_EQ(Report::isCalendarDate(c.value.is_string() ? c.value.get<std::string>() : ""), !c.kept.empty())
+        << c.value.dump();
   }
 }
 

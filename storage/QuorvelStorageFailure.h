@@ -21,9 +21,17 @@ class QuorvelStorageFailure : public std::exception {
   static QuorvelStorageFailure invalidState(std::string message) { return {Case::invalidState, std::move(message)}; }
   static QuorvelStorageFailure verification(std::string message) { return {Case::verification, std::move(message)}; }
 
+  // The same failure with the system's own account of it (SQLite's English message, the file's path) kept
+  // apart from the description: it is for the diagnostics log and never reaches the page or an alert.
+  QuorvelStorageFailure withDetail(std::string detail) && {
+    detail_ = std::move(detail);
+    return std::move(*this);
+  }
+
   Case kind() const { return case_; }
   const std::string& message() const { return message_; }
   const std::string& description() const { return description_; }
+  const std::string& detail() const { return detail_; }  // empty when there is none
   const char* what() const noexcept override { return description_.c_str(); }
 
   static const char* prefix(Case c);
@@ -34,6 +42,7 @@ class QuorvelStorageFailure : public std::exception {
   Case case_;
   std::string message_;
   std::string description_;
+  std::string detail_;
 };
 
 }  // namespace quorvel::storage

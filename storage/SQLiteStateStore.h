@@ -69,7 +69,10 @@ class AttendanceSQLiteStore {
   // On a stage file's store: joins every fragment set and stages the operation it carries.
   void resolveStageFragments() const;
   // Merges the stage file at `at` into this database in one transaction on `expectedRevision`; with
-  // `school` true, training identities are refused first. Returns the new revision.
+  // `school` true, training identities are refused first. Returns the new revision. A stage file that is
+  // missing or cannot be attached fails with `sqlite` kStageUnopened, SQLite's text and the path in its
+  // detail only.
+  static constexpr const char* kStageUnopened = "تعذر فتح ملف الدفعة المؤقت";
   std::int64_t applyStagedPatch(const std::filesystem::path& at, std::int64_t expectedRevision, bool school) const;
 
   // "PRAGMA integrity_check" must answer "ok", "PRAGMA foreign_key_check" nothing.

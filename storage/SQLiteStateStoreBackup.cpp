@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/FileWrite.h"
+#include "platform/SystemError.h"
 #include "platform/WorkFolder.h"
 #include "storage/SQLiteStateStore.h"
 #include "storage/StoreConnection.h"
@@ -43,20 +44,31 @@ struct BackupScratch {
   }
 };
 
-// Steps the online backup to its end. Returns true when the last step reported SQLITE_DONE.
-bool copyPages(sqlite3_backup* backup) {
+// Steps the online backup to its end. Returns the last step's result: SQLITE_DONE when the copy is whole,
+// SQLITE_BUSY or SQLITE_LOCKED after the last busy step in a row, else the error that ended it.
+int copyPages(sqlite3_backup* backup) {
   int busyInARow = 0;
   for (;;) {
     const int result = sqlite3_backup_step(backup, kBackupPagesPerStep);
     if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
-      if (++busyInARow >= kBackupBusyLimit) return false;
+      if (++busyInARow >= kBackupBusyLimit) return result;
       sqlite3_sleep(kBackupBusyPauseMs);
       continue;
     }
     busyInARow = 0;
-    if (result == SQLITE_OK) continue;
-    return result == SQLITE_DONE;
+    if (result != SQLITE_OK) return result;
   }
+}
+
+// A copy that failed for lack of room on its disk fails as the system's "no space" (ENOSPC, or EDQUOT for a
+// full quota), so that every caller names it as a full disk. SQLite reports it as SQLITE_FULL, or as an
+// I/O error whose system errno is one of the two; `result` is the failed call's (extended) result code.
+void throwWhenNoSpace(int result, sqlite3* copy, const std::filesystem::path& folder) {
+  const int systemError = copy != nullptr ? sqlite3_system_errno(copy) : 0;
+  const bool full = (result & 0xFF) == SQLITE_FULL;
+  if (!full && !(((result & 0xFF) == SQLITE_IOERR) && (systemError == ENOSPC || systemError == EDQUOT))) return;
+  throw std::system_error(systemError == EDQUOT ? EDQUOT : ENOSPC, std::generic_category(),
+                          "backup copy into " + folder.string() + ": " + sqlite3_errstr(result));
 }
 
 std::int64_t countObjects(const Json& state, const char* key) {
@@ -105,6 +117,8 @@ void AttendanceSQLiteStore::backup(const std::filesystem::path& to) const {
   // The copy is owner-only from its first byte; SQLite gives its journal files the same permissions.
   {
     const int fd = ::open(scratch.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == ENOSPC || errno == EDQUOT))
+      platform::throwLastSystemError("create " + scratch.temporary.string());
     if (fd < 0) throw QuorvelStorageFailure::sqlite("تعذر إنشاء النسخة الاحتياطية");
     ::close(fd);
   }
@@ -114,24 +128,33 @@ void AttendanceSQLiteStore::backup(const std::filesystem::path& to) const {
   {
     platform::SQLiteBackup online(sqlite3_backup_init(scratch.copy.get(), "main", scratch.source.get(), "main"));
     if (!online) throw QuorvelStorageFailure::sqlite(scratch.copy.errorMessage());
-    const bool done = copyPages(online.get());
+    const int last = copyPages(online.get());
     const int finished = online.finish();
-    if (!done || finished != SQLITE_OK) throw QuorvelStorageFailure::sqlite("نسخة SQLite غير مكتملة");
+    throwWhenNoSpace(last, scratch.copy.get(), folder);
+    throwWhenNoSpace(finished, scratch.copy.get(), folder);
+    if (last != SQLITE_DONE || finished != SQLITE_OK) throw QuorvelStorageFailure::sqlite("نسخة SQLite غير مكتملة");
   }
 
   char* error = nullptr;
   if (sqlite3_exec(scratch.copy.get(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, &error) != SQLITE_OK) {
     std::string message = error != nullptr ? std::string(error) : scratch.copy.errorMessage();
     sqlite3_free(error);
+    throwWhenNoSpace(sqlite3_extended_errcode(scratch.copy.get()), scratch.copy.get(), folder);
     throw QuorvelStorageFailure::sqlite(std::move(message));
   }
   scratch.copy.reset();
   scratch.source.reset();
 
-  {
+  try {
     const AttendanceSQLiteStore copy(scratch.temporary);
     copy.verifyIntegrity();
     if (!copy.isInitialized()) throw QuorvelStorageFailure::verification("نسخة دون بيانات");
+  } catch (const QuorvelStorageFailure& failure) {
+    // Opening the copy makes its journal files beside it, which a full disk refuses with SQLite's own text.
+    if (failure.kind() == QuorvelStorageFailure::Case::sqlite && failure.message() == sqlite3_errstr(SQLITE_FULL)) {
+      throwWhenNoSpace(SQLITE_FULL, nullptr, folder);
+    }
+    throw;
   }
   (void)::chmod(scratch.temporary.c_str(), 0600);
 

@@ -1,11 +1,13 @@
 // Integrity check, backup copy and restore check against real files.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <thread>
 
 #include "platform/FileIO.h"
 #include "platform/FileWrite.h"
+#include "platform/SystemError.h"
 #include "platform/WorkFolder.h"
 #include "storage/SQLiteStateStore.h"
 #include "storage/StoreTestSupport.h"
@@ -107,6 +109,37 @@ TEST(StoreBackup, CopyIsCompleteOwnerOnlyAndAlone) {
   store.backup(destination);
   EXPECT_EQ(AttendanceSQLiteStore(destination).load()->at("settings")["school"], "changed");
   EXPECT_EQ(namesIn(destination.parent_path()), std::vector<std::string>{"2026-10.sqlite"});
+}
+
+// A copy onto a disk without room for it fails as the system's "no space", which every caller names as a
+// full disk, and leaves nothing of itself behind. (A small tmpfs is a real full disk; mounting one needs root.)
+TEST(StoreBackup, FullDiskFailsAsNoSpace) {
+  TempDir dir;
+  AttendanceSQLiteStore store(dir / "work.sqlite");
+  Json state = smallState();
+  state["settings"]["note"] = std::string(300'000, 'n');
+  store.save(state);
+  const fs::path full = dir / "full";
+  fs::create_directories(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+  std::optional<std::system_error> failure;
+  try {
+    store.backup(full / "Monthly" / "archive-2026-10.sqlite");
+  } catch (const std::system_error& error) {
+    failure = error;
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "failed as " << error.what();
+  }
+  std::vector<std::string> left;
+  std::error_code listing;
+  for (fs::directory_iterator it(full / "Monthly", listing), end; !listing && it != end; it.increment(listing)) {
+    left.push_back(it->path().filename().string());
+  }
+  ::umount(full.c_str());
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(platform::classifySystemFailure(failure->code().value()), platform::SystemFailure::noSpace)
+      << failure->what();
+  EXPECT_TRUE(left.empty());
 }
 
 TEST(StoreBackup, AStaleJournalBesideTheDestinationIsNotReplayedOntoTheNewCopy) {

@@ -1,8 +1,12 @@
 // I/O faults: every write, sync and truncate of a full save, a staged apply and a backup copy is failed in
 // turn (SQLITE_IOERR_* and SQLITE_FULL) through a file-system layer of our own. Whatever the failed call,
 // the database afterwards passes its integrity check and holds the old state or the new one, whole; an
-// acknowledged change is never lost; a failed backup leaves nothing under the destination's name.
+// acknowledged change is never lost; a failed backup leaves nothing under the destination's name. A backup
+// copy that meets SQLITE_FULL fails as the system's ENOSPC.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include "platform/FileIO.h"
 #include "storage/FaultInjectingVfs.h"
@@ -50,6 +54,10 @@ struct FaultTest : ::testing::Test {
         try {
           attempt(dir.path());
         } catch (const QuorvelStorageFailure&) {
+          threw = true;
+        } catch (const std::system_error& error) {
+          // A disk found full (the injected SQLITE_FULL) may be passed on as the system's "no space".
+          if (code != SQLITE_FULL || error.code().value() != ENOSPC) throw;
           threw = true;
         }
         const bool delivered = FaultInjectingVfs::faultDelivered();

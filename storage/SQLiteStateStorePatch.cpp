@@ -277,7 +277,7 @@ std::int64_t AttendanceSQLiteStore::applyStagedPatch(const std::filesystem::path
   // ATTACH would create a missing file; a stage file that is not there is refused without leaving one.
   std::error_code ignored;
   if (!std::filesystem::exists(at, ignored)) {
-    throw QuorvelStorageFailure::sqlite("unable to open database: " + at.string());
+    throw QuorvelStorageFailure::sqlite(kStageUnopened).withDetail("no stage file at " + at.string());
   }
 
   std::int64_t newRevision = 0;
@@ -285,7 +285,12 @@ std::int64_t AttendanceSQLiteStore::applyStagedPatch(const std::filesystem::path
     {
       auto attach = connection.prepare("ATTACH DATABASE ? AS staged");
       StoreConnection::bind(attach, 1, at.string());
-      connection.step(attach);
+      try {
+        connection.step(attach);
+      } catch (QuorvelStorageFailure& failure) {
+        // SQLite's text names the stage file's whole path: it stays in the failure's detail.
+        throw QuorvelStorageFailure::sqlite(kStageUnopened).withDetail(failure.message() + " (" + at.string() + ")");
+      }
     }
     struct Detach {
       StoreConnection& connection;

@@ -248,6 +248,8 @@ scenario_normal_start() {
   check "closing the window with nothing unsaved quits at once" wait_until "$long" app_gone
   check "no connection was left open: no work.sqlite-wal or -shm" \
     eval '! ls "$(appdir)/work.sqlite-wal" "$(appdir)/work.sqlite-shm" 2>/dev/null'
+  check "a clean quit removes the socket .running.sock" test ! -e "$(appdir)/.running.sock"
+  check "and leaves the lock file .running.lock" test -f "$(appdir)/.running.lock"
 }
 
 # A second start on the same application folder while the first copy runs: the second ends at once with
@@ -275,6 +277,22 @@ scenario_second_start() {
   check "the database holds what it held" test "$before" == "$after"
   check "the lock file is owner-only" test "$(stat -c %a "$(appdir)/.running.lock")" == 600
   check "the page is painted in the window (window.png)" wait_until "$long" page_painted
+}
+
+# A start that cannot take the lock (a folder where the lock file belongs) does not run on the data: an alert
+# names the file, and the process ends once it is answered, having made nothing in the application folder.
+scenario_lock_unavailable() {
+  mkdir -p "$(appdir)/.running.lock"; chmod 700 "$(appdir)"
+  start_app "$app" blocked_start.js
+  check "the lock alert is shown" wait_until "$long" has_window "خطأ"
+  check "no main window" no_window "$title"
+  check "the process waits for the answer" app_alive
+  screenshot "$run/lock-alert.png"
+  press_return "$(windows_named "خطأ" | head -n1)"
+  check "the process ends after the alert is answered" wait_until "$long" app_gone
+  check "no page was loaded" test -z "$(events)"
+  check "the cause with the file is on standard error" grep -qF "$(appdir)/.running.lock" "$run/err"
+  check "nothing was made in the application folder" test "$(ls -A "$(appdir)")" == ".running.lock"
 }
 
 scenario_corrupt_database() {
@@ -1047,7 +1065,7 @@ scenario_harness_missing_dialog() {
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports)
-data=(second_start legacy_bad_data restore_crafted page_status)
+data=(second_start lock_unavailable legacy_bad_data restore_crafted page_status)
 reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

@@ -141,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(hasFewerCharactersThan(report->title(), Report::kTitleLimit), "title length");
   require(hasFewerCharactersThan(report->subtitle(), Report::kSubtitleLimit), "subtitle length");
   require(report->orientation() == "portrait" || report->orientation() == "landscape", "orientation");
-  require(report->periodStart().empty() || Report::matchesDatePattern(report->periodStart()), "period start");
-  require(report->periodEnd().empty() || Report::matchesDatePattern(report->periodEnd()), "period end");
+  require(report->periodStart().empty() || Report::isCalendarDate(report->periodStart()), "period start");
+  require(report->periodEnd().empty() || Report::isCalendarDate(report->periodEnd()), "period end");
   for (const std::string* name :
        {&report->education(), &report->school(), &report->attendanceOfficer(), &report->principal()}) {
     require(graphemeCount(*name) <= Report::kNameLength, "name texts cut");
