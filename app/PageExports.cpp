@@ -77,11 +77,26 @@ std::optional<fs::path> saveManagedExportCopy(std::string_view bytes, std::strin
   return target;
 }
 
+bool isOnDisk(const fs::path& path, std::size_t bytes) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (error || !fs::is_regular_file(status)) return false;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return !error && size == bytes;
+}
+
 SaveOutcome saveChosenFile(std::string_view bytes, const fs::path& chosen, const fs::path& reportsFolder) {
   const bool managed = ManagedReports::hasManagedExtension(chosen);
   try {
+    // Success is told only of files that are there: a write that ended without an error but left nothing
+    // where it went (or fewer bytes) is a failure the person must hear of, and is not copied.
+    const std::string notOnDisk = std::string(kSaveFailedLeadIn) + kNotOnDisk;
     platform::writeFileAtomically(chosen, bytes, 0666);  // the umask gives the system's default
-    if (managed) saveManagedExportCopy(bytes, chosen.filename().string(), reportsFolder, chosen);
+    if (!isOnDisk(chosen, bytes.size())) return {notOnDisk, "error", false};
+    if (managed) {
+      const auto copy = saveManagedExportCopy(bytes, chosen.filename().string(), reportsFolder, chosen);
+      if (copy && !isOnDisk(*copy, bytes.size())) return {notOnDisk, "error", false};
+    }
   } catch (const ManagedExportError& error) {
     return {std::string(kSaveFailedLeadIn) + error.what(), "error", false};  // the name's own Arabic text
   } catch (const std::exception& error) {

@@ -23,6 +23,10 @@ constexpr const char* kTooLarge = "حجم الملف كبير جدًا. يُرج
 constexpr const char* kSavedManaged = "حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.";
 constexpr const char* kSavedElsewhere = "حُفظ الملف في المكان الذي اخترته.";
 constexpr const char* kSaveFailedLeadIn = "تعذر حفظ الملف أو نسخته داخل مجلد التقارير: ";
+// After the lead-in: the write ended without an error, yet the file is not where it was written with all
+// its bytes.
+constexpr const char* kNotOnDisk =
+    "لم يُعثر على الملف كاملًا في المكان الذي حُفظ فيه بعد الكتابة؛ أعد التصدير واختر مكانًا آخر.";
 
 // The unusable name of a managed copy (domain "ManagedExport", code 1).
 class ManagedExportError : public std::runtime_error {
@@ -54,6 +58,9 @@ std::optional<std::filesystem::path> saveManagedExportCopy(std::string_view byte
                                                            const std::filesystem::path& reportsFolder,
                                                            const std::filesystem::path& savedAt);
 
+// Whether a regular file (no folder, no symbolic link) of exactly `bytes` bytes is at `path`.
+bool isOnDisk(const std::filesystem::path& path, std::size_t bytes);
+
 // What saving to the chosen location ended in: the page notice and whether the report list is sent again.
 struct SaveOutcome {
   std::string message;
@@ -62,8 +69,8 @@ struct SaveOutcome {
 };
 
 // Writes the bytes atomically to `chosen` (with the system's default permissions), then the managed copy
-// when due. Never throws: failures become the error notice, and the file at `chosen` stays when only the
-// copy failed.
+// when due, and looks for both on disk with all their bytes before it tells of success. Never throws:
+// failures become the error notice, and the file at `chosen` stays when only the copy failed.
 SaveOutcome saveChosenFile(std::string_view bytes, const std::filesystem::path& chosen,
                            const std::filesystem::path& reportsFolder);
 

@@ -190,6 +190,24 @@ TEST_F(ReportsFolder, FailedWritesAreReportedAndLoseNothing) {
   EXPECT_EQ(test::readText(dir / "Desktop/b.csv"), "y");
 }
 
+// A save is told as done only when its file is there with all its bytes: no file, a short file, a folder
+// or a link in its place is not a saved file.
+TEST(PageExports, ASavedFileIsOneOnDiskWithAllItsBytes) {
+  test::TempDir dir;
+  test::writeText(dir / "whole.csv", "a,b\r\n");
+  test::writeText(dir / "short.csv", "a,");
+  fs::create_directories(dir / "folder.csv");
+  fs::create_symlink(dir / "whole.csv", dir / "link.csv");
+  struct Case {
+    const char* name;
+    bool onDisk;
+  };
+  for (const Case& c : {Case{"whole.csv", true}, Case{"missing.csv", false}, Case{"short.csv", false},
+                        Case{"folder.csv", false}, Case{"link.csv", false}}) {
+    EXPECT_EQ(PageExports::isOnDisk(dir / c.name, 5), c.onDisk) << c.name;
+  }
+}
+
 TEST(PageExports, CopyNames) {
   struct Case {
     std::string chosen;

@@ -185,7 +185,9 @@ std::string reportFileName(const Report& report, std::time_t now, std::string_vi
 
   std::string rest;
   if (!report.periodStart().empty() && !report.periodEnd().empty()) {
-    rest += withoutControlCharacters("_" + report.periodStart() + "_" + report.periodEnd());
+    // A period of one day is named by that day once.
+    const bool oneDay = report.periodStart() == report.periodEnd();
+    rest += withoutControlCharacters("_" + report.periodStart() + (oneDay ? "" : "_" + report.periodEnd()));
   }
   rest += "-" + timeStamp(now) + "-" + std::string(uuid.substr(0, 6)) + ".pdf";
 

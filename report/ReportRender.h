@@ -32,10 +32,11 @@ using ApprovalImages = std::map<std::string, platform::RasterImage, std::less<>>
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 // The final file name of a report rendered at `now` (UTC) with a UUID text (its first six characters are
-// used): safe title, "_" start "_" end when both period ends are set, "-", the time stamp
-// yyyy-mm-ddThh-mm-ssZ, "-", six hexadecimal digits, ".pdf". In the title "/" and ":" become "-", and so
-// does every control character (C0, DEL, C1; NUL included) of the title and of the period part. The title
-// part alone is shortened, on a character boundary, so that the whole name takes at most 255 bytes.
+// used): safe title, "_" start "_" end when both period ends are set ("_" start alone when they are the
+// same day), "-", the time stamp yyyy-mm-ddThh-mm-ssZ, "-", six hexadecimal digits, ".pdf". In the title
+// "/" and ":" become "-", and so does every control character (C0, DEL, C1; NUL included) of the title and
+// of the period part. The title part alone is shortened, on a character boundary, so that the whole name
+// takes at most 255 bytes.
 std::string reportFileName(const Report& report, std::time_t now, std::string_view uuid);
 
 // Renders every page of the report into one PDF in `folder` and returns the finished file's path. The

@@ -307,6 +307,9 @@ TEST(ReportFileName, FollowsTheNamingRules) {
   const std::vector<Case> cases = {
       {{{"title", "Late list 10/2026: A"}, {"periodStart", "2026-10-01"}, {"periodEnd", "2026-10-31"}},
        "Late list 10-2026- A_2026-10-01_2026-10-31-2026-12-15T04-06-45Z-E621E1.pdf"},
+      // A report of one day names that day once.
+      {{{"title", "تقرير الحضور اليومي"}, {"periodStart", "2026-12-17"}, {"periodEnd", "2026-12-17"}},
+       "تقرير الحضور اليومي_2026-12-17-2026-12-15T04-06-45Z-E621E1.pdf"},
       {{{"title", "A/B: C"}, {"periodStart", "2026-10-01"}}, "A-B- C-2026-12-15T04-06-45Z-E621E1.pdf"},
       {{{"title", std::string("a\0b\tc\x7f"
                               "d\xc2\x85"

@@ -879,6 +879,61 @@ sys.exit(0 if {sys.argv[2], sys.argv[3]} <= cells else 1)' \"\$book\" \"\$first\
   sleep 1; screenshot "$run/exported-files.png"
 }
 
+# Every report kind as an XLSX and a CSV file, each saved with Enter on the name the save dialog proposes
+# (the dialog opens in the reports folder): each file is there under that name and reads back (the workbook
+# in openpyxl, the CSV with its byte order mark and CRLF lines), the screen says so and names it, the dialog
+# has gone, and the exported files list them all.
+scenario_report_files() {
+  start_app "$app" input.js report_files.js
+  reports_enter_day 'هدى بنت سالم' 'مريم بنت أحمد' || return
+  check "the page names the report kinds" wait_until "$long" eval '[[ "$(page_said kinds | jq length)" -gt 10 ]]'
+  local kind format said proposed file expected=() shot=0 started
+  for kind in $(page_said kinds | jq -r '.[]'); do
+    click_target "kind-$kind"
+    click_target "pdf-$kind"
+    check "$kind: the preview opens" wait_until "$long" has_window "$preview_title"
+    press_return "$(windows_named "$preview_title")"
+    check "$kind: the PDF is saved from the preview" wait_until "$long" has_event "pdf-$kind"
+    expected+=("$(page_said "pdf-$kind" | jq -r .)")
+    for format in xlsx csv; do
+      ((stuck)) && return 1
+      click_target "$format-$kind"
+      check "$kind $format: the save dialog opens" wait_until "$long" has_window "$save_title"
+      check "$kind $format: the page says what the dialog proposes" wait_until "$long" has_event "dialog-$kind-$format"
+      proposed=$(page_said "dialog-$kind-$format" | jq -r .proposed)
+      if ((shot++ == 4)); then sleep 1.5; screenshot "$run/dialog-$kind-$format.png"; fi
+      started=$SECONDS
+      press_return "$(windows_named "$save_title")"
+      check "$kind $format: the save ends on the page" wait_until "$long" has_event "saved-$kind-$format"
+      check "$kind $format: the dialog has gone" wait_until "$long" no_window "$save_title"
+      echo "    ($kind $format: the dialog closed $((SECONDS - started)) s after Enter)"
+      said=$(page_said "saved-$kind-$format")
+      file="$(appdir)/Reports/$proposed"
+      check "$kind $format: the screen says it was saved among the exported files" \
+        test "$(jq -r '.level + " " + .message' <<<"$said")" == "success حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة."
+      check "$kind $format: $proposed is in the reports folder and reads back" reads_back "$file" "$format"
+      check "$kind $format: the screen names it as saved" test "$(jq -r .savedName <<<"$said")" == "$proposed"
+      expected+=("$proposed")
+    done
+  done
+  screenshot "$run/last-saved.png"
+  click_target nav-exports
+  check "every file is saved under a name of its own" test "$(printf '%s\n' "${expected[@]}" | sort -u | wc -l)" -eq "${#expected[@]}"
+  check "the exported files list every one" wait_until "$long" eval \
+    '[[ "$(page_said exported-files | jq -c --args "(. | sort) == (\$ARGS.positional | sort)" "${expected[@]}")" == true ]]'
+  sleep 1; screenshot "$run/exported-files.png"
+}
+# A workbook that openpyxl opens with at least one sheet of rows, or a CSV text with its byte order mark and
+# CRLF line ends.
+reads_back() {
+  [[ -s "$1" ]] || return 1
+  if [[ "$2" == xlsx ]]; then
+    /usr/bin/python3 -c 'import sys, openpyxl; sys.exit(0 if openpyxl.load_workbook(sys.argv[1]).worksheets[0].max_row >= 1 else 1)' "$1"
+  else
+    [[ "$(head -c 3 "$1" | od -An -tx1 | tr -d ' ')" == efbbbf ]] && grep -q $'\r$' "$1"
+  fi
+}
+
 # A report the renderer cannot fit: a bundle copy whose page underestimates text widths sends a name wider
 # than its column; the screen names the place and retries with fewer rows a page.
 scenario_reports_layout() {
@@ -1066,7 +1121,7 @@ shell=(normal_start corrupt_database changed_font missing_logo iframe_messages f
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports)
 data=(second_start lock_unavailable legacy_bad_data restore_crafted page_status)
-reports=(reports reports_layout export_save export_busy_close_discard export_layout export_readiness)
+reports=(reports reports_layout report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do
   case $name in

@@ -4,10 +4,12 @@ import { csvTextOfTables } from './csv.js';
 import { DATASET } from './report.js';
 import { xlsxBytes } from './xlsx.js';
 
-// The report's title and period as a file name: "/" and ":" become "-" (as in the PDF's name).
+// The report's title and period as a file name: "/" and ":" become "-" (as in the PDF's name); a period of
+// one day is named by that day once.
 export function exportName(request, extension) {
   const title = String(request.title || 'تقرير').replace(/[/:]/g, '-');
-  const period = request.periodStart && request.periodEnd ? `_${request.periodStart}_${request.periodEnd}` : '';
+  const { periodStart: start, periodEnd: end } = request;
+  const period = start && end ? (start === end ? `_${start}` : `_${start}_${end}`) : '';
   return `${title}${period}.${extension}`;
 }
 

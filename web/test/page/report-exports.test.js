@@ -23,7 +23,8 @@ function exportSide(files) {
       const body = active;
       active = null;
       if (!save) return [notice(body, 'أُلغيت المعاينة دون حفظ تقرير.', 'info')];
-      const name = `${body.title}_${body.periodStart}_${body.periodEnd}.pdf`;
+      const period = body.periodStart === body.periodEnd ? body.periodStart : `${body.periodStart}_${body.periodEnd}`;
+      const name = `${body.title}_${period}.pdf`;
       files.push({ name, ext: 'pdf', savedAt: '2026-12-0' + files.length + 'T10:00:00Z', bytes: 1000 });
       return [['receiveExportedFiles', { mode: 'school', files: [...files] }], notice(body, 'تم حفظ التقرير بعد المعاينة؛ يظهر في ملفاتي المصدرة.', 'success', { filename: name })];
     },
@@ -99,8 +100,8 @@ test('PDF: readiness before the first export only, one export at a time, the sav
   deliver(side.finish(true));
   await when(() => names().at(-1) === 'listReports');
   assert.equal(app.ui.pdf.phase, 'saved');
-  assert.equal(app.ui.pdf.filename, 'تقرير الحضور اليومي_2026-11-04_2026-11-04.pdf');
-  assert.deepEqual(app.ui.exportedFiles.map((f) => f.name), ['تقرير الحضور اليومي_2026-11-04_2026-11-04.pdf', 'قديم.pdf']);
+  assert.equal(app.ui.pdf.filename, 'تقرير الحضور اليومي_2026-11-04.pdf');
+  assert.deepEqual(app.ui.exportedFiles.map((f) => f.name), ['تقرير الحضور اليومي_2026-11-04.pdf', 'قديم.pdf']);
   assert.equal(names().at(-1), 'listReports', 'the list is asked for again after the save');
   assert.equal(app.ui.notices.length, 0, 'on the reports screen the outcome is shown there, not as a notice');
 

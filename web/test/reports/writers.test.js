@@ -112,3 +112,21 @@ test('the export bodies carry the workbook and the CSV of every table of a repor
     .map((r) => r.map(String)));
   assert.deepEqual(rows, expected);
 });
+
+test('a proposed file name names a one-day period once, a longer period by both ends, no period not at all', () => {
+  const state = schoolState();
+  const cases = [
+    ['daily', { day: '2026-11-04' }, 'تقرير الحضور اليومي_2026-11-04'],
+    ['daily-summary', { day: '2026-11-04' }, 'ملخص الحضور اليومي_2026-11-04'],
+    ['daily-combined', { day: '2026-11-04' }, 'التقرير اليومي الموحد_2026-11-04'],
+    ['late', { from: '2026-11-04', to: '2026-11-04' }, 'كشف التأخير_2026-11-04'],
+    ['late', { from: '2026-11-01', to: '2026-11-30' }, 'كشف التأخير_2026-11-01_2026-11-30'],
+    ['import-audit', {}, 'سجل اعتماد ملفات الحضور'],
+  ];
+  for (const [kind, choice, base] of cases) {
+    const report = buildReport(kind, state, choice);
+    for (const format of ['xlsx', 'csv']) {
+      assert.equal(nativeExportBody(report, format).name, `${base}.${format}`, `${kind} ${JSON.stringify(choice)}`);
+    }
+  }
+});
