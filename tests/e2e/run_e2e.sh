@@ -669,10 +669,11 @@ saves_since_load() {
 whole_saves() { event_data reply | jq -s '[.[] | select(.name == "receiveNativeSaveStatus") | .payload | objects | select(.requestId | startswith("save-"))] | length'; }
 # The state as stored, to compare before and after: every section and item.
 stored_state() { db "SELECT section, payload FROM state_sections ORDER BY 1; SELECT kind, row_key, payload FROM state_items ORDER BY 1, 2" | sha256sum; }
-# At rest the save line gives the time of this page's last save, or says that nothing was changed here.
+# At rest the save line gives the time of this page's last save or of the restore it was read again after, or
+# says that nothing was changed here.
 page_rests() {
   local said; said=$(page_said save-state | jq -r .)
-  [[ "$said" == "آخر حفظ: "* || "$said" == "لا تغييرات منذ فتح التطبيق" ]]
+  [[ "$said" == "آخر حفظ: "* || "$said" == "استُعيدت البيانات من نسخة احتياطية: "* || "$said" == "لا تغييرات منذ فتح التطبيق" ]]
 }
 
 # A legacy file whose employees have no id or one id twice, with a name, a job and a note of 100,000
