@@ -30,7 +30,7 @@
     await ready();
     e2e.log('ready', true);
     await target('nav-staff', '#nav-staff');
-    for (const n of [1, 2]) await addEmployee(n);
+    for (const n of [1, 2, 3, 4]) await addEmployee(n);
     await target('nav-attendance', '#nav-attendance');
     await target('mark-all', '#mark-all-present');
     await until(() => $$('#screen table.attendance select[name=status]').every((s) => s.value === 'present'));

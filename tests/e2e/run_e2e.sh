@@ -827,8 +827,8 @@ reports_enter_day() {
   check "the page is ready" wait_until "$long" has_event ready
   calibrate || return 1
   click_target nav-staff
-  type_employee 1 "$1" 3456789012
-  type_employee 2 "$2" 4567890123
+  local numbers=(3456789012 4567890123 5678901234 6789012345) n=0 name
+  for name in "$@"; do type_employee $((n + 1)) "$name" "${numbers[n]}"; n=$((n + 1)); done
   click_target nav-attendance
   click_target mark-all
   check "the day is entered" wait_until "$long" has_event entered
@@ -885,7 +885,8 @@ sys.exit(0 if {sys.argv[2], sys.argv[3]} <= cells else 1)' \"\$book\" \"\$first\
 # has gone, and the exported files list them all.
 scenario_report_files() {
   start_app "$app" input.js report_files.js
-  reports_enter_day 'هدى بنت سالم' 'مريم بنت أحمد' || return
+  # Four staff, as an office enters them before its first reports.
+  reports_enter_day 'هدى بنت سالم' 'مريم بنت أحمد' 'سارة بنت محمد' 'نورة بنت خالد' || return
   check "the page names the report kinds" wait_until "$long" eval '[[ "$(page_said kinds | jq length)" -gt 10 ]]'
   local kind format said proposed file expected=() shot=0 started
   for kind in $(page_said kinds | jq -r '.[]'); do
