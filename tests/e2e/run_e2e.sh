@@ -918,6 +918,25 @@ scenario_report_files() {
     done
   done
   screenshot "$run/last-saved.png"
+  # The daily workbook once more under its name, now taken: the dialog asks before replacing it, Enter there
+  # replaces it, and the screen names the file written.
+  click_target kind-again
+  click_target xlsx-again
+  check "again: the save dialog opens" wait_until "$long" has_window "$save_title"
+  check "again: the page says what the dialog proposes" wait_until "$long" has_event dialog-again
+  proposed=$(page_said dialog-again | jq -r .proposed)
+  file="$(appdir)/Reports/$proposed"
+  local old_time; old_time=$(stat -c %Y "$file")
+  sleep 1.5
+  press_return "$(windows_named "$save_title")"
+  sleep 1.5; screenshot "$run/replace-question.png"
+  check "again: the dialog waits for the answer to its question" has_window "$save_title"
+  check "again: nothing is replaced before the answer" test "$(stat -c %Y "$file")" == "$old_time"
+  xdotool key Return
+  check "again: the save ends on the page" wait_until "$long" has_event saved-again
+  check "again: the dialog has gone" wait_until "$long" no_window "$save_title"
+  check "again: the screen names the file it replaced" test "$(jq -r .savedName <<<"$(page_said saved-again)")" == "$proposed"
+  check "again: the file was written anew and reads back" eval '[[ "$(stat -c %Y "$file")" != "$old_time" ]] && reads_back "$file" xlsx'
   click_target nav-exports
   check "every file is saved under a name of its own" test "$(printf '%s\n' "${expected[@]}" | sort -u | wc -l)" -eq "${#expected[@]}"
   check "the exported files list every one" wait_until "$long" eval \
