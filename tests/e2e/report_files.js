@@ -30,7 +30,7 @@
     await ready();
     e2e.log('ready', true);
     await target('nav-staff', '#nav-staff');
-    for (const n of [1, 2]) await addEmployee(n);
+    for (const n of [1, 2, 3, 4]) await addEmployee(n);
     await target('nav-attendance', '#nav-attendance');
     await target('mark-all', '#mark-all-present');
     await until(() => $$('#screen table.attendance select[name=status]').every((s) => s.value === 'present'));
@@ -51,11 +51,11 @@
     e2e.log(`pdf-${kind}`, await until(() => savedPdf() !== before && savedPdf()));
   }
 
-  async function saveFile(kind, format) {
+  async function saveFile(kind, format, tag = `${kind}-${format}`) {
     const before = fileStatus();
     await target(`${format}-${kind}`, `#export-${format}`);
     const waiting = await until(() => fileStatus() !== before && fileStatus().classList.contains('info') && fileStatus());
-    e2e.log(`dialog-${kind}-${format}`, { proposed: waiting.querySelector('bdi').textContent });
+    e2e.log(`dialog-${tag}`, { proposed: waiting.querySelector('bdi').textContent });
     const ended = await until(() => fileStatus() && !fileStatus().classList.contains('info') && fileStatus());
     // The page asks for the exported files again after the notice that ended the save; with that list the
     // screen names the file it finds new there.
@@ -65,7 +65,7 @@
       await sleep(0);
     }
     const named = $('#file-saved-name bdi');
-    e2e.log(`saved-${kind}-${format}`, {
+    e2e.log(`saved-${tag}`, {
       level: fileStatus().classList.contains('success') ? 'success' : 'error',
       message: fileStatus().firstChild ? fileStatus().firstChild.textContent : '',
       savedName: named ? named.textContent : '',
@@ -84,6 +84,11 @@
       await savePdf(kind);
       for (const format of ['xlsx', 'csv']) await saveFile(kind, format);
     }
+    // The daily report's workbook once more, under the name it took before.
+    const daily = '#report-kinds label.kind-tile:has(input[value="daily"])';
+    await target('kind-again', daily);
+    await until(() => $(`${daily} input`).checked);
+    await saveFile('again', 'xlsx', 'again');
     await sleep(1500); // the harness's screenshot of the last answer
     await target('nav-exports', '#nav-exports');
     const rows = await until(() => {

@@ -828,8 +828,8 @@ reports_enter_day() {
   check "the page is ready" wait_until "$long" has_event ready
   calibrate || return 1
   click_target nav-staff
-  type_employee 1 "$1" 3456789012
-  type_employee 2 "$2" 4567890123
+  local numbers=(3456789012 4567890123 5678901234 6789012345) n=0 name
+  for name in "$@"; do type_employee $((n + 1)) "$name" "${numbers[n]}"; n=$((n + 1)); done
   click_target nav-attendance
   click_target mark-all
   check "the day is entered" wait_until "$long" has_event entered
@@ -886,7 +886,8 @@ sys.exit(0 if {sys.argv[2], sys.argv[3]} <= cells else 1)' \"\$book\" \"\$first\
 # has gone, and the exported files list them all.
 scenario_report_files() {
   start_app "$app" input.js report_files.js
-  reports_enter_day 'هدى بنت سالم' 'مريم بنت أحمد' || return
+  # Four staff, as an office enters them before its first reports.
+  reports_enter_day 'هدى بنت سالم' 'مريم بنت أحمد' 'سارة بنت محمد' 'نورة بنت خالد' || return
   check "the page names the report kinds" wait_until "$long" eval '[[ "$(page_said kinds | jq length)" -gt 10 ]]'
   local kind format said proposed file expected=() shot=0 started
   for kind in $(page_said kinds | jq -r '.[]'); do
@@ -918,6 +919,25 @@ scenario_report_files() {
     done
   done
   screenshot "$run/last-saved.png"
+  # The daily workbook once more under its name, now taken: the dialog asks before replacing it, Enter there
+  # replaces it, and the screen names the file written.
+  click_target kind-again
+  click_target xlsx-again
+  check "again: the save dialog opens" wait_until "$long" has_window "$save_title"
+  check "again: the page says what the dialog proposes" wait_until "$long" has_event dialog-again
+  proposed=$(page_said dialog-again | jq -r .proposed)
+  file="$(appdir)/Reports/$proposed"
+  local old_time; old_time=$(stat -c %Y "$file")
+  sleep 1.5
+  press_return "$(windows_named "$save_title")"
+  sleep 1.5; screenshot "$run/replace-question.png"
+  check "again: the dialog waits for the answer to its question" has_window "$save_title"
+  check "again: nothing is replaced before the answer" test "$(stat -c %Y "$file")" == "$old_time"
+  xdotool key Return
+  check "again: the save ends on the page" wait_until "$long" has_event saved-again
+  check "again: the dialog has gone" wait_until "$long" no_window "$save_title"
+  check "again: the screen names the file it replaced" test "$(jq -r .savedName <<<"$(page_said saved-again)")" == "$proposed"
+  check "again: the file was written anew and reads back" eval '[[ "$(stat -c %Y "$file")" != "$old_time" ]] && reads_back "$file" xlsx'
   click_target nav-exports
   check "every file is saved under a name of its own" test "$(printf '%s\n' "${expected[@]}" | sort -u | wc -l)" -eq "${#expected[@]}"
   check "the exported files list every one" wait_until "$long" eval \
