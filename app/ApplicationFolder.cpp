@@ -80,7 +80,8 @@ std::optional<std::chrono::system_clock::time_point> creationTime(const fs::path
   isFolder = S_ISDIR(info.stx_mode);
   if ((info.stx_mask & STATX_BTIME) == 0) return std::nullopt;
   return std::chrono::system_clock::time_point(std::chrono::seconds(info.stx_btime.tv_sec)) +
-         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(info.stx_btime.tv_nsec));
+         std::chrono::duration_cast<std::chrono::system_clock::duration>(
+             std::chrono::nanoseconds(info.stx_btime.tv_nsec));
 }
 
 // Removes the folders directly in `parent` whose names begin with `prefix` and that were created before

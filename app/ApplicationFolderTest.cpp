@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // Points the user's data folder at a fresh temporary folder for the length of a test.
 class ApplicationFolderTest : public ::testing::Test {
  protected:

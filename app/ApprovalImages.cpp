@@ -54,7 +54,8 @@ std::optional<std::string> pngFromDataURL(std::string_view dataURL) {
 
 std::string pngDataURL(std::string_view png) { return std::string(kPngHeader) + platform::encodeBase64(png); }
 
-std::optional<nlohmann::json> handle(const nlohmann::json& body, const fs::path& folder, const std::string& activeDataset) {
+std::optional<nlohmann::json> handle(const nlohmann::json& body, const fs::path& folder,
+                                     const std::string& activeDataset) {
   const auto dataset = body.find("dataset"), key = body.find("key");
   if (dataset == body.end() || !dataset->is_string() || *dataset != activeDataset) return std::nullopt;
   if (key == body.end() || !key->is_string() || !isKey(key->get<std::string>())) return std::nullopt;

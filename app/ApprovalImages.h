@@ -14,8 +14,8 @@ namespace quorvel::app {
 // folder "Approvals"; the renderer draws whatever is stored there into every later PDF.
 namespace ApprovalImages {
 
-constexpr std::size_t kLargestPicture = 2'000'000;   // decoded bytes of an incoming picture
-constexpr int kLargestSide = 4'096;                  // pixels, width and height each
+constexpr std::size_t kLargestPicture = 2'000'000;  // decoded bytes of an incoming picture
+constexpr int kLargestSide = 4'096;                 // pixels, width and height each
 // One bound for what is stored and what is sent back to the page, so that every image the page was told
 // is stored also comes back after the next load.
 constexpr std::size_t kLargestStoredPng = 4'000'000;  // bytes

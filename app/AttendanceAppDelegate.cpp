@@ -104,8 +104,9 @@ platform::gui::ApplicationDelegate& AttendanceAppDelegate::applicationCallbacks(
 }
 
 void AttendanceAppDelegate::presentError(const std::string& text, std::function<void()> dismissed) {
-  shell::showAlert({kErrorAlertTitle, kWindowTitle, text, {"حسنًا"}, true},
-                   [dismissed = std::move(dismissed)](int) { if (dismissed) dismissed(); });
+  shell::showAlert({kErrorAlertTitle, kWindowTitle, text, {"حسنًا"}, true}, [dismissed = std::move(dismissed)](int) {
+    if (dismissed) dismissed();
+  });
 }
 
 void AttendanceAppDelegate::applicationDidFinishLaunching() {
@@ -203,7 +204,7 @@ void AttendanceAppDelegate::webProcessTerminated() {
   transfers_.lastPatchFailed = false;
   transfers_.pagedSQLiteLoad.reset();
   appWebView->reloadAfterEnding();  // at once, then at most once per few seconds while it keeps ending
-  if (pageStoppedAlert_) return;  // one notice for a run of endings
+  if (pageStoppedAlert_) return;    // one notice for a run of endings
   pageStoppedAlert_ = true;
   shell::showAlert({kPageStoppedTitle, kPageStopped, kPageStoppedDetail, {"حسنًا"}, false},
                    [this](int) { pageStoppedAlert_ = false; });

@@ -116,8 +116,12 @@ nlohmann::json check(const fs::path& snapshot, const std::string& mode, const st
       const auto found = counts.find(key);
       return found == counts.end() ? std::int64_t{0} : found->second;
     };
-    return {{"ok", true}, {"employees", count("employees")}, {"records", count("records")},
-            {"at", platform::iso8601Now()}, {"mode", mode}, {"requestId", requestId}};
+    return {{"ok", true},
+            {"employees", count("employees")},
+            {"records", count("records")},
+            {"at", platform::iso8601Now()},
+            {"mode", mode},
+            {"requestId", requestId}};
   } catch (const std::exception& error) {
     return {{"ok", false}, {"error", bridge::pageFailureText(error)}, {"mode", mode}, {"requestId", requestId}};
   }

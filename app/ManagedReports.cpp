@@ -81,7 +81,9 @@ nlohmann::json list(const fs::path& reportsFolder, std::size_t limit) {
                     [](const Entry& a, const Entry& b) { return a.savedAt > b.savedAt; });
   nlohmann::json files = nlohmann::json::array();
   for (std::size_t i = 0; i < kept; ++i) {
-    files.push_back({{"name", entries[i].name}, {"ext", entries[i].ext}, {"savedAt", entries[i].savedAt},
+    files.push_back({{"name", entries[i].name},
+                     {"ext", entries[i].ext},
+                     {"savedAt", entries[i].savedAt},
                      {"bytes", entries[i].bytes}});
   }
   return files;

@@ -14,8 +14,8 @@ namespace quorvel::app {
 // with a managed extension directly inside the folder are ever listed or opened.
 namespace ManagedReports {
 
-constexpr std::size_t kLongestName = 250;      // user-perceived characters
-constexpr std::size_t kListLimit = 10'000;     // entries sent, the newest first
+constexpr std::size_t kLongestName = 250;   // user-perceived characters
+constexpr std::size_t kListLimit = 10'000;  // entries sent, the newest first
 
 // "pdf", "xlsx" or "csv" in any letter case.
 bool hasManagedExtension(const std::filesystem::path& file);
@@ -24,7 +24,8 @@ bool hasManagedExtension(const std::filesystem::path& file);
 // the name is empty, longer than 250 characters or not UTF-8, "." or "..", holds "/", "\", a line feed,
 // a carriage return or NUL, lacks a managed extension, leads out of the folder (also through a linked
 // folder), is a symbolic link itself, or is no regular file (a missing file included).
-std::optional<std::filesystem::path> managedReportURL(std::string_view name, const std::filesystem::path& reportsFolder);
+std::optional<std::filesystem::path> managedReportURL(std::string_view name,
+                                                      const std::filesystem::path& reportsFolder);
 
 // The list entries {"name", "ext", "savedAt", "bytes"} of the folder's managed reports, the latest
 // "savedAt" first, at most `limit`. A folder that cannot be listed gives an empty list; a name that is not

@@ -35,7 +35,8 @@ bool startsInBackups(std::string_view proposedName) { return proposedName.ends_w
 std::string cleanedCopyName(std::string_view chosenName) {
   std::string_view last = chosenName;
   while (last.size() > 1 && last.back() == '/') last.remove_suffix(1);
-  if (const auto slash = last.rfind('/'); slash != std::string_view::npos && last.size() > 1) last.remove_prefix(slash + 1);
+  if (const auto slash = last.rfind('/'); slash != std::string_view::npos && last.size() > 1)
+    last.remove_prefix(slash + 1);
   std::string cleaned = platform::removeControlCharacters(last);
   for (char& c : cleaned) c = c == '\\' ? '-' : c;
   if (cleaned.empty() || cleaned == "." || cleaned == ".." || cleaned.find('/') != std::string::npos ||

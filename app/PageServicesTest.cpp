@@ -58,9 +58,12 @@ class PageServicesTest : public ::testing::Test {
     return replies;
   }
   void saveSomeState() {
-    post("saveState", {{"data", json{{"settings", json::object()}, {"employees", {{{"id", "e1"}}, {{"id", "e2"}}}},
-                                     {"records", {{{"employeeId", "e1"}, {"date", "2025-03-01"}}}}}.dump()},
-                       {"mode", "school"}, {"requestId", "r"}});
+    post("saveState", {{"data", json{{"settings", json::object()},
+                                     {"employees", {{{"id", "e1"}}, {{"id", "e2"}}}},
+                                     {"records", {{{"employeeId", "e1"}, {"date", "2025-03-01"}}}}}
+                                    .dump()},
+                       {"mode", "school"},
+                       {"requestId", "r"}});
     take();
   }
   std::vector<fs::path> snapshots() {
@@ -232,11 +235,9 @@ TEST_F(PageServicesTest, MonthPurgeTokens) {
     bool answered;
   };
   const Case cases[] = {
-      {{{"mode", "school"}, {"token", token119}}, true},
-      {{{"mode", "school"}, {"token", "month-"}}, true},
+      {{{"mode", "school"}, {"token", token119}}, true},         {{{"mode", "school"}, {"token", "month-"}}, true},
       {{{"mode", "school"}, {"token", token119 + "x"}}, false},  // 120 bytes
-      {{{"mode", "school"}, {"token", "Month-2024-05"}}, false},
-      {{{"mode", "school"}, {"token", 5}}, false},
+      {{{"mode", "school"}, {"token", "Month-2024-05"}}, false}, {{{"mode", "school"}, {"token", 5}}, false},
       {{{"mode", "School"}, {"token", "month-1"}}, false},
   };
   for (const Case& c : cases) {

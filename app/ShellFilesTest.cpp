@@ -55,9 +55,9 @@ TEST_F(ReportsFolder, NameChecks) {
   // Lengths count characters, not bytes (a file name holds at most 255 bytes).
   const std::string arabic250 = repeat("a", 241) + repeat("ت", 5) + ".pdf";  // 250 characters, 255 bytes
   const std::string arabic251 = repeat("a", 247) + ".pdf";                   // 251 characters
-  for (const std::string& name : {std::string("a.pdf"), std::string("b.PDF"), std::string("c.Xlsx"), std::string("d.csv"),
-                                  arabic250, arabic251, std::string("sub.pdf"), std::string("e.txt"),
-                                  std::string("back\\slash.pdf"), std::string("line\nbreak.pdf")}) {
+  for (const std::string& name :
+       {std::string("a.pdf"), std::string("b.PDF"), std::string("c.Xlsx"), std::string("d.csv"), arabic250, arabic251,
+        std::string("sub.pdf"), std::string("e.txt"), std::string("back\\slash.pdf"), std::string("line\nbreak.pdf")}) {
     if (name != "sub.pdf") file(name);
   }
   fs::create_directory(reports / "sub.pdf");
@@ -82,9 +82,9 @@ TEST_F(ReportsFolder, NameChecks) {
       {"..", false},
       {"missing.pdf", false},
       {"e.txt", false},
-      {"sub.pdf", false},               // a folder
-      {"link.pdf", false},              // a symbolic link to a report in the same folder
-      {"back\\slash.pdf", false},       // refused by its name, though the file exists
+      {"sub.pdf", false},          // a folder
+      {"link.pdf", false},         // a symbolic link to a report in the same folder
+      {"back\\slash.pdf", false},  // refused by its name, though the file exists
       {"line\nbreak.pdf", false},
       {"../top.pdf", false},
       {"../Elsewhere/out.pdf", false},
@@ -217,7 +217,9 @@ TEST(PageExports, CopyNames) {
       {"report.csv", "report.csv"},
       {"a\\b.csv", "a-b.csv"},
       {"tab\there.csv", "tabhere.csv"},
-      {"\xe2\x80\x8f" "تقرير.pdf", "تقرير.pdf"},
+      {"\xe2\x80\x8f"
+       "تقرير.pdf",
+       "تقرير.pdf"},
       {"\x01\x02", std::nullopt},
       {".", std::nullopt},
       {"..", std::nullopt},
@@ -286,7 +288,8 @@ TEST(BackupVerification, OnlyTheNewestPlainSnapshotIsACandidate) {
   setModified(backups / "snapshot-2025-03-01-daily.sqlite", 1'000);
   test::writeText(backups / "snapshot-2025-03-02T08-00-00Z-A.sqlite", "");
   setModified(backups / "snapshot-2025-03-02T08-00-00Z-A.sqlite", 2'000);
-  for (const char* name : {"snapshot-newer.SQLITE", "snapshot-newer.sqlite-wal", "archive-2025.sqlite", ".snapshot-x.sqlite"}) {
+  for (const char* name :
+       {"snapshot-newer.SQLITE", "snapshot-newer.sqlite-wal", "archive-2025.sqlite", ".snapshot-x.sqlite"}) {
     test::writeText(backups / name, "");
     setModified(backups / name, 9'000);
   }
@@ -311,8 +314,11 @@ std::string paddedPng(std::size_t size) {
   return bytes;
 }
 
-const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 43);
+const std::string kGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+    "D\x01\x00;",
+    43);
 
 TEST(ApprovalImages, DataURLChecks) {
   const std::string jpeg = platform::encodeBase64(encodedPicture(1000, 500, "jpeg"));
@@ -347,7 +353,8 @@ TEST(ApprovalImages, DataURLChecks) {
       EXPECT_NO_THROW(platform::RasterImage::decode(*stored)) << c.what;
     }
   }
-  EXPECT_EQ(platform::RasterImage::decode(*ApprovalImages::pngFromDataURL("data:image/jpeg;base64," + jpeg)).width(), 1000);
+  EXPECT_EQ(platform::RasterImage::decode(*ApprovalImages::pngFromDataURL("data:image/jpeg;base64," + jpeg)).width(),
+            1000);
 }
 
 TEST(ApprovalImages, StoreRemoveAndSendShareOneBound) {
@@ -356,8 +363,10 @@ TEST(ApprovalImages, StoreRemoveAndSendShareOneBound) {
   const std::string jpeg = "data:image/jpeg;base64," + platform::encodeBase64(encodedPicture(300, 120, "jpeg"));
 
   // Refused before the folder is touched.
-  EXPECT_EQ(ApprovalImages::handle({{"dataset", "other"}, {"key", "stamp"}, {"data", jpeg}}, folder, "school"), std::nullopt);
-  EXPECT_EQ(ApprovalImages::handle({{"dataset", "school"}, {"key", "logo"}, {"data", jpeg}}, folder, "school"), std::nullopt);
+  EXPECT_EQ(ApprovalImages::handle({{"dataset", "other"}, {"key", "stamp"}, {"data", jpeg}}, folder, "school"),
+            std::nullopt);
+  EXPECT_EQ(ApprovalImages::handle({{"dataset", "school"}, {"key", "logo"}, {"data", jpeg}}, folder, "school"),
+            std::nullopt);
   EXPECT_FALSE(fs::exists(folder));
 
   // Removing what is not there answers "" and makes only the folder.
@@ -366,14 +375,16 @@ TEST(ApprovalImages, StoreRemoveAndSendShareOneBound) {
   EXPECT_EQ(test::permissionBits(folder), 0700u);
   EXPECT_TRUE(fs::is_empty(folder));
 
-  const auto stored = ApprovalImages::handle({{"dataset", "school"}, {"key", "stamp"}, {"remove", false}, {"data", jpeg}}, folder, "school");
+  const auto stored = ApprovalImages::handle(
+      {{"dataset", "school"}, {"key", "stamp"}, {"remove", false}, {"data", jpeg}}, folder, "school");
   ASSERT_TRUE(stored && stored->contains("data"));
   const std::string png = test::readText(folder / "stamp.png");
   EXPECT_EQ((*stored)["data"], ApprovalImages::pngDataURL(png));
   EXPECT_EQ(test::permissionBits(folder / "stamp.png"), 0600u);
 
   // A refused picture leaves the stored one.
-  const auto refused = ApprovalImages::handle({{"dataset", "school"}, {"key", "stamp"}, {"data", "data:image/png;base64,@@@@"}}, folder, "school");
+  const auto refused = ApprovalImages::handle(
+      {{"dataset", "school"}, {"key", "stamp"}, {"data", "data:image/png;base64,@@@@"}}, folder, "school");
   EXPECT_EQ(*refused, (json{{"mode", "school"}, {"key", "stamp"}, {"error", ApprovalImages::kRefused}}));
   EXPECT_EQ(test::readText(folder / "stamp.png"), png);
 

@@ -81,8 +81,8 @@ struct ChildRun {
 
 // posix_spawn and wait4, so the child's own peak resident size comes back with its status.
 ChildRun runWorker(const fs::path& request, const fs::path& staging) {
-  const std::vector<std::string> args = {kExecutable.string(), "--pdf-worker", request.string(), kFont.string(),
-                                         kLogo.string(), staging.string()};
+  const std::vector<std::string> args = {kExecutable.string(), "--pdf-worker", request.string(),
+                                         kFont.string(),       kLogo.string(), staging.string()};
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -111,9 +111,8 @@ void workerProcess(benchmark::State& state, bool approvals) {
   const int pages = static_cast<int>(state.range(0));
   const RunFolder folder(approvals);
   const fs::path request = folder.root / ".pdf-request.json";
-  std::ofstream(request) << (approvals ? requestWithSignaturesEverywhere(pages)
-                                       : quorvel::fixtures::dailyLandscapeReport(pages))
-                                .dump();
+  std::ofstream(request)
+      << (approvals ? requestWithSignaturesEverywhere(pages) : quorvel::fixtures::dailyLandscapeReport(pages)).dump();
   double peak = 0, bytes = 0;
   for (auto _ : state) {
     const ChildRun run = runWorker(request, folder.staging);
@@ -134,8 +133,8 @@ void workerProcess(benchmark::State& state, bool approvals) {
 void renderInProcess(benchmark::State& state, bool approvals) {
   const int pages = static_cast<int>(state.range(0));
   const RunFolder folder(approvals);
-  const auto report = quorvel::report::Report::from(
-      approvals ? requestWithSignaturesEverywhere(pages) : quorvel::fixtures::dailyLandscapeReport(pages));
+  const auto report = quorvel::report::Report::from(approvals ? requestWithSignaturesEverywhere(pages)
+                                                              : quorvel::fixtures::dailyLandscapeReport(pages));
   if (!report) {
     state.SkipWithError("the request is refused");
     return;
@@ -156,13 +155,33 @@ void BM_DailyReportRenderInProcess(benchmark::State& state) { renderInProcess(st
 void BM_LargestApprovalImagesWorkerProcess(benchmark::State& state) { workerProcess(state, true); }
 void BM_LargestApprovalImagesRenderInProcess(benchmark::State& state) { renderInProcess(state, true); }
 
-BENCHMARK(BM_DailyReportWorkerProcess)->Arg(1)->Arg(10)->Arg(100)->Arg(700)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(1);
-BENCHMARK(BM_DailyReportRenderInProcess)->Arg(1)->Arg(10)->Arg(100)->Arg(700)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(1);
-BENCHMARK(BM_LargestApprovalImagesWorkerProcess)->Arg(1)->Arg(700)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_DailyReportWorkerProcess)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(700)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
-BENCHMARK(BM_LargestApprovalImagesRenderInProcess)->Arg(1)->Arg(700)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_DailyReportRenderInProcess)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(700)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_LargestApprovalImagesWorkerProcess)
+    ->Arg(1)
+    ->Arg(700)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_LargestApprovalImagesRenderInProcess)
+    ->Arg(1)
+    ->Arg(700)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 
 }  // namespace

@@ -34,8 +34,10 @@ long residentKiB() {
 }
 
 json request(int pages) {
-  json body = {{"title", "تقرير يومي"}, {"subtitle", "قياس"}, {"kind", "daily"}, {"orientation", "portrait"},
-               {"pages", json::array()}, {"exportRequestId", "bench-" + std::to_string(pages)}, {"dataset", "school"}};
+  json body = {{"title", "تقرير يومي"},  {"subtitle", "قياس"},
+               {"kind", "daily"},        {"orientation", "portrait"},
+               {"pages", json::array()}, {"exportRequestId", "bench-" + std::to_string(pages)},
+               {"dataset", "school"}};
   for (int i = 0; i < pages; ++i) {
     json page = {{"headers", {"م", "الاسم", "الحالة"}}, {"rows", json::array()}};
     for (int row = 1; row <= 20; ++row)

@@ -36,8 +36,9 @@ double startupLibraries() {
   return count;
 }
 
-void runTimed(benchmark::State& state, const std::function<std::vector<std::string>()>& arguments,
-              const std::function<void()>& after = [] {}) {
+void runTimed(
+    benchmark::State& state, const std::function<std::vector<std::string>()>& arguments,
+    const std::function<void()>& after = [] {}) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto argv = arguments();
@@ -74,13 +75,14 @@ void BM_ProcessWorkerOnePage(benchmark::State& state) {
   const fs::path folder = fs::temp_directory_path() / ("quorvel-worker-bench-" + quorvel::platform::newUuidString());
   fs::create_directories(folder / "out");
   const fs::path request = folder / ".pdf-request.json";
-  std::ofstream(request) << R"({"title":"تقرير يومي","subtitle":"اختبار","kind":"daily","orientation":"portrait",)"
-                            R"("pages":[{"headers":["م","الاسم","الحالة"],"rows":[["1","سارة","حاضر"],["2","منى","غائب"]]}]})";
+  std::ofstream(request)
+      << R"({"title":"تقرير يومي","subtitle":"اختبار","kind":"daily","orientation":"portrait",)"
+         R"("pages":[{"headers":["م","الاسم","الحالة"],"rows":[["1","سارة","حاضر"],["2","منى","غائب"]]}]})";
   runTimed(
       state,
       [&] {
-        return std::vector<std::string>{kExecutable, "--pdf-worker", request.string(), kFont, kLogo,
-                                        (folder / "out").string()};
+        return std::vector<std::string>{kExecutable, "--pdf-worker", request.string(),
+                                        kFont,       kLogo,          (folder / "out").string()};
       },
       [&] {
         for (const auto& entry : fs::directory_iterator(folder / "out")) fs::remove(entry.path());

@@ -21,8 +21,6 @@ using quorvel::bench::ScratchPdf;
 using quorvel::bench::shippedFonts;
 namespace fs = std::filesystem;
 
-
-
 const char* const kCells[] = {"محمد عبدالله سعيد الشهري", "معلم لغة عربية", "07:12", "حضور متأخر بعذر طبي معتمد"};
 
 void BM_TableTextMeasure(benchmark::State& state) {

@@ -23,18 +23,23 @@ using quorvel::bench::shippedFonts;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-
-
 json employee(int i) {
-  return {{"name", "موظف " + std::to_string(i)}, {"present", 20 - i}, {"absent", i},
-          {"permission", i % 3},                   {"workdays", 20},     {"available", i != 4}};
+  return {{"name", "موظف " + std::to_string(i)},
+          {"present", 20 - i},
+          {"absent", i},
+          {"permission", i % 3},
+          {"workdays", 20},
+          {"available", i != 4}};
 }
 
 // Twelve employees on lines, with a card row and a six-row companion table.
 void BM_AnalyticsChartTwelveEmployees(benchmark::State& state) {
   auto& fonts = shippedFonts();
-  json page = {{"analyticsBars", json::array()}, {"headers", json::array({"الاسم", "الحضور"})}, {"rows", json::array()},
-               {"badges", json::array({{{"title", "الموظفون"}, {"value", "12"}}, {{"title", "الحضور"}, {"value", "85%"}}})}};
+  json page = {
+      {"analyticsBars", json::array()},
+      {"headers", json::array({"الاسم", "الحضور"})},
+      {"rows", json::array()},
+      {"badges", json::array({{{"title", "الموظفون"}, {"value", "12"}}, {{"title", "الحضور"}, {"value", "85%"}}})}};
   for (int i = 0; i < 12; ++i) page["analyticsBars"].push_back(employee(i));
   for (int i = 0; i < 6; ++i) page["rows"].push_back(json::array({"موظف " + std::to_string(i), "17"}));
   const quorvel::report::ReportPage model(page);
@@ -50,8 +55,12 @@ void BM_RankingsDashboardFourPanels(benchmark::State& state) {
   for (const char* tone : {"red", "green", "gold", "purple"}) {
     json bars = json::array();
     for (int j = 0; j < 8; ++j) {
-      bars.push_back({{"name", "سارة محمد " + std::to_string(j)}, {"job", "معلمة"}, {"period", "22"},
-                      {"quantity", std::to_string(9 - j)}, {"percent", "12%"}, {"ratio", 100 - 12 * j}});
+      bars.push_back({{"name", "سارة محمد " + std::to_string(j)},
+                      {"job", "معلمة"},
+                      {"period", "22"},
+                      {"quantity", std::to_string(9 - j)},
+                      {"percent", "12%"},
+                      {"ratio", 100 - 12 * j}});
     }
     groups.push_back({{"title", "المفاضلة"}, {"tone", tone}, {"bars", bars}});
   }

@@ -45,9 +45,13 @@ json dailyPage(int page) {
 }
 
 json dailyRequest(int pages) {
-  json object = {{"title", "تقرير الحضور اليومي"}, {"subtitle", "الفترة من 2026-01-04 إلى 2026-08-20"},
-                 {"kind", "daily"}, {"orientation", "landscape"}, {"attendanceOfficer", "هدى سالم"},
-                 {"principal", "منيرة خالد"}, {"pages", json::array()}};
+  json object = {{"title", "تقرير الحضور اليومي"},
+                 {"subtitle", "الفترة من 2026-01-04 إلى 2026-08-20"},
+                 {"kind", "daily"},
+                 {"orientation", "landscape"},
+                 {"attendanceOfficer", "هدى سالم"},
+                 {"principal", "منيرة خالد"},
+                 {"pages", json::array()}};
   for (int i = 0; i < pages; ++i) object["pages"].push_back(dailyPage(i));
   return object;
 }
@@ -80,8 +84,8 @@ void BM_RenderDailyReport(benchmark::State& state) {
     scratch.empty();
     state.ResumeTiming();
   }
-  state.counters["pages_per_second"] =
-      benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pages_per_second"] = benchmark::Counter(
+      static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 // The one-page render first: the peak memory it reports is not yet raised by the large report.
@@ -93,9 +97,7 @@ void BM_WorkerProcessOnePage(benchmark::State& state) {
   const fs::path request = scratch.folder / ".pdf-request.json";
   const fs::path out = scratch.folder / "staging";
   fs::create_directory(out);
-  {
-    std::ofstream(request) << dailyRequest(1).dump();
-  }
+  { std::ofstream(request) << dailyRequest(1).dump(); }
   const fs::path executable = kBundle / "Contents/MacOS/QuorvelApp";
   for (auto _ : state) {
     const auto result = quorvel::platform::runChild(

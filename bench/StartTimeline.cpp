@@ -115,8 +115,13 @@ double statusKiB(const fs::path& file, const std::string& field) {
 
 std::vector<std::string> environment(const fs::path& home, const fs::path& marks, const Options& options) {
   std::vector<std::string> out;
-  const std::set<std::string> replaced = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
-                                          "QUORVEL_START_TIMELINE", "QUORVEL_E2E_SCENARIO", "GSK_RENDERER"};
+  const std::set<std::string> replaced = {"HOME",
+                                          "XDG_DATA_HOME",
+                                          "XDG_CACHE_HOME",
+                                          "XDG_CONFIG_HOME",
+                                          "QUORVEL_START_TIMELINE",
+                                          "QUORVEL_E2E_SCENARIO",
+                                          "GSK_RENDERER"};
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
     if (!replaced.contains(text.substr(0, text.find('=')))) out.push_back(text);
@@ -182,9 +187,12 @@ Run startOnce(const fs::path& home, const Options& options, const fs::path& page
     for (pid_t child : processTree(pid)) {
       if (seen.contains(child)) continue;
       const std::string name = processName(child);
-      if (name.rfind("WebKitWebProces", 0) == 0) raw.emplace("web-process-up", now);
-      else if (name.rfind("WebKitNetworkPr", 0) == 0) raw.emplace("network-process-up", now);
-      else continue;  // perhaps still the fork before its exec: looked at again next time
+      if (name.rfind("WebKitWebProces", 0) == 0)
+        raw.emplace("web-process-up", now);
+      else if (name.rfind("WebKitNetworkPr", 0) == 0)
+        raw.emplace("network-process-up", now);
+      else
+        continue;  // perhaps still the fork before its exec: looked at again next time
       seen.insert(child);
     }
     std::istringstream lines(readText(marks));
@@ -253,13 +261,17 @@ Options parse(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (argument == "--runs") options.runs = std::max(1, std::atoi(value().c_str()));
+    if (argument == "--runs")
+      options.runs = std::max(1, std::atoi(value().c_str()));
     else if (argument == "--state") {
       const std::string state = value();
       options.states = state == "both" ? std::vector<std::string>{"empty", "stress"} : std::vector<std::string>{state};
-    } else if (argument == "--renderer") options.renderer = value();
-    else if (argument == "--settle") options.settle = std::atof(value().c_str());
-    else if (argument == "--minimal") options.minimal = true;
+    } else if (argument == "--renderer")
+      options.renderer = value();
+    else if (argument == "--settle")
+      options.settle = std::atof(value().c_str());
+    else if (argument == "--minimal")
+      options.minimal = true;
     else {
       std::fprintf(stderr, "unknown option %s\n", argument.c_str());
       std::exit(2);
@@ -292,8 +304,10 @@ int main(int argc, char** argv) {
       fs::copy(prepared, home, fs::copy_options::recursive);
       loads.push_back(loadAverage());
       Run run = startOnce(home, options, page);
-      if (!run.failure.empty()) std::fprintf(stderr, "%s run %d: %s\n", state.c_str(), i + 1, run.failure.c_str());
-      else results[state].push_back(std::move(run));
+      if (!run.failure.empty())
+        std::fprintf(stderr, "%s run %d: %s\n", state.c_str(), i + 1, run.failure.c_str());
+      else
+        results[state].push_back(std::move(run));
       quorvel::platform::removeTree(home);
     }
   }
@@ -325,18 +339,27 @@ int main(int argc, char** argv) {
     if (any) std::printf("| %s |%s\n", label.c_str(), cells.c_str());
   };
   for (const std::string& mark : kMarks) {
-    row(mark, [&](const Run& run) -> std::optional<double> {
-      const auto found = run.marks.find(mark);
-      if (found == run.marks.end()) return std::nullopt;
-      return found->second;
-    }, " %.0f |");
+    row(
+        mark,
+        [&](const Run& run) -> std::optional<double> {
+          const auto found = run.marks.find(mark);
+          if (found == run.marks.end()) return std::nullopt;
+          return found->second;
+        },
+        " %.0f |");
   }
-  row("load header to load end (ms)", [](const Run& run) -> std::optional<double> {
-    if (!run.marks.contains("load-header") || !run.marks.contains("load-end")) return std::nullopt;
-    return run.marks.at("load-end") - run.marks.at("load-header");
-  }, " %.0f |");
-  row("memory at rest, RSS sum (MiB)", [](const Run& run) { return std::optional<double>(run.rssMiB); }, " %.0f |");
-  row("memory at rest, PSS sum (MiB)", [](const Run& run) { return std::optional<double>(run.pssMiB); }, " %.0f |");
-  row("processes", [](const Run& run) { return std::optional<double>(run.processes); }, " %.0f |");
+  row(
+      "load header to load end (ms)",
+      [](const Run& run) -> std::optional<double> {
+        if (!run.marks.contains("load-header") || !run.marks.contains("load-end")) return std::nullopt;
+        return run.marks.at("load-end") - run.marks.at("load-header");
+      },
+      " %.0f |");
+  row(
+      "memory at rest, RSS sum (MiB)", [](const Run& run) { return std::optional<double>(run.rssMiB); }, " %.0f |");
+  row(
+      "memory at rest, PSS sum (MiB)", [](const Run& run) { return std::optional<double>(run.pssMiB); }, " %.0f |");
+  row(
+      "processes", [](const Run& run) { return std::optional<double>(run.processes); }, " %.0f |");
   return 0;
 }

@@ -16,18 +16,24 @@ using quorvel::app::AttendanceAppDelegate;
 using quorvel::storage::AttendanceSQLiteStore;
 
 json stressState() {
-  json state{{"settings", {{"school", "synthetic"}}}, {"employees", json::array()}, {"records", json::array()},
+  json state{{"settings", {{"school", "synthetic"}}},
+             {"employees", json::array()},
+             {"records", json::array()},
              {"sourceArchives", json::array()}};
-  for (int n = 1; n <= 41; ++n) state["employees"].push_back({{"id", "synthetic-" + std::to_string(n)}, {"name", "اختبار آلي"}});
+  for (int n = 1; n <= 41; ++n)
+    state["employees"].push_back({{"id", "synthetic-" + std::to_string(n)}, {"name", "اختبار آلي"}});
   for (int d = 0; d < 520; ++d) {
     const std::time_t when = 1'600'000'000 + d * 86'400;
-    std::tm utc {};
+    std::tm utc{};
     gmtime_r(&when, &utc);
     char date[16];
     std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
     for (int n = 1; n <= 41; ++n) {
-      state["records"].push_back({{"employeeId", "synthetic-" + std::to_string(n)}, {"date", date},
-                                  {"status", n % 11 == 0 ? "absent" : "present"}, {"arrival", "07:00"}, {"departure", "13:30"}});
+      state["records"].push_back({{"employeeId", "synthetic-" + std::to_string(n)},
+                                  {"date", date},
+                                  {"status", n % 11 == 0 ? "absent" : "present"},
+                                  {"arrival", "07:00"},
+                                  {"departure", "13:30"}});
     }
   }
   return state;
@@ -45,7 +51,7 @@ class CountingPage final : public quorvel::bridge::PageSink {
 };
 
 double peakRssMiB() {
-  rusage usage {};
+  rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
@@ -159,7 +165,9 @@ void BM_StagedPatch1000_Dispatcher(benchmark::State& state) {
     const int64_t revision = AttendanceSQLiteStore(f.delegate.folder().sqliteURL("school")).revision();
     f.post("beginStatePatch", {{"mode", "school"}, {"requestId", "bench"}, {"revision", revision}});
     for (int part = 0; part < 5; ++part) {
-      f.post("statePatchPart", {{"mode", "school"}, {"requestId", "bench"}, {"sequence", part},
+      f.post("statePatchPart", {{"mode", "school"},
+                                {"requestId", "bench"},
+                                {"sequence", part},
                                 {"changes", patchPart(f.state["records"], part * 200, 200, round)}});
     }
     f.post("commitStatePatch", {{"mode", "school"}, {"requestId", "bench"}, {"partCount", 5}});

@@ -41,8 +41,12 @@ const std::vector<Row>& stressRows() {
       std::int64_t i = 0;
       for (const auto& item : stressState()[kind]) {
         const bool records = std::string(kind) == "records";
-        Row row{kind, "", records ? item["employeeId"].get<std::string>() : "", records ? item["date"].get<std::string>() : "",
-                quorvel::platform::writeJson(item), i++};
+        Row row{kind,
+                "",
+                records ? item["employeeId"].get<std::string>() : "",
+                records ? item["date"].get<std::string>() : "",
+                quorvel::platform::writeJson(item),
+                i++};
         row.key = records ? row.employeeId + '\x1f' + row.date : item["id"].get<std::string>();
         out.push_back(std::move(row));
       }
@@ -61,7 +65,8 @@ struct Scratch : quorvel::platform::ScopedFolder {
 struct Bare {
   sqlite3* db = nullptr;
   explicit Bare(const fs::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) throw std::runtime_error("open");
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+      throw std::runtime_error("open");
     exec("PRAGMA busy_timeout=5000; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
   }
   ~Bare() { sqlite3_close(db); }
@@ -76,18 +81,21 @@ struct Bare {
 };
 
 void bareSchema(Bare& bare) {
-  bare.exec("CREATE TABLE IF NOT EXISTS state_sections (section TEXT PRIMARY KEY, payload TEXT NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS state_items (kind TEXT NOT NULL, row_key TEXT NOT NULL, position INTEGER NOT NULL,"
-            " employee_id TEXT, work_date TEXT, payload TEXT NOT NULL, PRIMARY KEY(kind,row_key));"
-            "CREATE INDEX IF NOT EXISTS items_order_idx ON state_items(kind,position);"
-            "CREATE INDEX IF NOT EXISTS movement_lookup_idx ON state_items(kind,employee_id,work_date);");
+  bare.exec(
+      "CREATE TABLE IF NOT EXISTS state_sections (section TEXT PRIMARY KEY, payload TEXT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS state_items (kind TEXT NOT NULL, row_key TEXT NOT NULL, position INTEGER NOT NULL,"
+      " employee_id TEXT, work_date TEXT, payload TEXT NOT NULL, PRIMARY KEY(kind,row_key));"
+      "CREATE INDEX IF NOT EXISTS items_order_idx ON state_items(kind,position);"
+      "CREATE INDEX IF NOT EXISTS movement_lookup_idx ON state_items(kind,employee_id,work_date);");
 }
 
 void bareWriteAll(Bare& bare, const char* itemSql) {
   bare.exec("BEGIN IMMEDIATE");
-  sqlite3_stmt* section = bare.prepare("INSERT INTO state_sections(section,payload) VALUES(?,?) ON CONFLICT(section) DO UPDATE SET "
-                                       "payload=excluded.payload WHERE state_sections.payload<>excluded.payload");
-  for (const auto& [key, payload] : {std::pair<const char*, const char*>{"settings", "{\"school\":\"synthetic\"}"}, {"__quorvel_revision", "1"}}) {
+  sqlite3_stmt* section = bare.prepare(
+      "INSERT INTO state_sections(section,payload) VALUES(?,?) ON CONFLICT(section) DO UPDATE SET "
+      "payload=excluded.payload WHERE state_sections.payload<>excluded.payload");
+  for (const auto& [key, payload] :
+       {std::pair<const char*, const char*>{"settings", "{\"school\":\"synthetic\"}"}, {"__quorvel_revision", "1"}}) {
     sqlite3_bind_text(section, 1, key, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(section, 2, payload, -1, SQLITE_TRANSIENT);
     sqlite3_step(section);
@@ -132,7 +140,10 @@ void BareFullSaveIntoEmpty(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Scratch scratch;
-    { Bare schema(scratch.path() / "work.sqlite"); bareSchema(schema); }
+    {
+      Bare schema(scratch.path() / "work.sqlite");
+      bareSchema(schema);
+    }
     state.ResumeTiming();
     Bare bare(scratch.path() / "work.sqlite");
     bareWriteAll(bare, kBareUpsert);
@@ -149,7 +160,11 @@ void StoreFullSaveUnchanged(benchmark::State& state) {
 }
 void BareFullSaveUnchanged(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  {
+    Bare bare(scratch.path() / "work.sqlite");
+    bareSchema(bare);
+    bareWriteAll(bare, kBareUpsert);
+  }
   for (auto _ : state) {
     Bare bare(scratch.path() / "work.sqlite");
     bareWriteAll(bare, kBareUpsert);
@@ -166,15 +181,21 @@ void StoreWholeLoad(benchmark::State& state) {
 }
 void BareWholeLoad(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  {
+    Bare bare(scratch.path() / "work.sqlite");
+    bareSchema(bare);
+    bareWriteAll(bare, kBareUpsert);
+  }
   for (auto _ : state) {
     Bare bare(scratch.path() / "work.sqlite");
     std::vector<std::string> payloads;
     sqlite3_stmt* sections = bare.prepare("SELECT section,payload FROM state_sections");
-    while (sqlite3_step(sections) == SQLITE_ROW) payloads.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(sections, 1)));
+    while (sqlite3_step(sections) == SQLITE_ROW)
+      payloads.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(sections, 1)));
     sqlite3_finalize(sections);
     sqlite3_stmt* items = bare.prepare("SELECT kind,payload FROM state_items ORDER BY kind,position");
-    while (sqlite3_step(items) == SQLITE_ROW) payloads.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(items, 1)));
+    while (sqlite3_step(items) == SQLITE_ROW)
+      payloads.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(items, 1)));
     sqlite3_finalize(items);
     benchmark::DoNotOptimize(payloads);
   }
@@ -222,7 +243,11 @@ void StorePagedReadAll(benchmark::State& state) {
 }
 void BarePagedReadAll(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  {
+    Bare bare(scratch.path() / "work.sqlite");
+    bareSchema(bare);
+    bareWriteAll(bare, kBareUpsert);
+  }
   std::int64_t pages = 0;
   const auto readText = [](sqlite3_stmt* statement, std::vector<std::string>& into) {
     while (sqlite3_step(statement) == SQLITE_ROW)
@@ -292,8 +317,10 @@ fs::path stageOf1000(const fs::path& folder) {
       const std::size_t position = static_cast<std::size_t>(i) * 21;
       Json value = records[position];
       value["status"] = "late";
-      items.push_back({{"kind", "records"}, {"key", value["employeeId"].get<std::string>() + '\x1f' + value["date"].get<std::string>()},
-                       {"position", position}, {"value", value}});
+      items.push_back({{"kind", "records"},
+                       {"key", value["employeeId"].get<std::string>() + '\x1f' + value["date"].get<std::string>()},
+                       {"position", position},
+                       {"value", value}});
     }
     stage.stagePatchChunk({{"items", items}});
   }
@@ -314,16 +341,21 @@ void StoreStagedApply1000(benchmark::State& state) {
 }
 void BareStagedApply1000(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  {
+    Bare bare(scratch.path() / "work.sqlite");
+    bareSchema(bare);
+    bareWriteAll(bare, kBareUpsert);
+  }
   const fs::path stage = stageOf1000(scratch.path());
   const std::string attach = "ATTACH DATABASE '" + stage.string() + "' AS staged";
   for (auto _ : state) {
     Bare bare(scratch.path() / "work.sqlite");
     bare.exec(attach.c_str());
     bare.exec("BEGIN IMMEDIATE");
-    bare.exec("INSERT OR REPLACE INTO state_items(kind,row_key,position,employee_id,work_date,payload) "
-              "SELECT kind,row_key,position,employee_id,work_date,payload FROM staged.delta_items;"
-              "INSERT OR REPLACE INTO state_sections(section,payload) VALUES('__quorvel_revision','2')");
+    bare.exec(
+        "INSERT OR REPLACE INTO state_items(kind,row_key,position,employee_id,work_date,payload) "
+        "SELECT kind,row_key,position,employee_id,work_date,payload FROM staged.delta_items;"
+        "INSERT OR REPLACE INTO state_sections(section,payload) VALUES('__quorvel_revision','2')");
     bare.exec("COMMIT");
     bare.exec("DETACH DATABASE staged");
   }
@@ -339,7 +371,11 @@ void StoreBackupCopy(benchmark::State& state) {
 }
 void BareBackupCopy(benchmark::State& state) {
   Scratch scratch;
-  { Bare bare(scratch.path() / "work.sqlite"); bareSchema(bare); bareWriteAll(bare, kBareUpsert); }
+  {
+    Bare bare(scratch.path() / "work.sqlite");
+    bareSchema(bare);
+    bareWriteAll(bare, kBareUpsert);
+  }
   fs::create_directories(scratch.path() / "Backups");
   for (auto _ : state) {
     const fs::path temporary = scratch.path() / "Backups" / ".copy.sqlite";

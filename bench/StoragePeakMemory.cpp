@@ -14,7 +14,7 @@
 namespace {
 
 long maxResidentKiB() {
-  rusage usage {};
+  rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
@@ -44,15 +44,15 @@ int main() {
     const long before = maxResidentKiB();
     AttendanceSQLiteStore(file).save(state);
     const long after = maxResidentKiB();
-    std::printf("%s: peak RSS %ld KiB (state in memory before the save: %ld KiB; added by the save: %ld KiB)\n", name, after, before,
-                after - before);
+    std::printf("%s: peak RSS %ld KiB (state in memory before the save: %ld KiB; added by the save: %ld KiB)\n", name,
+                after, before, after - before);
   });
   inChild("whole load", [&](const char* name) {
     const long before = maxResidentKiB();
     const auto state = AttendanceSQLiteStore(file).load();
     const long after = maxResidentKiB();
-    std::printf("%s: peak RSS %ld KiB (before: %ld KiB; added by the load, state included: %ld KiB; %zu records)\n", name, after, before,
-                after - before, state->at("records").size());
+    std::printf("%s: peak RSS %ld KiB (before: %ld KiB; added by the load, state included: %ld KiB; %zu records)\n",
+                name, after, before, after - before, state->at("records").size());
   });
   quorvel::platform::removeTree(folder);
   return 0;

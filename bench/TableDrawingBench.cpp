@@ -23,22 +23,23 @@ using quorvel::platform::kA4Height;
 using quorvel::platform::kA4Width;
 using Rows = std::vector<std::vector<std::string>>;
 
-const std::vector<std::string> kDailyHeaders = {"م",          "اسم الموظفـ/ـة", "السجل المدني",  "المسمى الوظيفي",
-                                                "وقت الحضور", "وقت الانصراف",  "التأخير (س:د)", "الغياب",
-                                                "وقت الاستئذان"};
+const std::vector<std::string> kDailyHeaders = {
+    "م",      "اسم الموظفـ/ـة", "السجل المدني", "المسمى الوظيفي", "وقت الحضور", "وقت الانصراف", "التأخير (س:د)",
+    "الغياب", "وقت الاستئذان"};
 
 // 32 rows as a school day gives them: some absences, some rows with two permission times.
 Rows dailyRows() {
   const char* const names[] = {"محمد بن عبدالله الشهري", "فاطمة علي القحطاني", "سعد ناصر الدوسري",
-                               "نورة إبراهيم العتيبي", "خالد يوسف الغامدي",  "هند سالم الزهراني"};
+                               "نورة إبراهيم العتيبي",   "خالد يوسف الغامدي",  "هند سالم الزهراني"};
   const char* const jobs[] = {"معلم", "معلمة لغة عربية", "وكيل شؤون الطلاب", "إداري"};
   Rows rows;
   for (int i = 0; i < 32; ++i) {
     const bool absent = i % 7 == 3;
     const bool permission = i % 5 == 1;
     rows.push_back({std::to_string(i + 1), names[i % 6], std::to_string(1000000000 + i), jobs[i % 4],
-                    absent ? "—" : "07:1" + std::to_string(i % 10), absent ? "—" : "13:30", absent ? "—" : "00:1" + std::to_string(i % 10),
-                    absent ? "غياب بدون عذر" : "", permission ? "08:00 - 09:00 \u060C 10:30 - 11:15" : ""});
+                    absent ? "—" : "07:1" + std::to_string(i % 10), absent ? "—" : "13:30",
+                    absent ? "—" : "00:1" + std::to_string(i % 10), absent ? "غياب بدون عذر" : "",
+                    permission ? "08:00 - 09:00 \u060C 10:30 - 11:15" : ""});
   }
   return rows;
 }

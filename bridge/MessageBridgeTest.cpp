@@ -89,7 +89,9 @@ TEST_F(BridgeTest, GateAdmitsOnlyTheAppPagesTopFrame) {
       {"the web folder through a sub-folder", [&](ScriptMessage& m) { m.frameURL = web + "/sub/../"; }, false},
       {"dot segments leaving the folder", [&](ScriptMessage& m) { m.frameURL = web + "/../secret.html"; }, false},
       {"escaped dot segments", [&](ScriptMessage& m) { m.frameURL = web + "/%2e%2e/secret.html"; }, false},
-      {"a remote host", [&](ScriptMessage& m) { m.frameURL = "file://evil.example" + (bundle / "Resources/web/index.html").string(); }, false},
+      {"a remote host",
+       [&](ScriptMessage& m) { m.frameURL = "file://evil.example" + (bundle / "Resources/web/index.html").string(); },
+       false},
   };
   for (const auto& c : cases) {
     ScriptMessage message = messageFrom(web + "/index.html");
@@ -150,7 +152,9 @@ TEST_F(BridgeTest, TextsThatAreNotUtf8AreRepairedNotDropped) {
   const std::pair<std::string, std::string> cases[] = {
       {"\xff\xfe", "\uFFFD\uFFFD"},
       {"قاعدة \xd8", "قاعدة \uFFFD"},
-      {"a\xe2\x82" "b", "a\uFFFDb"},
+      {"a\xe2\x82"
+       "b",
+       "a\uFFFDb"},
       {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
       {"ok ا", "ok ا"},
   };

@@ -12,10 +12,10 @@ namespace quorvel::bridge {
 
 const std::vector<std::string_view>& MessageRouter::registeredNames() {
   static const std::vector<std::string_view> names = {
-      "saveState",         "beginStatePatch", "statePatchPart", "commitStatePatch", "loadStatePage",
-      "loadStateFragment", "cancelPagedLoad", "finishPagedLoad", "nativeExport",    "nativeDocument",
-      "pdfReadiness",      "backupNow",       "prepareMonthPurge", "backupFolder",  "reportsFolder",
-      "listReports",       "openReport",      "pdfDiagnostics", "schoolWebsite",    "approvalAsset",
+      "saveState",         "beginStatePatch", "statePatchPart",    "commitStatePatch", "loadStatePage",
+      "loadStateFragment", "cancelPagedLoad", "finishPagedLoad",   "nativeExport",     "nativeDocument",
+      "pdfReadiness",      "backupNow",       "prepareMonthPurge", "backupFolder",     "reportsFolder",
+      "listReports",       "openReport",      "pdfDiagnostics",    "schoolWebsite",    "approvalAsset",
   };
   return names;
 }

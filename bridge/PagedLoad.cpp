@@ -83,7 +83,8 @@ void StateTransfers::startPagedLoad(const std::string& dataset, bool initial) {
     if (!allIntegers) counts.clear();
   }
   long long revision = 0;
-  if (const auto it = header.find("revision"); it == header.end() || !platform::jsonInteger(*it, revision)) revision = 0;
+  if (const auto it = header.find("revision"); it == header.end() || !platform::jsonInteger(*it, revision))
+    revision = 0;
 
   std::string firstKind = pageKinds.back();
   for (const auto& kind : pageKinds) {
@@ -115,7 +116,8 @@ void StateTransfers::startPagedLoad(const std::string& dataset, bool initial) {
   // would hold every staged patch off while the page waits for nothing.
   if (!bridge::replyJson(reply)) {
     database_.block(dataset);
-    return sendJS("receiveNativeModeError", Json{{"mode", dataset}, {"error", kUnsafe + std::string(kHeaderUnsendable)}});
+    return sendJS("receiveNativeModeError",
+                  Json{{"mode", dataset}, {"error", kUnsafe + std::string(kHeaderUnsendable)}});
   }
   pagedSQLiteLoad = load;
   sendJS("receiveNativePagedHeader", reply);
@@ -161,8 +163,9 @@ void StateTransfers::handleLoadStatePage(const ScriptMessage& message) {
 
   if (payload.size() <= kLargestWholePage) {
     pagedSQLiteLoad = load;
-    return sendJS("receiveNativePagedPage",
-                  Json{{"token", *token}, {"mode", *mode}, {"kind", *kind}, {"offset", *offset}, {"rows", std::move(rows)}});
+    return sendJS(
+        "receiveNativePagedPage",
+        Json{{"token", *token}, {"mode", *mode}, {"kind", *kind}, {"offset", *offset}, {"rows", std::move(rows)}});
   }
   load.pagePayload = std::move(payload);
   load.fragmentIndex = 0;
@@ -185,12 +188,12 @@ void StateTransfers::sendNextPageFragment() {
   load.fragmentIndex += 1;
   if (last) load.pagePayload.reset();
   sendJS("receiveNativePagedFragment", Json{{"mode", load.mode},
-                                             {"token", load.token},
-                                             {"kind", load.fragmentKind},
-                                             {"offset", load.fragmentOffset},
-                                             {"index", index},
-                                             {"base64", text},
-                                             {"last", last}});
+                                            {"token", load.token},
+                                            {"kind", load.fragmentKind},
+                                            {"offset", load.fragmentOffset},
+                                            {"index", index},
+                                            {"base64", text},
+                                            {"last", last}});
 }
 
 void StateTransfers::handleLoadStateFragment(const ScriptMessage& message) {
@@ -223,7 +226,8 @@ void StateTransfers::handleFinishPagedLoad(const ScriptMessage& message) {
   const auto mode = body->find("mode");
   const auto token = body->find("token");
   if (mode == body->end() || token == body->end() || mode->second != pagedSQLiteLoad->mode ||
-      token->second != pagedSQLiteLoad->token || pagedSQLiteLoad->expectedKind != "done" || pagedSQLiteLoad->pagePayload) {
+      token->second != pagedSQLiteLoad->token || pagedSQLiteLoad->expectedKind != "done" ||
+      pagedSQLiteLoad->pagePayload) {
     return;
   }
   PagedSQLiteLoad load = *pagedSQLiteLoad;

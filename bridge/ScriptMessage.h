@@ -13,9 +13,9 @@ namespace quorvel::bridge {
 struct ScriptMessage {
   std::string name;
   nlohmann::json body;
-  const void* webView = nullptr;          // the view that posted it; nullptr when that view is gone
-  bool isMainFrame = false;               // posted by the page's top frame
-  std::optional<std::string> frameURL;    // the posting frame's own URL
+  const void* webView = nullptr;        // the view that posted it; nullptr when that view is gone
+  bool isMainFrame = false;             // posted by the page's top frame
+  std::optional<std::string> frameURL;  // the posting frame's own URL
 };
 
 // Where replies go: the application page's script context. The real one is the app web view; tests record.

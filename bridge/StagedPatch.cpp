@@ -49,7 +49,8 @@ storage::AttendanceSQLiteStore openStage(const std::filesystem::path& stage) {
 // is refused instead: a new empty one would lose the parts staged before while the commit went on.
 storage::AttendanceSQLiteStore existingStage(const std::filesystem::path& stage) {
   struct stat info {};
-  if (::lstat(stage.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw QuorvelStorageFailure::verification(kStageMissing);
+  if (::lstat(stage.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    throw QuorvelStorageFailure::verification(kStageMissing);
   return openStage(stage);
 }
 

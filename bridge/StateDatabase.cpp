@@ -155,7 +155,8 @@ void StateDatabase::migrateLegacyState(const storage::AttendanceSQLiteStore& sto
 
   const std::filesystem::path legacyFile = folders_.database(dataset);
   const std::string bytes = platform::readFile(legacyFile);
-  if (!platform::isValidUtf8(bytes) || !validStoredDatabase(bytes)) throw QuorvelStorageFailure::invalidState(kInvalidLegacy);
+  if (!platform::isValidUtf8(bytes) || !validStoredDatabase(bytes))
+    throw QuorvelStorageFailure::invalidState(kInvalidLegacy);
   const Json legacy = platform::readJson(bytes, platform::JsonTopLevel::containersOnly);
 
   const std::filesystem::path copies = folders_.backups(dataset) / "BeforeSQLite";

@@ -20,7 +20,8 @@ constexpr std::uint64_t kFreeSpaceReserve = 50'000'000;
 constexpr std::size_t kRequestIdCharacters = 80;
 
 constexpr const char* kBlocked = "قاعدة البيانات محمية بسبب فشل فحص أو ترحيل؛ يُرجى استخدام نسخة احتياطية سليمة";
-constexpr const char* kInvalidNotice = "بيانات الحفظ غير مكتملة أو تجاوزت حد النقل الآمن؛ بقيت القاعدة السابقة دون تغيير";
+constexpr const char* kInvalidNotice =
+    "بيانات الحفظ غير مكتملة أو تجاوزت حد النقل الآمن؛ بقيت القاعدة السابقة دون تغيير";
 constexpr const char* kInvalidReply = "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة";
 constexpr const char* kTrainingNotice = "تم منع حفظ هويات تجريبية في قاعدة المدرسة.";
 constexpr const char* kTrainingReply = "محاولة كتابة هويات تجريبية في قاعدة المدرسة";
@@ -42,7 +43,8 @@ std::string textForm(const Json& object, const char* key) {
 bool isTrainingEmployee(const Json& employee) {
   if (textForm(employee, "id").starts_with(kTrainingEmployee)) return true;
   const std::string national = textForm(employee, "national");
-  return national.starts_with("00000000") && platform::isValidUtf8(national) && platform::graphemeCount(national) == 10u;
+  return national.starts_with("00000000") && platform::isValidUtf8(national) &&
+         platform::graphemeCount(national) == 10u;
 }
 
 bool isTrainingRecord(const Json& record) { return textForm(record, "employeeId").starts_with(kTrainingEmployee); }
@@ -100,7 +102,7 @@ void StateTransfers::handleSaveState(const ScriptMessage& message) {
 }
 
 void StateTransfers::saveJSON(const std::string& text, const std::string& mode, const std::string& requestId,
-                                     bool beforeRestore) {
+                              bool beforeRestore) {
   const std::string dataset = StateDatabase::validDataset(mode);
   auto refuse = [&](const std::optional<std::string>& notice, const std::string& error) {
     if (notice) notify(*notice, "error");
@@ -116,7 +118,8 @@ void StateTransfers::saveJSON(const std::string& text, const std::string& mode, 
     database_.folders().initializeDirectories();
     const auto store = database_.preparedStorage(dataset);
     if (const auto available = freeBytes(database_.folders().appDirectory())) {
-      if (*available < 5 * static_cast<std::uint64_t>(text.size()) + kFreeSpaceReserve) return refuse(kNoSpace, kNoSpace);
+      if (*available < 5 * static_cast<std::uint64_t>(text.size()) + kFreeSpaceReserve)
+        return refuse(kNoSpace, kNoSpace);
     }
     database_.snapshot(beforeRestore, dataset);
     store.save(*state);
@@ -132,7 +135,7 @@ void StateTransfers::saveJSON(const std::string& text, const std::string& mode, 
 }
 
 void StateTransfers::reportSave(const std::string& dataset, const std::string& requestId, bool ok,
-                                       const std::optional<std::string>& error) {
+                                const std::optional<std::string>& error) {
   Json reply{{"mode", dataset}, {"ok", ok}, {"requestId", requestId}};
   if (error) reply["error"] = *error;
   if (ok) {

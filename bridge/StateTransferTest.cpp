@@ -39,8 +39,8 @@ json schoolState(int employees, int records, const std::string& note = "") {
   for (int r = 0; r < records; ++r) {
     const int day = r / std::max(employees, 1);
     state["records"].push_back({{"employeeId", "emp-" + std::to_string(r % std::max(employees, 1))},
-                                {"date", "2025-" + std::to_string(1 + day / 28 % 12) + "-" + std::to_string(1 + day % 28) +
-                                             "-" + std::to_string(day / 336)},
+                                {"date", "2025-" + std::to_string(1 + day / 28 % 12) + "-" +
+                                             std::to_string(1 + day % 28) + "-" + std::to_string(day / 336)},
                                 {"type", r % 7 == 0 ? "late" : "present"},
                                 {"minutes", r % 60},
                                 {"note", "حضور منتظم في الموعد المحدد مع تسجيل وقت الدخول والخروج"}});
@@ -207,8 +207,10 @@ TEST_F(StateTransferTest, SaveRefusalsAnswerWithTheirTexts) {
       {"training national", trainingNational, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
       {"training record", trainingRecord, "محاولة كتابة هويات تجريبية في قاعدة المدرسة", true},
       {"employee that is not an object", notObject, "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة", true},
-      {"settings missing", json{{"employees", json::array()}, {"records", json::array()}}, "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة", true},
-      {"archive list with a stray element", strayArchive, "تعذر الحفظ: حالة بيانات غير صالحة: قائمة الأرشيف غير صالحة", true},
+      {"settings missing", json{{"employees", json::array()}, {"records", json::array()}},
+       "بيانات الحفظ غير صالحة أو تجاوزت حجم رسالة الواجهة", true},
+      {"archive list with a stray element", strayArchive, "تعذر الحفظ: حالة بيانات غير صالحة: قائمة الأرشيف غير صالحة",
+       true},
       {"capital F is no training prefix", capitalised, nullptr, false},
       {"eleven-digit national", elevenDigits, nullptr, false},
   };
@@ -264,7 +266,9 @@ TEST_F(StateTransferTest, StagedPatchInPartsWithWrongSequenceAndStaleRevision) {
     return take();
   };
   auto item = [](int n) {
-    return json{{"kind", "employees"}, {"key", "emp-new-" + std::to_string(n)}, {"position", 10 + n},
+    return json{{"kind", "employees"},
+                {"key", "emp-new-" + std::to_string(n)},
+                {"position", 10 + n},
                 {"value", {{"id", "emp-new-" + std::to_string(n)}, {"name", "جديد"}}}};
   };
 
@@ -276,13 +280,15 @@ TEST_F(StateTransferTest, StagedPatchInPartsWithWrongSequenceAndStaleRevision) {
   EXPECT_EQ(part("p1", 0, {{"items", {item(0)}}}).at(0).function, "receiveNativePatchPartStatus");
   EXPECT_EQ(part("p1", 1, {{"items", {item(1)}}}).at(0).payload["sequence"], 1);
   replies = part("p1", 1, {{"items", {item(1)}}});
-  EXPECT_EQ(replies.at(0).payload, (json{{"mode", "school"}, {"requestId", "p1"}, {"ok", false}, {"error", "دفعة غير متسلسلة أو غير صالحة"}}));
+  EXPECT_EQ(replies.at(0).payload,
+            (json{{"mode", "school"}, {"requestId", "p1"}, {"ok", false}, {"error", "دفعة غير متسلسلة أو غير صالحة"}}));
   EXPECT_FALSE(fs::exists(stage));
   EXPECT_TRUE(parts.transfers.lastPatchFailed);
 
   // A staging failure (an invalid item) ends the patch with the engine's text.
   begin("p2", 1);
-  replies = part("p2", 0, {{"items", {{{"kind", "teachers"}, {"key", "x"}, {"position", 0}, {"value", json::object()}}}}});
+  replies =
+      part("p2", 0, {{"items", {{{"kind", "teachers"}, {"key", "x"}, {"position", 0}, {"value", json::object()}}}}});
   EXPECT_EQ(replies.at(0).payload["error"], "حالة بيانات غير صالحة: حركة غير صالحة");
   EXPECT_FALSE(parts.transfers.pendingSQLitePatch.has_value());
 
@@ -314,12 +320,17 @@ TEST_F(StateTransferTest, StagedPatchInPartsWithWrongSequenceAndStaleRevision) {
   EXPECT_EQ(replies.back().payload["error"], "تعذّر التحقق من سلامة النسخة: تغيير قاعدة البيانات أثناء فتحها");
   // Training identities are refused by the patch road too.
   begin("p6", 3);
-  part("p6", 0, {{"items", {{{"kind", "employees"}, {"key", "fiction-employee-1"}, {"position", 0},
-                             {"value", {{"id", "fiction-employee-1"}}}}}}});
+  part("p6", 0,
+       {{"items",
+         {{{"kind", "employees"},
+           {"key", "fiction-employee-1"},
+           {"position", 0},
+           {"value", {{"id", "fiction-employee-1"}}}}}}});
   post("commitStatePatch", {{"mode", "school"}, {"requestId", "p6"}, {"partCount", 1}});
   replies = take();
   EXPECT_EQ(replies.back().payload["ok"], false);
-  EXPECT_EQ(replies.back().payload["error"], "تعذّر التحقق من سلامة النسخة: تم منع اختلاط بيانات التدريب ببيانات المدرسة");
+  EXPECT_EQ(replies.back().payload["error"],
+            "تعذّر التحقق من سلامة النسخة: تم منع اختلاط بيانات التدريب ببيانات المدرسة");
   EXPECT_EQ(store().revision(), 3);
   // No stage file is left in the application folder.
   for (const auto& entry : fs::directory_iterator(parts.folders.appDirectory())) {
@@ -480,7 +491,8 @@ TEST_F(StateTransferTest, FinishIsIgnoredWhileFragmentsArePending) {
   // One sourceArchives page of more than 210,000 bytes: the last page travels in fragments.
   json state = schoolState(1, 0);
   state["sourceArchives"] = json::array();
-  for (int i = 0; i < 3; ++i) state["sourceArchives"].push_back({{"id", "a" + std::to_string(i)}, {"blob", std::string(90'000, 'x')}});
+  for (int i = 0; i < 3; ++i)
+    state["sourceArchives"].push_back({{"id", "a" + std::to_string(i)}, {"blob", std::string(90'000, 'x')}});
   ASSERT_EQ(saveState(state)["ok"], true);
   parts.transfers.startPagedLoad("school", true);
   const std::string token = take().at(0).payload["token"];
@@ -493,7 +505,7 @@ TEST_F(StateTransferTest, FinishIsIgnoredWhileFragmentsArePending) {
   EXPECT_EQ(first.at(0).payload["base64"].get<std::string>().size(), 96'000u);
 
   post("finishPagedLoad", {{"mode", "school"}, {"token", token}});
-  EXPECT_TRUE(take().empty());  // data still on its way: no confirmation
+  EXPECT_TRUE(take().empty());                                  // data still on its way: no confirmation
   post("loadStateFragment", {{"token", token}, {"index", 0}});  // a repeated index is ignored
   EXPECT_TRUE(take().empty());
   for (int index = 1;; ++index) {
@@ -574,13 +586,15 @@ TEST_F(StateTransferTest, LegacyMigration) {
       fresh.database.preparedStorage("school");
     } catch (const storage::QuorvelStorageFailure& failure) {
       threw = true;
-      EXPECT_EQ(std::string(failure.what()), "حالة بيانات غير صالحة: الملف القديم غير صالح؛ لن يتم استبداله أو تجاهله") << c.name;
+      EXPECT_EQ(std::string(failure.what()), "حالة بيانات غير صالحة: الملف القديم غير صالح؛ لن يتم استبداله أو تجاهله")
+          << c.name;
     }
     EXPECT_EQ(threw, !c.migrates) << c.name;
     EXPECT_EQ(test::readText(app / "attendance.json"), c.legacy) << c.name;  // never changed
     EXPECT_EQ(store().isInitialized(), c.migrates) << c.name;
     const fs::path copies = app / "Backups" / "BeforeSQLite";
-    const size_t copyCount = fs::exists(copies) ? std::distance(fs::directory_iterator(copies), fs::directory_iterator()) : 0;
+    const size_t copyCount =
+        fs::exists(copies) ? std::distance(fs::directory_iterator(copies), fs::directory_iterator()) : 0;
     EXPECT_EQ(copyCount, c.migrates ? 1u : 0u) << c.name;
     if (c.migrates) {
       EXPECT_EQ(store().revision(), 1) << c.name;
@@ -642,12 +656,13 @@ TEST_F(StateTransferTest, MigrationOnlyIntoAnEmptyDatabase) {
     std::string text;
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(parts.folders.sqliteURL("school").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "SELECT section,payload FROM state_sections UNION ALL SELECT row_key,payload FROM state_items ORDER BY 1",
-                 [](void* out, int columns, char** values, char**) {
-                   for (int i = 0; i < columns; ++i) *static_cast<std::string*>(out) += std::string(values[i]) + "\n";
-                   return 0;
-                 },
-                 &text, nullptr);
+    sqlite3_exec(
+        db, "SELECT section,payload FROM state_sections UNION ALL SELECT row_key,payload FROM state_items ORDER BY 1",
+        [](void* out, int columns, char** values, char**) {
+          for (int i = 0; i < columns; ++i) *static_cast<std::string*>(out) += std::string(values[i]) + "\n";
+          return 0;
+        },
+        &text, nullptr);
     sqlite3_close(db);
     return text;
   };
@@ -683,9 +698,15 @@ TEST_F(StateTransferTest, ReaderFailuresStillAnswerThePage) {
 
   // A commit whose fragment set is no JSON.
   post("beginStatePatch", {{"mode", "school"}, {"requestId", "f"}, {"revision", 1}});
-  post("statePatchPart", {{"mode", "school"}, {"requestId", "f"}, {"sequence", 0},
-                          {"changes", {{"fragments", {{{"id", "op-1"}, {"part", 0}, {"total", 1},
-                                                       {"text", R"({"type":"section","key":"k","value":)" + cutLetter + "}"}}}}}}});
+  post("statePatchPart", {{"mode", "school"},
+                          {"requestId", "f"},
+                          {"sequence", 0},
+                          {"changes",
+                           {{"fragments",
+                             {{{"id", "op-1"},
+                               {"part", 0},
+                               {"total", 1},
+                               {"text", R"({"type":"section","key":"k","value":)" + cutLetter + "}"}}}}}}});
   take();
   post("commitStatePatch", {{"mode", "school"}, {"requestId", "f"}, {"partCount", 1}});
   auto replies = take();
@@ -705,7 +726,8 @@ TEST_F(StateTransferTest, ReaderFailuresStillAnswerThePage) {
   replies = take();
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].function, "receiveNativeModeError");
-  EXPECT_TRUE(replies[0].payload["error"].get<std::string>().starts_with("تعذّرت قراءة قاعدة البيانات بأمان: نص JSON غير صالح"))
+  EXPECT_TRUE(
+      replies[0].payload["error"].get<std::string>().starts_with("تعذّرت قراءة قاعدة البيانات بأمان: نص JSON غير صالح"))
       << replies[0].payload;
   EXPECT_TRUE(parts.database.isBlocked("school"));
   EXPECT_FALSE(parts.transfers.pagedSQLiteLoad.has_value());
@@ -724,18 +746,23 @@ TEST_F(StateTransferTest, DeepestStoredValuesTravelBack) {
     std::function<void()> store;
   };
   const Case cases[] = {
-      {"whole save of a state 512 levels deep", [&] {
+      {"whole save of a state 512 levels deep",
+       [&] {
          json state = schoolState(1, 1);
          state["deep"] = nested(511);
          ASSERT_EQ(saveState(state)["ok"], true);
        }},
-      {"staged patch of a section from a fragment set 512 levels deep", [&] {
+      {"staged patch of a section from a fragment set 512 levels deep",
+       [&] {
          ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
          const int64_t revision = store().revision();
          post("beginStatePatch", {{"mode", "school"}, {"requestId", "d"}, {"revision", revision}});
          const std::string operation = json{{"type", "section"}, {"key", "deep"}, {"value", nested(511)}}.dump();
-         post("statePatchPart", {{"mode", "school"}, {"requestId", "d"}, {"sequence", 0},
-                                 {"changes", {{"fragments", {{{"id", "op-1"}, {"part", 0}, {"total", 1}, {"text", operation}}}}}}});
+         post("statePatchPart",
+              {{"mode", "school"},
+               {"requestId", "d"},
+               {"sequence", 0},
+               {"changes", {{"fragments", {{{"id", "op-1"}, {"part", 0}, {"total", 1}, {"text", operation}}}}}}});
          post("commitStatePatch", {{"mode", "school"}, {"requestId", "d"}, {"partCount", 1}});
          ASSERT_EQ(take().back().payload["ok"], true);
        }},
@@ -759,9 +786,13 @@ TEST_F(StateTransferTest, VanishedStageFileFailsThePatch) {
     ASSERT_EQ(saveState(schoolState(1, 1))["ok"], true);
     post("beginStatePatch", {{"mode", "school"}, {"requestId", "v"}, {"revision", 1}});
     const auto item = [](int n) {
-      return json{{"kind", "employees"}, {"key", "emp-v" + std::to_string(n)}, {"position", 5 + n}, {"value", {{"id", "emp-v"}}}};
+      return json{{"kind", "employees"},
+                  {"key", "emp-v" + std::to_string(n)},
+                  {"position", 5 + n},
+                  {"value", {{"id", "emp-v"}}}};
     };
-    post("statePatchPart", {{"mode", "school"}, {"requestId", "v"}, {"sequence", 0}, {"changes", {{"items", {item(0)}}}}});
+    post("statePatchPart",
+         {{"mode", "school"}, {"requestId", "v"}, {"sequence", 0}, {"changes", {{"items", {item(0)}}}}});
     ASSERT_EQ(take().back().function, "receiveNativePatchPartStatus");
     const fs::path stage = parts.transfers.pendingSQLitePatch->stageURL;
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(stage.string() + suffix);
@@ -769,11 +800,14 @@ TEST_F(StateTransferTest, VanishedStageFileFailsThePatch) {
     if (beforeCommit) {
       post("commitStatePatch", {{"mode", "school"}, {"requestId", "v"}, {"partCount", 1}});
     } else {
-      post("statePatchPart", {{"mode", "school"}, {"requestId", "v"}, {"sequence", 1}, {"changes", {{"items", {item(1)}}}}});
+      post("statePatchPart",
+           {{"mode", "school"}, {"requestId", "v"}, {"sequence", 1}, {"changes", {{"items", {item(1)}}}}});
     }
     const auto replies = take();
     ASSERT_EQ(replies.size(), 1u) << beforeCommit;
-    EXPECT_EQ(replies[0].payload, (json{{"mode", "school"}, {"requestId", "v"}, {"ok", false},
+    EXPECT_EQ(replies[0].payload, (json{{"mode", "school"},
+                                        {"requestId", "v"},
+                                        {"ok", false},
                                         {"error", "تعذّر التحقق من سلامة النسخة: ملف الدفعة المؤقت مفقود"}}))
         << beforeCommit;
     EXPECT_FALSE(fs::exists(stage)) << beforeCommit;

@@ -23,18 +23,12 @@ StateTransfers::StateTransfers(MessageRouter& page, StateDatabase& database, Bri
 
 void BridgeServices::routeThrough(MessageRouter& router) {
   const std::pair<const char*, void (BridgeServices::*)(const ScriptMessage&)> branches[] = {
-      {"approvalAsset", &BridgeServices::approvalAsset},
-      {"schoolWebsite", &BridgeServices::schoolWebsite},
-      {"pdfReadiness", &BridgeServices::pdfReadiness},
-      {"nativeDocument", &BridgeServices::nativeDocument},
-      {"nativeExport", &BridgeServices::nativeExport},
-      {"prepareMonthPurge", &BridgeServices::prepareMonthPurge},
-      {"backupNow", &BridgeServices::backupNow},
-      {"backupFolder", &BridgeServices::backupFolder},
-      {"reportsFolder", &BridgeServices::reportsFolder},
-      {"listReports", &BridgeServices::listReports},
-      {"openReport", &BridgeServices::openReport},
-      {"pdfDiagnostics", &BridgeServices::pdfDiagnostics},
+      {"approvalAsset", &BridgeServices::approvalAsset}, {"schoolWebsite", &BridgeServices::schoolWebsite},
+      {"pdfReadiness", &BridgeServices::pdfReadiness},   {"nativeDocument", &BridgeServices::nativeDocument},
+      {"nativeExport", &BridgeServices::nativeExport},   {"prepareMonthPurge", &BridgeServices::prepareMonthPurge},
+      {"backupNow", &BridgeServices::backupNow},         {"backupFolder", &BridgeServices::backupFolder},
+      {"reportsFolder", &BridgeServices::reportsFolder}, {"listReports", &BridgeServices::listReports},
+      {"openReport", &BridgeServices::openReport},       {"pdfDiagnostics", &BridgeServices::pdfDiagnostics},
   };
   for (const auto& entry : branches) {
     const auto branch = entry.second;

@@ -28,7 +28,10 @@ TEST(CommandLine, OperandsFollowTheFirstOccurrence) {
       {"--pdf-worker", {"/app", "--pdf-worker"}, 4, std::nullopt},
       {"--pdf-worker", {"/app", "--pdf-worker", "a", "b", "c", "d", "e"}, 4, Args{"a", "b", "c", "d"}},
       // A flag text in an operand position is used unchanged.
-      {"--pdf-worker", {"/app", "--pdf-worker", "--pdf-engine-check", "x", "y", "z"}, 4, Args{"--pdf-engine-check", "x", "y", "z"}},
+      {"--pdf-worker",
+       {"/app", "--pdf-worker", "--pdf-engine-check", "x", "y", "z"},
+       4,
+       Args{"--pdf-engine-check", "x", "y", "z"}},
       // The second occurrence is ignored.
       {"--upgrade-self-test", {"/app", "--upgrade-self-test", "one", "--upgrade-self-test", "two"}, 1, Args{"one"}},
       {"--upgrade-self-test", {"/app", "x", "--upgrade-self-test"}, 1, std::nullopt},

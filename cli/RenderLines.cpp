@@ -9,12 +9,8 @@ void StandardStreamRenderLines::line(report::RenderLine kind, std::string_view t
     case report::RenderLine::selfTestStatus:
       if (selfTestStatus_) platform::writeStatusLine(platform::Stream::output, text);
       return;
-    case report::RenderLine::status:
-      platform::writeStatusLine(platform::Stream::output, text);
-      return;
-    case report::RenderLine::diagnostic:
-      platform::writeStatusLine(platform::Stream::error, text);
-      return;
+    case report::RenderLine::status: platform::writeStatusLine(platform::Stream::output, text); return;
+    case report::RenderLine::diagnostic: platform::writeStatusLine(platform::Stream::error, text); return;
   }
 }
 

@@ -8,9 +8,12 @@
 namespace quorvel::cli {
 
 // The files of the `web` resource folder the resource self-test requires, in the order it checks them.
-inline constexpr std::array<std::string_view, 6> kRequiredWebResources = {
-    "index.html",      "app.js", "release-styles.css", "build-info.json", "assets/ministry-mark.png",
-    "assets/fonts/Cairo-Variable.ttf"};
+inline constexpr std::array<std::string_view, 6> kRequiredWebResources = {"index.html",
+                                                                          "app.js",
+                                                                          "release-styles.css",
+                                                                          "build-info.json",
+                                                                          "assets/ministry-mark.png",
+                                                                          "assets/fonts/Cairo-Variable.ttf"};
 
 // True when the web resource folder exists, each required file is a regular file of more than 100 bytes
 // (checked in order; the first failure ends the check) and the font passes the Cairo font guard.

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr int kStressDays = 520;
 constexpr int kStressEmployees = 41;
 constexpr std::size_t kStressRecords = kStressDays * kStressEmployees;  // 21,320
-constexpr std::time_t kStressFirstDay = 1600000000;                      // 2020-09-13 UTC
+constexpr std::time_t kStressFirstDay = 1600000000;                     // 2020-09-13 UTC
 
 void check(bool condition, const char* text) {
   if (!condition) throw QuorvelStorageFailure::verification(text);
@@ -44,7 +44,7 @@ Json baseState() {
 
 std::string dayText(int day) {
   const std::time_t moment = kStressFirstDay + static_cast<std::time_t>(day) * 86400;
-  std::tm utc {};
+  std::tm utc{};
   ::gmtime_r(&moment, &utc);
   char buffer[16];
   return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &utc));
@@ -67,7 +67,8 @@ Json stressRecords() {
 
 Json stressState(Json records) {
   Json employees = Json::array();
-  for (int n = 1; n <= kStressEmployees; ++n) employees.push_back({{"id", "synthetic-" + std::to_string(n)}, {"name", "اختبار آلي"}});
+  for (int n = 1; n <= kStressEmployees; ++n)
+    employees.push_back({{"id", "synthetic-" + std::to_string(n)}, {"name", "اختبار آلي"}});
   return {{"settings", {{"school", "synthetic"}}},
           {"employees", std::move(employees)},
           {"records", std::move(records)},
@@ -126,12 +127,14 @@ void runStorageChecks(const fs::path& folder) {
   work.save(stressState(std::move(records0)));
   work.verifyIntegrity();
   const auto stress = work.load();
-  check(stress && objectCount(stress, "records") == kStressRecords && objectCount(stress, "employees") == kStressEmployees,
+  check(stress && objectCount(stress, "records") == kStressRecords &&
+            objectCount(stress, "employees") == kStressEmployees,
         "فشل حمل تخزين 21 ألف حركة اصطناعية");
 
   const fs::path stressCopy = folder / "Backups" / "stress.sqlite";
   work.backup(stressCopy);
-  check(objectCount(AttendanceSQLiteStore(stressCopy).load(), "records") == kStressRecords, "فشل نسخ واستعادة الحركات عند الضغط");
+  check(objectCount(AttendanceSQLiteStore(stressCopy).load(), "records") == kStressRecords,
+        "فشل نسخ واستعادة الحركات عند الضغط");
 
   const AttendanceSQLiteStore stage(folder / "patch-test.sqlite");
   Json patched = firstRecord;
@@ -169,7 +172,8 @@ void runStorageSelfTest() {
     platform::writeStatusLine(platform::Stream::error, std::string("STORAGE_SELF_TEST_FAILED: ") + failure.what());
     platform::exitProcess(2);
   }
-  platform::writeStatusLine(platform::Stream::output, "STORAGE_SELF_TEST_OK multi_year_rows=21320 incremental_delta=OK");
+  platform::writeStatusLine(platform::Stream::output,
+                            "STORAGE_SELF_TEST_OK multi_year_rows=21320 incremental_delta=OK");
   platform::removeTree(folder);
   platform::exitProcess(0);
 }

@@ -19,7 +19,7 @@ struct PdfShape {
   double textY = 0;
 };
 inline PdfShape pdfShape(int pages, double width = 595.28, double height = 841.89, double laterWidth = 0,
-                       double laterHeight = 0, std::string text = {}, double textX = 0, double textY = 0) {
+                         double laterHeight = 0, std::string text = {}, double textX = 0, double textY = 0) {
   return PdfShape{pages, width, height, laterWidth, laterHeight, std::move(text), textX, textY};
 }
 void writePdf(const std::filesystem::path& file, const PdfShape& shape = {});

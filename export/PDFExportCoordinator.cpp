@@ -33,7 +33,8 @@ constexpr const char* kFontRefusal =
 constexpr const char* kBusyRefusal = "هناك تقرير يُجهّز حاليًا. يُرجى إكمال بعد انتهاء التصدير الجاري.";
 constexpr const char* kStartLead = "يُنشأ تقرير PDF (";
 constexpr const char* kStartTail = " صفحة) ؛ ستظهر معاينة قبل الحفظ.";
-constexpr const char* kNoResources = "تعذر تشغيل محرك التصدير. يُرجى إغلاق التطبيق وفتحه من التطبيقات ثم إعادة المحاولة.";
+constexpr const char* kNoResources =
+    "تعذر تشغيل محرك التصدير. يُرجى إغلاق التطبيق وفتحه من التطبيقات ثم إعادة المحاولة.";
 constexpr const char* kStagingFailure = "تعذر إعداد معاينة PDF؛ لم يُحفظ تقرير.";
 constexpr const char* kPreviewFailure = "تعذر عرض معاينة PDF؛ لم يُحفظ تقرير.";
 constexpr const char* kPreviewReady = "معاينة PDF جاهزة؛ اختر حفظ التقرير أو إلغاء.";
@@ -83,14 +84,16 @@ bool nestsWithin(const json& value, std::size_t depth = 1) {
 }
 
 // A page's text as a notice repeats it: whole when it is short, as every real one is.
-std::string echoed(const std::string& text) { return text.substr(0, platform::codePointPrefixLength(text, kEchoedTextBytes)); }
+std::string echoed(const std::string& text) {
+  return text.substr(0, platform::codePointPrefixLength(text, kEchoedTextBytes));
+}
 
 }  // namespace
 
 json ExportNotice::json() const {
-  return nlohmann::json{{"message", message}, {"level", level},   {"requestId", requestId},
-                        {"dataset", dataset}, {"done", done},     {"filename", filename},
-                        {"phase", phase},     {"failureKind", failureKind}};
+  return nlohmann::json{
+      {"message", message}, {"level", level},       {"requestId", requestId}, {"dataset", dataset},
+      {"done", done},       {"filename", filename}, {"phase", phase},         {"failureKind", failureKind}};
 }
 
 // The values of one admitted export, fixed at admission.
@@ -125,7 +128,8 @@ void PDFExportCoordinator::notifyPDF(const ExportNotice& notice) {
 
 void PDFExportCoordinator::handleNativeDocument(const json& body) {
   const std::string* idText = platform::jsonText(body, "exportRequestId");
-  const std::string requestId = idText ? echoed(platform::graphemePrefix(*idText, kRequestIdCharacters)) : std::string();
+  const std::string requestId =
+      idText ? echoed(platform::graphemePrefix(*idText, kRequestIdCharacters)) : std::string();
   const std::string* datasetText = platform::jsonText(body, "dataset");
   const std::string dataset = datasetText ? echoed(*datasetText) : activeDataset_;
   const auto notice = [&](std::string message, std::string level, bool done, std::string kind = {}) {
@@ -242,7 +246,8 @@ void PDFExportCoordinator::failPDFExport(const std::exception_ptr& error, const 
   }
   if (services_.log) {
     const std::string diagnostic = platform::graphemePrefix(diagnosticOf(error), kDiagnosticCharacters);
-    services_.log("FAILED isolated PDF: " + diagnostic.substr(0, platform::codePointPrefixLength(diagnostic, kDiagnosticBytes)));
+    services_.log("FAILED isolated PDF: " +
+                  diagnostic.substr(0, platform::codePointPrefixLength(diagnostic, kDiagnosticBytes)));
   }
   notifyPDF(ExportNotice{PDFExportGuidance::message(error), "error", requestId, dataset, true, "", "", kind});
 }
@@ -277,8 +282,8 @@ void PDFExportCoordinator::handlePDFReadiness(const json& body) {
 
   pdfReadinessProbeRunning = true;
   exportQueue_.async([this, weak = std::weak_ptr<int>(lifetime_), post = services_.postToMain,
-                      check = services_.checkEngine, resources = *pdfWorkerResources, skip = recent,
-                      id = *requestId, set = *dataset] {
+                      check = services_.checkEngine, resources = *pdfWorkerResources, skip = recent, id = *requestId,
+                      set = *dataset] {
     bool ready = true;
     try {
       resources.resolve();

@@ -64,9 +64,9 @@ class PDFExportCoordinator {
   using PreviewOpener = std::function<std::shared_ptr<PDFPreview>(const PDFPreviewRequest&, PreviewCompletion)>;
   struct Services {
     std::function<void(const std::string& function, const nlohmann::json& payload)> sendJS;
-    std::function<void(const std::string& line)> log;                        // the diagnostics log
-    std::function<void(const std::string& dataset)> listManagedReports;      // "receiveExportedFiles"
-    std::function<std::filesystem::path()> appDirectory;                     // where staging folders go
+    std::function<void(const std::string& line)> log;                          // the diagnostics log
+    std::function<void(const std::string& dataset)> listManagedReports;        // "receiveExportedFiles"
+    std::function<std::filesystem::path()> appDirectory;                       // where staging folders go
     std::function<std::filesystem::path(const std::string& dataset)> reports;  // the reports folder
     std::function<void(std::function<void()>)> postToMain = platform::postToMainThread;
     // Runs work on a later turn of the main loop, never inside the call that asks for it.
@@ -105,9 +105,9 @@ class PDFExportCoordinator {
   static constexpr std::chrono::seconds readinessReuse{60};
 
   // --- Export state (main thread only) ---
-  bool fontReady = false;                                      // the embedded font passed its check
-  std::optional<PDFWorkerResources> pdfWorkerResources;        // none when capturing failed at start-up
-  int activeExports = 0;                                       // admitted and not ended; never below 0
+  bool fontReady = false;                                          // the embedded font passed its check
+  std::optional<PDFWorkerResources> pdfWorkerResources;            // none when capturing failed at start-up
+  int activeExports = 0;                                           // admitted and not ended; never below 0
   std::map<std::string, std::shared_ptr<PDFPreview>> pdfPreviews;  // open previews by request id
   bool pdfReadinessProbeRunning = false;
   std::optional<Clock::time_point> lastPDFReadinessSuccessAt;

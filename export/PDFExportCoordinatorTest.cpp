@@ -90,7 +90,7 @@ json dailyPage(int rows = 2) {
 }
 
 json dailyRequest(int pages = 2, const std::string& id = "daily-1") {
-  json body = {{"title", "تقرير يومي"}, {"subtitle", "اختبار"}, {"kind", "daily"}, {"orientation", "portrait"},
+  json body = {{"title", "تقرير يومي"},  {"subtitle", "اختبار"},  {"kind", "daily"},    {"orientation", "portrait"},
                {"pages", json::array()}, {"exportRequestId", id}, {"dataset", "school"}};
   for (int i = 0; i < pages; ++i) body["pages"].push_back(dailyPage());
   return body;
@@ -176,8 +176,14 @@ TEST_F(Coordinator, SavedPreviewLandsInReportsAndEndsTheExport) {
   exportAndWait(dailyRequest(2));
   auto seen = notices();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], (json{{"message", kStart2}, {"level", "info"}, {"requestId", "daily-1"}, {"dataset", "school"},
-                           {"done", false}, {"filename", ""}, {"phase", ""}, {"failureKind", ""}}));
+  EXPECT_EQ(seen[0], (json{{"message", kStart2},
+                           {"level", "info"},
+                           {"requestId", "daily-1"},
+                           {"dataset", "school"},
+                           {"done", false},
+                           {"filename", ""},
+                           {"phase", ""},
+                           {"failureKind", ""}}));
   EXPECT_EQ(seen[1]["phase"], "preview");
   EXPECT_EQ(seen[1]["done"], false);
   ASSERT_EQ(previews.size(), 1u);
@@ -336,8 +342,8 @@ TEST_F(Coordinator, EveryAdmittedPathEndsWithTheCounterAtZero) {
     std::function<void()> arrange;
     bool viaQueue;
     std::string kind;
-    bool readinessKept;    // the last readiness success survives
-    std::string logLine;   // the log's new line, if any
+    bool readinessKept;   // the last readiness success survives
+    std::string logLine;  // the log's new line, if any
   };
   const Case cases[] = {
       {"no worker resources", [&] { coordinator.pdfWorkerResources.reset(); }, false, "resources", true, ""},
@@ -346,12 +352,13 @@ TEST_F(Coordinator, EveryAdmittedPathEndsWithTheCounterAtZero) {
        "FAILED isolated PDF: " + PDFWorkerTimeout::errorDescription()},
       {"time-out with the worker left behind",
        [&] { deliverError(std::make_exception_ptr(PDFWorkerTimeout("PDF worker process 7 did not end"))); }, true,
-       "timeout", false, "FAILED isolated PDF: " + PDFWorkerTimeout::errorDescription() + " PDF worker process 7 did not end"},
+       "timeout", false,
+       "FAILED isolated PDF: " + PDFWorkerTimeout::errorDescription() + " PDF worker process 7 did not end"},
       {"worker layout failure",
-       [&] { deliverError(std::make_exception_ptr(PDFExportGuidance::workerFailure(layoutLines, 3))); }, true,
-       "layout", true, "FAILED isolated PDF: " + layoutLines},
-      {"resources lost", [&] { deliverError(std::make_exception_ptr(PDFWorkerResourceFailure::unavailable())); },
-       true, "resources", false, "FAILED isolated PDF: " + PDFWorkerResourceFailure::errorDescription()},
+       [&] { deliverError(std::make_exception_ptr(PDFExportGuidance::workerFailure(layoutLines, 3))); }, true, "layout",
+       true, "FAILED isolated PDF: " + layoutLines},
+      {"resources lost", [&] { deliverError(std::make_exception_ptr(PDFWorkerResourceFailure::unavailable())); }, true,
+       "resources", false, "FAILED isolated PDF: " + PDFWorkerResourceFailure::errorDescription()},
       {"preview refuses the PDF",
        [&] {
          workerSeam = [](const PDFWorkerJob& job, const std::function<void(PDFWorkerOutcome)>& deliver) {
@@ -535,10 +542,12 @@ TEST_F(Coordinator, ReadinessAnswers) {
   ask({{"requestId", std::string(120, 'r')}, {"dataset", "school"}});
   EXPECT_TRUE(sent.empty());
   ask({{"requestId", "second"}, {"dataset", "school"}});
-  EXPECT_EQ(sent.at(0).second, (json{{"requestId", "second"}, {"dataset", "school"}, {"ok", false}, {"message", busy}}));
+  EXPECT_EQ(sent.at(0).second,
+            (json{{"requestId", "second"}, {"dataset", "school"}, {"ok", false}, {"message", busy}}));
   ASSERT_TRUE(loop.runNext());
-  EXPECT_EQ(sent.back().second, (json{{"requestId", std::string(120, 'r')}, {"dataset", "school"}, {"ok", true},
-                                      {"message", "محرك PDF جاهز"}}));
+  EXPECT_EQ(
+      sent.back().second,
+      (json{{"requestId", std::string(120, 'r')}, {"dataset", "school"}, {"ok", true}, {"message", "محرك PDF جاهز"}}));
   EXPECT_EQ(engineProbes, 1);
 
   struct Step {

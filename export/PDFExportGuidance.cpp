@@ -45,7 +45,8 @@ std::optional<std::string_view> digitsAt(std::string_view text, std::size_t at) 
 
 // Where the pattern first matches and its digits. With a field, the digits follow the field's last
 // occurrence on the marker's line that is followed by digits (the field is looked for after the marker).
-std::optional<std::pair<std::size_t, std::string_view>> firstMatch(std::string_view text, const NumberPattern& pattern) {
+std::optional<std::pair<std::size_t, std::string_view>> firstMatch(std::string_view text,
+                                                                   const NumberPattern& pattern) {
   for (std::size_t at = text.find(pattern.marker); at != std::string_view::npos;
        at = text.find(pattern.marker, at + 1)) {
     const std::size_t after = at + pattern.marker.size();

@@ -10,8 +10,8 @@ namespace quorvel::pdfexport {
 
 // The error of a failed PDF worker run (domain "QuorvelPDFGuidance"): the worker's exit status as its
 // code, the full user message as its description, the worker's standard error (its first 4,096
-// characters, and at most 16 KiB, cut at a code point) as the diagnostic for the log, and the failure kind ("layout", "resources", "disk",
-// "permission" or "output").
+// characters, and at most 16 KiB, cut at a code point) as the diagnostic for the log, and the failure kind ("layout",
+// "resources", "disk", "permission" or "output").
 class PDFGuidanceError : public std::exception {
  public:
   static constexpr std::string_view domain = "QuorvelPDFGuidance";

@@ -189,8 +189,9 @@ TEST(PDFExportGuidance, NumberTakesOnlyTheLeftmostMatchAndOnlyNumbersFrom1To1000
 TEST(PDFExportGuidance, AKindOfOneHugeCharacterIsBoundedAndScannedSafely) {
   std::string kind = "x";
   for (int i = 0; i < 50000; ++i) kind += "\xcc\x81";
-  const std::string standardError = "PDF_TABLE_CELL_FAILED row=2 column=3 header=false\nPDF_TABLE_PAGE_FAILED kind=" +
-                                    kind + " page=1 rows=2\nPDF_ERROR_CODE:layout\n";
+  const std::string standardError =
+      "PDF_TABLE_CELL_FAILED row=2 column=3 header=false\nPDF_TABLE_PAGE_FAILED kind=" + kind +
+      " page=1 rows=2\nPDF_ERROR_CODE:layout\n";
   const PDFGuidanceError error = workerFailure(standardError, 3);
   EXPECT_LE(error.diagnostic().size(), 16u * 1024);
   EXPECT_TRUE(standardError.starts_with(error.diagnostic()));

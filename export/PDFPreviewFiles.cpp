@@ -99,7 +99,8 @@ void verifyQuietFooter(const platform::PdfReader& document) {
       throw NativePDFError::invalidOutput();
     }
     if (!isWhiteSpaceOnly(text)) {
-      report::reportRenderLine(report::RenderLine::status, "REPORT_FOOTER_TEXT_FAILED page=" + std::to_string(page + 1));
+      report::reportRenderLine(report::RenderLine::status,
+                               "REPORT_FOOTER_TEXT_FAILED page=" + std::to_string(page + 1));
       throw NativePDFError::invalidOutput();
     }
   }

@@ -22,7 +22,6 @@ using test::PdfShape;
 using test::pdfShape;
 using test::writePdf;
 
-
 bool refusedAsInvalidOutput(const std::function<void()>& action) {
   try {
     action();

@@ -23,8 +23,8 @@ class PDFPreviewSession {
  public:
   // Checks the file with PDFPreviewFiles::validate() in the staging folder with the page count; throws
   // that check's error and keeps nothing.
-  PDFPreviewSession(std::filesystem::path file, std::filesystem::path staging, std::filesystem::path reports,
-                    int pages, PreviewCompletion completion);
+  PDFPreviewSession(std::filesystem::path file, std::filesystem::path staging, std::filesystem::path reports, int pages,
+                    PreviewCompletion completion);
   PDFPreviewSession(const PDFPreviewSession&) = delete;
   PDFPreviewSession& operator=(const PDFPreviewSession&) = delete;
 

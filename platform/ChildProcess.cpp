@@ -31,8 +31,10 @@ std::vector<std::string> childEnvironment(const ChildOptions& options) {
     if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
   }
   for (const auto& [name, value] : options.environment) {
-    if (value) variables[name] = *value;
-    else variables.erase(name);
+    if (value)
+      variables[name] = *value;
+    else
+      variables.erase(name);
   }
   std::vector<std::string> result;
   for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
@@ -95,7 +97,8 @@ pid_t spawnChild(const std::vector<std::string>& argv, const ChildOptions& optio
 }
 
 // Reads what is available from the open pipes for at most `wait`; closes a pipe at its end of file.
-void pumpPipes(UniqueFd& out, UniqueFd& err, std::string& outText, std::string& errText, std::chrono::milliseconds wait) {
+void pumpPipes(UniqueFd& out, UniqueFd& err, std::string& outText, std::string& errText,
+               std::chrono::milliseconds wait) {
   pollfd fds[2];
   nfds_t count = 0;
   if (out) fds[count++] = {out.get(), POLLIN, 0};
@@ -112,8 +115,10 @@ void pumpPipes(UniqueFd& out, UniqueFd& err, std::string& outText, std::string& 
     std::string& text = fds[i].fd == out.get() ? outText : errText;
     char buffer[65536];
     const ssize_t n = ::read(pipe.get(), buffer, sizeof buffer);
-    if (n > 0) text.append(buffer, static_cast<size_t>(n));
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN)) pipe.reset();
+    if (n > 0)
+      text.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      pipe.reset();
   }
 }
 

@@ -27,11 +27,11 @@ struct ChildOptions {
 };
 
 struct ChildResult {
-  bool exited = false;      // ended through exit(); exitStatus is valid
+  bool exited = false;  // ended through exit(); exitStatus is valid
   int exitStatus = -1;
-  int signal = 0;           // the signal that ended it, when it did not exit
-  bool timedOut = false;    // the limit passed and the child was terminated
-  bool abandoned = false;   // still not reaped when the kill grace ended; reaped later in the background
+  int signal = 0;          // the signal that ended it, when it did not exit
+  bool timedOut = false;   // the limit passed and the child was terminated
+  bool abandoned = false;  // still not reaped when the kill grace ended; reaped later in the background
   int processId = 0;
   std::string standardOutput;
   std::string standardError;

@@ -63,9 +63,9 @@ TEST(ChildProcess, AChildThatOutlivesTheKillGraceIsAbandonedAndReapedLater) {
   ChildOptions options;
   options.limits = {std::chrono::seconds(5), milliseconds(200), milliseconds(200)};
   auto run = std::async(std::launch::async, [&] {
-    return runChild({"/usr/bin/perl", "-e",
-                     "$| = 1; setpgrp(0, getpgrp(getppid())) or die; print qq(moved\n); sleep 600"},
-                    options);
+    return runChild(
+        {"/usr/bin/perl", "-e", "$| = 1; setpgrp(0, getpgrp(getppid())) or die; print qq(moved\n); sleep 600"},
+        options);
   });
   ASSERT_EQ(run.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "runChild waited on the child";
   const ChildResult result = run.get();
@@ -89,9 +89,7 @@ TEST(ChildProcess, EnvironmentAndWorkingFolder) {
   EXPECT_EQ(result.standardOutput, "value|unset|/");
 }
 
-TEST(ChildProcess, MissingProgramIsAnError) {
-  EXPECT_THROW(runChild({"/nonexistent/program"}), std::system_error);
-}
+TEST(ChildProcess, MissingProgramIsAnError) { EXPECT_THROW(runChild({"/nonexistent/program"}), std::system_error); }
 
 }  // namespace
 }  // namespace quorvel::platform

@@ -21,7 +21,8 @@ bool taken(const fs::path& path) {
 std::string cleanedName(std::string_view suggested) {
   std::string_view last = suggested;
   while (last.size() > 1 && last.back() == '/') last.remove_suffix(1);
-  if (const auto slash = last.rfind('/'); slash != std::string_view::npos && last.size() > 1) last.remove_prefix(slash + 1);
+  if (const auto slash = last.rfind('/'); slash != std::string_view::npos && last.size() > 1)
+    last.remove_prefix(slash + 1);
   std::string name = platform::removeControlCharacters(last);
   for (char& c : name) c = c == '/' ? '-' : c;
   if (name.empty() || name == "." || name == "..") return kFallbackName;

@@ -84,7 +84,7 @@ void copyFileExclusive(const std::filesystem::path& from, const std::filesystem:
 }
 
 std::optional<std::string> iso8601(std::time_t seconds) {
-  std::tm utc {};
+  std::tm utc{};
   if (::gmtime_r(&seconds, &utc) == nullptr) return std::nullopt;
   char buffer[64];
   const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);

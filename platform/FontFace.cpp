@@ -107,8 +107,8 @@ std::optional<double> applyWeight(const FreeTypeLibrary& library, FT_Face face, 
     for (FT_UInt i = 0; i < axes.master->num_axis; ++i) coords[i] = axes.master->axis[i].def;
   }
   if (weight) {
-    const double clamped = std::clamp(*weight, axes.master->axis[*axis].minimum / 65536.0,
-                                      axes.master->axis[*axis].maximum / 65536.0);
+    const double clamped =
+        std::clamp(*weight, axes.master->axis[*axis].minimum / 65536.0, axes.master->axis[*axis].maximum / 65536.0);
     coords[*axis] = static_cast<FT_Fixed>(std::lround(clamped * 65536.0));
     if (FT_Set_Var_Design_Coordinates(face, axes.master->num_axis, coords.data()) != 0) {
       throw FontError("FreeType cannot set the weight axis");

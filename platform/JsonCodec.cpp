@@ -106,11 +106,14 @@ void checkDepth(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inText) {
-      if (c == '\\') ++i;
-      else if (c == '"') inText = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inText = false;
       continue;
     }
-    if (c == '"') inText = true;
+    if (c == '"')
+      inText = true;
     else if (c == '[' || c == '{') {
       if (++depth > kJsonMaximumDepth) {
         throw JsonError("نص JSON متداخل بأكثر من " + std::to_string(kJsonMaximumDepth) + " مستوى");
@@ -177,7 +180,8 @@ bool jsonInteger(const Json& value, long long& out) {
   }
   if (value.is_number_float()) {
     const double v = value.get<double>();
-    if (!std::isfinite(v) || v != std::floor(v) || v < -9223372036854775808.0 || v >= 9223372036854775808.0) return false;
+    if (!std::isfinite(v) || v != std::floor(v) || v < -9223372036854775808.0 || v >= 9223372036854775808.0)
+      return false;
     out = static_cast<long long>(v);
     return true;
   }

@@ -15,10 +15,12 @@ TEST(JsonCodec, WritesTheStoredForm) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {Json::parse(R"({"b":1,"a":{"z":[3,{"y":null,"x":true}],"c":"d"}})"), R"({"a":{"c":"d","z":[3,{"x":true,"y":null}]},"b":1})"},
+      {Json::parse(R"({"b":1,"a":{"z":[3,{"y":null,"x":true}],"c":"d"}})"),
+       R"({"a":{"c":"d","z":[3,{"x":true,"y":null}]},"b":1})"},
       {Json("a/b"), R"("a\/b")"},
       {Json("اختبار تقني"), "\"اختبار تقني\""},
-      {Json("q\"\\\b\f\n\r\t\x01\x1f\x7f"), R"("q\"\\\b\f\n\r\t\u0001\u001f)" "\x7f\""},
+      {Json("q\"\\\b\f\n\r\t\x01\x1f\x7f"), R"("q\"\\\b\f\n\r\t\u0001\u001f)"
+                                            "\x7f\""},
       {Json(std::string("nul\0x", 5)), R"("nul\u0000x")"},
       {Json(1.0), "1"},
       {Json(-0.0), "0"},
@@ -75,7 +77,7 @@ TEST(JsonCodec, ReaderTopLevelRule) {
 
 TEST(JsonCodec, ReaderRefusesBadText) {
   for (const std::string& bad : {std::string("{"), std::string(""), std::string("[1,]"), std::string("{} x"),
-                                std::string("\"\xff\""), std::string("[\"\\ud800\"]")}) {
+                                 std::string("\"\xff\""), std::string("[\"\\ud800\"]")}) {
     EXPECT_THROW(readJson(bad, JsonTopLevel::anyValue), JsonError) << bad;
   }
 }
@@ -84,9 +86,10 @@ TEST(JsonCodec, ReaderRefusesBadText) {
 // input (here marked "zq"), also when the input is cut inside a UTF-8 sequence.
 TEST(JsonCodec, ReaderFailuresAreDescribedWithoutTheInput) {
   const std::string alef = "\xd8\xa7";
-  for (const std::string& bad : {"{\"zq\":\"" + alef + "\xd8", "[\"zq" + alef + "\xd8\"]", std::string("{\"zq\":tru"),
-                                 std::string("[\"zq\",]"), std::string("zq"), std::string("\xd8\"zq\""), std::string(600, '[') + "zq",
-                                 std::string("[\"zq\\ud800\"]"), std::string("{\"zq\":1} zq")}) {
+  for (const std::string& bad :
+       {"{\"zq\":\"" + alef + "\xd8", "[\"zq" + alef + "\xd8\"]", std::string("{\"zq\":tru"), std::string("[\"zq\",]"),
+        std::string("zq"), std::string("\xd8\"zq\""), std::string(600, '[') + "zq", std::string("[\"zq\\ud800\"]"),
+        std::string("{\"zq\":1} zq")}) {
     try {
       readJson(bad, JsonTopLevel::anyValue);
       ADD_FAILURE() << "accepted: " << bad;

@@ -83,8 +83,8 @@ std::vector<PdfReader::Word> PdfReader::words(int page) const {
   std::vector<Word> words;
   for (const poppler::text_box& box : p->text_list(poppler::page::text_list_include_font)) {
     const poppler::rectf r = box.bbox();
-    words.push_back({toUtf8(box.text()), Rect{r.x(), height - r.bottom(), r.width(), r.height()},
-                     box.get_font_size(), box.get_font_name()});
+    words.push_back({toUtf8(box.text()), Rect{r.x(), height - r.bottom(), r.width(), r.height()}, box.get_font_size(),
+                     box.get_font_name()});
   }
   return words;
 }

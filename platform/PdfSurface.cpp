@@ -103,7 +103,8 @@ void PdfSurface::finish() {
   writer_->flush();
   if (writer_->error != 0) throwSystemError("writing the PDF " + writer_->file.string(), writer_->error);
   if (status != CAIRO_STATUS_SUCCESS) throw DrawingError(std::string("cairo: ") + cairo_status_to_string(status));
-  if (::fsync(writer_->fd.get()) != 0 && errno != EINVAL) throwLastSystemError("writing the PDF " + writer_->file.string());
+  if (::fsync(writer_->fd.get()) != 0 && errno != EINVAL)
+    throwLastSystemError("writing the PDF " + writer_->file.string());
   if (::close(writer_->fd.release()) != 0) throwLastSystemError("closing the PDF " + writer_->file.string());
 }
 

@@ -21,7 +21,7 @@ TEST(PdfSurface, PagesKeepTheirOwnSizesAndTheYUpSpace) {
     PdfSurface pdf(file);
     // A mark in the lower-left corner of the page drawing space.
     pdf.context().fillRect({10, 10, 30, 20}, {0, 0, 0, 1});
-    pdf.nextPage(kA4Height, kA4Width);  // landscape
+    pdf.nextPage(kA4Height, kA4Width);                                              // landscape
     pdf.context().fillRect({kA4Height - 40, kA4Width - 30, 30, 20}, {0, 0, 0, 1});  // upper-right corner
     pdf.finish();
     EXPECT_THROW(pdf.context(), DrawingError);

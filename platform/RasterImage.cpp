@@ -192,8 +192,8 @@ RasterImage RasterImage::decode(std::string_view bytes, ImageLimits limits) {
   // cairo keeps the bytes and hands the closure to the destroy function when the surface goes.
   const std::string id = nextUniqueId();
   gchar* idBytes = g_strdup(id.c_str());
-  cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_UNIQUE_ID,
-                              reinterpret_cast<const unsigned char*>(idBytes), id.size(), g_free, idBytes);
+  cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idBytes),
+                              id.size(), g_free, idBytes);
   return RasterImage(std::move(surface), width, height);
 }
 

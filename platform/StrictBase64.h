@@ -16,9 +16,7 @@ std::optional<std::string> decodeStrictBase64(std::string_view text,
                                               std::size_t maxDecodedBytes = static_cast<std::size_t>(-1));
 
 // The decoded size of well-formed base64 text of this length ending in `padding` "=" characters.
-constexpr std::size_t decodedBase64Size(std::size_t length, std::size_t padding) {
-  return length / 4 * 3 - padding;
-}
+constexpr std::size_t decodedBase64Size(std::size_t length, std::size_t padding) { return length / 4 * 3 - padding; }
 
 // Standard base64 with padding and no line breaks.
 std::string encodeBase64(std::string_view bytes);

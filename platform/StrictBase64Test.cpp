@@ -25,11 +25,11 @@ TEST(StrictBase64, AcceptsOnlyWholeGroupsOfTheStandardAlphabet) {
       {"TWFuTWFu", std::string("ManMan")},
       // Length and padding.
       {"TWF", std::nullopt},
-      {"TQ", std::nullopt},           // padding left out
+      {"TQ", std::nullopt},  // padding left out
       {"TQ=", std::nullopt},
-      {"T===", std::nullopt},          // three "=" never close a group
+      {"T===", std::nullopt},  // three "=" never close a group
       {"====", std::nullopt},
-      {"TQ==TWFu", std::nullopt},      // "=" only at the very end
+      {"TQ==TWFu", std::nullopt},  // "=" only at the very end
       {"TW=u", std::nullopt},
       // Characters outside the alphabet: GLib's decoder would skip each of these and succeed.
       {"TWFu\n", std::nullopt},
@@ -37,10 +37,10 @@ TEST(StrictBase64, AcceptsOnlyWholeGroupsOfTheStandardAlphabet) {
       {"TWFu\r\nTWFu", std::nullopt},
       {"TW Fu", std::nullopt},
       {"TWF\t", std::nullopt},
-      {"TW-u", std::nullopt},          // the URL alphabet is not the standard one
+      {"TW-u", std::nullopt},  // the URL alphabet is not the standard one
       {"TW_u", std::nullopt},
       {"TW*u", std::nullopt},
-      {"TW\xd9\x85u", std::nullopt},   // a non-ASCII letter
+      {"TW\xd9\x85u", std::nullopt},  // a non-ASCII letter
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decodeStrictBase64(c.text), c.bytes) << '"' << c.text << '"';

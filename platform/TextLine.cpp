@@ -215,8 +215,12 @@ TextLine TextLine::layout(std::string_view text, std::span<const TextSpan> spans
     const double scale = span.font.size / (face.unitsPerEm * 64.0);
     run.glyphs.reserve(shapedRun.glyphs.size());
     for (const ShapedGlyph& shapedGlyph : shapedRun.glyphs) {
-      const PlacedGlyph glyph{shapedGlyph.glyph,   pen + shapedGlyph.xOffset * scale, shapedGlyph.yOffset * scale,
-                              shapedGlyph.cluster, pen, shapedGlyph.xAdvance * scale};
+      const PlacedGlyph glyph{shapedGlyph.glyph,
+                              pen + shapedGlyph.xOffset * scale,
+                              shapedGlyph.yOffset * scale,
+                              shapedGlyph.cluster,
+                              pen,
+                              shapedGlyph.xAdvance * scale};
       if (const auto& box = shapedGlyph.box) {
         const Rect ink{glyph.x + box->xMin * scale, glyph.y + box->yMin * scale, (box->xMax - box->xMin) * scale,
                        (box->yMax - box->yMin) * scale};

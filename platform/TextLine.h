@@ -59,8 +59,7 @@ struct GlyphRun {
 class TextLine {
  public:
   // The whole text in one font. Invalid UTF-8 bytes are laid out as U+FFFD.
-  static TextLine layout(std::string_view text, const TextFont& font, BaseDirection direction,
-                         Rgba color = {});
+  static TextLine layout(std::string_view text, const TextFont& font, BaseDirection direction, Rgba color = {});
   // Text whose spans cover it from start to end in order (bytes outside every span take the first span).
   static TextLine layout(std::string_view text, std::span<const TextSpan> spans, BaseDirection direction);
 

@@ -110,8 +110,8 @@ TEST(TextLine, DrawnTextIsSelectableAndSearchableInThePdf) {
     // A ligature of four letters, letters with vowel marks and a shadda, and letters that kerning moves
     // away from the next one (after a reh), at each weight the reports use.
     for (double weight : {400.0, 550.0, 750.0}) {
-      const TextLine hard = TextLine::layout(kHardWords, {cairoFont()->weightedFace(weight), 11},
-                                             BaseDirection::rightToLeft);
+      const TextLine hard =
+          TextLine::layout(kHardWords, {cairoFont()->weightedFace(weight), 11}, BaseDirection::rightToLeft);
       pdf.context().drawTextLine(hard, {100, 540 - (weight - 400) / 5});
     }
     pdf.finish();
@@ -131,7 +131,9 @@ TEST(TextLine, DrawnTextIsSelectableAndSearchableInThePdf) {
   EXPECT_LT(text.find("الحضور"), text.find("اليومي")) << text;
   const auto lines = outputLines(text);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("لا توجد حالات الاستئذان إجمالي المعلمين") != std::string::npos; }),
+                          [](const std::string& l) {
+                            return l.find("لا توجد حالات الاستئذان إجمالي المعلمين") != std::string::npos;
+                          }),
             2)
       << text;
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),

@@ -6,11 +6,19 @@ namespace quorvel::platform {
 namespace {
 
 TEST(UnicodeText, SplitsAtEveryKindOfWhiteSpace) {
-  const std::string text = "\xEF\xBB\xBF" "a\tb\r\nc\xC2\x85" "d\xE2\x80\xA8" "e\xC2\xA0" "f\x0B" "g   ";
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "a\tb\r\nc\xC2\x85"
+      "d\xE2\x80\xA8"
+      "e\xC2\xA0"
+      "f\x0B"
+      "g   ";
   const auto tokens = splitAtWhiteSpace(text);
   ASSERT_TRUE(tokens.has_value());
   // A byte-order mark is not white space: it stays in the first token.
-  EXPECT_EQ(*tokens, (std::vector<std::string>{"\xEF\xBB\xBF" "a", "b", "c", "d", "e", "f", "g"}));
+  EXPECT_EQ(*tokens, (std::vector<std::string>{"\xEF\xBB\xBF"
+                                               "a",
+                                               "b", "c", "d", "e", "f", "g"}));
   EXPECT_EQ(splitAtWhiteSpace(" \n\t ")->size(), 0u);
 }
 
@@ -36,15 +44,17 @@ TEST(UnicodeText, CountsUserPerceivedCharactersAndIllFormedBytesDeterministicall
   } cases[] = {
       {"", 0},
       {"abc", 3},
-      {"\r\n", 1},                                  // CR LF is one character
+      {"\r\n", 1},  // CR LF is one character
       {"\n\r", 2},
-      {"\xD8\xB9\xD9\x8E\xD9\x91", 1},              // a letter with two vowel marks
+      {"\xD8\xB9\xD9\x8E\xD9\x91", 1},                      // a letter with two vowel marks
       {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", 1},  // two emoji joined by ZWJ
-      {"\xF0\x9F\x87\xB8\xF0\x9F\x87\xA6", 1},      // a flag: two regional indicators
-      {"a\xCC\x81", 1},                             // a + combining acute
-      {"\xFF\xFE", 2},                              // ill-formed bytes count one each
-      {"a\xE2\x82" "b", 3},                          // a cut sequence is one character
-      {"\xED\xA0\x80", 3},                          // a surrogate: three ill-formed bytes
+      {"\xF0\x9F\x87\xB8\xF0\x9F\x87\xA6", 1},              // a flag: two regional indicators
+      {"a\xCC\x81", 1},                                     // a + combining acute
+      {"\xFF\xFE", 2},                                      // ill-formed bytes count one each
+      {"a\xE2\x82"
+       "b",
+       3},                  // a cut sequence is one character
+      {"\xED\xA0\x80", 3},  // a surrogate: three ill-formed bytes
   };
   for (const auto& c : cases) EXPECT_EQ(graphemeCount(c.text), c.characters) << c.text;
 }
@@ -72,11 +82,15 @@ TEST(UnicodeText, WithValidUtf8ReplacesOnlyIllFormedSequences) {
   const Case cases[] = {
       {"", ""},
       {"تعذر الحفظ", "تعذر الحفظ"},
-      {"a\xff" "b", "a" + replacement + "b"},
-      {"\xC0\xAF", replacement + replacement},                 // an overlong "/"
+      {"a\xff"
+       "b",
+       "a" + replacement + "b"},
+      {"\xC0\xAF", replacement + replacement},                    // an overlong "/"
       {"\xED\xA0\x80", replacement + replacement + replacement},  // a surrogate
-      {"\xE2\x82", replacement},                                // a cut sequence at the end
-      {"\xE2\x82" "x", replacement + "x"},
+      {"\xE2\x82", replacement},                                  // a cut sequence at the end
+      {"\xE2\x82"
+       "x",
+       replacement + "x"},
       {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},  // past U+10FFFF
   };
   for (const auto& c : cases) {

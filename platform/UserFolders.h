@@ -9,5 +9,4 @@ namespace quorvel::platform {
 // an absolute path; nothing when neither is known (callers then use the temporary folder).
 std::optional<std::filesystem::path> userCachesFolder();
 
-
 }  // namespace quorvel::platform

@@ -13,7 +13,6 @@
 namespace quorvel::platform {
 namespace {
 
-
 TEST(WorkFolder, UuidsAreUpperCaseAndFresh) {
   const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
   const auto a = newUuidString();

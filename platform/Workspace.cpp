@@ -54,9 +54,7 @@ void onSessionBus(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-bool openWithDefaultApplication(const std::filesystem::path& path) {
-  return openAddress(fileURI(path));
-}
+bool openWithDefaultApplication(const std::filesystem::path& path) { return openAddress(fileURI(path)); }
 
 bool openAddress(const std::string& uri) {
   GError* error = nullptr;

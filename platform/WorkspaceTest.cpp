@@ -5,7 +5,6 @@
 
 #include <gio/gio.h>
 
-
 #include "platform/Workspace.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,11 +56,13 @@ class WorkspaceTest : public ::testing::Test {
           g_variant_iter_free(uris);
           g_dbus_method_invocation_return_value(invocation, nullptr);
         },
-        nullptr, nullptr, {}};
+        nullptr,
+        nullptr,
+        {}};
     g_dbus_connection_register_object(connection, "/org/freedesktop/FileManager1", node->interfaces[0], &vtable, &shown,
                                       nullptr, nullptr);
-    g_bus_own_name_on_connection(connection, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
-                                 nullptr, nullptr);
+    g_bus_own_name_on_connection(connection, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
+                                 nullptr, nullptr, nullptr);
     g_dbus_node_info_unref(node);
     g_object_unref(connection);
   }

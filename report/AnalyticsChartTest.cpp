@@ -31,7 +31,7 @@ constexpr double kMargin = 20;
 
 json employee(std::string name, double present, double absent, double permission, double workdays,
               bool available = true) {
-  return {{"name", std::move(name)}, {"present", present}, {"absent", absent},
+  return {{"name", std::move(name)},  {"present", present},   {"absent", absent},
           {"permission", permission}, {"workdays", workdays}, {"available", available}};
 }
 
@@ -96,15 +96,15 @@ TEST(AnalyticsNumbers, DisplayTextsAndTotalsLines) {
     bool rate;
     std::string text;
   };
-  for (const Case& c : std::vector<Case>{{12, false, "12"},
-                                         {2.5, false, "2.5"},
-                                         {0, false, "0"},
-                                         {100, true, "100%"},
-                                         {100.0 * 6 / 7, true, "85.7%"},
-                                         {9.2e18, false, "9200000000000000000"},
-                                         {std::nextafter(pdf::kLargestWritableNumber, 0.0), false,
-                                          "9223372036854774784"},
-                                         {-3, false, "-3"}}) {
+  for (const Case& c :
+       std::vector<Case>{{12, false, "12"},
+                         {2.5, false, "2.5"},
+                         {0, false, "0"},
+                         {100, true, "100%"},
+                         {100.0 * 6 / 7, true, "85.7%"},
+                         {9.2e18, false, "9200000000000000000"},
+                         {std::nextafter(pdf::kLargestWritableNumber, 0.0), false, "9223372036854774784"},
+                         {-3, false, "-3"}}) {
     EXPECT_EQ(pdf::analyticsDisplayValue(c.value, c.rate), c.text) << c.value;
   }
   EXPECT_EQ(pdf::analyticsTotalsText(17, 20), "17 ÷ 20 = 85.0%");
@@ -153,10 +153,11 @@ TEST(AnalyticsNumbers, WritableChartsFollowWhatTheChartWrites) {
       {"a huge count of someone not available", pageOf({employee("أ", largest, largest, largest, 1, false)}), true},
       {"a scale past 2^63", pageOf({employee("أ", 9.3e18, 0, 0, 20), employee("ب", 1, 0, 0, 20)}), false},
       {"sums past 2^63", pageOf({employee("أ", 0, 0, 0, 5e18), employee("ب", 0, 0, 0, 5e18)}), false},
-      {"sums of the largest doubles", pageOf({employee("أ", largest, 0, 0, 1), employee("ب", largest, 0, 0, 1)}), false},
+      {"sums of the largest doubles", pageOf({employee("أ", largest, 0, 0, 1), employee("ب", largest, 0, 0, 1)}),
+       false},
       // A rate is only placed on the lines, never written there; the totals use the raw fields.
-      {"lines in the rate unit with a huge rate", pageOf({employee("أ", 5, 0, 0, 1e-300), employee("ب", 1, 0, 0, 2)}, "rate"),
-       true},
+      {"lines in the rate unit with a huge rate",
+       pageOf({employee("أ", 5, 0, 0, 1e-300), employee("ب", 1, 0, 0, 2)}, "rate"), true},
   };
   for (const Case& c : cases) EXPECT_EQ(pdf::analyticsNumbersWritable(c.page), c.writable) << c.name;
 }
@@ -249,7 +250,7 @@ TEST_F(AnalyticsChart, AnEmployeeNotAvailableGetsBareRingsAndDashes) {
 // breaks every line and is marked above the name.
 TEST_F(AnalyticsChart, LinesBreakAtAnEmployeeNotAvailable) {
   const std::vector<json> bars = {employee("الأول", 10, 0, 0, 20), employee("الثاني", 10, 0, 0, 20, false),
-                     employee("الثالث", 10, 0, 0, 20), employee("الرابع", 20, 0, 0, 20)};
+                                  employee("الثالث", 10, 0, 0, 20), employee("الرابع", 20, 0, 0, 20)};
   pdf::drawAnalyticsChart(page_.context(), fonts_, pageOf(bars), kWidth, kTop, kMargin);
   page_.keepSample("analytics-lines-gap");
   const auto raster = page_.raster(4);

@@ -17,8 +17,8 @@ constexpr std::string_view kFamily = "Cairo";
 constexpr std::string_view kFaceKind = "variable";
 
 bool isLowerHexDigest(std::string_view token) {
-  return token.size() == 64 &&
-         std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return token.size() == 64 && std::all_of(token.begin(), token.end(),
+                                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::optional<GuardedFont> check(const std::filesystem::path& fontFile, std::string_view sourceRevision,

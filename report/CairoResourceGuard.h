@@ -24,8 +24,7 @@ struct GuardedFont {
 
 // The font file the application was built with (its values in web/assets/fonts/.cairo-pinned-source).
 inline constexpr std::string_view pinnedSourceRevision = "73d16933c6a0f341c27a69e401da83dcb0d53114";
-inline constexpr std::string_view pinnedFontDigest =
-    "667c987182391c91f4e57a2f455b1794fb5e3ee6ca4ef3383e86bb690fa9c964";
+inline constexpr std::string_view pinnedFontDigest = "667c987182391c91f4e57a2f455b1794fb5e3ee6ca4ef3383e86bb690fa9c964";
 
 bool isValid(const std::filesystem::path& fontFile);
 

@@ -61,10 +61,12 @@ TEST(CairoResourceGuard, MarkerRules) {
   };
   const Case cases[] = {
       {"one line", kRevision + " " + kDigest + " variable", true},
-      {"tokens on separate lines with CRLF and trailing breaks", kRevision + "\r\n" + kDigest + "\r\nvariable\r\n\r\n", true},
+      {"tokens on separate lines with CRLF and trailing breaks", kRevision + "\r\n" + kDigest + "\r\nvariable\r\n\r\n",
+       true},
       {"further tokens ignored", "\t" + kRevision + "\n" + kDigest + "\nvariable extra tokens\n", true},
       {"Unicode white space separates", kRevision + "\u2028" + kDigest + "\u00A0variable", true},
-      {"digest in upper case", kRevision + " 667C987182391C91F4E57A2F455B1794FB5E3EE6CA4EF3383E86BB690FA9C964 variable", false},
+      {"digest in upper case", kRevision + " 667C987182391C91F4E57A2F455B1794FB5E3EE6CA4EF3383E86BB690FA9C964 variable",
+       false},
       {"only two tokens", kRevision + " " + kDigest, false},
       {"capitalised face kind", kRevision + " " + kDigest + " Variable", false},
       {"static face kind", kRevision + " " + kDigest + " static", false},

@@ -6,16 +6,11 @@ namespace {
 
 const char* fixedDescription(NativePDFError::Case kind) {
   switch (kind) {
-    case NativePDFError::Case::missingCairo:
-      return "لم يتوفر Cairo المطلوب داخل التطبيق";
-    case NativePDFError::Case::missingLogo:
-      return "تعذر قراءة شعار الوزارة";
-    case NativePDFError::Case::invalidDocument:
-      return "تعذر إعداد مستند PDF";
-    case NativePDFError::Case::invalidOutput:
-      return "لم يجتز المستند فحص الصفحات أو المحتوى";
-    case NativePDFError::Case::cannotOpenPDF:
-      return "تعذر إنشاء ملف PDF في مجلد الاختبار أو التقارير";
+    case NativePDFError::Case::missingCairo: return "لم يتوفر Cairo المطلوب داخل التطبيق";
+    case NativePDFError::Case::missingLogo: return "تعذر قراءة شعار الوزارة";
+    case NativePDFError::Case::invalidDocument: return "تعذر إعداد مستند PDF";
+    case NativePDFError::Case::invalidOutput: return "لم يجتز المستند فحص الصفحات أو المحتوى";
+    case NativePDFError::Case::cannotOpenPDF: return "تعذر إنشاء ملف PDF في مجلد الاختبار أو التقارير";
     case NativePDFError::Case::missingCardText:
       return "فشل اختبار ظهور النصوص داخل بطاقات PDF؛ لا تُستبدل النسخة السابقة";
     case NativePDFError::Case::missingSelectableText:
@@ -24,8 +19,7 @@ const char* fixedDescription(NativePDFError::Case kind) {
       return "توجد خلية لا يتسع لها تخطيط التقرير دون قص النص؛ أُوقف التصدير ولم يُحفظ ملف ناقص. البيانات "
              "الأصلية محفوظة.";
     case NativePDFError::Case::cardTextOverflow:
-    case NativePDFError::Case::layoutOverflow:
-      break;
+    case NativePDFError::Case::layoutOverflow: break;
   }
   return "";
 }
@@ -57,17 +51,14 @@ const char* NativePDFError::exportCode() const {
   switch (case_) {
     case Case::cardTextOverflow:
     case Case::layoutOverflow:
-    case Case::unreadableTableText:
-      return "layout";
+    case Case::unreadableTableText: return "layout";
     case Case::missingCairo:
-    case Case::missingLogo:
-      return "resources";
+    case Case::missingLogo: return "resources";
     case Case::invalidDocument:
     case Case::invalidOutput:
     case Case::cannotOpenPDF:
     case Case::missingCardText:
-    case Case::missingSelectableText:
-      return "output";
+    case Case::missingSelectableText: return "output";
   }
   return "output";
 }

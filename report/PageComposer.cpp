@@ -84,11 +84,10 @@ void drawFrame(DrawingContext& context, ReportFonts& fonts, const platform::Rast
 }
 
 // An absent key draws nothing.
-void drawApprovalPicture(DrawingContext& context, const ApprovalImages& approvals, std::string_view key,
-                         double centreX, double baseY, double maxWidth, double maxHeight) {
+void drawApprovalPicture(DrawingContext& context, const ApprovalImages& approvals, std::string_view key, double centreX,
+                         double baseY, double maxWidth, double maxHeight) {
   const auto found = approvals.find(key);
-  drawApprovalImage(context, found == approvals.end() ? nullptr : &found->second, centreX, baseY, maxWidth,
-                    maxHeight);
+  drawApprovalImage(context, found == approvals.end() ? nullptr : &found->second, centreX, baseY, maxWidth, maxHeight);
 }
 
 // Step 9: officer's column on the right, principal's on the left, the stamp in the middle.

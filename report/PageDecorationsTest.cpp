@@ -96,7 +96,7 @@ TEST_F(PageDecorations, OneIdentityCellSpansTheBandWithoutSeparator) {
   EXPECT_NEAR(found->midX(), 20 + 555.28 / 2, 2);
   const auto raster = page_.raster(4);
   for (double x = 30; x < 560; x += 0.25) {
-    if (x > 200 && x < 380) continue;  // the centred texts
+    if (x > 200 && x < 380) continue;                                    // the centred texts
     ASSERT_TRUE(near(raster.at({x, 677.5}), 0.141, 0.392, 0.455)) << x;  // band fill, no separator
   }
 }
@@ -123,7 +123,7 @@ TEST_F(PageDecorations, LatePanelListsRightColumnFirstWithStripedSecondRow) {
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);
   ASSERT_TRUE(third);
-  EXPECT_GT(first->minX(), margin + 12 + columnWidth);  // right column
+  EXPECT_GT(first->minX(), margin + 12 + columnWidth);   // right column
   EXPECT_LT(second->maxX(), margin + 12 + columnWidth);  // left column
   EXPECT_GT(third->minX(), margin + 12 + columnWidth);
   EXPECT_NEAR(first->midY(), second->midY(), 0.5);
@@ -132,8 +132,8 @@ TEST_F(PageDecorations, LatePanelListsRightColumnFirstWithStripedSecondRow) {
 
   const auto raster = page_.raster(4);
   const Color fill = pdf::toneFill("purple");
-  EXPECT_TRUE(near(raster.at({margin + 6, top - height + 6}), fill));  // the panel
-  EXPECT_TRUE(near(raster.at({margin + 12 + columnWidth + 2, top - 65 - 2 * 15.5 + 7}), pdf::white));   // stripe
+  EXPECT_TRUE(near(raster.at({margin + 6, top - height + 6}), fill));                                  // the panel
+  EXPECT_TRUE(near(raster.at({margin + 12 + columnWidth + 2, top - 65 - 2 * 15.5 + 7}), pdf::white));  // stripe
   EXPECT_TRUE(near(raster.at({margin + 12 + columnWidth + 2, top - 65 - 15.5 + 7}), fill));  // first row: none
   EXPECT_EQ(raster.countInked({0, 0, platform::kA4Width, top - height - 1}), 0);
 }

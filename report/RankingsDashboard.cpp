@@ -75,7 +75,8 @@ struct ToneWords {
 ToneWords toneWords(std::string_view tone) {
   constexpr std::string_view kShareLegend = "النسبة: من الإجمالي • الشريط: مقارنة بالأعلى";
   constexpr std::string_view kNoCases = "لا توجد حالات مسجلة";
-  if (tone == "green") return {"calendar-check", "الحالة", "", "المعيار: شروط الانضباط المعتمدة", "لا توجد نتائج مستوفية"};
+  if (tone == "green")
+    return {"calendar-check", "الحالة", "", "المعيار: شروط الانضباط المعتمدة", "لا توجد نتائج مستوفية"};
   if (tone == "gold") return {"person-clock", "استئذان", "يوم", kShareLegend, kNoCases};
   if (tone == "red") return {"calendar", "الغياب", "يوم", kShareLegend, kNoCases};
   if (tone == "purple") return {"clock", "التأخير", "س / د", kShareLegend, kNoCases};

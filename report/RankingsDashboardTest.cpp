@@ -32,15 +32,16 @@ const std::string kWidthsField = "المفاضلة: مساحة الاسم وال
 
 json bar(std::string name, std::string job = "معلمة", std::string quantity = "3", double ratio = 50,
          bool qualified = false) {
-  return {{"name", std::move(name)}, {"job", std::move(job)},        {"period", "22"},  {"quantity", std::move(quantity)},
-          {"percent", "12%"},        {"ratio", ratio},               {"qualified", qualified}};
+  return {{"name", std::move(name)},         {"job", std::move(job)}, {"period", "22"},
+          {"quantity", std::move(quantity)}, {"percent", "12%"},      {"ratio", ratio},
+          {"qualified", qualified}};
 }
 
 // Lists are taken as vectors: a braced list of one JSON value would otherwise copy that value instead of
 // making a list of it.
 json group(std::string title, std::string tone, std::vector<json> bars = {}) {
-  return {{"title", std::move(title)}, {"detail", "خلال الفترة"}, {"tone", std::move(tone)},
-          {"total", "12"},             {"bars", json(std::move(bars))}, {"emptyMessage", "لم تسجل حالات"}};
+  return {{"title", std::move(title)},     {"detail", "خلال الفترة"},        {"tone", std::move(tone)}, {"total", "12"},
+          {"bars", json(std::move(bars))}, {"emptyMessage", "لم تسجل حالات"}};
 }
 
 ReportPage pageOf(std::vector<json> groups, std::vector<json> graphs = {}) {
@@ -219,8 +220,8 @@ TEST_F(RankingsDashboard, PanelsFillTheGridFromTheTopRight) {
 // 448 the least height of 170; any lower top is refused before anything is drawn.
 TEST_F(RankingsDashboard, PanelHeightsAndRowHeightsFollowTheBodyTop) {
   // The heights depend on the top alone; the landscape top is tried on the portrait test page.
-  for (const auto& [width, top, H] : {std::tuple{595.28, 697.89, 173.0}, std::tuple{595.28, 451.28, 171.64},
-                                      std::tuple{595.28, 448.0, 170.0}}) {
+  for (const auto& [width, top, H] :
+       {std::tuple{595.28, 697.89, 173.0}, std::tuple{595.28, 451.28, 171.64}, std::tuple{595.28, 448.0, 170.0}}) {
     const Layout layout(width, top);
     ASSERT_NEAR(layout.H, H, 1e-9);
     std::vector<json> bars;
@@ -251,7 +252,7 @@ TEST_F(RankingsDashboard, PanelHeightsAndRowHeightsFollowTheBodyTop) {
 TEST_F(RankingsDashboard, CaptionsUnitsAndLegendsFollowTheTone) {
   const Layout layout;
   const std::vector<json> groups = {group("أ", "green", {bar("سارة")}), group("ب", "purple", {bar("منى")}),
-                 group("ج", "gold", {bar("هند")}), group("د", "teal", {bar("ريم")})};
+                                    group("ج", "gold", {bar("هند")}), group("د", "teal", {bar("ريم")})};
   pdf::drawDashboard(page_.context(), fonts_, pageOf(groups), kWidth, kTop, kMargin);
   page_.keepSample("rankings-tones");
   const auto reader = page_.reader();
@@ -298,7 +299,7 @@ TEST_F(RankingsDashboard, CaptionsUnitsAndLegendsFollowTheTone) {
 TEST_F(RankingsDashboard, QualifiedRowsAndRatioBars) {
   const Layout layout;
   std::vector<json> bars = {bar("سارة", "معلمة", "3", 100), bar("منى", "معلمة", "3", 0), bar("هند", "معلمة", "3", 50),
-               bar("ريم", "معلمة", "9", 80, true)};
+                            bar("ريم", "معلمة", "9", 80, true)};
   for (json& b : bars) b["percent"] = "";  // a blank percent: the block is 6.25 + 3 high
   pdf::drawDashboard(page_.context(), fonts_, pageOf({group("أ", "red", bars)}), kWidth, kTop, kMargin);
   page_.keepSample("rankings-bars");

@@ -59,18 +59,13 @@ std::string valueText(const Json& object, const char* key, std::string_view fall
   const Json* value = jsonMember(object, key);
   if (value == nullptr) return std::string(fallback);
   switch (value->type()) {
-    case Json::value_t::string:
-      return value->get_ref<const std::string&>();
-    case Json::value_t::boolean:
-      return value->get<bool>() ? "1" : "0";
-    case Json::value_t::null:
-      return "<null>";
+    case Json::value_t::string: return value->get_ref<const std::string&>();
+    case Json::value_t::boolean: return value->get<bool>() ? "1" : "0";
+    case Json::value_t::null: return "<null>";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-      return numberText(*value);
-    default:
-      return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+    case Json::value_t::number_float: return numberText(*value);
+    default: return value->dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 }
 

@@ -53,7 +53,7 @@ TEST_F(ReportFontsTest, CacheKeysAreHundredthsOfAPointAndWeight) {
     double size;
     bool heavy;
     const char* key;
-  } cases[] = {{12, false, "1200-0"}, {9.2, true, "920-1"}, {8.125, true, "813-1"},
+  } cases[] = {{12, false, "1200-0"},     {9.2, true, "920-1"},      {8.125, true, "813-1"},
                {12.004, false, "1200-0"}, {12.006, false, "1201-0"}, {7.25, false, "725-0"}};
   for (const auto& c : cases) EXPECT_EQ(pdf::cairoFontCacheKey(c.size, c.heavy), c.key) << c.size;
 
@@ -77,8 +77,8 @@ TEST_F(ReportFontsTest, FaceModeFileSelectsTheStaticFace) {
   const struct {
     const char* content;
     bool isStatic;
-  } cases[] = {{"static\n", true}, {"  static \r\n", true}, {"Static", false}, {"", false}, {"static face", false},
-               {"\xff\xfe", false}};
+  } cases[] = {{"static\n", true}, {"  static \r\n", true}, {"Static", false},
+               {"", false},        {"static face", false},  {"\xff\xfe", false}};
   for (const auto& c : cases) {
     writeFaceMode(c.content);
     auto fonts = test_support::shippedFonts(dir_.path());  // nothing cached, so the file is read again

@@ -72,15 +72,9 @@ void text(DrawingContext& context, ReportFonts& fonts, std::string_view text, co
   context.clipToRect(rect.insetBy(0.35, 0.1));
   double start;
   switch (alignment) {
-    case TextAlignment::left:
-      start = inner.minX();
-      break;
-    case TextAlignment::right:
-      start = inner.maxX() - line->width();
-      break;
-    default:
-      start = rect.midX() - line->width() / 2;
-      break;
+    case TextAlignment::left: start = inner.minX(); break;
+    case TextAlignment::right: start = inner.maxX() - line->width(); break;
+    default: start = rect.midX() - line->width() / 2; break;
   }
   const double lift = inkCentered ? std::min(0.55, 0.025 * current) : 0;
   const double baseline = rect.midY() - (line->ascent() - line->descent()) / 2 + lift;

@@ -50,7 +50,8 @@ Color toneStroke(std::string_view name) {
   return entry ? entry->stroke : kUnlistedStroke;
 }
 
-void rounded(DrawingContext& context, const Rect& rect, double radius, const Color& color, std::optional<Color> stroke) {
+void rounded(DrawingContext& context, const Rect& rect, double radius, const Color& color,
+             std::optional<Color> stroke) {
   context.addRoundedRect(rect, radius);
   context.fill(color.rgba());
   if (stroke) {

@@ -91,9 +91,9 @@ std::int64_t rowCountOf(const ReportPage& page) {
 constexpr std::size_t kMarkerKindBytes = 64;
 
 void writeTablePageMarker(const Report& report, std::size_t pageNumber, std::size_t rows) {
-  reportRenderLine(RenderLine::diagnostic, "PDF_TABLE_PAGE_FAILED kind=" +
-                                               platform::oneLineText(report.kind(), kMarkerKindBytes) +
-                                               " page=" + std::to_string(pageNumber) + " rows=" + std::to_string(rows));
+  reportRenderLine(RenderLine::diagnostic,
+                   "PDF_TABLE_PAGE_FAILED kind=" + platform::oneLineText(report.kind(), kMarkerKindBytes) +
+                       " page=" + std::to_string(pageNumber) + " rows=" + std::to_string(rows));
 }
 
 // Step 13: every page in order; the first failing page ends the render.

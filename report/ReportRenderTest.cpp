@@ -36,7 +36,10 @@ json tablePage(bool signatures = true) {
 }
 
 json request(json pages, std::string orientation = "portrait") {
-  return {{"title", "Report QA تقرير"}, {"subtitle", "اختبار"}, {"kind", "daily"}, {"orientation", orientation},
+  return {{"title", "Report QA تقرير"},
+          {"subtitle", "اختبار"},
+          {"kind", "daily"},
+          {"orientation", orientation},
           {"pages", std::move(pages)}};
 }
 
@@ -239,8 +242,9 @@ TEST_F(ReportRender, FontFilesThatFailTheGuardAreRefused) {
   const fs::path copy = work_ / "fonts";
   fs::create_directory(copy);
   fs::copy_file(shippedFont(), copy / "Cairo-Variable.ttf");  // no marker file beside it
-  EXPECT_THROW(pdf::render(reportOf(request(json::array({tablePage()}))), copy / "Cairo-Variable.ttf", shippedLogo(), out_),
-               NativePDFError);
+  EXPECT_THROW(
+      pdf::render(reportOf(request(json::array({tablePage()}))), copy / "Cairo-Variable.ttf", shippedLogo(), out_),
+      NativePDFError);
   EXPECT_TRUE(entriesOf(out_).empty());
 }
 
@@ -251,7 +255,10 @@ TEST_F(ReportRender, EachPageDrawsExactlyOneBody) {
   for (int i = 0; i < 7; ++i) rows.push_back(json::array({"صف", "جدولي"}));
   const json lateEntries = json::array({{{"name", "متأخرة"}, {"minutes", 75}}});
   const json groups = json::array({{{"title", "مجموعة"}, {"tone", "red"}}});
-  json everything = {{"headers", {"م", "الاسم"}}, {"rows", rows}, {"groups", groups}, {"lateEntries", lateEntries},
+  json everything = {{"headers", {"م", "الاسم"}},
+                     {"rows", rows},
+                     {"groups", groups},
+                     {"lateEntries", lateEntries},
                      {"analyticsBars", json::array({{{"name", "محللة"}, {"present", 3}, {"available", true}}})}};
   json noBars = everything;
   noBars.erase("analyticsBars");
@@ -259,7 +266,9 @@ TEST_F(ReportRender, EachPageDrawsExactlyOneBody) {
   tableOnly.erase("groups");
   const fs::path file = render(request(json::array({everything, noBars, tableOnly})));
   const PdfReader reader(file);
-  const auto has = [&](int page, std::string_view text) { return reader.pageText(page).find(text) != std::string::npos; };
+  const auto has = [&](int page, std::string_view text) {
+    return reader.pageText(page).find(text) != std::string::npos;
+  };
   EXPECT_TRUE(has(0, "محللة"));
   EXPECT_FALSE(has(0, "مجموعة"));
   EXPECT_FALSE(has(0, "جدولي"));

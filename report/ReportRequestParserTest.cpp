@@ -24,14 +24,15 @@ TEST(ReportRequestParser, ReadsOneJsonValue) {
   EXPECT_EQ((*repeated)["a"], 2);  // a repeated key keeps its last value
   EXPECT_EQ(repeated->dump(), R"({"a":2,"b":{"c":[true,null]}})");
 
-  EXPECT_EQ(ReportRequestParser::parse("[1, 2.5, -3, 18446744073709551615]")->dump(), "[1,2.5,-3,18446744073709551615]");
+  EXPECT_EQ(ReportRequestParser::parse("[1, 2.5, -3, 18446744073709551615]")->dump(),
+            "[1,2.5,-3,18446744073709551615]");
   EXPECT_EQ(ReportRequestParser::parse("\"x\"")->dump(), "\"x\"");  // any value; the model refuses non-objects
 }
 
 TEST(ReportRequestParser, RefusesMalformedText) {
-  for (const char* text : {"", " ", "{", "{\"a\":}", "{} {}", "{}x", "[1,]", "{'a':1}", "\"\\ud800\"",
-                           "\"\xFF\"", "\"\xC0\xAF\"", "1e400", "-1e400", "NaN", "[Infinity]", "/* */ {}",
-                           "{\"a\":1,}", "\"a\nb\"", "\x00"}) {
+  for (const char* text :
+       {"", " ", "{", "{\"a\":}", "{} {}", "{}x", "[1,]", "{'a':1}", "\"\\ud800\"", "\"\xFF\"", "\"\xC0\xAF\"", "1e400",
+        "-1e400", "NaN", "[Infinity]", "/* */ {}", "{\"a\":1,}", "\"a\nb\"", "\x00"}) {
     EXPECT_FALSE(ReportRequestParser::parse(text).has_value()) << text;
   }
   EXPECT_FALSE(ReportRequestParser::parse(std::string_view("{}\0", 3)).has_value());

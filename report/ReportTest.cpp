@@ -44,7 +44,9 @@ Json without(Json object, const std::string& key) {
 
 Json pages(std::size_t count) { return Json(std::vector<Json>(count, tablePage())); }
 
-Json objects(std::size_t count, const Json& element = Json::object()) { return Json(std::vector<Json>(count, element)); }
+Json objects(std::size_t count, const Json& element = Json::object()) {
+  return Json(std::vector<Json>(count, element));
+}
 
 Json sectionWith(std::size_t headers, std::size_t rows) {
   Json section = tablePage(headers, rows);
@@ -64,7 +66,8 @@ TEST(Report, AdmitsOrRefusesTheWholeRequest) {
       {"unknown keys are ignored", withKey(withKey(request(), "exportRequestId", "X"), "dataset", 3), true},
       {"title of 199 characters", withKey(request(), "title", repeat("a", 199)), true},
       {"title of 200 characters", withKey(request(), "title", repeat("a", 200)), false},
-      {"title of 199 vowelled letters (398 code points)", withKey(request(), "title", repeat(kVowelledLetter, 199)), true},
+      {"title of 199 vowelled letters (398 code points)", withKey(request(), "title", repeat(kVowelledLetter, 199)),
+       true},
       {"title of 200 vowelled letters", withKey(request(), "title", repeat(kVowelledLetter, 200)), false},
       {"title of 199 CR LF pairs", withKey(request(), "title", repeat("\r\n", 199)), true},
       {"empty title", withKey(request(), "title", ""), true},
@@ -89,11 +92,13 @@ TEST(Report, AdmitsOrRefusesTheWholeRequest) {
       {"a number among the pages", request(Json::array({tablePage(), 3, tablePage()})), false},
       {"pages as an object", request(tablePage()), false},
       {"missing pages", without(request(), "pages"), false},
-      {"last of 700 pages over its limits", [] {
+      {"last of 700 pages over its limits",
+       [] {
          Json list = pages(700);
          list[699] = tablePage(13);
          return request(list);
-       }(), false},
+       }(),
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(Report::from(c.object).has_value(), c.accepted) << c.name;
 
@@ -311,33 +316,51 @@ TEST(Report, ReadsBarsNumbersAndFlags) {
   const struct {
     Json value;
     double ratio;
-  } ratios[] = {{150, 100}, {-5, 0}, {"50", 0}, {true, 1}, {false, 0}, {42.5, 42.5}, {nullptr, 0},
-                {Json::array({50}), 0}, {1e300, 100}, {std::numeric_limits<double>::infinity(), 0},
+  } ratios[] = {{150, 100},
+                {-5, 0},
+                {"50", 0},
+                {true, 1},
+                {false, 0},
+                {42.5, 42.5},
+                {nullptr, 0},
+                {Json::array({50}), 0},
+                {1e300, 100},
+                {std::numeric_limits<double>::infinity(), 0},
                 {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : ratios) EXPECT_EQ(ReportBar(Json{{"ratio", c.value}}).ratio(), c.ratio) << c.value.dump();
 
   const struct {
     Json value;
     bool qualified;
-  } flags[] = {{true, true}, {false, false}, {1, true}, {0, false}, {1.0, true}, {-0.0, false},
-               {2, false}, {0.5, false}, {"true", false}, {nullptr, false}};
-  for (const auto& c : flags) EXPECT_EQ(ReportBar(Json{{"qualified", c.value}}).qualified(), c.qualified) << c.value.dump();
+  } flags[] = {{true, true},  {false, false}, {1, true},    {0, false},      {1.0, true},
+               {-0.0, false}, {2, false},     {0.5, false}, {"true", false}, {nullptr, false}};
+  for (const auto& c : flags)
+    EXPECT_EQ(ReportBar(Json{{"qualified", c.value}}).qualified(), c.qualified) << c.value.dump();
 }
 
 TEST(Report, ClampsMinutesAndAnalytics) {
   const struct {
     Json value;
     std::int64_t minutes;
-  } minutes[] = {{12.9, 12}, {-12.9, 0}, {200000, 100000}, {-3, 0}, {100000, 100000}, {true, 1},
-                 {"5", 0}, {1e300, 100000}, {-1e300, 0}, {18446744073709551615u, 100000},
-                 {std::numeric_limits<std::int64_t>::min(), 0}, {nullptr, 0}};
+  } minutes[] = {{12.9, 12},
+                 {-12.9, 0},
+                 {200000, 100000},
+                 {-3, 0},
+                 {100000, 100000},
+                 {true, 1},
+                 {"5", 0},
+                 {1e300, 100000},
+                 {-1e300, 0},
+                 {18446744073709551615u, 100000},
+                 {std::numeric_limits<std::int64_t>::min(), 0},
+                 {nullptr, 0}};
   for (const auto& c : minutes) {
     EXPECT_EQ(ReportLateEntry(Json{{"minutes", c.value}}).minutes(), c.minutes) << c.value.dump();
   }
   EXPECT_EQ(ReportLateEntry(Json{{"name", "x"}}).minutes(), 0);
 
-  const ReportAnalyticBar bar{Json{{"name", 3}, {"present", -2}, {"absent", 1e300}, {"permission", "4"},
-                                   {"workdays", 21.5}, {"available", 1}}};
+  const ReportAnalyticBar bar{
+      Json{{"name", 3}, {"present", -2}, {"absent", 1e300}, {"permission", "4"}, {"workdays", 21.5}, {"available", 1}}};
   EXPECT_EQ(bar.name(), "3");
   EXPECT_EQ(bar.present(), 0);
   EXPECT_EQ(bar.absent(), 1e300);  // no upper bound
@@ -359,14 +382,15 @@ TEST(Report, ReadsPageCaptionsAndFlags) {
   EXPECT_TRUE(ReportPage(Json{{"showSignatures", "false"}}).showSignatures());
   EXPECT_TRUE(ReportPage(Json{{"showSignatures", nullptr}}).showSignatures());
 
-  const ReportPage cut{Json{{"sectionTitle", repeat(kVowelledLetter, 200)},
-                            {"dailySubtitle", repeat("d", 181)},
-                            {"analyticsMethod", repeat("m", 900)},
-                            {"headers", Json::array({repeat("h", 400)})},
-                            {"rows", Json::array({Json::array({repeat("c", 400)})})},
-                            {"sections", Json::array({Json{{"title", repeat("t", 111)},
-                                                           {"headers", Json::array({repeat(kVowelledLetter, 61)})},
-                                                           {"rows", Json::array({Json::array({repeat("r", 301)})})}}})}}};
+  const ReportPage cut{
+      Json{{"sectionTitle", repeat(kVowelledLetter, 200)},
+           {"dailySubtitle", repeat("d", 181)},
+           {"analyticsMethod", repeat("m", 900)},
+           {"headers", Json::array({repeat("h", 400)})},
+           {"rows", Json::array({Json::array({repeat("c", 400)})})},
+           {"sections", Json::array({Json{{"title", repeat("t", 111)},
+                                          {"headers", Json::array({repeat(kVowelledLetter, 61)})},
+                                          {"rows", Json::array({Json::array({repeat("r", 301)})})}}})}}};
   EXPECT_EQ(cut.sectionTitle(), repeat(kVowelledLetter, 180));
   EXPECT_EQ(cut.dailySubtitle(), repeat("d", 180));
   EXPECT_EQ(cut.analyticsMethod(), repeat("m", 850));

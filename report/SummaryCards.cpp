@@ -68,8 +68,8 @@ void summaryText(DrawingContext& context, ReportFonts& fonts, std::string_view t
   double current = size;
   for (;;) {
     const Font face = tableFace ? fonts.font(current, bold) : fonts.cardFont(current, bold);
-    const TextLine laid = TextLine::layout(line, face, tableFace ? BaseDirection::rightToLeft : BaseDirection::natural,
-                                           color.rgba());
+    const TextLine laid =
+        TextLine::layout(line, face, tableFace ? BaseDirection::rightToLeft : BaseDirection::natural, color.rgba());
     const auto& ink = laid.inkBox();
     double x;
     if (alignRight) {

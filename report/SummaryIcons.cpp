@@ -12,7 +12,9 @@ namespace {
 
 using platform::Point;
 
-bool contains(std::string_view title, std::string_view keyword) { return title.find(keyword) != std::string_view::npos; }
+bool contains(std::string_view title, std::string_view keyword) {
+  return title.find(keyword) != std::string_view::npos;
+}
 
 // Shapes in grid units (origin at the square's top-left corner, y down; the context is set up so).
 class IconPen {

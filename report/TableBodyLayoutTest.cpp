@@ -57,12 +57,24 @@ TEST(TableBodyLayoutPlan, FloorsAndReservesByKindAndCards) {
     double reserve, withSignatures, without;
   };
   const Case cases[] = {
-      {"individual", 5, 127, 223, 212},  {"individual", 6, 127, 223, 212},     {"individual", 3, 63, 159, 148},
-      {"individual", 8, 63, 159, 148},   {"individual", 0, 0, 92, 86},         {"daily", 4, 64, 160, 149},
-      {"daily-summary", 4, 64, 160, 149}, {"permission-monthly", 4, 72, 168, 157}, {"monthly", 4, 66, 162, 151},
-      {"monthly", 3, 0, 92, 86},         {"employee-events", 1, 64, 160, 149}, {"daily", 6, 0, 237, 237},
-      {"daily-summary", 8, 0, 237, 237}, {"daily", 5, 0, 92, 86},              {"absence-matrix", 4, 0, 92, 86},
-      {"import-audit", 2, 0, 92, 86},    {"", 0, 0, 92, 86},                   {"Daily", 4, 0, 92, 86},
+      {"individual", 5, 127, 223, 212},
+      {"individual", 6, 127, 223, 212},
+      {"individual", 3, 63, 159, 148},
+      {"individual", 8, 63, 159, 148},
+      {"individual", 0, 0, 92, 86},
+      {"daily", 4, 64, 160, 149},
+      {"daily-summary", 4, 64, 160, 149},
+      {"permission-monthly", 4, 72, 168, 157},
+      {"monthly", 4, 66, 162, 151},
+      {"monthly", 3, 0, 92, 86},
+      {"employee-events", 1, 64, 160, 149},
+      {"daily", 6, 0, 237, 237},
+      {"daily-summary", 8, 0, 237, 237},
+      {"daily", 5, 0, 92, 86},
+      {"absence-matrix", 4, 0, 92, 86},
+      {"import-audit", 2, 0, 92, 86},
+      {"", 0, 0, 92, 86},
+      {"Daily", 4, 0, 92, 86},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pdf::cardReserve(c.kind, c.cards), c.reserve) << c.kind << " " << c.cards;
@@ -142,7 +154,8 @@ TEST_F(TableBodyLayout, CardRowsWithoutRoomFailThePage) {
 }
 
 TEST_F(TableBodyLayout, DailyPageShowsTheFirstAndLastThreeCards) {
-  const ReportPage page(Json{{"headers", kHeaders}, {"rows", tableRows(5)}, {"badges", cards(7)}, {"showSignatures", false}});
+  const ReportPage page(
+      Json{{"headers", kHeaders}, {"rows", tableRows(5)}, {"badges", cards(7)}, {"showSignatures", false}});
   const double end = pdf::drawTableBody(page_.context(), fonts_, page, "daily", kA4Width, kA4Height);
   page_.keepSample("body-daily-seven-cards");
   const auto reader = page_.reader();
@@ -195,7 +208,8 @@ TEST_F(TableBodyLayout, ASectionNeedsMoreThanTwentyEightPointsAboveTheFloor) {
 TEST_F(TableBodyLayout, LatePanelFollowsTheCards) {
   Json late = Json::array();
   for (int i = 0; i < 3; ++i) late.push_back({{"name", kCardTitles[i + 4]}, {"minutes", 30 + i}});
-  const ReportPage page(Json{{"headers", kHeaders}, {"rows", tableRows(4)}, {"badges", cards(2)}, {"lateEntries", late}});
+  const ReportPage page(
+      Json{{"headers", kHeaders}, {"rows", tableRows(4)}, {"badges", cards(2)}, {"lateEntries", late}});
   const double end = pdf::drawTableBody(page_.context(), fonts_, page, "employee-events", kA4Width, kA4Height);
   page_.keepSample("body-late-details");
   const double tableBottom = kA4Height - 144 - 28 - 4 * 18;

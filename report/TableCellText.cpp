@@ -22,9 +22,9 @@ using platform::BaseDirection;
 using platform::TextLine;
 
 // Tolerances of the fit tests, in points.
-constexpr double kWidthTolerance = 0.1;   // a line may exceed the available width by this much
-constexpr double kSideMargin = 0.25;      // the ink keeps this far from the left and right edges
-constexpr double kEdgeMargin = 0.05;      // and this far from the top and bottom edges
+constexpr double kWidthTolerance = 0.1;  // a line may exceed the available width by this much
+constexpr double kSideMargin = 0.25;     // the ink keeps this far from the left and right edges
+constexpr double kEdgeMargin = 0.05;     // and this far from the top and bottom edges
 
 std::string withSpacesForLineFeeds(std::string_view text) {
   std::string result(text);

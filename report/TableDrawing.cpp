@@ -67,9 +67,8 @@ TableLook lookOf(const std::vector<std::string>& headers) {
 }
 
 void writeCellFailure(std::size_t row, std::size_t column, bool header) {
-  reportRenderLine(RenderLine::diagnostic, "PDF_TABLE_CELL_FAILED row=" + std::to_string(row) +
-                                               " column=" + std::to_string(column) +
-                                               " header=" + (header ? "true" : "false"));
+  reportRenderLine(RenderLine::diagnostic, "PDF_TABLE_CELL_FAILED row=" + std::to_string(row) + " column=" +
+                                               std::to_string(column) + " header=" + (header ? "true" : "false"));
 }
 
 // Runs one caption's or cell's drawing; a failure names the cell on standard error before it passes on.

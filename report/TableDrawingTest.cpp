@@ -24,12 +24,12 @@ constexpr double kX = 20;
 constexpr double kWidth = platform::kA4Width - 40;
 constexpr double kTop = platform::kA4Height - 144;
 
-const std::vector<std::string> kDailyHeaders = {"م",          "اسم الموظفـ/ـة", "السجل المدني",  "المسمى الوظيفي",
-                                                "وقت الحضور", "وقت الانصراف",  "التأخير (س:د)", "الغياب",
-                                                "وقت الاستئذان"};
+const std::vector<std::string> kDailyHeaders = {
+    "م",      "اسم الموظفـ/ـة", "السجل المدني", "المسمى الوظيفي", "وقت الحضور", "وقت الانصراف", "التأخير (س:د)",
+    "الغياب", "وقت الاستئذان"};
 
 const char* const kNames[] = {"محمد بن عبدالله الشهري", "فاطمة علي القحطاني", "سعد ناصر الدوسري",
-                              "نورة إبراهيم العتيبي", "خالد يوسف الغامدي",  "هند سالم الزهراني"};
+                              "نورة إبراهيم العتيبي",   "خالد يوسف الغامدي",  "هند سالم الزهراني"};
 
 // A daily table of `count` rows; every fourth row has two permission times, every fifth an absence.
 Rows dailyRows(std::size_t count) {
@@ -39,7 +39,8 @@ Rows dailyRows(std::size_t count) {
     const bool absent = i % 5 == 3;
     rows.push_back({std::to_string(i + 1), kNames[i % 6], std::to_string(1000000000 + i), "معلم",
                     absent ? "—" : "07:0" + std::to_string(i % 10), absent ? "—" : "13:15", absent ? "—" : "00:05",
-                    absent ? "غياب بدون عذر" : "", permission ? "08:00 - 09:00 \u060C 10:30 - 11:0" + std::to_string(i % 10) : ""});
+                    absent ? "غياب بدون عذر" : "",
+                    permission ? "08:00 - 09:00 \u060C 10:30 - 11:0" + std::to_string(i % 10) : ""});
   }
   return rows;
 }
@@ -168,9 +169,8 @@ TEST_F(TableDrawing, SecondAndFourthRowsAreShaded) {
   EXPECT_TRUE(near(sample(kTop - 14), pdf::pale));
   for (int r = 0; r < 4; ++r) {
     const auto pixel = sample(kTop - 28 - 18 * r - 9);
-    EXPECT_TRUE(near(pixel, r % 2 == 1 ? pdf::tableRowShade : pdf::white)) << "row " << r + 1 << ": "
-                                                                             << int(pixel.red) << "," << int(pixel.green)
-                                                                             << "," << int(pixel.blue);
+    EXPECT_TRUE(near(pixel, r % 2 == 1 ? pdf::tableRowShade : pdf::white))
+        << "row " << r + 1 << ": " << int(pixel.red) << "," << int(pixel.green) << "," << int(pixel.blue);
   }
   EXPECT_TRUE(near(sample(bottom - 3), pdf::white));
   // Grid lines at every row line, in the border colour.
@@ -215,7 +215,7 @@ TEST_F(TableDrawing, NoHeadersDrawNothingAndHeadersAloneDrawTheHeaderRow) {
 }
 
 TEST_F(TableDrawing, TwoLevelHeaderGroupsColumnsSixAndSeven) {
-  const std::vector<std::string> headers = {"م",       "التاريخ", "اليوم",     "ز.الحضور", "ز.الانصراف",
+  const std::vector<std::string> headers = {"م",       "التاريخ",   "اليوم",     "ز.الحضور", "ز.الانصراف",
                                             "التأخير", "نوع الإذن", "وقت الإذن", "الحالة",   "رمز"};
   const double bottom =
       pdf::drawTable(page_.context(), fonts_, headers,
@@ -237,7 +237,7 @@ TEST_F(TableDrawing, TwoLevelHeaderGroupsColumnsSixAndSeven) {
   const auto group = page_.raster(4).inkedBounds({lefts[7] + 1, kTop - 16, widths[6] + widths[7] - 2, 15}, 200);
   ASSERT_TRUE(group);
   EXPECT_NEAR(group->midX(), (lefts[7] + lefts[6] + widths[6]) / 2, 1);  // centred over both columns
-  EXPECT_GT(kind->midX(), lefts[6]);        // column 6 on the right
+  EXPECT_GT(kind->midX(), lefts[6]);                                     // column 6 on the right
   EXPECT_LT(span->midX(), lefts[6]);
   EXPECT_GT(group->minY(), kind->maxY() - 0.5);
   EXPECT_NEAR(kind->midY(), span->midY(), 0.5);
@@ -294,7 +294,7 @@ TEST_F(TableDrawing, MatrixCaptionsWithoutTheNameColumnAndTheLastCaptionReplaced
 }
 
 TEST_F(TableDrawing, PersonalPermissionTableShrinksAndMarksItsTotal) {
-  const std::vector<std::string> headers = {"م", "الموظف", "السجل",  "أ", "ب", "مجموع الاستئذانات", "استئذان شخصي",
+  const std::vector<std::string> headers = {"م", "الموظف", "السجل", "أ", "ب", "مجموع الاستئذانات", "استئذان شخصي",
                                             "ج", "د",      "هـ"};
   Rows rows = {{"1", "محمد", "1", "2", "3", "ساعتان ونصف", "5", "6", "7", "8"}};
   pdf::drawTable(page_.context(), fonts_, headers, rows, kX, kTop, kWidth, 100);

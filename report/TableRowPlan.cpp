@@ -88,9 +88,7 @@ double measureRow(platform::DrawingContext& context, NativeReportPDF::ReportFont
 
 }  // namespace
 
-double TableRowPlan::tableHeight() const {
-  return std::accumulate(rowHeights.begin(), rowHeights.end(), headerHeight);
-}
+double TableRowPlan::tableHeight() const { return std::accumulate(rowHeights.begin(), rowHeights.end(), headerHeight); }
 
 TableRowPlan planTableRows(platform::DrawingContext& context, NativeReportPDF::ReportFonts& fonts,
                            const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,

@@ -23,12 +23,12 @@ class ReportFonts;
 inline constexpr double kLeastRowHeight = 12.4;
 
 struct TableRowPlan {
-  double headerHeight = 0;                         // 34 for the two-level header, else 28
-  std::vector<double> rowHeights;                  // one per body row
-  std::vector<double> rowLines;                    // rows + 1 values: line 0 under the header row, line r + 1 under row r
-  std::vector<std::vector<double>> clockParts;     // per row: the heights of its clock cell's times, else empty
+  double headerHeight = 0;                      // 34 for the two-level header, else 28
+  std::vector<double> rowHeights;               // one per body row
+  std::vector<double> rowLines;                 // rows + 1 values: line 0 under the header row, line r + 1 under row r
+  std::vector<std::vector<double>> clockParts;  // per row: the heights of its clock cell's times, else empty
   std::optional<std::size_t> permissionTimeColumn;  // the column whose cells are drawn time by time
-  bool measured = false;                           // rows sized from their cells
+  bool measured = false;                            // rows sized from their cells
 
   double tableHeight() const;  // header row + body rows
 };

@@ -16,9 +16,9 @@ using Rows = std::vector<std::vector<std::string>>;
 
 const std::vector<std::string> kPlainHeaders = {"م", "البيان", "القيمة"};
 // The daily table: measured rows, with a permission-time column (index 9).
-const std::vector<std::string> kDailyHeaders = {"م",          "اسم الموظفـ/ـة", "السجل المدني",  "المسمى الوظيفي",
-                                                "وقت الحضور", "وقت الانصراف",  "التأخير (س:د)", "الغياب",
-                                                "نوع الاستئذان", "وقت الاستئذان"};
+const std::vector<std::string> kDailyHeaders = {
+    "م",      "اسم الموظفـ/ـة", "السجل المدني", "المسمى الوظيفي", "وقت الحضور", "وقت الانصراف", "التأخير (س:د)",
+    "الغياب", "نوع الاستئذان",  "وقت الاستئذان"};
 
 Rows plainRows(std::size_t count) { return Rows(count, {"1", "حضور", "نعم"}); }
 
@@ -57,11 +57,11 @@ TEST_F(TableRowPlanTest, UniformHeightsByCountWidthAndOption) {
     double height;
   };
   const Case cases[] = {
-      {24, 555.28, 5000, false, false, 15},   {25, 555.28, 5000, false, false, 12.4},
-      {25, 801.89, 5000, false, false, 15},   {17, 555.28, 5000, false, false, 18},
-      {10, 555.28, 300, false, true, 21.5},   {24, 555.28, 300, false, true, 12.5},
-      {10, 555.28, 600, true, false, 19.2},   {10, 555.28, 122, true, false, 12.4},  // floor, 124 ≤ 122 + 5
-      {40, 555.28, 600, true, false, 15},     {10, 555.28, 300, true, true, 21.5},  // fit wins over fill
+      {24, 555.28, 5000, false, false, 15}, {25, 555.28, 5000, false, false, 12.4},
+      {25, 801.89, 5000, false, false, 15}, {17, 555.28, 5000, false, false, 18},
+      {10, 555.28, 300, false, true, 21.5}, {24, 555.28, 300, false, true, 12.5},
+      {10, 555.28, 600, true, false, 19.2}, {10, 555.28, 122, true, false, 12.4},  // floor, 124 ≤ 122 + 5
+      {40, 555.28, 600, true, false, 15},   {10, 555.28, 300, true, true, 21.5},   // fit wins over fill
   };
   for (const Case& c : cases) {
     const TableRowPlan p = plan(kPlainHeaders, plainRows(c.rows), c.available, c.width, c.fill, c.fit);
@@ -185,9 +185,9 @@ TEST(TableRowPlanText, ClockPartsAndAbsenceText) {
     const char* text;
     bool absence;
   };
-  const Case cases[] = {{"غياب", true},         {"غياب بعذر", true}, {"  \nغياب", true},        {"\u00A0غيابات", true},
-                        {"بغياب", false},       {"غيا ب", false},    {"غيابً", false},         {"", false},
-                        {" \n ", false},        {"حضور", false},     {"\xff غياب", false}};
+  const Case cases[] = {{"غياب", true},   {"غياب بعذر", true}, {"  \nغياب", true},  {"\u00A0غيابات", true},
+                        {"بغياب", false}, {"غيا ب", false},    {"غيابً", false},     {"", false},
+                        {" \n ", false},  {"حضور", false},     {"\xff غياب", false}};
   for (const Case& c : cases) EXPECT_EQ(beginsWithAbsenceText(c.text), c.absence) << c.text;
 }
 

@@ -59,16 +59,19 @@ void checkDigest(const Json& manifest, const char* key, const FixtureFile& file)
 
 void checkShape(const Json& state, const char* name) {
   const auto employees = state.find("employees");
-  if (employees == state.end() || !employees->is_array() || employees->empty()) refuseFixture(std::string(name) + ": employees");
+  if (employees == state.end() || !employees->is_array() || employees->empty())
+    refuseFixture(std::string(name) + ": employees");
   for (const auto& employee : *employees) {
     if (!employee.is_object()) refuseFixture(std::string(name) + ": employees");
     const auto id = employee.find("id");
-    if (id == employee.end() || !id->is_string() || id->get_ref<const std::string&>().rfind("legacy-synthetic-", 0) != 0) {
+    if (id == employee.end() || !id->is_string() ||
+        id->get_ref<const std::string&>().rfind("legacy-synthetic-", 0) != 0) {
       refuseFixture(std::string(name) + ": employee id");
     }
   }
   const auto records = state.find("records");
-  if (records == state.end() || !records->is_array() || records->size() != 48) refuseFixture(std::string(name) + ": records");
+  if (records == state.end() || !records->is_array() || records->size() != 48)
+    refuseFixture(std::string(name) + ": records");
   for (const auto& record : *records) {
     if (!record.is_object()) refuseFixture(std::string(name) + ": records");
   }
@@ -79,9 +82,11 @@ void checkShape(const Json& state, const char* name) {
 void LegacyUpgradeAcceptance::run(const fs::path& fixtureFolder) {
   const FixtureFile manifest = read(fixtureFolder, "upgrade-manifest.json");
   const auto schema = manifest.object.find("schema");
-  if (schema == manifest.object.end() || !schema->is_string() || *schema != "quorvel-legacy-upgrade-v1") refuseFixture("schema");
+  if (schema == manifest.object.end() || !schema->is_string() || *schema != "quorvel-legacy-upgrade-v1")
+    refuseFixture("schema");
   const auto synthetic = manifest.object.find("syntheticOnly");
-  if (synthetic == manifest.object.end() || !synthetic->is_boolean() || !synthetic->get<bool>()) refuseFixture("syntheticOnly");
+  if (synthetic == manifest.object.end() || !synthetic->is_boolean() || !synthetic->get<bool>())
+    refuseFixture("syntheticOnly");
 
   const FixtureFile legacy = read(fixtureFolder, "legacy.json");
   const FixtureFile upgraded = read(fixtureFolder, "upgraded.json");

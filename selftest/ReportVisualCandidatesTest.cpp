@@ -145,7 +145,8 @@ TEST(ReportVisualCandidates, ScopeCarriesMajorMinorAndPatchOnly) {
       {"6.1.2.3", "x86_64-linux-6.1.2-2x"},
       {"", "x86_64-linux-0.0.0-2x"},
   };
-  for (const auto& [release, expected] : cases) EXPECT_EQ(ReportVisualCandidates::scopeFor("x86_64", release), expected) << release;
+  for (const auto& [release, expected] : cases)
+    EXPECT_EQ(ReportVisualCandidates::scopeFor("x86_64", release), expected) << release;
 }
 
 TEST(ReportVisualCandidates, ManifestListsRecordsInOrderAndPrintsItsLine) {

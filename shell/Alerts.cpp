@@ -32,9 +32,9 @@ void setMainWindow(void* gtkWindow) { theMainWindow = static_cast<GtkWindow*>(gt
 void* mainWindow() { return theMainWindow; }
 
 void* showAlert(const AlertContent& content, std::function<void(int button)> answered) {
-  GtkWidget* dialog = gtk_message_dialog_new(theMainWindow, GTK_DIALOG_MODAL,
-                                             content.error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
-                                             "%s", content.message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(theMainWindow, GTK_DIALOG_MODAL, content.error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING,
+                             GTK_BUTTONS_NONE, "%s", content.message.c_str());
   if (!content.informativeText.empty()) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", content.informativeText.c_str());
   }
@@ -43,8 +43,7 @@ void* showAlert(const AlertContent& content, std::function<void(int button)> ans
     gtk_dialog_add_button(GTK_DIALOG(dialog), content.buttons[i].c_str(), static_cast<int>(i));
   }
   if (!content.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-  gtk_window_set_application(GTK_WINDOW(dialog),
-                             GTK_APPLICATION(platform::gui::Application::shared().nativeHandle()));
+  gtk_window_set_application(GTK_WINDOW(dialog), GTK_APPLICATION(platform::gui::Application::shared().nativeHandle()));
   auto* pending = new Pending{std::move(answered), static_cast<int>(content.buttons.size())};
   g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);
   gtk_window_present(GTK_WINDOW(dialog));

@@ -13,7 +13,7 @@ struct AlertContent {
   std::string message;
   std::string informativeText;  // may be empty
   std::vector<std::string> buttons;
-  bool error = false;           // the error style (icon and accessible role)
+  bool error = false;  // the error style (icon and accessible role)
 };
 
 // Shows the alert modal to the main window when there is one (else on its own, keeping the application

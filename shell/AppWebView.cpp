@@ -24,19 +24,22 @@ constexpr const char* kBridgeWorld = "quorvel-bridge";
 // The key that marks a window message as one for the relay.
 constexpr const char* kRelayKey = "quorvelBridgeMessage";
 
-std::string jsonNames(const std::vector<std::string>& names) {
-  return nlohmann::json(names).dump();
-}
+std::string jsonNames(const std::vector<std::string>& names) { return nlohmann::json(names).dump(); }
 
 // The page's world: window.webkit.messageHandlers.<name>.postMessage(body) for each registered name.
 std::string shimScript(const std::vector<std::string>& names) {
-  return std::string("(function () {\n"
-                     "  'use strict';\n"
-                     "  var names = ") + jsonNames(names) + ";\n"
+  return std::string(
+             "(function () {\n"
+             "  'use strict';\n"
+             "  var names = ") +
+         jsonNames(names) +
+         ";\n"
          "  var handlers = {};\n"
          "  names.forEach(function (name) {\n"
          "    handlers[name] = Object.freeze({ postMessage: function (body) {\n"
-         "      var message = { " + kRelayKey + ": name };\n"
+         "      var message = { " +
+         kRelayKey +
+         ": name };\n"
          "      if (body !== undefined) message.body = body;\n"
          "      window.postMessage(message, '*');\n"
          "    } });\n"
@@ -49,16 +52,21 @@ std::string shimScript(const std::vector<std::string>& names) {
 
 // The bridge world, top frame only: forwards messages that this very window posted to itself.
 std::string relayScript(const std::vector<std::string>& names) {
-  return std::string("(function () {\n"
-                     "  'use strict';\n"
-                     "  var handlers = window.webkit && window.webkit.messageHandlers;\n"
-                     "  var names = ") + jsonNames(names) + ";\n"
+  return std::string(
+             "(function () {\n"
+             "  'use strict';\n"
+             "  var handlers = window.webkit && window.webkit.messageHandlers;\n"
+             "  var names = ") +
+         jsonNames(names) +
+         ";\n"
          "  if (!handlers) return;\n"
          "  window.addEventListener('message', function (event) {\n"
          "    if (event.source !== window) return;\n"
          "    var data = event.data;\n"
          "    if (!data || typeof data !== 'object') return;\n"
-         "    var name = data." + kRelayKey + ";\n"
+         "    var name = data." +
+         kRelayKey +
+         ";\n"
          "    if (typeof name !== 'string' || names.indexOf(name) < 0) return;\n"
          "    var envelope = { name: name, href: String(window.location.href) };\n"
          "    if (Object.prototype.hasOwnProperty.call(data, 'body')) envelope.body = data.body;\n"
@@ -70,10 +78,10 @@ std::string relayScript(const std::vector<std::string>& names) {
 void addScript(WebKitUserContentManager* manager, const std::string& source, WebKitUserScriptInjectionTime when,
                const char* world) {
   WebKitUserScript* script =
-      world != nullptr ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when,
-                                                          world, nullptr, nullptr)
-                       : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr,
-                                                nullptr);
+      world != nullptr
+          ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, world, nullptr,
+                                             nullptr)
+          : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -115,11 +123,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
       }
       return TRUE;
     }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    default:
-      return FALSE;  // responses: the engine's default (show what it can show)
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
+    default: return FALSE;  // responses: the engine's default (show what it can show)
   }
 }
 
@@ -319,7 +324,7 @@ bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 struct EscapeScan {
   std::vector<std::pair<std::size_t, unsigned>> loneHalves;  // offset of the "\u" escape, code unit
-  std::set<unsigned> noncharacters;                         // U+FDD0...U+FDEF written as escapes
+  std::set<unsigned> noncharacters;                          // U+FDD0...U+FDEF written as escapes
 };
 
 EscapeScan scanEscapes(std::string_view text) {
@@ -378,7 +383,8 @@ nlohmann::json restoreHalves(const nlohmann::json& value, const std::string& sta
   }
   if (value.is_object()) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, member] : value.items()) out[withHalvesRestored(key, standIn)] = restoreHalves(member, standIn);
+    for (const auto& [key, member] : value.items())
+      out[withHalvesRestored(key, standIn)] = restoreHalves(member, standIn);
     return out;
   }
   return value;

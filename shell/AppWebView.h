@@ -32,7 +32,7 @@ class AppWebView final : public bridge::PageSink {
  public:
   struct Callbacks {
     std::function<void(const bridge::ScriptMessage&)> message;  // every relayed script message
-    std::function<void()> pageLoaded;                            // a load of the page finished without failure
+    std::function<void()> pageLoaded;                           // a load of the page finished without failure
     // The page's web process ended on its own (a crash, or the memory limit): the view shows nothing
     // more until the page is loaded again.
     std::function<void()> processTerminated;

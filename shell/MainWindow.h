@@ -17,7 +17,7 @@ class MainWindow {
  public:
   struct Appearance {
     std::string title;
-    int width = 0, height = 0;            // default content size, logical pixels
+    int width = 0, height = 0;  // default content size, logical pixels
     int minimumWidth = 0, minimumHeight = 0;
     double red = 0, green = 0, blue = 0;  // background, sRGB 0..1
   };

@@ -46,7 +46,7 @@ std::pair<int, int> PDFPreviewController::pagesNear(const ColumnLayout& layout, 
 }
 
 std::shared_ptr<PDFPreviewController> PDFPreviewController::make(const pdfexport::PDFPreviewRequest& request,
-                                                                  pdfexport::PreviewCompletion completion) {
+                                                                 pdfexport::PreviewCompletion completion) {
   std::shared_ptr<PDFPreviewController> controller(new PDFPreviewController(request, std::move(completion)));
   controller->build(request.pages);
   return controller;
@@ -162,16 +162,14 @@ void PDFPreviewController::windowClosing() {
 }
 
 void PDFPreviewController::showSaveFailure(const std::string& text) {
-  GtkWidget* alert = gtk_message_dialog_new(GTK_WINDOW(window_), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL |
-                                                                                           GTK_DIALOG_DESTROY_WITH_PARENT),
-                                            GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s",
-                                            pdfexport::PDFPreviewSession::saveFailedTitle);
+  GtkWidget* alert = gtk_message_dialog_new(
+      GTK_WINDOW(window_), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", pdfexport::PDFPreviewSession::saveFailedTitle);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(alert), "%s", text.c_str());
   gtk_dialog_add_button(GTK_DIALOG(alert), pdfexport::PDFPreviewSession::saveFailedButton, GTK_RESPONSE_CLOSE);
   gtk_dialog_set_default_response(GTK_DIALOG(alert), GTK_RESPONSE_CLOSE);
-  g_signal_connect(alert, "response", G_CALLBACK(+[](GtkDialog* dialog, int, gpointer) {
-                     gtk_window_destroy(GTK_WINDOW(dialog));
-                   }),
+  g_signal_connect(alert, "response",
+                   G_CALLBACK(+[](GtkDialog* dialog, int, gpointer) { gtk_window_destroy(GTK_WINDOW(dialog)); }),
                    nullptr);
   gtk_window_present(GTK_WINDOW(alert));
 }

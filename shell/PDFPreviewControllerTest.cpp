@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-
 #include "export/PDFPreviewFiles.h"
 #include "platform/PdfSurface.h"
 #include "tests/support/TestSupport.h"

@@ -42,27 +42,26 @@ void QuitGuard::request(QuitRequest request) {
   }
   const auto shown = [this](int) { openAlert_ = nullptr; };
   switch (decideQuit(hooks_.facts())) {
-    case QuitDecision::quitNow:
-      hooks_.quit();
-      return;
+    case QuitDecision::quitNow: hooks_.quit(); return;
     case QuitDecision::refuseExportBusy: {
       const bool closing = request == QuitRequest::closeMainWindow;
-      openAlert_ = showAlert({kExportBusy, kExportBusy, closing ? kExportBusyOnClose : kExportBusyOnQuit, {kBackToReport}, false},
-                [this, shown](int button) {
-                  shown(button);
-                  if (hooks_.bringPreviewForward) hooks_.bringPreviewForward();
-                });
+      openAlert_ = showAlert(
+          {kExportBusy, kExportBusy, closing ? kExportBusyOnClose : kExportBusyOnQuit, {kBackToReport}, false},
+          [this, shown](int button) {
+            shown(button);
+            if (hooks_.bringPreviewForward) hooks_.bringPreviewForward();
+          });
       break;
     }
     case QuitDecision::askUnsavedChanges:
       // Closing the dialog without a button keeps the window, like the first button: nothing is lost.
       openAlert_ = showAlert({kUnsaved, kUnsaved, kUnsavedDetail, {kGoBack, kQuitWithoutSaving}, false},
-                [this, shown](int button) {
-                  shown(button);
-                  if (button != 1) return;
-                  hooks_.discardPatch();
-                  hooks_.quit();
-                });
+                             [this, shown](int button) {
+                               shown(button);
+                               if (button != 1) return;
+                               hooks_.discardPatch();
+                               hooks_.quit();
+                             });
       break;
   }
 }

@@ -17,7 +17,7 @@ struct QuitFacts {
 };
 
 enum class QuitDecision {
-  refuseExportBusy,   // alert, bring the preview forward, keep running
+  refuseExportBusy,  // alert, bring the preview forward, keep running
   quitNow,
   askUnsavedChanges,  // first button keeps the window; the second discards the patch and quits
 };

@@ -47,7 +47,8 @@ void ShellDesktop::chooseSaveLocation(const std::string& proposedName, const std
                      }
                      g_object_unref(self);  // the reference taken when the dialog was made
                      (*done)(location);
-                   }), callback);
+                   }),
+                   callback);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

@@ -62,24 +62,26 @@ TEST(RelayEnvelope, LoneSurrogatesArriveAsIllFormedTextNotAsALostMessage) {
   const std::string noncharacter = "\xef\xb7\x90";  // U+FDD0, the first stand-in the reader could use
   struct Case {
     const char* name;
-    std::string body;      // the body's JSON text as the engine writes it
+    std::string body;               // the body's JSON text as the engine writes it
     nlohmann::json::string_t text;  // the text "t" of the body as the handler gets it
   };
   const Case cases[] = {
       {"a lone high half", R"({"t":"a\ud83d"})", "a\xed\xa0\xbd"},
-      {"a lone low half", R"({"t":"\ude00b"})", "\xed\xb8\x80" "b"},
-      {"a high half before another escape", R"({"t":"\ud83d\u0041"})", "\xed\xa0\xbd" "A"},
+      {"a lone low half", R"({"t":"\ude00b"})",
+       "\xed\xb8\x80"
+       "b"},
+      {"a high half before another escape", R"({"t":"\ud83d\u0041"})",
+       "\xed\xa0\xbd"
+       "A"},
       {"two high halves", R"({"t":"\ud83d\ud83d\ude00"})", "\xed\xa0\xbd\xf0\x9f\x98\x80"},
       {"a whole pair stays one character", R"({"t":"\ud83d\ude00"})", "\xf0\x9f\x98\x80"},
       {"an escaped backslash is no escape", R"({"t":"\\ud83d"})", "\\ud83d"},
-      {"the text already holds a stand-in", R"({"t":")" + noncharacter + R"(\udfff"})",
-       noncharacter + "\xed\xbf\xbf"},
+      {"the text already holds a stand-in", R"({"t":")" + noncharacter + R"(\udfff"})", noncharacter + "\xed\xbf\xbf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto message =
-        scriptMessageFromRelay(R"({"name":"nativeDocument","href":"file:///w/web/index.html","body":)" + c.body + "}",
-                               &view);
+    const auto message = scriptMessageFromRelay(
+        R"({"name":"nativeDocument","href":"file:///w/web/index.html","body":)" + c.body + "}", &view);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->body.at("t").get<std::string>(), c.text);
   }

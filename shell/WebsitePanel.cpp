@@ -57,8 +57,9 @@ std::string lower(std::string text) {
 // The website view's settings: scripts on, and nothing through which the site could reach the application.
 WebKitWebView* makeSiteView() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();  // no handlers, no user scripts
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", webkit_network_session_get_default(),
-                                            "user-content-manager", content, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", webkit_network_session_get_default(),
+                                   "user-content-manager", content, nullptr));
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -209,9 +210,7 @@ std::string WebsitePanel::externalText(const std::string& address, bool started)
   return "لم يُعثر على متصفح لفتح الموقع على هذا الجهاز؛ افتح متصفحًا واكتب فيه العنوان: " + shown;
 }
 
-bool WebsitePanel::isShown() const {
-  return overlay_ != nullptr && gtk_widget_get_visible(sitePanel_);
-}
+bool WebsitePanel::isShown() const { return overlay_ != nullptr && gtk_widget_get_visible(sitePanel_); }
 
 std::string WebsitePanel::statusText() const { return gtk_label_get_text(siteStatusLabel_); }
 bool WebsitePanel::canGoBack() const { return gtk_widget_get_sensitive(siteBackButton_); }
@@ -259,17 +258,14 @@ void WebsitePanel::onLoadChanged(WebKitWebView*, int event, WebsitePanel* self) 
       self->provisionalFailed_ = false;
       self->setStatus(kLoadingText);
       break;
-    case WEBKIT_LOAD_COMMITTED:
-      self->cancelTimeout();
-      break;
+    case WEBKIT_LOAD_COMMITTED: self->cancelTimeout(); break;
     case WEBKIT_LOAD_FINISHED:
       // WebKitGTK also reports a failed load as finished; the failure text stays then.
       self->cancelTimeout();
       if (!self->provisionalFailed_) self->setStatus(kLoadedText);
       self->refreshWebsiteButtons();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -305,7 +301,9 @@ int WebsitePanel::onDecidePolicy(WebKitWebView*, void* decisionPointer, int type
   return TRUE;
 }
 
-GtkWidget* WebsitePanel::onCreate(WebKitWebView* opener, void*, WebsitePanel* self) { return self->createPopup(opener); }
+GtkWidget* WebsitePanel::onCreate(WebKitWebView* opener, void*, WebsitePanel* self) {
+  return self->createPopup(opener);
+}
 
 GtkWidget* WebsitePanel::createPopup(WebKitWebView* opener) {
   // The popup shares the opener's session and settings; the same policies and popups of its own apply.
@@ -322,12 +320,14 @@ GtkWidget* WebsitePanel::createPopup(WebKitWebView* opener) {
   popupWindows_.push_back(GTK_WINDOW(window));
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closed, WebsitePanel*) {
                      if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(closed))) gtk_window_destroy(GTK_WINDOW(root));
-                   }), this);
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWindow* closed, WebsitePanel* panel) { panel->forgetPopup(closed); }),
+                   }),
                    this);
+  g_signal_connect(window, "destroy",
+                   G_CALLBACK(+[](GtkWindow* closed, WebsitePanel* panel) { panel->forgetPopup(closed); }), this);
   g_signal_connect(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* shown, WebsitePanel*) {
                      if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(shown))) gtk_window_present(GTK_WINDOW(root));
-                   }), this);
+                   }),
+                   this);
   return GTK_WIDGET(view);
 }
 
@@ -355,20 +355,23 @@ std::string WebsitePanel::downloadedText(const std::filesystem::path& file) {
 
 void WebsitePanel::watchDownload(WebKitDownload* download) {
   webkit_download_set_allow_overwrite(download, FALSE);
-  g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* d, const char* suggested, WebsitePanel*) {
-                     const auto folder = platform::DownloadNames::downloadFolder();
-                     const auto target = platform::DownloadNames::destination(folder, suggested != nullptr ? suggested : "");
-                     if (!target) {
-                       webkit_download_cancel(d);  // every candidate is taken: fail rather than replace a file
-                       return TRUE;
-                     }
-                     webkit_download_set_destination(d, target->c_str());
-                     return TRUE;
-                   }), this);
+  g_signal_connect(
+      download, "decide-destination", G_CALLBACK(+[](WebKitDownload* d, const char* suggested, WebsitePanel*) {
+        const auto folder = platform::DownloadNames::downloadFolder();
+        const auto target = platform::DownloadNames::destination(folder, suggested != nullptr ? suggested : "");
+        if (!target) {
+          webkit_download_cancel(d);  // every candidate is taken: fail rather than replace a file
+          return TRUE;
+        }
+        webkit_download_set_destination(d, target->c_str());
+        return TRUE;
+      }),
+      this);
   g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, WebsitePanel* panel) {
                      g_object_set_data(G_OBJECT(d), kFailedKey, GINT_TO_POINTER(1));
                      panel->setStatus(kDownloadFailedText);
-                   }), this);
+                   }),
+                   this);
   // "finished" also follows a failure; the failed text stays then.
   g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, WebsitePanel* panel) {
                      if (g_object_get_data(G_OBJECT(d), kFailedKey) != nullptr) return;

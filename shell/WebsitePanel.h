@@ -60,8 +60,8 @@ class WebsitePanel {
   void attach(GtkWindow* window, GtkWidget* pageView);
 
   // Button and message actions.
-  void show();      // over the page; the first showing loads the home address
-  void close();     // back to the page; the site keeps loading and keeps its history
+  void show();   // over the page; the first showing loads the home address
+  void close();  // back to the page; the site keeps loading and keeps its history
   void goBack();
   void goForward();
   void goHome();

@@ -29,7 +29,7 @@ class LoopbackSite {
  public:
   LoopbackSite() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -49,8 +49,8 @@ class LoopbackSite {
 
  private:
   static std::string page(const std::string& title, const std::string& body) {
-    return "<!doctype html><html dir=rtl><head><meta charset=utf-8><title>" + title + "</title></head><body style='font:20px sans-serif'>" +
-           body + "</body></html>";
+    return "<!doctype html><html dir=rtl><head><meta charset=utf-8><title>" + title +
+           "</title></head><body style='font:20px sans-serif'>" + body + "</body></html>";
   }
   std::string answer(const std::string& path) const {
     std::string type = "text/html; charset=utf-8", extra, body;
@@ -69,8 +69,8 @@ class LoopbackSite {
     } else {
       return "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
     }
-    return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n" + extra + "Content-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n" + extra +
+           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   }
   void serve() {
     while (!stopping_) {
@@ -124,7 +124,9 @@ class WebsitePanelTest : public ::testing::Test {
     panel->attach(window, page);
     return panel;
   }
-  bool loaded() { return panel->statusText() == WebsitePanel::kLoadedText && !webkit_web_view_is_loading(panel->siteView()); }
+  bool loaded() {
+    return panel->statusText() == WebsitePanel::kLoadedText && !webkit_web_view_is_loading(panel->siteView());
+  }
   // Opens the site, lets its own script open a popup (as a click on a form link would) and waits until the
   // popup is shown with its page.
   void openPopup(WebKitWebView*& popupView);
@@ -154,7 +156,8 @@ TEST_F(WebsitePanelTest, OpenBackHistoryAndReturnToThePage) {
   EXPECT_FALSE(panel->canGoBack());
 
   runScript(panel->siteView(), "document.getElementById('two').click()");
-  ASSERT_TRUE(iterateMainLoopUntil([&] { return loaded() && g_str_has_suffix(webkit_web_view_get_uri(panel->siteView()), "/two"); }));
+  ASSERT_TRUE(iterateMainLoopUntil(
+      [&] { return loaded() && g_str_has_suffix(webkit_web_view_get_uri(panel->siteView()), "/two"); }));
   EXPECT_TRUE(panel->canGoBack());
   EXPECT_FALSE(panel->canGoForward());
   panel->goBack();
@@ -174,7 +177,8 @@ TEST_F(WebsitePanelTest, OpenBackHistoryAndReturnToThePage) {
 // The texts of every label and button under the widget.
 void collectTexts(GtkWidget* widget, std::vector<std::string>& texts) {
   if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
-  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr; child = gtk_widget_get_next_sibling(child)) {
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
     collectTexts(child, texts);
   }
 }
@@ -196,7 +200,7 @@ TEST_F(WebsitePanelTest, TheHeaderNamesTheBrowserInLinuxWords) {
 TEST_F(WebsitePanelTest, AClosedPortShowsTheFailureAndRefreshRetriesHome) {
   // A port that was just free: nothing listens there.
   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address {};
+  sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -205,13 +209,16 @@ TEST_F(WebsitePanelTest, AClosedPortShowsTheFailureAndRefreshRetriesHome) {
   ::close(probe);
   open("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
   panel->show();
-  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->statusText() == WebsitePanel::kFailedText; })) << panel->statusText();
+  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->statusText() == WebsitePanel::kFailedText; }))
+      << panel->statusText();
   ASSERT_TRUE(iterateMainLoopUntil([&] { return !webkit_web_view_is_loading(panel->siteView()); }));
   EXPECT_EQ(panel->statusText(), WebsitePanel::kFailedText);  // the engine's "finished" does not hide it
   EXPECT_FALSE(panel->canGoBack());
   EXPECT_FALSE(panel->canGoForward());
   panel->refresh();
-  ASSERT_TRUE(iterateMainLoopUntil([&] { return panel->statusText() == WebsitePanel::kFailedText && !webkit_web_view_is_loading(panel->siteView()); }));
+  ASSERT_TRUE(iterateMainLoopUntil([&] {
+    return panel->statusText() == WebsitePanel::kFailedText && !webkit_web_view_is_loading(panel->siteView());
+  }));
 }
 
 // "فتح في المتصفح" hands the address shown to the system's browser, which says nothing back: the status line

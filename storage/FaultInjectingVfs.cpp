@@ -54,7 +54,9 @@ int shimClose(sqlite3_file* f) {
   const int rc = shim(f)->real()->pMethods ? shim(f)->real()->pMethods->xClose(shim(f)->real()) : SQLITE_OK;
   return rc;
 }
-int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return shim(f)->real()->pMethods->xRead(shim(f)->real(), b, n, o); }
+int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+  return shim(f)->real()->pMethods->xRead(shim(f)->real(), b, n, o);
+}
 int shimWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
   if (faultNow()) return errorFor(SQLITE_IOERR_WRITE);
   return shim(f)->real()->pMethods->xWrite(shim(f)->real(), b, n, o);
@@ -67,7 +69,9 @@ int shimSync(sqlite3_file* f, int flags) {
   if (faultNow()) return errorFor(SQLITE_IOERR_FSYNC);
   return shim(f)->real()->pMethods->xSync(shim(f)->real(), flags);
 }
-int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return shim(f)->real()->pMethods->xFileSize(shim(f)->real(), size); }
+int shimFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  return shim(f)->real()->pMethods->xFileSize(shim(f)->real(), size);
+}
 int shimLock(sqlite3_file* f, int level) {
   if (shim(f)->readOnlyMain && state().readOnlyBusy.load()) {
     ++state().busyAnswers;
@@ -76,23 +80,52 @@ int shimLock(sqlite3_file* f, int level) {
   return shim(f)->real()->pMethods->xLock(shim(f)->real(), level);
 }
 int shimUnlock(sqlite3_file* f, int level) { return shim(f)->real()->pMethods->xUnlock(shim(f)->real(), level); }
-int shimCheckReservedLock(sqlite3_file* f, int* out) { return shim(f)->real()->pMethods->xCheckReservedLock(shim(f)->real(), out); }
-int shimFileControl(sqlite3_file* f, int op, void* arg) { return shim(f)->real()->pMethods->xFileControl(shim(f)->real(), op, arg); }
+int shimCheckReservedLock(sqlite3_file* f, int* out) {
+  return shim(f)->real()->pMethods->xCheckReservedLock(shim(f)->real(), out);
+}
+int shimFileControl(sqlite3_file* f, int op, void* arg) {
+  return shim(f)->real()->pMethods->xFileControl(shim(f)->real(), op, arg);
+}
 int shimSectorSize(sqlite3_file* f) { return shim(f)->real()->pMethods->xSectorSize(shim(f)->real()); }
-int shimDeviceCharacteristics(sqlite3_file* f) { return shim(f)->real()->pMethods->xDeviceCharacteristics(shim(f)->real()); }
+int shimDeviceCharacteristics(sqlite3_file* f) {
+  return shim(f)->real()->pMethods->xDeviceCharacteristics(shim(f)->real());
+}
 int shimShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
   return shim(f)->real()->pMethods->xShmMap(shim(f)->real(), page, size, extend, out);
 }
-int shimShmLock(sqlite3_file* f, int offset, int n, int flags) { return shim(f)->real()->pMethods->xShmLock(shim(f)->real(), offset, n, flags); }
+int shimShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return shim(f)->real()->pMethods->xShmLock(shim(f)->real(), offset, n, flags);
+}
 void shimShmBarrier(sqlite3_file* f) { shim(f)->real()->pMethods->xShmBarrier(shim(f)->real()); }
-int shimShmUnmap(sqlite3_file* f, int deleteFlag) { return shim(f)->real()->pMethods->xShmUnmap(shim(f)->real(), deleteFlag); }
-int shimFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return shim(f)->real()->pMethods->xFetch(shim(f)->real(), o, n, p); }
-int shimUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return shim(f)->real()->pMethods->xUnfetch(shim(f)->real(), o, p); }
+int shimShmUnmap(sqlite3_file* f, int deleteFlag) {
+  return shim(f)->real()->pMethods->xShmUnmap(shim(f)->real(), deleteFlag);
+}
+int shimFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+  return shim(f)->real()->pMethods->xFetch(shim(f)->real(), o, n, p);
+}
+int shimUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
+  return shim(f)->real()->pMethods->xUnfetch(shim(f)->real(), o, p);
+}
 
-const sqlite3_io_methods kMethods = {
-    3,           shimClose,      shimRead,       shimWrite,      shimTruncate,         shimSync,
-    shimFileSize, shimLock,      shimUnlock,     shimCheckReservedLock, shimFileControl, shimSectorSize,
-    shimDeviceCharacteristics, shimShmMap, shimShmLock, shimShmBarrier, shimShmUnmap, shimFetch, shimUnfetch};
+const sqlite3_io_methods kMethods = {3,
+                                     shimClose,
+                                     shimRead,
+                                     shimWrite,
+                                     shimTruncate,
+                                     shimSync,
+                                     shimFileSize,
+                                     shimLock,
+                                     shimUnlock,
+                                     shimCheckReservedLock,
+                                     shimFileControl,
+                                     shimSectorSize,
+                                     shimDeviceCharacteristics,
+                                     shimShmMap,
+                                     shimShmLock,
+                                     shimShmBarrier,
+                                     shimShmUnmap,
+                                     shimFetch,
+                                     shimUnfetch};
 
 int shimOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   ShimFile* wrapper = shim(file);
@@ -105,8 +138,12 @@ int shimOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
 }
 
 int shimDelete(sqlite3_vfs*, const char* name, int syncDir) { return realVfs->xDelete(realVfs, name, syncDir); }
-int shimAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return realVfs->xAccess(realVfs, name, flags, out); }
-int shimFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return realVfs->xFullPathname(realVfs, name, n, out); }
+int shimAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return realVfs->xAccess(realVfs, name, flags, out);
+}
+int shimFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return realVfs->xFullPathname(realVfs, name, n, out);
+}
 void* shimDlOpen(sqlite3_vfs*, const char* name) { return realVfs->xDlOpen(realVfs, name); }
 void shimDlError(sqlite3_vfs*, int n, char* out) { realVfs->xDlError(realVfs, n, out); }
 void (*shimDlSym(sqlite3_vfs*, void* h, const char* s))(void) { return realVfs->xDlSym(realVfs, h, s); }

@@ -63,11 +63,11 @@ bool isArrayOfObjects(const Json* value) {
 // The result of the version gate's reads on one connection.
 enum class GateVerdict {
   pass,
-  compileFailed,     // a statement of the gate could not be compiled
-  versionUnreadable, // "PRAGMA user_version" gave no row
-  versionOutOfRange, // below 0 or above 1
-  tablesUnreadable,  // the table query ended with an error
-  tablesMissing,     // version 1 without exactly the two state tables
+  compileFailed,      // a statement of the gate could not be compiled
+  versionUnreadable,  // "PRAGMA user_version" gave no row
+  versionOutOfRange,  // below 0 or above 1
+  tablesUnreadable,   // the table query ended with an error
+  tablesMissing,      // version 1 without exactly the two state tables
 };
 
 // Reads the user version and, for version 1, which state tables exist.
@@ -85,7 +85,8 @@ GateVerdict readVersionGate(sqlite3* db, int& version) {
 
   raw = nullptr;
   const int tablesCompiled = sqlite3_prepare_v2(
-      db, "SELECT name FROM sqlite_master WHERE type='table' AND name IN ('state_items','state_sections')", -1, &raw, nullptr);
+      db, "SELECT name FROM sqlite_master WHERE type='table' AND name IN ('state_items','state_sections')", -1, &raw,
+      nullptr);
   platform::SQLiteStatement tables(raw);
   if (tablesCompiled != SQLITE_OK || !tables) return GateVerdict::compileFailed;
   std::set<std::string> names;
@@ -218,7 +219,8 @@ void AttendanceSQLiteStore::save(const Json& state) const {
   withConnection([&](StoreConnection& connection) {
     connection.writeTransaction([&] {
       connection.execute("CREATE TEMP TABLE IF NOT EXISTS seen_sections (section TEXT PRIMARY KEY)");
-      connection.execute("CREATE TEMP TABLE IF NOT EXISTS seen_items (kind TEXT, row_key TEXT, PRIMARY KEY(kind,row_key))");
+      connection.execute(
+          "CREATE TEMP TABLE IF NOT EXISTS seen_items (kind TEXT, row_key TEXT, PRIMARY KEY(kind,row_key))");
       connection.execute("DELETE FROM seen_sections; DELETE FROM seen_items");
 
       auto sectionUpsert = connection.prepare(
@@ -315,7 +317,8 @@ std::optional<Json> AttendanceSQLiteStore::load() const {
       if (step != SQLITE_ROW) {
         throw QuorvelStorageFailure::sqlite("لم تكتمل قراءة الحركات والأرشيف: " + connection.errorMessage());
       }
-      if (items.columnIsNull(0) || items.columnIsNull(1)) throw QuorvelStorageFailure::invalidState("صف محفوظ غير قابل للقراءة");
+      if (items.columnIsNull(0) || items.columnIsNull(1))
+        throw QuorvelStorageFailure::invalidState("صف محفوظ غير قابل للقراءة");
       Json item = decode(items.columnText(1));
       if (!item.is_object()) throw QuorvelStorageFailure::invalidState("صف محفوظ غير قابل للقراءة");
       const std::string kind = items.columnText(0);
@@ -408,7 +411,8 @@ Json AttendanceSQLiteStore::readPage(std::string_view kind, std::int64_t offset,
   checkPageArguments(kind, offset, limit);
   Json page;
   withConnection([&](StoreConnection& connection) {
-    auto statement = connection.prepare("SELECT payload FROM state_items WHERE kind=? ORDER BY position LIMIT ? OFFSET ?");
+    auto statement =
+        connection.prepare("SELECT payload FROM state_items WHERE kind=? ORDER BY position LIMIT ? OFFSET ?");
     StoreConnection::bind(statement, 1, kind);
     StoreConnection::bind(statement, 2, limit);
     StoreConnection::bind(statement, 3, offset);

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 using namespace storage::test;
 using quorvel::test::TempDir;
 
-
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -35,8 +34,10 @@ struct PrivateTemporaryFolder {
   std::string previous = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
   PrivateTemporaryFolder() { ::setenv("TMPDIR", folder.path().c_str(), 1); }
   ~PrivateTemporaryFolder() {
-    if (previous.empty()) ::unsetenv("TMPDIR");
-    else ::setenv("TMPDIR", previous.c_str(), 1);
+    if (previous.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", previous.c_str(), 1);
   }
 };
 
@@ -55,8 +56,9 @@ TEST(StoreIntegrity, PassesOnHealthyAndFailsOnDamagedDatabases) {
   store.save(smallState());
   store.verifyIntegrity();
   // An index that no longer matches its table: SQLite reports it in the first row.
-  query(store.url(), "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql='CREATE INDEX items_order_idx ON state_items(kind)' "
-                     "WHERE name='items_order_idx'; PRAGMA writable_schema=OFF;");
+  query(store.url(),
+        "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql='CREATE INDEX items_order_idx ON state_items(kind)' "
+        "WHERE name='items_order_idx'; PRAGMA writable_schema=OFF;");
   EXPECT_STORAGE_FAILURE(AttendanceSQLiteStore(store.url()).verifyIntegrity(), verification, "integrity_check");
 }
 
@@ -64,7 +66,9 @@ TEST(StoreIntegrity, ForeignKeyViolationsAreReported) {
   TempDir dir;
   AttendanceSQLiteStore store(dir / "work.sqlite");
   store.save(smallState());
-  query(store.url(), "CREATE TABLE parent(id INTEGER PRIMARY KEY); CREATE TABLE child(p REFERENCES parent(id)); INSERT INTO child VALUES(5);");
+  query(
+      store.url(),
+      "CREATE TABLE parent(id INTEGER PRIMARY KEY); CREATE TABLE child(p REFERENCES parent(id)); INSERT INTO child VALUES(5);");
   EXPECT_STORAGE_FAILURE(store.verifyIntegrity(), verification, "foreign_key_check");
 }
 
@@ -79,7 +83,8 @@ TEST(StoreBackup, RefusesToCopyOntoItself) {
   TempDir dir;
   AttendanceSQLiteStore store(dir / "work.sqlite");
   store.save(smallState());
-  EXPECT_STORAGE_FAILURE(store.backup(dir / "." / "work.sqlite"), invalidState, "وجهة النسخة الاحتياطية هي القاعدة نفسها");
+  EXPECT_STORAGE_FAILURE(store.backup(dir / "." / "work.sqlite"), invalidState,
+                         "وجهة النسخة الاحتياطية هي القاعدة نفسها");
   EXPECT_EQ(*store.load(), smallState());
 }
 
@@ -152,7 +157,8 @@ TEST(StoreBackup, AStaleJournalBesideTheDestinationIsNotReplayedOntoTheNewCopy) 
   {
     sqlite3* reader = nullptr;
     sqlite3_open(destination.c_str(), &reader);
-    sqlite3_exec(reader, "PRAGMA journal_mode=WAL; UPDATE state_sections SET payload='{\"stale\":1}' WHERE section='settings'",
+    sqlite3_exec(reader,
+                 "PRAGMA journal_mode=WAL; UPDATE state_sections SET payload='{\"stale\":1}' WHERE section='settings'",
                  nullptr, nullptr, nullptr);
     const fs::path wal = destination.string() + "-wal";
     fs::copy_file(wal, dir / "kept-wal");
@@ -175,8 +181,10 @@ TEST(StoreBackup, BusySourceGivesUpAfterTheHundredthBusyStep) {
   query(store.url(), "PRAGMA journal_mode=DELETE");
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(store.url().c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE state_sections SET payload=payload",
-                         nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE state_sections SET payload=payload",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   const auto started = std::chrono::steady_clock::now();
   try {
     AttendanceSQLiteStore(store.url()).backup(destination);
@@ -199,7 +207,8 @@ TEST(StoreRestoreCheck, RefusesWhatIsNoUsableCopy) {
   EXPECT_THROW(AttendanceSQLiteStore::verifyBackupRestoration(dir / "text.sqlite"), QuorvelStorageFailure);
   EXPECT_EQ(platform::readFile(dir / "text.sqlite"), "not a SQLite database");
   AttendanceSQLiteStore empty(dir / "empty.sqlite");
-  EXPECT_STORAGE_FAILURE(AttendanceSQLiteStore::verifyBackupRestoration(empty.url()), verification, "النسخة خالية أو غير مكتملة");
+  EXPECT_STORAGE_FAILURE(AttendanceSQLiteStore::verifyBackupRestoration(empty.url()), verification,
+                         "النسخة خالية أو غير مكتملة");
   EXPECT_THROW(AttendanceSQLiteStore::verifyBackupRestoration(dir / "missing.sqlite"), std::system_error);
   EXPECT_THROW(AttendanceSQLiteStore::verifyBackupRestoration(dir.path()), std::system_error);
   EXPECT_TRUE(restoreCheckFolders().empty());

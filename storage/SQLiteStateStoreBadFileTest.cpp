@@ -21,7 +21,8 @@ using quorvel::test::TempDir;
 void writeHealthyDatabase(const fs::path& file) {
   AttendanceSQLiteStore store(file);
   Json state = smallState();
-  for (int i = 0; i < 3000; ++i) state["records"].push_back({{"employeeId", "E"}, {"date", std::to_string(i)}, {"n", std::string(60, 'x')}});
+  for (int i = 0; i < 3000; ++i)
+    state["records"].push_back({{"employeeId", "E"}, {"date", std::to_string(i)}, {"n", std::string(60, 'x')}});
   store.save(state);
 }
 
@@ -63,23 +64,38 @@ TEST(StoreBadFiles, EachGivesItsErrorAndIsLeftAsItWas) {
     bool openChangesFile;
   };
   const std::vector<Case> cases = {
-      {"empty file (SQLite's empty database: it gets the schema)", [](const fs::path& p) { platform::writeFileAtomically(p, ""); },
-       {}, {C::verification, "النسخة خالية أو غير مكتملة"}, true},
-      {"21 bytes of text", [](const fs::path& p) { platform::writeFileAtomically(p, "not a SQLite database"); },
-       {C::sqlite, "file is not a database"}, {C::sqlite, "file is not a database"}, false},
+      {"empty file (SQLite's empty database: it gets the schema)",
+       [](const fs::path& p) { platform::writeFileAtomically(p, ""); },
+       {},
+       {C::verification, "النسخة خالية أو غير مكتملة"},
+       true},
+      {"21 bytes of text",
+       [](const fs::path& p) { platform::writeFileAtomically(p, "not a SQLite database"); },
+       {C::sqlite, "file is not a database"},
+       {C::sqlite, "file is not a database"},
+       false},
       {"truncated database",
        [](const fs::path& p) {
          writeHealthyDatabase(p);
          fs::resize_file(p, fs::file_size(p) / 2);
        },
-       {C::sqlite, "*"}, {C::sqlite, "*"}, false},
-      {"user_version 2", [](const fs::path& p) { query(p, "CREATE TABLE t(x); PRAGMA user_version=2;"); },
+       {C::sqlite, "*"},
+       {C::sqlite, "*"},
+       false},
+      {"user_version 2",
+       [](const fs::path& p) { query(p, "CREATE TABLE t(x); PRAGMA user_version=2;"); },
        {C::verification, "إصدار قاعدة البيانات أحدث من إصدار التطبيق أو غير قابل للقراءة"},
-       {C::verification, "إصدار قاعدة البيانات أحدث من إصدار التطبيق أو غير قابل للقراءة"}, false},
-      {"version 1 without its state tables", [](const fs::path& p) { query(p, "CREATE TABLE other(x); PRAGMA user_version=1;"); },
+       {C::verification, "إصدار قاعدة البيانات أحدث من إصدار التطبيق أو غير قابل للقراءة"},
+       false},
+      {"version 1 without its state tables",
+       [](const fs::path& p) { query(p, "CREATE TABLE other(x); PRAGMA user_version=1;"); },
        {C::verification, "قاعدة SQLite ناقصة البنية؛ أوقف التشغيل بدلاً من إنشاء جداول فارغة"},
-       {C::verification, "قاعدة SQLite ناقصة البنية؛ أوقف التشغيل بدلاً من إنشاء جداول فارغة"}, false},
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, {C::sqlite, "unable to open database file"}, {std::nullopt, "", true},
+       {C::verification, "قاعدة SQLite ناقصة البنية؛ أوقف التشغيل بدلاً من إنشاء جداول فارغة"},
+       false},
+      {"a folder",
+       [](const fs::path& p) { fs::create_directory(p); },
+       {C::sqlite, "unable to open database file"},
+       {std::nullopt, "", true},
        false},
   };
   for (const auto& c : cases) {

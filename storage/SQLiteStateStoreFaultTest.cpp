@@ -29,8 +29,10 @@ Json stateWith(int generation, int recordCount) {
   state["settings"]["generation"] = generation;
   state["records"] = Json::array();
   for (int i = 0; i < recordCount; ++i) {
-    state["records"].push_back({{"employeeId", "E" + std::to_string(i % 7)}, {"date", "d" + std::to_string(i)},
-                                {"status", (i + generation) % 3 == 0 ? "absent" : "present"}, {"note", std::string(40, 'x')}});
+    state["records"].push_back({{"employeeId", "E" + std::to_string(i % 7)},
+                                {"date", "d" + std::to_string(i)},
+                                {"status", (i + generation) % 3 == 0 ? "absent" : "present"},
+                                {"note", std::string(40, 'x')}});
   }
   return state;
 }
@@ -109,9 +111,11 @@ TEST_F(FaultTest, StagedApply) {
   Json chunk = {{"items", Json::array()}, {"removedItems", Json::array()}, {"sections", Json::array()}};
   for (int i = 0; i < 300; i += 3) {
     after["records"][i]["status"] = "late";
-    chunk["items"].push_back({{"kind", "records"}, {"key", after["records"][i]["employeeId"].get<std::string>() + "\x1f" +
-                                                              after["records"][i]["date"].get<std::string>()},
-                              {"position", i}, {"value", after["records"][i]}});
+    chunk["items"].push_back({{"kind", "records"},
+                              {"key", after["records"][i]["employeeId"].get<std::string>() + "\x1f" +
+                                          after["records"][i]["date"].get<std::string>()},
+                              {"position", i},
+                              {"value", after["records"][i]}});
   }
   chunk["sections"].push_back({{"key", "settings"}, {"value", {{"school", "patched"}}}});
   after["settings"] = {{"school", "patched"}};
@@ -122,7 +126,9 @@ TEST_F(FaultTest, StagedApply) {
         AttendanceSQLiteStore(dir / "work.sqlite").save(before);
         AttendanceSQLiteStore(dir / "stage.sqlite").stagePatchChunk(chunk);
       },
-      [&](const fs::path& dir) { AttendanceSQLiteStore(dir / "work.sqlite").applyStagedPatch(dir / "stage.sqlite", 1, true); },
+      [&](const fs::path& dir) {
+        AttendanceSQLiteStore(dir / "work.sqlite").applyStagedPatch(dir / "stage.sqlite", 1, true);
+      },
       wholeBeforeOrAfter(before, after));
 }
 
@@ -137,11 +143,14 @@ TEST_F(FaultTest, BackupCopy) {
           fs::create_directories(dir / "Backups");
           if (destinationExists) quorvel::test::writeText(dir / "Backups" / "copy.sqlite", "earlier copy");
         },
-        [&](const fs::path& dir) { AttendanceSQLiteStore(dir / "work.sqlite").backup(dir / "Backups" / "copy.sqlite"); },
+        [&](const fs::path& dir) {
+          AttendanceSQLiteStore(dir / "work.sqlite").backup(dir / "Backups" / "copy.sqlite");
+        },
         [&](const fs::path& dir, bool threw) {
           const fs::path destination = dir / "Backups" / "copy.sqlite";
           std::vector<std::string> names;
-          for (const auto& entry : fs::directory_iterator(dir / "Backups")) names.push_back(entry.path().filename().string());
+          for (const auto& entry : fs::directory_iterator(dir / "Backups"))
+            names.push_back(entry.path().filename().string());
           if (threw) {
             if (destinationExists) {
               EXPECT_EQ(platform::readFile(destination), "earlier copy");

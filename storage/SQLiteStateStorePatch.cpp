@@ -36,7 +36,9 @@ bool isItemKind(const Json& kind) {
   return kind.is_string() && (kind == "employees" || kind == "records" || kind == "sourceArchives");
 }
 
-bool isNonEmptyText(const Json* value) { return value != nullptr && value->is_string() && !value->get_ref<const std::string&>().empty(); }
+bool isNonEmptyText(const Json* value) {
+  return value != nullptr && value->is_string() && !value->get_ref<const std::string&>().empty();
+}
 
 // The five lists of a chunk, each empty when it is missing, not an array, or holds an element of the
 // wrong shape (one stray element empties its whole list).
@@ -235,7 +237,8 @@ void AttendanceSQLiteStore::resolveStageFragments() const {
   for (const auto& identifier : identifiers) {
     std::string joined;
     withConnection([&](StoreConnection& connection) {
-      auto statement = connection.prepare("SELECT part,total,data FROM delta_fragments WHERE identifier=? ORDER BY part");
+      auto statement =
+          connection.prepare("SELECT part,total,data FROM delta_fragments WHERE identifier=? ORDER BY part");
       StoreConnection::bind(statement, 1, identifier);
       int expected = 0;
       int total = 0;
@@ -249,7 +252,8 @@ void AttendanceSQLiteStore::resolveStageFragments() const {
         total = rowTotal;
         // The joined operation is bounded like a whole save, before it is built in memory.
         const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 2));
-        if (joined.size() + bytes > kMaximumJoinedBytes) throw QuorvelStorageFailure::invalidState("مجموعة أجزاء أكبر من الحد المسموح");
+        if (joined.size() + bytes > kMaximumJoinedBytes)
+          throw QuorvelStorageFailure::invalidState("مجموعة أجزاء أكبر من الحد المسموح");
         joined += statement.columnText(2);
         ++expected;
       }
@@ -262,14 +266,17 @@ void AttendanceSQLiteStore::resolveStageFragments() const {
     joined.clear();
     joined.shrink_to_fit();
     const Json* type = operation.is_object() ? jsonMember(operation, "type") : nullptr;
-    if (type == nullptr || !type->is_string()) throw QuorvelStorageFailure::invalidState("بيانات جزء غير قابلة للقراءة");
+    if (type == nullptr || !type->is_string())
+      throw QuorvelStorageFailure::invalidState("بيانات جزء غير قابلة للقراءة");
     stagePatchChunk(chunkForOperation(operation));
   }
 }
 
 std::int64_t AttendanceSQLiteStore::applyStagedPatch(const std::filesystem::path& at, std::int64_t expectedRevision,
                                                      bool school) const {
-  const auto standardized = [](const std::filesystem::path& p) { return std::filesystem::absolute(p).lexically_normal(); };
+  const auto standardized = [](const std::filesystem::path& p) {
+    return std::filesystem::absolute(p).lexically_normal();
+  };
   if (expectedRevision < 0 || standardized(at) == standardized(url_)) {
     throw QuorvelStorageFailure::invalidState("مرجع دفعة غير صالح");
   }

@@ -59,7 +59,11 @@ TEST_F(StageFixture, EntryRules) {
     Json chunk;
     const char* message;
   };
-  const std::string arabic80 = [] { std::string s = "op-"; for (int i = 0; i < 77; ++i) s += "ب"; return s; }();
+  const std::string arabic80 = [] {
+    std::string s = "op-";
+    for (int i = 0; i < 77; ++i) s += "ب";
+    return s;
+  }();
   const Case refused[] = {
       {{{"sections", Json::array({Json{{"key", "s"}}})}}, "تعديل قسم غير صالح"},
       {{{"sections", Json::array({Json{{"key", ""}, {"value", 1}}})}}, "تعديل قسم غير صالح"},
@@ -89,8 +93,9 @@ TEST_F(StageFixture, EntryRules) {
     EXPECT_STORAGE_FAILURE(stage.stagePatchChunk(chunk), invalidState, c.message);
     EXPECT_EQ(queryOne(stage.url(), "SELECT count(*) FROM delta_sections"), "0") << c.chunk.dump();
   }
-  stage.stagePatchChunk({{"fragments", Json::array({fragment(arabic80, 0, 100000, std::string(150000, 'a')), fragment("op-", 0, 1, "")})},
-                         {"items", Json::array({item("records", "k", 2.0, {{"employeeId", "E"}})})}});
+  stage.stagePatchChunk(
+      {{"fragments", Json::array({fragment(arabic80, 0, 100000, std::string(150000, 'a')), fragment("op-", 0, 1, "")})},
+       {"items", Json::array({item("records", "k", 2.0, {{"employeeId", "E"}})})}});
   EXPECT_EQ(queryOne(stage.url(), "SELECT count(*) FROM delta_fragments"), "2");
   EXPECT_EQ(queryOne(stage.url(), "SELECT position||'|'||employee_id||'|'||work_date FROM delta_items"), "2|E|");
 }
@@ -114,8 +119,9 @@ TEST_F(StageFixture, FragmentsResolveInIdentifierOrderAfterEveryChunk) {
   const std::string removeX = R"({"type":"removedItem","kind":"records","key":"X"})";
   const std::string section9 = R"({"type":"section","key":"s","value":9})";
   const std::string section10 = R"({"type":"section","key":"s","value":10})";
-  stage.stagePatchChunk({{"fragments", Json::array({fragment("op-rm", 1, 2, removeX.substr(10)), fragment("op-9", 0, 1, section9),
-                                                    fragment("op-10", 0, 1, section10)})}});
+  stage.stagePatchChunk(
+      {{"fragments", Json::array({fragment("op-rm", 1, 2, removeX.substr(10)), fragment("op-9", 0, 1, section9),
+                                  fragment("op-10", 0, 1, section10)})}});
   stage.stagePatchChunk({{"fragments", Json::array({fragment("op-rm", 0, 2, removeX.substr(0, 10))})},
                          {"items", Json::array({item("records", "X", 0, Json::object())})}});
   stage.resolveStageFragments();
@@ -139,7 +145,9 @@ TEST_F(StageFixture, BrokenFragmentSets) {
       {{fragment("op-a", 0, 1, "[]")}, C::invalidState, "بيانات جزء غير قابلة للقراءة"},
       {{fragment("op-a", 0, 1, R"({"type":3})")}, C::invalidState, "بيانات جزء غير قابلة للقراءة"},
       {{fragment("op-a", 0, 1, R"({"type":"rename"})")}, C::invalidState, "نوع تعديل غير مسموح"},
-      {{fragment("op-a", 0, 1, R"({"type":"item","kind":"records","key":"k","value":{}})")}, C::invalidState, "حركة غير صالحة"},
+      {{fragment("op-a", 0, 1, R"({"type":"item","kind":"records","key":"k","value":{}})")},
+       C::invalidState,
+       "حركة غير صالحة"},
       {{fragment("op-a", 0, 1, "{")}, C::sqlite, nullptr},
       {{fragment("op-a", 0, 1, "\"scalar\"")}, C::sqlite, nullptr},
   };
@@ -179,10 +187,11 @@ TEST(StageResolve, JoinedFragmentSetIsBounded) {
     TempDir dir;
     AttendanceSQLiteStore stage(dir / "stage.sqlite");
     stage.stagePatchChunk(Json::object());
-    query(stage.url(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<466) "
-                       "INSERT INTO delta_fragments(identifier,part,total,data) SELECT 'op-big', i, 467, "
-                       "CASE WHEN i<466 THEN hex(zeroblob(75000)) ELSE substr(hex(zeroblob(50000)),1," +
-                           std::to_string(c.lastPartBytes) + ") END FROM n");
+    query(stage.url(),
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<466) "
+          "INSERT INTO delta_fragments(identifier,part,total,data) SELECT 'op-big', i, 467, "
+          "CASE WHEN i<466 THEN hex(zeroblob(75000)) ELSE substr(hex(zeroblob(50000)),1," +
+              std::to_string(c.lastPartBytes) + ") END FROM n");
     ASSERT_EQ(queryOne(stage.url(), "SELECT sum(length(data)) FROM delta_fragments"),
               std::to_string(466 * 150'000 + c.lastPartBytes));
     if (c.refusedBySize) {
@@ -212,11 +221,17 @@ struct ApplyFixture : ::testing::Test {
 
 TEST_F(ApplyFixture, AppliesOnTheExpectedRevision) {
   auto s = stage();
-  s.stagePatchChunk({{"items", Json::array({item("records", "E1\x1f" "2026-10-01", 0,
-                                                 {{"employeeId", "E1"}, {"date", "2026-10-01"}, {"status", "late"}}),
-                                            item("records", "E3\x1f" "2026-10-02", 7, {{"employeeId", "E3"}, {"date", "2026-10-02"}})})},
+  s.stagePatchChunk({{"items", Json::array({item("records",
+                                                 "E1\x1f"
+                                                 "2026-10-01",
+                                                 0, {{"employeeId", "E1"}, {"date", "2026-10-01"}, {"status", "late"}}),
+                                            item("records",
+                                                 "E3\x1f"
+                                                 "2026-10-02",
+                                                 7, {{"employeeId", "E3"}, {"date", "2026-10-02"}})})},
                      {"sections", Json::array({Json{{"key", "dailySchedules"}, {"value", {{"a", 1}}}}})},
-                     {"removedItems", Json::array({Json{{"kind", "sourceArchives"}, {"key", "A1"}}, Json{{"kind", "records"}, {"key", "none"}}})}});
+                     {"removedItems", Json::array({Json{{"kind", "sourceArchives"}, {"key", "A1"}},
+                                                   Json{{"kind", "records"}, {"key", "none"}}})}});
   const std::string before = store.lastSavedAt();
   EXPECT_EQ(store.applyStagedPatch(stagePath, 1, true), 2);
   EXPECT_EQ(store.revision(), 2);
@@ -226,7 +241,8 @@ TEST_F(ApplyFixture, AppliesOnTheExpectedRevision) {
   EXPECT_EQ(state["records"][2]["employeeId"], "E3");
   EXPECT_EQ(state["sourceArchives"], Json::array());
   EXPECT_EQ(state["dailySchedules"], Json({{"a", 1}}));
-  EXPECT_EQ(queryOne(store.url(), "SELECT employee_id||'|'||work_date FROM state_items WHERE row_key LIKE 'E3%'"), "E3|2026-10-02");
+  EXPECT_EQ(queryOne(store.url(), "SELECT employee_id||'|'||work_date FROM state_items WHERE row_key LIKE 'E3%'"),
+            "E3|2026-10-02");
   EXPECT_FALSE(store.lastSavedAt().empty());
   (void)before;
   // The stage file is only read.
@@ -234,13 +250,18 @@ TEST_F(ApplyFixture, AppliesOnTheExpectedRevision) {
 }
 
 TEST_F(ApplyFixture, RefusalsLeaveTheDatabaseUnchanged) {
-  const auto snapshot = [&] { return query(store.url(), "SELECT * FROM state_sections UNION ALL SELECT kind||row_key||payload,position FROM state_items"); };
+  const auto snapshot = [&] {
+    return query(store.url(),
+                 "SELECT * FROM state_sections UNION ALL SELECT kind||row_key||payload,position FROM state_items");
+  };
   const auto before = snapshot();
   auto s = stage();
   s.stagePatchChunk({{"items", Json::array({item("records", "k", 0, {{"a", 1}})})}});
   EXPECT_STORAGE_FAILURE(store.applyStagedPatch(stagePath, -1, true), invalidState, "مرجع دفعة غير صالح");
-  EXPECT_STORAGE_FAILURE(store.applyStagedPatch(dir / "." / "work.sqlite", 1, true), invalidState, "مرجع دفعة غير صالح");
-  EXPECT_STORAGE_FAILURE(store.applyStagedPatch(dir / "x" / ".." / "work.sqlite", 1, true), invalidState, "مرجع دفعة غير صالح");
+  EXPECT_STORAGE_FAILURE(store.applyStagedPatch(dir / "." / "work.sqlite", 1, true), invalidState,
+                         "مرجع دفعة غير صالح");
+  EXPECT_STORAGE_FAILURE(store.applyStagedPatch(dir / "x" / ".." / "work.sqlite", 1, true), invalidState,
+                         "مرجع دفعة غير صالح");
   EXPECT_STORAGE_FAILURE(store.applyStagedPatch(stagePath, 0, true), verification,
                          "تغيرت القاعدة أثناء الحفظ؛ يلزم إعادة تحميلها قبل التعديل");
   EXPECT_EQ(snapshot(), before);
@@ -248,14 +269,16 @@ TEST_F(ApplyFixture, RefusalsLeaveTheDatabaseUnchanged) {
   TempDir other;
   EXPECT_THROW(store.applyStagedPatch(other / "missing.sqlite", 1, true), QuorvelStorageFailure);
   EXPECT_FALSE(fs::exists(other / "missing.sqlite"));  // not created by the attempt
-  AttendanceSQLiteStore bare(other / "bare.sqlite");  // no delta tables
+  AttendanceSQLiteStore bare(other / "bare.sqlite");   // no delta tables
   EXPECT_THROW(store.applyStagedPatch(bare.url(), 1, false), QuorvelStorageFailure);
   AttendanceSQLiteStore removesSettings(other / "rm.sqlite");
   removesSettings.stagePatchChunk({{"removedSections", Json::array({"settings"})}});
-  EXPECT_STORAGE_FAILURE(store.applyStagedPatch(removesSettings.url(), 1, true), invalidState, "لا يمكن حفظ قاعدة دون الإعدادات");
+  EXPECT_STORAGE_FAILURE(store.applyStagedPatch(removesSettings.url(), 1, true), invalidState,
+                         "لا يمكن حفظ قاعدة دون الإعدادات");
   AttendanceSQLiteStore arraySettings(other / "arr.sqlite");
   arraySettings.stagePatchChunk({{"sections", Json::array({Json{{"key", "settings"}, {"value", Json::array()}}})}});
-  EXPECT_STORAGE_FAILURE(store.applyStagedPatch(arraySettings.url(), 1, true), invalidState, "لا يمكن حفظ قاعدة دون الإعدادات");
+  EXPECT_STORAGE_FAILURE(store.applyStagedPatch(arraySettings.url(), 1, true), invalidState,
+                         "لا يمكن حفظ قاعدة دون الإعدادات");
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(store.revision(), 1);
   // The stage file was detached every time: it can be removed and used again.
@@ -272,7 +295,11 @@ TEST_F(ApplyFixture, TrainingIdentityGuard) {
       {{{"items", Json::array({item("employees", "x", 0, {{"id", "E9"}, {"national", "0000000012"}})})}}, true},
       {{{"items", Json::array({item("employees", "x", 0, {{"id", "E9"}, {"national", "00000000123"}})})}}, false},
       {{{"items", Json::array({item("records", "x", 0, {{"employeeId", "fiction-employee-2"}})})}}, true},
-      {{{"removedItems", Json::array({Json{{"kind", "records"}, {"key", "fiction-employee-2\x1f" "d"}}})}}, false},
+      {{{"removedItems", Json::array({Json{{"kind", "records"},
+                                           {"key",
+                                            "fiction-employee-2\x1f"
+                                            "d"}}})}},
+       false},
   };
   int expected = 1;
   for (const auto& c : cases) {
@@ -280,7 +307,8 @@ TEST_F(ApplyFixture, TrainingIdentityGuard) {
     AttendanceSQLiteStore s(caseDir / "stage.sqlite");
     s.stagePatchChunk(c.staged);
     if (c.refused) {
-      EXPECT_STORAGE_FAILURE(store.applyStagedPatch(s.url(), expected, true), verification, "تم منع اختلاط بيانات التدريب ببيانات المدرسة");
+      EXPECT_STORAGE_FAILURE(store.applyStagedPatch(s.url(), expected, true), verification,
+                             "تم منع اختلاط بيانات التدريب ببيانات المدرسة");
       EXPECT_EQ(store.applyStagedPatch(s.url(), expected, false), expected + 1);  // other datasets take it
     } else {
       EXPECT_EQ(store.applyStagedPatch(s.url(), expected, true), expected + 1);

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 using namespace storage::test;
 using quorvel::test::TempDir;
 
-
 // ----- format, gate, connection layer
 
 TEST(StoreFormat, NewFileGetsSchemaVersionAndPermissions) {
@@ -31,9 +30,9 @@ TEST(StoreFormat, NewFileGetsSchemaVersionAndPermissions) {
   EXPECT_EQ(queryOne(file, "PRAGMA user_version"), "1");
   EXPECT_EQ(queryOne(file, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(query(file, "SELECT name FROM sqlite_master ORDER BY name"),
-            (std::vector<std::string>{"items_order_idx", "movement_lookup_idx", "save_metadata", "sqlite_autoindex_save_metadata_1",
-                                      "sqlite_autoindex_state_items_1", "sqlite_autoindex_state_sections_1", "state_items",
-                                      "state_sections"}));
+            (std::vector<std::string>{"items_order_idx", "movement_lookup_idx", "save_metadata",
+                                      "sqlite_autoindex_save_metadata_1", "sqlite_autoindex_state_items_1",
+                                      "sqlite_autoindex_state_sections_1", "state_items", "state_sections"}));
   EXPECT_FALSE(store.isInitialized());
   EXPECT_EQ(store.lastSavedAt(), "");
   EXPECT_EQ(store.revision(), 0);
@@ -70,10 +69,11 @@ TEST(StoreFormat, VersionGateRefusesWithoutTouchingTheFile) {
 TEST(StoreFormat, OlderFilesAreCompletedInPlace) {
   TempDir dir;
   const fs::path file = dir / "v0.sqlite";
-  query(file, "CREATE TABLE state_sections (section TEXT PRIMARY KEY, payload TEXT NOT NULL);"
-              "CREATE TABLE state_items (kind TEXT NOT NULL, row_key TEXT NOT NULL, position INTEGER NOT NULL,"
-              " employee_id TEXT, work_date TEXT, payload TEXT NOT NULL, PRIMARY KEY(kind,row_key));"
-              "INSERT INTO state_sections VALUES('settings','{}'),('__quorvel_revision','7');");
+  query(file,
+        "CREATE TABLE state_sections (section TEXT PRIMARY KEY, payload TEXT NOT NULL);"
+        "CREATE TABLE state_items (kind TEXT NOT NULL, row_key TEXT NOT NULL, position INTEGER NOT NULL,"
+        " employee_id TEXT, work_date TEXT, payload TEXT NOT NULL, PRIMARY KEY(kind,row_key));"
+        "INSERT INTO state_sections VALUES('settings','{}'),('__quorvel_revision','7');");
   AttendanceSQLiteStore store(file);
   EXPECT_EQ(queryOne(file, "PRAGMA user_version"), "1");
   EXPECT_EQ(queryOne(file, "SELECT count(*) FROM sqlite_master WHERE name='save_metadata'"), "1");
@@ -89,7 +89,8 @@ TEST(StoreFormat, OlderFilesAreCompletedInPlace) {
 TEST(StoreFormat, FailureDescriptionIsPrefixThenMessage) {
   EXPECT_STREQ(QuorvelStorageFailure::sqlite("فشل ربط البيانات").what(), "خطأ تخزين SQLite: فشل ربط البيانات");
   EXPECT_STREQ(QuorvelStorageFailure::invalidState("x").what(), "حالة بيانات غير صالحة: x");
-  EXPECT_STREQ(QuorvelStorageFailure::verification("integrity_check").what(), "تعذّر التحقق من سلامة النسخة: integrity_check");
+  EXPECT_STREQ(QuorvelStorageFailure::verification("integrity_check").what(),
+               "تعذّر التحقق من سلامة النسخة: integrity_check");
 }
 
 TEST(StoreFormat, RevisionPayloads) {
@@ -97,9 +98,9 @@ TEST(StoreFormat, RevisionPayloads) {
     const char* payload;
     std::int64_t revision;  // -1: refused
   };
-  const Case cases[] = {{"7", 7},   {"+7", 7},  {"0", 0},       {"9223372036854775807", INT64_MAX},
-                        {"-1", -1}, {"7a", -1}, {" 7", -1},     {"", -1},
-                        {"+", -1},  {"x", -1},  {"9223372036854775808", -1}};
+  const Case cases[] = {
+      {"7", 7}, {"+7", 7}, {"0", 0},  {"9223372036854775807", INT64_MAX}, {"-1", -1}, {"7a", -1}, {" 7", -1},
+      {"", -1}, {"+", -1}, {"x", -1}, {"9223372036854775808", -1}};
   for (const auto& c : cases) {
     TempDir dir;
     AttendanceSQLiteStore store(dir / "r.sqlite");
@@ -135,12 +136,19 @@ TEST(StoreSave, SaveAndLoadRoundTrip) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(*loaded, state);
   // Stored form: compact, sorted keys, escaped solidus, raw UTF-8.
-  EXPECT_EQ(queryOne(store.url(), "SELECT payload FROM state_items WHERE kind='sourceArchives'"), R"({"grid":"x\/y","id":"A1"})");
-  EXPECT_EQ(queryOne(store.url(), "SELECT payload FROM state_sections WHERE section='settings'"), "{\"school\":\"اختبار تقني\"}");
+  EXPECT_EQ(queryOne(store.url(), "SELECT payload FROM state_items WHERE kind='sourceArchives'"),
+            R"({"grid":"x\/y","id":"A1"})");
+  EXPECT_EQ(queryOne(store.url(), "SELECT payload FROM state_sections WHERE section='settings'"),
+            "{\"school\":\"اختبار تقني\"}");
   EXPECT_EQ(queryOne(store.url(), "SELECT payload FROM state_sections WHERE section='__quorvel_revision'"), "1");
-  EXPECT_EQ(query(store.url(), "SELECT kind,row_key,position,employee_id,work_date FROM state_items ORDER BY kind,position"),
-            (std::vector<std::string>{"employees|E1|0||", "employees|E2|1||", "records|E1\x1f" "2026-10-01|0|E1|2026-10-01",
-                                      "records|E2\x1f" "2026-10-01|1|E2|2026-10-01", "sourceArchives|A1|0||"}));
+  EXPECT_EQ(
+      query(store.url(), "SELECT kind,row_key,position,employee_id,work_date FROM state_items ORDER BY kind,position"),
+      (std::vector<std::string>{"employees|E1|0||", "employees|E2|1||",
+                                "records|E1\x1f"
+                                "2026-10-01|0|E1|2026-10-01",
+                                "records|E2\x1f"
+                                "2026-10-01|1|E2|2026-10-01",
+                                "sourceArchives|A1|0||"}));
 }
 
 TEST(StoreSave, RefusesStatesWithoutTheRequiredShape) {
@@ -163,8 +171,10 @@ TEST(StoreSave, UnchangedRowsAreNotRewritten) {
   Json state = smallState();
   store.save(state);
   // total_changes counts rows written by a connection; a trigger records every update instead.
-  query(store.url(), "CREATE TABLE writes(n); CREATE TRIGGER w AFTER UPDATE ON state_items BEGIN INSERT INTO writes VALUES(1); END;"
-                     "CREATE TRIGGER s AFTER UPDATE ON state_sections WHEN new.section<>'__quorvel_revision' BEGIN INSERT INTO writes VALUES(2); END;");
+  query(
+      store.url(),
+      "CREATE TABLE writes(n); CREATE TRIGGER w AFTER UPDATE ON state_items BEGIN INSERT INTO writes VALUES(1); END;"
+      "CREATE TRIGGER s AFTER UPDATE ON state_sections WHEN new.section<>'__quorvel_revision' BEGIN INSERT INTO writes VALUES(2); END;");
   store.save(state);
   EXPECT_EQ(store.revision(), 2);
   EXPECT_EQ(queryOne(store.url(), "SELECT count(*) FROM writes"), "0");
@@ -186,9 +196,17 @@ TEST(StoreSave, RowKeysStayUniqueAndNothingIsLost) {
                                      {"employeeId":7,"date":"d"},{}])");
   store.save(state);
   EXPECT_EQ(query(store.url(), "SELECT row_key FROM state_items WHERE kind='employees' ORDER BY position"),
-            (std::vector<std::string>{"row-4-E7", "E7", "row-2-", "row-3-", "row-4-E7-2", "row-5-row-4-E7-2", "row-6-row-4-E7"}));
-  EXPECT_EQ(query(store.url(), "SELECT row_key||'#'||employee_id FROM state_items WHERE kind='records' ORDER BY position"),
-            (std::vector<std::string>{"E1\x1f" "d#E1", "row-1-E1\x1f" "d#E1", "\x1f" "d#", "\x1f#"}));
+            (std::vector<std::string>{"row-4-E7", "E7", "row-2-", "row-3-", "row-4-E7-2", "row-5-row-4-E7-2",
+                                      "row-6-row-4-E7"}));
+  EXPECT_EQ(
+      query(store.url(), "SELECT row_key||'#'||employee_id FROM state_items WHERE kind='records' ORDER BY position"),
+      (std::vector<std::string>{"E1\x1f"
+                                "d#E1",
+                                "row-1-E1\x1f"
+                                "d#E1",
+                                "\x1f"
+                                "d#",
+                                "\x1f#"}));
   const auto loaded = store.load();
   ASSERT_TRUE(loaded);
   EXPECT_EQ(*loaded, state);
@@ -254,7 +272,8 @@ TEST(StoreSave, FailedSaveRollsBackWhole) {
   store.save(smallState());
   const std::string savedAt = queryOne(store.url(), "SELECT metadata_value FROM save_metadata");
   // A trigger that fails the last step of the save (the last save time) after everything else was written.
-  query(store.url(), "CREATE TRIGGER refuse BEFORE INSERT ON save_metadata BEGIN SELECT RAISE(ABORT,'disk says no'); END;");
+  query(store.url(),
+        "CREATE TRIGGER refuse BEFORE INSERT ON save_metadata BEGIN SELECT RAISE(ABORT,'disk says no'); END;");
   Json other = Json::parse(R"({"settings":{"x":1},"employees":[],"records":[]})");
   EXPECT_STORAGE_FAILURE(store.save(other), sqlite, "disk says no");
   EXPECT_EQ(store.revision(), 1);
@@ -273,14 +292,16 @@ TEST(StoreLoad, RefusesUnreadableRows) {
     const char* message;
   };
   const Case cases[] = {
-      {"INSERT INTO state_items VALUES('other','k',0,'','','{}')", QuorvelStorageFailure::Case::invalidState, "نوع جدول غير معروف"},
-      {"UPDATE state_items SET payload='[1]' WHERE kind='records'", QuorvelStorageFailure::Case::invalidState, "صف محفوظ غير قابل للقراءة"},
+      {"INSERT INTO state_items VALUES('other','k',0,'','','{}')", QuorvelStorageFailure::Case::invalidState,
+       "نوع جدول غير معروف"},
+      {"UPDATE state_items SET payload='[1]' WHERE kind='records'", QuorvelStorageFailure::Case::invalidState,
+       "صف محفوظ غير قابل للقراءة"},
       {"DELETE FROM state_sections WHERE section='settings'", QuorvelStorageFailure::Case::invalidState,
        "الإعدادات أو الموظفون أو الحركات مفقودة"},
       {"UPDATE state_sections SET payload='[]' WHERE section='settings'", QuorvelStorageFailure::Case::invalidState,
        "الإعدادات أو الموظفون أو الحركات مفقودة"},
-      {"UPDATE state_items SET payload=CAST(X'22FF22' AS TEXT) WHERE kind='records'", QuorvelStorageFailure::Case::invalidState,
-       "UTF-8 غير صالح"},
+      {"UPDATE state_items SET payload=CAST(X'22FF22' AS TEXT) WHERE kind='records'",
+       QuorvelStorageFailure::Case::invalidState, "UTF-8 غير صالح"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -330,7 +351,8 @@ TEST(StorePaging, PagesInPositionOrder) {
   AttendanceSQLiteStore store(dir / "work.sqlite");
   Json state = smallState();
   state["records"] = Json::array();
-  for (int i = 0; i < 250; ++i) state["records"].push_back({{"employeeId", "E"}, {"date", std::to_string(1000 + i)}, {"i", i}});
+  for (int i = 0; i < 250; ++i)
+    state["records"].push_back({{"employeeId", "E"}, {"date", std::to_string(1000 + i)}, {"i", i}});
   store.save(state);
   std::vector<std::size_t> sizes;
   for (std::int64_t offset : {0, 100, 200, 250, 1000}) sizes.push_back(store.readPage("records", offset).size());

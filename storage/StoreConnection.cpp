@@ -9,7 +9,8 @@ namespace quorvel::storage {
 
 StoreConnection StoreConnection::open(const std::filesystem::path& path) {
   int status = SQLITE_OK;
-  auto database = platform::SQLiteDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, status);
+  auto database =
+      platform::SQLiteDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, status);
   if (status != SQLITE_OK || !database) {
     std::string message = database ? database.errorMessage() : std::string("تعذر فتح ملف قاعدة البيانات");
     throw QuorvelStorageFailure::sqlite(std::move(message));
@@ -104,7 +105,8 @@ std::string StoreConnection::readLastSavedAt() {
 }
 
 void StoreConnection::writeLastSavedAt() {
-  auto statement = prepare("INSERT OR REPLACE INTO save_metadata(metadata_key,metadata_value) VALUES('last_saved_at',?)");
+  auto statement =
+      prepare("INSERT OR REPLACE INTO save_metadata(metadata_key,metadata_value) VALUES('last_saved_at',?)");
   bind(statement, 1, platform::iso8601Now());
   step(statement);
 }
@@ -116,13 +118,15 @@ void StoreConnection::writeRevision(std::int64_t revision) {
 }
 
 void StoreConnection::bind(SQLiteStatement& statement, int index, std::string_view text) {
-  if (sqlite3_bind_text64(statement.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
+  if (sqlite3_bind_text64(statement.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+      SQLITE_OK) {
     throw QuorvelStorageFailure::sqlite("فشل ربط البيانات");
   }
 }
 
 void StoreConnection::bind(SQLiteStatement& statement, int index, std::int64_t value) {
-  if (sqlite3_bind_int64(statement.get(), index, value) != SQLITE_OK) throw QuorvelStorageFailure::sqlite("فشل ربط الترتيب");
+  if (sqlite3_bind_int64(statement.get(), index, value) != SQLITE_OK)
+    throw QuorvelStorageFailure::sqlite("فشل ربط الترتيب");
 }
 
 std::string encode(const Json& value) {

@@ -82,7 +82,6 @@ class StoreConnection {
   platform::SQLiteDatabase database_;
 };
 
-
 // The stored JSON form (compact, keys sorted at every depth, "\/", raw UTF-8, fragments allowed).
 // Invalid UTF-8 in the value: `invalidState("ترميز غير صالح")`; other writer failures pass on.
 std::string encode(const Json& value);

@@ -64,15 +64,15 @@ inline Json smallState() {
 }
 
 // Expects the call to throw QuorvelStorageFailure with this case and message.
-#define EXPECT_STORAGE_FAILURE(statement, expectedCase, expectedMessage)                                  \
-  do {                                                                                                   \
-    try {                                                                                                \
-      statement;                                                                                         \
-      ADD_FAILURE() << "no failure from " #statement;                                                    \
-    } catch (const ::quorvel::storage::QuorvelStorageFailure& failure__) {                               \
+#define EXPECT_STORAGE_FAILURE(statement, expectedCase, expectedMessage)                                              \
+  do {                                                                                                                \
+    try {                                                                                                             \
+      statement;                                                                                                      \
+      ADD_FAILURE() << "no failure from " #statement;                                                                 \
+    } catch (const ::quorvel::storage::QuorvelStorageFailure& failure__) {                                            \
       EXPECT_EQ(failure__.kind(), ::quorvel::storage::QuorvelStorageFailure::Case::expectedCase) << failure__.what(); \
-      EXPECT_EQ(failure__.message(), std::string(expectedMessage)) << failure__.what();                  \
-    }                                                                                                    \
+      EXPECT_EQ(failure__.message(), std::string(expectedMessage)) << failure__.what();                               \
+    }                                                                                                                 \
   } while (false)
 
 }  // namespace quorvel::storage::test

@@ -40,10 +40,10 @@ TEST(Entry, ResourceSelfTestPassesOnTheBuiltBundle) {
 
 TEST(Entry, EarliestFlagOfTheOrderWins) {
   // "--self-test" comes before "--pdf-worker" in the fixed order, wherever it stands.
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {"--pdf-worker", "a", "b", "c", "d", "--self-test"},
-           {"--pdf-worker", "--self-test", "b", "c", "d"},
-           {"stray", "--self-test", "--self-test"}}) {
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{"--pdf-worker", "a", "b", "c", "d", "--self-test"},
+                                             {"--pdf-worker", "--self-test", "b", "c", "d"},
+                                             {"stray", "--self-test", "--self-test"}}) {
     const auto result = run(test::builtExecutable(), arguments);
     EXPECT_EQ(result.standardOutput, kOk) << arguments.front();
     EXPECT_EQ(result.exitStatus, 0);
@@ -75,26 +75,35 @@ TEST(Entry, ResourceSelfTestRefusesDamagedBundles) {
     const std::string file(relative);
     cases.push_back({file + " cut to 100 bytes", resize(file, 100), kFailed});
     cases.push_back({file + " removed", [=](const fs::path& web) { fs::remove(web / file); }, kFailed});
-    cases.push_back({file + " replaced by a folder", [=](const fs::path& web) {
+    cases.push_back({file + " replaced by a folder",
+                     [=](const fs::path& web) {
                        fs::remove(web / file);
                        fs::create_directory(web / file);
-                       for (int i = 0; i < 8; ++i) test::writeText(web / file / ("filler" + std::to_string(i)), std::string(200, 'x'));
-                     }, kFailed});
+                       for (int i = 0; i < 8; ++i)
+                         test::writeText(web / file / ("filler" + std::to_string(i)), std::string(200, 'x'));
+                     },
+                     kFailed});
   }
-  for (const auto relative : {"index.html", "app.js", "release-styles.css", "build-info.json", "assets/ministry-mark.png"}) {
+  for (const auto relative :
+       {"index.html", "app.js", "release-styles.css", "build-info.json", "assets/ministry-mark.png"}) {
     cases.push_back({std::string(relative) + " cut to 101 bytes", resize(relative, 101), kOk});
   }
-  cases.push_back({"font with one byte changed", [](const fs::path& web) {
+  cases.push_back({"font with one byte changed",
+                   [](const fs::path& web) {
                      const fs::path font = web / "assets/fonts/Cairo-Variable.ttf";
                      std::string bytes = test::readText(font);
                      bytes[bytes.size() / 3] ^= 0x20;
                      test::writeText(font, bytes);
-                   }, kFailed});
-  cases.push_back({"font marker removed", [](const fs::path& web) { fs::remove(web / "assets/fonts/.cairo-pinned-source"); }, kFailed});
-  cases.push_back({"app.js replaced by a symbolic link", [](const fs::path& web) {
+                   },
+                   kFailed});
+  cases.push_back({"font marker removed",
+                   [](const fs::path& web) { fs::remove(web / "assets/fonts/.cairo-pinned-source"); }, kFailed});
+  cases.push_back({"app.js replaced by a symbolic link",
+                   [](const fs::path& web) {
                      fs::rename(web / "app.js", web / "app-real.js");
                      fs::create_symlink(web / "app-real.js", web / "app.js");
-                   }, kFailed});
+                   },
+                   kFailed});
 
   for (const auto& c : cases) {
     TempDir dir;

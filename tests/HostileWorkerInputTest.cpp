@@ -98,9 +98,9 @@ std::string blackPng(std::uint32_t width, std::uint32_t height, std::uint32_t st
 // The images a PDF places, as `pdfimages -list` gives them: one line per placed image or mask, whose
 // object number tells one embedding from another.
 struct PlacedImages {
-  std::size_t placed = 0;          // images (masks not counted) placed on all pages
-  std::set<std::string> objects;   // their object numbers
-  std::set<std::string> widths;    // their pixel widths
+  std::size_t placed = 0;         // images (masks not counted) placed on all pages
+  std::set<std::string> objects;  // their object numbers
+  std::set<std::string> widths;   // their pixel widths
   std::string list;
 };
 
@@ -131,11 +131,14 @@ std::string jpegOf(const fs::path& file) {
 }
 
 json dailyRequest(int pages) {
-  json object = {{"title", "تقرير يومي"}, {"subtitle", "اختبار"}, {"kind", "daily"}, {"orientation", "portrait"},
+  json object = {{"title", "تقرير يومي"},
+                 {"subtitle", "اختبار"},
+                 {"kind", "daily"},
+                 {"orientation", "portrait"},
                  {"pages", json::array()}};
   for (int i = 0; i < pages; ++i) {
-    object["pages"].push_back({{"headers", {"م", "الاسم", "الحالة"}},
-                               {"rows", {{"1", "موظف 1", "حاضر"}, {"2", "موظف 2", "حاضر"}}}});
+    object["pages"].push_back(
+        {{"headers", {"م", "الاسم", "الحالة"}}, {"rows", {{"1", "موظف 1", "حاضر"}, {"2", "موظف 2", "حاضر"}}}});
   }
   return object;
 }
@@ -157,7 +160,7 @@ class HostileWorkerInput : public ::testing::Test {
 
   // The worker on the request file, its peak resident size taken by time(1).
   WorkerRun work(const fs::path& request, const fs::path& logo = shippedLogo(), std::vector<std::string> prefix = {},
-           std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
+                 std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
     const fs::path peak = dir_ / "peak.txt";
     std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", peak.string()};
     argv.insert(argv.end(), prefix.begin(), prefix.end());
@@ -223,12 +226,12 @@ TEST_F(HostileWorkerInput, LogosThatAreNoUsablePictureAreRefusedCheaply) {
   for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
 
   for (const Case& c : std::vector<Case>{{"12000 × 12000 pixels", huge},
-                                        {"60000 × 60000 in a header of a small file", hugeHeader},
-                                        {"cut to half its bytes", cut},
-                                        {"image data ending after half the rows", rowsMissing},
-                                        {"a JPEG cut short", cutJpeg},
-                                        {"a device without end", "/dev/zero"},
-                                        {"a folder", dir_.path()}}) {
+                                         {"60000 × 60000 in a header of a small file", hugeHeader},
+                                         {"cut to half its bytes", cut},
+                                         {"image data ending after half the rows", rowsMissing},
+                                         {"a JPEG cut short", cutJpeg},
+                                         {"a device without end", "/dev/zero"},
+                                         {"a folder", dir_.path()}}) {
     const WorkerRun run = work(dailyRequest(1), c.logo);
     EXPECT_EQ(run.result.standardError, kBadLogo) << c.name;
     EXPECT_EQ(run.result.exitStatus, 3) << c.name;
@@ -334,7 +337,8 @@ TEST_F(HostileWorkerInput, UnwritableFolderAndExhaustedInodesNameTheirCause) {
   test::writeText(request_, dailyRequest(1).dump());
   fs::permissions(request_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the worker as another user";
-  WorkerRun run = work(request_, shippedLogo(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  WorkerRun run =
+      work(request_, shippedLogo(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   EXPECT_TRUE(run.result.standardError.starts_with("PDF_ERROR_CODE:permission\nPDF_WORKER_ERROR: "))
       << run.result.standardError;
   EXPECT_EQ(run.result.exitStatus, 3);
@@ -345,9 +349,9 @@ TEST_F(HostileWorkerInput, UnwritableFolderAndExhaustedInodesNameTheirCause) {
   std::error_code error;
   for (int i = 0; !error && i < 8; ++i) fs::create_directory(small / ("d" + std::to_string(i)), error);
   const fs::path staging = small / "d0";
-  const auto result = test::runExecutable(test::builtExecutable(), {"--pdf-worker", request_.string(),
-                                                                    shippedFont().string(), shippedLogo().string(),
-                                                                    staging.string()});
+  const auto result = test::runExecutable(
+      test::builtExecutable(),
+      {"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(), staging.string()});
   const auto left = entriesOf(staging);
   ::umount(small.c_str());
   EXPECT_TRUE(result.standardError.starts_with("PDF_ERROR_CODE:disk\nPDF_WORKER_ERROR: ")) << result.standardError;

@@ -105,8 +105,10 @@ TEST(ModeLibraries, WindowedLaunchLoadsItsModule) {
   const auto found = windowingLibraries(run.objects);
   const std::set<std::string> loaded(found.begin(), found.end());
   EXPECT_TRUE(loaded.contains("libquorvel-window.so")) << run.result.standardError;
-  EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const std::string& name) { return name.starts_with("libgtk-4"); }));
-  EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const std::string& name) { return name.starts_with("libwebkit"); }));
+  EXPECT_TRUE(
+      std::any_of(found.begin(), found.end(), [](const std::string& name) { return name.starts_with("libgtk-4"); }));
+  EXPECT_TRUE(
+      std::any_of(found.begin(), found.end(), [](const std::string& name) { return name.starts_with("libwebkit"); }));
 }
 
 }  // namespace

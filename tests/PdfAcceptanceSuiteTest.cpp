@@ -94,7 +94,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-
 // The one run folder in the destination.
 fs::path runFolderIn(const fs::path& destination) {
   const std::vector<fs::path> entries = entriesOf(destination);

@@ -46,7 +46,7 @@ json dailyPage(int rows = 2) {
 }
 
 json dailyRequest(int pages = 1, std::string orientation = "portrait") {
-  json object = {{"title", "Daily QA تقرير"}, {"subtitle", "اختبار"}, {"kind", "daily"},
+  json object = {{"title", "Daily QA تقرير"},  {"subtitle", "اختبار"},   {"kind", "daily"},
                  {"orientation", orientation}, {"pages", json::array()}, {"exportRequestId", "x-1"}};
   for (int i = 0; i < pages; ++i) object["pages"].push_back(dailyPage());
   return object;
@@ -161,8 +161,8 @@ TEST_F(PdfWorker, RefusesBadInputWithItsLinesAndStatus) {
   const std::vector<Case> cases = {
       {"font without its marker", dailyRequest().dump(), unmarkedFont, shippedLogo(), kBadCairo},
       {"empty request", "", shippedFont(), shippedLogo(), "PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: ", false},
-      {"text that is no JSON", "{\"title\": ", shippedFont(), shippedLogo(), "PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: ",
-       false},
+      {"text that is no JSON", "{\"title\": ", shippedFont(), shippedLogo(),
+       "PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: ", false},
       {"top-level number", "42", shippedFont(), shippedLogo(), "PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: ", false},
       {"top-level array", arrayRequest.dump(), shippedFont(), shippedLogo(), kInvalidDocument},
       {"object without pages", noPages.dump(), shippedFont(), shippedLogo(), kInvalidDocument},
@@ -196,7 +196,8 @@ TEST_F(PdfWorker, PageFailuresNameTheirPage) {
                   {"rows", json::array()},
                   {"badges", json::array()}};
   for (int i = 1; i <= 12; ++i) {
-    crowded["rows"].push_back({std::to_string(i), "موظف", "07:02", "13:30", "00:02", "", "09:00 – 09:30 ، 11:00 – 11:15"});
+    crowded["rows"].push_back(
+        {std::to_string(i), "موظف", "07:02", "13:30", "00:02", "", "09:00 – 09:30 ، 11:00 – 11:15"});
   }
   for (const char* title : {"الحضور", "الغياب", "التأخير", "الاستئذان"}) {
     crowded["badges"].push_back({{"title", title}, {"value", "3"}});
@@ -204,9 +205,10 @@ TEST_F(PdfWorker, PageFailuresNameTheirPage) {
   overflow["pages"][2] = crowded;
   auto result = work(overflow.dump());
   EXPECT_EQ(result.exitStatus, 3);
-  EXPECT_EQ(result.standardError,
-            "PDF_ERROR_CODE:layout\nPDF_ERROR_PAGE:3\nPDF_WORKER_ERROR: تخطيط PDF يتجاوز المساحة المتاحة (daily، صفحة 3، "
-            "صفوف 12، بطاقات 4)\n");
+  EXPECT_EQ(
+      result.standardError,
+      "PDF_ERROR_CODE:layout\nPDF_ERROR_PAGE:3\nPDF_WORKER_ERROR: تخطيط PDF يتجاوز المساحة المتاحة (daily، صفحة 3، "
+      "صفوف 12، بطاقات 4)\n");
   EXPECT_TRUE(entriesOf(out_).empty());
 
   json unreadable = dailyRequest(2);
@@ -218,8 +220,9 @@ TEST_F(PdfWorker, PageFailuresNameTheirPage) {
   EXPECT_TRUE(lines[0].starts_with("PDF_TABLE_CELL_FAILED row=")) << lines[0];
   EXPECT_EQ(lines[1], "PDF_TABLE_PAGE_FAILED kind=daily page=2 rows=2");
   EXPECT_EQ(lines[2], "PDF_ERROR_CODE:layout");
-  EXPECT_EQ(lines[3], "PDF_WORKER_ERROR: توجد خلية لا يتسع لها تخطيط التقرير دون قص النص؛ أُوقف التصدير ولم يُحفظ ملف "
-                      "ناقص. البيانات الأصلية محفوظة.");
+  EXPECT_EQ(lines[3],
+            "PDF_WORKER_ERROR: توجد خلية لا يتسع لها تخطيط التقرير دون قص النص؛ أُوقف التصدير ولم يُحفظ ملف "
+            "ناقص. البيانات الأصلية محفوظة.");
   EXPECT_TRUE(entriesOf(out_).empty());
 }
 
@@ -231,13 +234,13 @@ TEST_F(PdfWorker, OperandRules) {
   EXPECT_EQ(result.standardError, "PDF_WORKER_BAD_ARGUMENTS\n");
   EXPECT_EQ(result.standardOutput, "");
   // A request file that does not exist: a system error, classified "output".
-  result = run({"--pdf-worker", (dir_ / "absent.json").string(), shippedFont().string(), shippedLogo().string(),
-                out_.string()});
+  result = run(
+      {"--pdf-worker", (dir_ / "absent.json").string(), shippedFont().string(), shippedLogo().string(), out_.string()});
   EXPECT_EQ(result.exitStatus, 3);
   EXPECT_TRUE(result.standardError.starts_with("PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: ")) << result.standardError;
   // An output folder that does not exist: the renderer cannot open the PDF.
-  result = run({"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(),
-                (dir_ / "absent").string()});
+  result = run(
+      {"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(), (dir_ / "absent").string()});
   EXPECT_EQ(result.standardError,
             "PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: تعذر إنشاء ملف PDF في مجلد الاختبار أو التقارير\n");
   EXPECT_FALSE(fs::exists(dir_ / "absent"));
@@ -261,8 +264,8 @@ TEST_F(PdfWorker, UnreadableRequestIsAPermissionFailure) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   test::writeText(request_, dailyRequest().dump());
   fs::permissions(request_, fs::perms::none);
-  const auto result = run({"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(),
-                           out_.string()});
+  const auto result =
+      run({"--pdf-worker", request_.string(), shippedFont().string(), shippedLogo().string(), out_.string()});
   EXPECT_TRUE(result.standardError.starts_with("PDF_ERROR_CODE:permission\n")) << result.standardError;
   EXPECT_EQ(result.exitStatus, 3);
 }
@@ -398,9 +401,9 @@ TEST_F(EngineProbe, AnswersReadyAndRemovesItsFolder) {
 TEST_F(EngineProbe, ComesBeforeTheWorkerInTheDispatchOrder) {
   // "--pdf-engine-check" in the worker's first operand position still counts as the probe's flag.
   const fs::path folder = probeFolder();
-  const auto result = run({"--pdf-worker", "--pdf-engine-check", shippedFont().string(), shippedLogo().string(),
-                           folder.string()},
-                          {{"TMPDIR", temp_.path().string()}});
+  const auto result =
+      run({"--pdf-worker", "--pdf-engine-check", shippedFont().string(), shippedLogo().string(), folder.string()},
+          {{"TMPDIR", temp_.path().string()}});
   EXPECT_EQ(result.standardOutput, "PDF_ENGINE_READY\n");
   EXPECT_EQ(result.exitStatus, 0);
 }

@@ -32,19 +32,20 @@ const std::string kUnreadable =
     "توجد خلية لا يتسع لها تخطيط التقرير دون قص النص؛ أُوقف التصدير ولم يُحفظ ملف ناقص. البيانات الأصلية محفوظة.";
 
 json request(std::string kind, std::string orientation, std::vector<json> pages) {
-  return {{"title", "Bodies QA تقرير"}, {"subtitle", "اختبار"}, {"kind", std::move(kind)},
-          {"orientation", std::move(orientation)}, {"pages", json(std::move(pages))}, {"exportRequestId", "x-2"}};
+  return {{"title", "Bodies QA تقرير"},      {"subtitle", "اختبار"},
+          {"kind", std::move(kind)},         {"orientation", std::move(orientation)},
+          {"pages", json(std::move(pages))}, {"exportRequestId", "x-2"}};
 }
 
 json employee(std::string name, double present, double absent, double permission, double workdays,
               bool available = true) {
-  return {{"name", std::move(name)}, {"present", present}, {"absent", absent},
+  return {{"name", std::move(name)},  {"present", present},   {"absent", absent},
           {"permission", permission}, {"workdays", workdays}, {"available", available}};
 }
 
 json bar(std::string name, std::string quantity = "3", double ratio = 50) {
-  return {{"name", std::move(name)}, {"job", "معلمة"}, {"period", "22"}, {"quantity", std::move(quantity)},
-          {"percent", "12%"},        {"ratio", ratio}};
+  return {{"name", std::move(name)},         {"job", "معلمة"},   {"period", "22"},
+          {"quantity", std::move(quantity)}, {"percent", "12%"}, {"ratio", ratio}};
 }
 
 json group(std::string title, std::string tone, std::vector<json> bars = {}) {
@@ -110,7 +111,7 @@ std::string nameForTheSmallerSizes(double tableWidth) {
 
 TEST_F(ReportBodiesWorker, AnalyticsPagesRenderAsRingsAndLines) {
   json lines = {{"analyticsBars", json::array({employee("الأولى", 18, 2, 0, 20), employee("الثانية", 0, 0, 0, 0, false),
-                                   employee("الثالثة", 12, 6, 2, 20)})},
+                                               employee("الثالثة", 12, 6, 2, 20)})},
                 {"headers", {"الاسم", "الحضور"}},
                 {"rows", json::array({json::array({"الأولى", "18"}), json::array({"الثالثة", "12"})})}};
   json rings = {{"analyticsBars", json::array({employee("سارة", 17, 2, 1, 20)})},
@@ -133,7 +134,7 @@ TEST_F(ReportBodiesWorker, AnalyticsPagesRenderAsRingsAndLines) {
   const platform::PageRaster raster(file, 0, 3);
   EXPECT_TRUE(near(raster.at({cx + r, cy}), report::NativeReportPDF::green));  // a quarter turn
   EXPECT_TRUE(near(raster.at({cx - r, cy}), report::NativeReportPDF::green));  // three quarters
-  const double gap = (335.0 - 90) * std::acos(-1.0) / 180;  // 335° along: past the 306° of the arc
+  const double gap = (335.0 - 90) * std::acos(-1.0) / 180;                     // 335° along: past the 306° of the arc
   EXPECT_TRUE(near(raster.at({cx + r * std::cos(gap), cy + r * std::sin(gap)}), report::NativeReportPDF::border));
   EXPECT_NE(reader.textIn(0, {cx - w3 * 0.47, cy - 11, w3 * 0.94, 22}).find("17"), std::string::npos);
   EXPECT_NE(reader.textIn(0, {20 + (W - 40) * 2 / 3, 141, (W - 40) / 3, 17}).find("85.0%"), std::string::npos);
@@ -155,11 +156,13 @@ TEST_F(ReportBodiesWorker, AnalyticsPagesRenderAsRingsAndLines) {
 TEST_F(ReportBodiesWorker, RankingPagesRenderWithTheirStatusLinesInTheSelfTestModes) {
   const double W = (841.89 - 40 - 9) / 2, H = (451.28 - 108) / 2, R = (H - 58) / 8;
   std::vector<json> eight;
-  for (int j = 0; j < 8; ++j) eight.push_back(bar("موظفة " + std::to_string(j + 1), std::to_string(9 - j), 100 - 12 * j));
+  for (int j = 0; j < 8; ++j)
+    eight.push_back(bar("موظفة " + std::to_string(j + 1), std::to_string(9 - j), 100 - 12 * j));
   const json four = groupsPage({group("الأكثر غيابا", "red", eight), group("الأكثر انضباطا", "green", {bar("سارة")}),
                                 group("الاستئذان", "gold", {bar("منى"), bar("هند")}), group("التأخير", "purple")});
   const json empty = groupsPage({group("أ", "red"), group("ب", "teal")});
-  const json graphs = {{"graphs", json::array({{{"title", "الحضور"}, {"value", "85%"}}, {{"title", "الغياب"}, {"value", "4"}}})}};
+  const json graphs = {
+      {"graphs", json::array({{{"title", "الحضور"}, {"value", "85%"}}, {{"title", "الغياب"}, {"value", "4"}}})}};
   const json smaller = groupsPage({group("طويل", "gold", {bar(nameForTheSmallerSizes(W - 16))})});
   const json object = request("rankings", "landscape", {four, empty, graphs, smaller});
 
@@ -170,9 +173,10 @@ TEST_F(ReportBodiesWorker, RankingPagesRenderWithTheirStatusLinesInTheSelfTestMo
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
     const fs::path file = producedFile(result);
-    const std::string expected = flag.empty() ? "" : "EDITORIAL_RANKINGS_ROWS_OK rows=11\n" + kStatusLines +
-                                                         "EDITORIAL_RANKINGS_ROWS_OK rows=0\n" + kStatusLines +
-                                                         "EDITORIAL_RANKINGS_ROWS_OK rows=1\n" + kStatusLines;
+    const std::string expected = flag.empty() ? ""
+                                              : "EDITORIAL_RANKINGS_ROWS_OK rows=11\n" + kStatusLines +
+                                                    "EDITORIAL_RANKINGS_ROWS_OK rows=0\n" + kStatusLines +
+                                                    "EDITORIAL_RANKINGS_ROWS_OK rows=1\n" + kStatusLines;
     EXPECT_EQ(result.standardOutput, expected + "PDF_OK:" + file.string() + "\n") << flag;
     const platform::PdfReader reader(file);
     ASSERT_EQ(reader.pageCount(), 4);
@@ -215,11 +219,14 @@ TEST_F(ReportBodiesWorker, RefusalsCarryTheirLinesAndLeaveNoFile) {
   };
   const std::vector<Case> cases = {
       {"names too wide at both size pairs",
-       request("rankings", "portrait", {groupsPage({group("أ", "red")}), groupsPage({group("ب", "red", {bar(overflowing)})})}),
+       request("rankings", "portrait",
+               {groupsPage({group("أ", "red")}), groupsPage({group("ب", "red", {bar(overflowing)})})}),
        "PDF_ERROR_CODE:layout\nPDF_ERROR_PAGE:2\nPDF_WORKER_ERROR: تخطيط PDF يتجاوز المساحة المتاحة (rankings، صفحة 2، "
        "صفوف 0، بطاقات 0)\n"},
-      {"a percent taller than its row", request("rankings", "portrait", {groupsPage({group("أ", "red", {tallPercent})})}),
-       "PDF_TABLE_PAGE_FAILED kind=rankings page=1 rows=0\nPDF_ERROR_CODE:layout\nPDF_WORKER_ERROR: " + kUnreadable + "\n"},
+      {"a percent taller than its row",
+       request("rankings", "portrait", {groupsPage({group("أ", "red", {tallPercent})})}),
+       "PDF_TABLE_PAGE_FAILED kind=rankings page=1 rows=0\nPDF_ERROR_CODE:layout\nPDF_WORKER_ERROR: " + kUnreadable +
+           "\n"},
       {"a companion cell no column can hold", request("analytics", "portrait", {wordTooLong}),
        "PDF_TABLE_CELL_FAILED row=1 column=1 header=false\nPDF_TABLE_PAGE_FAILED kind=analytics page=1 rows=1\n"
        "PDF_ERROR_CODE:layout\nPDF_WORKER_ERROR: " +
@@ -229,10 +236,12 @@ TEST_F(ReportBodiesWorker, RefusalsCarryTheirLinesAndLeaveNoFile) {
        "PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: تعذر إعداد مستند PDF\n"},
       {"the largest double as workdays of several",
        request("analytics", "landscape",
-               {{{"analyticsBars", json::array({employee("سارة", 1, 0, 0, 1.7976931348623157e308), employee("هند", 1, 0, 0, 2)})}}}),
+               {{{"analyticsBars",
+                  json::array({employee("سارة", 1, 0, 0, 1.7976931348623157e308), employee("هند", 1, 0, 0, 2)})}}}),
        "PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: تعذر إعداد مستند PDF\n"},
       {"a rate over almost no workdays",
-       request("analytics", "portrait", {{{"analyticsBars", json::array({employee("سارة", 5, 0, 0, 1e-300)})}, {"analyticsUnit", "rate"}}}),
+       request("analytics", "portrait",
+               {{{"analyticsBars", json::array({employee("سارة", 5, 0, 0, 1e-300)})}, {"analyticsUnit", "rate"}}}),
        "PDF_ERROR_CODE:output\nPDF_WORKER_ERROR: تعذر إعداد مستند PDF\n"},
   };
   for (const Case& c : cases) {
@@ -243,7 +252,8 @@ TEST_F(ReportBodiesWorker, RefusalsCarryTheirLinesAndLeaveNoFile) {
     EXPECT_TRUE(entriesOf(out_).empty()) << c.name;
   }
   // Negative numbers read as 0: that chart is drawn.
-  const auto drawn = work(request("analytics", "portrait", {{{"analyticsBars", json::array({employee("سارة", -1e308, -5, 0, -20)})}}}));
+  const auto drawn = work(
+      request("analytics", "portrait", {{{"analyticsBars", json::array({employee("سارة", -1e308, -5, 0, -20)})}}}));
   EXPECT_EQ(drawn.exitStatus, 0) << drawn.standardError;
 }
 

@@ -34,10 +34,12 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
 
 TEST(StorageSelfTestMode, PassesAndLeavesNothingBehind) {
   TempDir tmp;
-  const auto result = test::runExecutable(test::builtExecutable(), {"--storage-self-test", "stray"}, withTemporaryFolder(tmp.path()));
+  const auto result =
+      test::runExecutable(test::builtExecutable(), {"--storage-self-test", "stray"}, withTemporaryFolder(tmp.path()));
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.standardOutput, "RELEASE_STORAGE_CYCLE_OK\nSTORAGE_SELF_TEST_OK multi_year_rows=21320 incremental_delta=OK\n");
+  EXPECT_EQ(result.standardOutput,
+            "RELEASE_STORAGE_CYCLE_OK\nSTORAGE_SELF_TEST_OK multi_year_rows=21320 incremental_delta=OK\n");
   EXPECT_EQ(result.standardError, "");
   EXPECT_TRUE(entriesOf(tmp.path()).empty());
 }
@@ -45,7 +47,8 @@ TEST(StorageSelfTestMode, PassesAndLeavesNothingBehind) {
 TEST(StorageSelfTestMode, AFolderThatCannotBeMadeFailsWithTheSystemsDescription) {
   TempDir tmp;
   test::writeText(tmp / "file", "x");
-  const auto result = test::runExecutable(test::builtExecutable(), {"--storage-self-test"}, withTemporaryFolder(tmp / "file"));
+  const auto result =
+      test::runExecutable(test::builtExecutable(), {"--storage-self-test"}, withTemporaryFolder(tmp / "file"));
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError.rfind("STORAGE_SELF_TEST_FAILED: ", 0), 0u) << result.standardError;
@@ -58,9 +61,10 @@ TEST(StorageSelfTestMode, AStorageFailureRemovesTheWorkFolderAndExitsTwo) {
   // fits, the 21,320-record stress set does not.
   TempDir tmp;
   platform::ChildOptions options = withTemporaryFolder(tmp.path());
-  const auto result = platform::runChild(
-      {"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=1000000 \"$0\" --storage-self-test", test::builtExecutable().string()},
-      options);
+  const auto result =
+      platform::runChild({"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=1000000 \"$0\" --storage-self-test",
+                          test::builtExecutable().string()},
+                         options);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.standardOutput, "");
@@ -72,13 +76,19 @@ TEST(StorageSelfTestMode, AStorageFailureRemovesTheWorkFolderAndExitsTwo) {
 
 Json fixtureState(const std::string& school) {
   Json employees = Json::array();
-  for (int i = 1; i <= 3; ++i) employees.push_back({{"id", "legacy-synthetic-" + std::to_string(i)}, {"name", "موظف " + std::to_string(i)}});
+  for (int i = 1; i <= 3; ++i)
+    employees.push_back({{"id", "legacy-synthetic-" + std::to_string(i)}, {"name", "موظف " + std::to_string(i)}});
   Json records = Json::array();
   for (int i = 0; i < 48; ++i) {
-    records.push_back({{"employeeId", "legacy-synthetic-" + std::to_string(i % 3 + 1)}, {"date", "2025-01-" + std::to_string(10 + i / 3)},
-                       {"status", i % 5 == 0 ? "absent" : "present"}, {"note", "a/b"}});
+    records.push_back({{"employeeId", "legacy-synthetic-" + std::to_string(i % 3 + 1)},
+                       {"date", "2025-01-" + std::to_string(10 + i / 3)},
+                       {"status", i % 5 == 0 ? "absent" : "present"},
+                       {"note", "a/b"}});
   }
-  return {{"settings", {{"school", school}}}, {"employees", employees}, {"records", records}, {"sourceArchives", Json::array()},
+  return {{"settings", {{"school", school}}},
+          {"employees", employees},
+          {"records", records},
+          {"sourceArchives", Json::array()},
           {"dailySchedules", {{"sun", {"07:00", "13:30"}}}}};
 }
 
@@ -88,9 +98,7 @@ struct Fixture {
   Json manifest;
   std::function<void(const fs::path&)> after;  // a last change to the written folder
 
-  Fixture() {
-    manifest = {{"schema", "quorvel-legacy-upgrade-v1"}, {"syntheticOnly", true}};
-  }
+  Fixture() { manifest = {{"schema", "quorvel-legacy-upgrade-v1"}, {"syntheticOnly", true}}; }
   void write(const fs::path& folder) const {
     Json m = manifest;
     if (!m.contains("legacySHA256")) m["legacySHA256"] = platform::sha256Hex(legacy);
@@ -123,7 +131,8 @@ TEST(UpgradeSelfTestMode, PassesOnAGoodFixtureAndWritesTheReopenedState) {
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.standardOutput, "LEGACY_SQLITE_UPGRADE_OK\n");
   EXPECT_EQ(result.standardError, "");
-  EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"SQL-Reopened.json", "legacy.json", "upgrade-manifest.json", "upgraded.json"}));
+  EXPECT_EQ(entriesOf(folder),
+            (std::vector<std::string>{"SQL-Reopened.json", "legacy.json", "upgrade-manifest.json", "upgraded.json"}));
   const std::string reopened = platform::readFile(folder / "SQL-Reopened.json");
   EXPECT_EQ(Json::parse(reopened), Json::parse(fixture.upgraded));
   EXPECT_EQ(reopened, platform::writeJson(Json::parse(fixture.upgraded)));  // compact, keys sorted, "\/"
@@ -142,48 +151,72 @@ TEST(UpgradeSelfTestMode, RefusesBrokenFixtures) {
   };
   const std::vector<Case> cases = {
       {"wrong schema", [](Fixture& f) { f.manifest["schema"] = "quorvel-legacy-upgrade-v2"; }},
-      {"wrong schema, state files missing", [](Fixture& f) {
+      {"wrong schema, state files missing",
+       [](Fixture& f) {
          f.manifest["schema"] = 1;
-         f.after = [](const fs::path& folder) { fs::remove(folder / "legacy.json"); fs::remove(folder / "upgraded.json"); };
+         f.after = [](const fs::path& folder) {
+           fs::remove(folder / "legacy.json");
+           fs::remove(folder / "upgraded.json");
+         };
        }},
       {"syntheticOnly false", [](Fixture& f) { f.manifest["syntheticOnly"] = false; }},
       {"syntheticOnly missing", [](Fixture& f) { f.manifest["drop"] = {"syntheticOnly"}; }},
-      {"upper-case digest", [](Fixture& f) {
+      {"upper-case digest",
+       [](Fixture& f) {
          std::string digest = platform::sha256Hex(f.legacy);
          for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
          f.manifest["legacySHA256"] = digest;
        }},
-      {"one byte more in legacy.json", [](Fixture& f) {
+      {"one byte more in legacy.json",
+       [](Fixture& f) {
          f.manifest["legacySHA256"] = platform::sha256Hex(f.legacy);
          f.legacy += " ";
        }},
       {"digest missing", [](Fixture& f) { f.manifest["drop"] = {"upgradedSHA256"}; }},
-      {"manifest is an array", [](Fixture& f) {
+      {"manifest is an array",
+       [](Fixture& f) {
          f.after = [](const fs::path& folder) { test::writeText(folder / "upgrade-manifest.json", "[]"); };
        }},
-      {"manifest is a scalar", [](Fixture& f) {
-         f.after = [](const fs::path& folder) { test::writeText(folder / "upgrade-manifest.json", "\"quorvel-legacy-upgrade-v1\""); };
+      {"manifest is a scalar",
+       [](Fixture& f) {
+         f.after = [](const fs::path& folder) {
+           test::writeText(folder / "upgrade-manifest.json", "\"quorvel-legacy-upgrade-v1\"");
+         };
        }},
       {"legacy.json not JSON", [](Fixture& f) { f.legacy = "{\"settings\":"; }},
-      {"legacy.json too large", [](Fixture& f) {
+      {"legacy.json too large",
+       [](Fixture& f) {
          Json state = fixtureState("x");
          const std::string compact = state.dump();
          f.legacy = compact + std::string(2000000 - compact.size(), ' ');
        }},
       {"empty employees", [&](Fixture& f) { f.upgraded = stateWith([](Json& s) { s["employees"] = Json::array(); }); }},
-      {"employee id a number", [&](Fixture& f) { f.upgraded = stateWith([](Json& s) { s["employees"][0]["id"] = 5; }); }},
-      {"employee id not synthetic", [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["employees"][1]["id"] = "E1"; }); }},
-      {"employee without id", [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["employees"][1].erase("id"); }); }},
-      {"employees holding a string", [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["employees"].push_back("x"); }); }},
+      {"employee id a number",
+       [&](Fixture& f) { f.upgraded = stateWith([](Json& s) { s["employees"][0]["id"] = 5; }); }},
+      {"employee id not synthetic",
+       [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["employees"][1]["id"] = "E1"; }); }},
+      {"employee without id",
+       [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["employees"][1].erase("id"); }); }},
+      {"employees holding a string",
+       [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["employees"].push_back("x"); }); }},
       {"47 records", [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["records"].erase(0); }); }},
-      {"49 records", [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["records"].push_back(Json::object()); }); }},
+      {"49 records",
+       [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["records"].push_back(Json::object()); }); }},
       {"a record that is no object", [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s["records"][3] = 1; }); }},
-      {"no sourceArchives: the reload differs", [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s.erase("sourceArchives"); }); }},
-      {"reserved revision key: the reload differs", [&](Fixture& f) { f.upgraded = stateWith([](Json& s) { s["__quorvel_revision"] = 1; }); }},
-      {"no settings: the save refuses", [&](Fixture& f) { f.upgraded = stateWith([](Json& s) { s.erase("settings"); }); }},
-      {"manifest missing", [](Fixture& f) { f.after = [](const fs::path& folder) { fs::remove(folder / "upgrade-manifest.json"); }; }},
-      {"legacy.json is a folder", [](Fixture& f) {
-         f.after = [](const fs::path& folder) { fs::remove(folder / "legacy.json"); fs::create_directory(folder / "legacy.json"); };
+      {"no sourceArchives: the reload differs",
+       [&](Fixture& f) { f.legacy = stateWith([](Json& s) { s.erase("sourceArchives"); }); }},
+      {"reserved revision key: the reload differs",
+       [&](Fixture& f) { f.upgraded = stateWith([](Json& s) { s["__quorvel_revision"] = 1; }); }},
+      {"no settings: the save refuses",
+       [&](Fixture& f) { f.upgraded = stateWith([](Json& s) { s.erase("settings"); }); }},
+      {"manifest missing",
+       [](Fixture& f) { f.after = [](const fs::path& folder) { fs::remove(folder / "upgrade-manifest.json"); }; }},
+      {"legacy.json is a folder",
+       [](Fixture& f) {
+         f.after = [](const fs::path& folder) {
+           fs::remove(folder / "legacy.json");
+           fs::create_directory(folder / "legacy.json");
+         };
        }},
   };
   for (const auto& c : cases) {
@@ -214,7 +247,8 @@ TEST(UpgradeSelfTestMode, SizeLimitIsBelowTwoMillionBytes) {
 }
 
 TEST(UpgradeSelfTestMode, MissingOperandFails) {
-  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--upgrade-self-test"}, {"--storage-self-test", "--upgrade-self-test"}}) {
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{"--upgrade-self-test"}, {"--storage-self-test", "--upgrade-self-test"}}) {
     const auto result = test::runExecutable(test::builtExecutable(), arguments);
     EXPECT_EQ(result.exitStatus, 4);
     EXPECT_EQ(result.standardError, "LEGACY_SQLITE_UPGRADE_FAILED\n");
@@ -230,7 +264,8 @@ namespace {
 
 TEST(StorageModesOrder, EarliestFlagOfTheOrderRuns) {
   // "--upgrade-self-test" comes first in the order, "--storage-self-test" after "--self-test".
-  const auto upgrade = test::runExecutable(test::builtExecutable(), {"--self-test", "--storage-self-test", "--upgrade-self-test"});
+  const auto upgrade =
+      test::runExecutable(test::builtExecutable(), {"--self-test", "--storage-self-test", "--upgrade-self-test"});
   EXPECT_EQ(upgrade.exitStatus, 4);
   EXPECT_EQ(upgrade.standardError, "LEGACY_SQLITE_UPGRADE_FAILED\n");
   const auto resources = test::runExecutable(test::builtExecutable(), {"--storage-self-test", "--self-test"});

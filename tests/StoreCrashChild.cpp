@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         stage.stagePatchChunk(patchChunk(revision));
         stage.resolveStageFragments();
         store.applyStagedPatch(stagePath, revision, true);
-        for (const char* suffix : {"", "-wal", "-shm"}) quorvel::platform::removeFileQuietly(stagePath.string() + suffix);
+        for (const char* suffix : {"", "-wal", "-shm"})
+          quorvel::platform::removeFileQuietly(stagePath.string() + suffix);
       }
       std::printf("R %lld\n", static_cast<long long>(revision + 1));
       std::fflush(stdout);
