@@ -1,35 +1,35 @@
 #!/usr/bin/env bash
-# Checks the C++ lines changed since the branch left main (the merge base with main; on main itself, or on a
-# branch with nothing of its own, the last commit), uncommitted changes included, against .clang-format with
-# clang-format 14. Only changed lines are looked at, and a moved file only where it changed: the rest of the
-# tree keeps its layout until someone edits it. Prints the formatting the changed lines need and fails when
-# there is any; exits 77 (skipped) outside a git checkout or without clang-format 14. QUORVEL_FORMAT_BASE
-# names another commit to compare with. To format the changed lines: tools/check-format.sh --fix.
+# Checks every C++ source of the project (outside third_party/ and web/), uncommitted changes included,
+# against .clang-format with clang-format 14. Names the places whose layout differs and fails when there is
+# any; exits 77 (skipped) without clang-format 14. To format them: tools/check-format.sh --fix.
+# The commit that formatted the whole tree once is listed in .git-blame-ignore-revs, which
+# `git config blame.ignoreRevsFile .git-blame-ignore-revs` makes git blame look past.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-git rev-parse --git-dir >/dev/null 2>&1 || { echo "not a git checkout: skipped"; exit 77; }
-command -v clang-format-diff-14 >/dev/null && command -v clang-format-14 >/dev/null ||
-  { echo "clang-format 14 is missing: skipped"; exit 77; }
+command -v clang-format-14 >/dev/null || { echo "clang-format 14 is missing: skipped"; exit 77; }
 
-base=${QUORVEL_FORMAT_BASE:-}
-if [[ -z $base ]]; then
-  base=HEAD
-  if git rev-parse --verify -q main >/dev/null; then base=$(git merge-base HEAD main); fi
-  if [[ $base == "$(git rev-parse HEAD)" ]] && git diff --quiet HEAD && git rev-parse --verify -q HEAD~1 >/dev/null; then
-    base=HEAD~1
+# The tracked sources and the new ones not ignored when this is a git checkout, else every source on disk.
+sources() {
+  if git rev-parse --git-dir >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c' ':!third_party' ':!web' |
+      while IFS= read -r -d '' f; do [[ -f $f ]] && printf '%s\0' "$f"; done
+  else
+    find . \( -path ./third_party -o -path ./web -o -path './build*' \) -prune -o \
+      -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0
   fi
-fi
+}
 
-changes() { git diff -U0 -M --no-color "$base" -- '*.cpp' '*.h' '*.c' ':!third_party' ':!web'; }
 if [[ ${1:-} == --fix ]]; then
-  changes | clang-format-diff-14 -p1 -i -binary clang-format-14
+  sources | xargs -0 -r -n 64 -P "$(nproc)" clang-format-14 -i
   exit 0
 fi
-out=$(changes | clang-format-diff-14 -p1 -binary clang-format-14)
-if [[ -z $out ]]; then
-  echo "changed lines since $(git rev-parse --short "$base") are formatted"
+findings=$(sources | xargs -0 -r -n 64 -P "$(nproc)" clang-format-14 --dry-run 2>&1 |
+  grep -E ':[0-9]+:[0-9]+: warning: code should be clang-formatted' || true)
+if [[ -z $findings ]]; then
+  echo "every C++ source is formatted"
   exit 0
 fi
-echo "$out"
-echo "the changed lines above need formatting: tools/check-format.sh --fix"
+head -n 60 <<<"$findings"
+files=$(echo "$findings" | sed -E 's/:[0-9]+:[0-9]+: warning: .*//' | sort -u | wc -l)
+echo "$files file(s) need formatting ($(echo "$findings" | wc -l) places): tools/check-format.sh --fix"
 exit 1
