@@ -287,7 +287,7 @@ scenario_lock_unavailable() {
   check "the lock alert is shown" wait_until "$long" has_window "خطأ"
   check "no main window" no_window "$title"
   check "the process waits for the answer" app_alive
-  screenshot "$run/lock-alert.png"
+  sleep 0.5; screenshot "$run/lock-alert.png"  # after the dialog's first frame
   press_return "$(windows_named "خطأ" | head -n1)"
   check "the process ends after the alert is answered" wait_until "$long" app_gone
   check "no page was loaded" test -z "$(events)"
