@@ -73,30 +73,29 @@ fs::path userDataDirectory() {
   return fs::path(home != nullptr ? home : "/") / ".local" / "share";
 }
 
-// The folder's birth time, when the file system records one.
-std::optional<std::chrono::system_clock::time_point> creationTime(const fs::path& path, bool& isFolder) {
+// The birth time of a folder of this user's, when the file system records one; nothing for anything else.
+std::optional<std::chrono::system_clock::time_point> folderCreationTime(const fs::path& path) {
   struct statx info {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_BTIME, &info) != 0) return std::nullopt;
-  isFolder = S_ISDIR(info.stx_mode);
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_UID | STATX_BTIME, &info) != 0) {
+    return std::nullopt;
+  }
+  if (!S_ISDIR(info.stx_mode) || info.stx_uid != ::geteuid()) return std::nullopt;
   if ((info.stx_mask & STATX_BTIME) == 0) return std::nullopt;
   return std::chrono::system_clock::time_point(std::chrono::seconds(info.stx_btime.tv_sec)) +
          std::chrono::duration_cast<std::chrono::system_clock::duration>(
              std::chrono::nanoseconds(info.stx_btime.tv_nsec));
 }
 
-// Removes the folders directly in `parent` whose names begin with `prefix` and that were created before
-// `cutOff`; a folder whose birth time is not recorded stays. Never fails.
+// Removes the folders of this user's directly in `parent` whose names begin with `prefix` and that were
+// created before `cutOff`; a folder whose birth time is not recorded stays, and so does anything that is no
+// folder or belongs to another account. Never fails.
 void removeFoldersCreatedBefore(const fs::path& parent, std::string_view prefix,
                                 std::chrono::system_clock::time_point cutOff) {
   std::error_code error;
-  fs::directory_iterator entries(parent, error);
-  if (error) return;
-  for (const auto& entry : entries) {
-    if (!entry.path().filename().string().starts_with(prefix)) continue;
-    bool isFolder = false;
-    const auto created = creationTime(entry.path(), isFolder);
-    if (!created || !isFolder) continue;
-    if (*created < cutOff) platform::removeTree(entry.path());
+  for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+    if (!it->path().filename().string().starts_with(prefix)) continue;
+    const auto created = folderCreationTime(it->path());
+    if (created && *created < cutOff) platform::removeTree(it->path());
   }
 }
 
@@ -127,17 +126,26 @@ void ApplicationFolder::cleanAbandonedPDFPreviews(std::chrono::system_clock::tim
   removeFoldersCreatedBefore(appDirectory(), kPreviewPrefix, now - kAbandonedFolderAge);
 }
 
-void ApplicationFolder::cleanAbandonedRestoreChecks(std::chrono::system_clock::time_point now) {
+void ApplicationFolder::cleanAbandonedRestoreChecks(std::chrono::system_clock::time_point now) const {
   const fs::path temporary = platform::temporaryDirectory();
+  const platform::UniqueFd parent(::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) return;
   // A rehearsal whose owner's lock is free was left by a process that ended during it: its copy of the
-  // school's data goes at once. The others go when a day old.
+  // school's data goes at once. The others of this user's go when a day old. Every account shares this
+  // folder: what is not this user's own is looked at without being opened or waited on, and left alone.
   std::error_code error;
   for (fs::directory_iterator it(temporary, error), end; !error && it != end; it.increment(error)) {
-    const fs::path& entry = it->path();
-    std::error_code typeError;
-    if (!entry.filename().string().starts_with(BackupVerification::kRestoreFolderPrefix)) continue;
-    if (it->is_symlink(typeError) || !it->is_directory(typeError)) continue;
-    if (BackupVerification::isAbandonedRestoreFolder(entry)) platform::removeTree(entry);
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(BackupVerification::kRestoreFolderPrefix)) continue;
+    std::string why;
+    switch (BackupVerification::inspectRestoreFolder(parent.get(), name, why)) {
+      case BackupVerification::RestoreFolderState::abandoned: platform::removeTree(it->path()); break;
+      case BackupVerification::RestoreFolderState::foreign:
+        log("Left alone in the temporary folder: " + it->path().string() + ": " + why);
+        break;
+      case BackupVerification::RestoreFolderState::unknown:
+      case BackupVerification::RestoreFolderState::inUse: break;
+    }
   }
   removeFoldersCreatedBefore(temporary, BackupVerification::kRestoreFolderPrefix, now - kAbandonedFolderAge);
 }

@@ -31,10 +31,12 @@ class ApplicationFolder final : public bridge::StateFolders {
   // Removes staging folders ".pdf-preview-…" created more than a day before `now`; never fails.
   void cleanAbandonedPDFPreviews() const;
   void cleanAbandonedPDFPreviews(std::chrono::system_clock::time_point now) const;
-  // Removes the backup verifications' restore folders that a run left in the temporary folder when it ended
-  // without its own clean-up: at once those whose owner's lock shows that no running process holds them,
-  // the others when created more than a day before `now`; never fails.
-  static void cleanAbandonedRestoreChecks(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+  // Removes the backup verifications' restore folders that a run of this user's left in the temporary
+  // folder when it ended without its own clean-up: at once those whose owner's lock shows that no running
+  // process holds them, the others when created more than a day before `now`. The temporary folder is shared
+  // by every account: entries that are no folder of this user's, or whose lock file is no regular file of
+  // this user's, are left alone and logged. Never fails and never waits.
+  void cleanAbandonedRestoreChecks(std::chrono::system_clock::time_point now = std::chrono::system_clock::now()) const;
   // The diagnostics log before the current one, kept when the current one filled up.
   std::filesystem::path olderExportLogURL() const;
   // The size past which the diagnostics log starts afresh; the full one is kept as the older log, so both

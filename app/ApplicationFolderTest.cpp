@@ -94,9 +94,9 @@ TEST_F(ApplicationFolderTest, AbandonedRestoreChecksOlderThanADayAreRemoved) {
   test::writeText(dir / "tmp" / "Quorvel-Restore-Check-file", "a plain file keeps its place");
   fs::create_directory(dir / "tmp" / "other-folder");
   const auto now = std::chrono::system_clock::now();
-  ApplicationFolder::cleanAbandonedRestoreChecks(now + std::chrono::seconds(86'399));
+  folder.cleanAbandonedRestoreChecks(now + std::chrono::seconds(86'399));
   EXPECT_TRUE(fs::exists(dir / "tmp" / "Quorvel-Restore-Check-A"));
-  ApplicationFolder::cleanAbandonedRestoreChecks(now + std::chrono::seconds(86'402));
+  folder.cleanAbandonedRestoreChecks(now + std::chrono::seconds(86'402));
   EXPECT_FALSE(fs::exists(dir / "tmp" / "Quorvel-Restore-Check-A"));
   EXPECT_TRUE(fs::exists(dir / "tmp" / "Quorvel-Restore-Check-file"));
   EXPECT_TRUE(fs::exists(dir / "tmp" / "other-folder"));
@@ -139,14 +139,89 @@ TEST_F(ApplicationFolderTest, RestoreChecksOfAKilledRunGoAtOnce) {
   ASSERT_EQ(restoreFolders().size(), 1u);
   EXPECT_TRUE(restoreFolders()[0].starts_with("Quorvel-Restore-Check-")) << restoreFolders()[0];
 
-  ApplicationFolder::cleanAbandonedRestoreChecks();
+  folder.cleanAbandonedRestoreChecks();
   EXPECT_EQ(restoreFolders().size(), 1u) << "a running verification lost its folder";
 
   endChild.now();
   ::close(writer);
   ASSERT_EQ(restoreFolders().size(), 1u);  // the kill left it behind
-  ApplicationFolder::cleanAbandonedRestoreChecks();
+  folder.cleanAbandonedRestoreChecks();
   EXPECT_TRUE(restoreFolders().empty());
+}
+
+// The temporary folder is every account's: what another user plants there under a rehearsal's name (a pipe
+// as the lock, links, folders or locks of another account) is neither opened nor waited on nor removed, and
+// is named in the diagnostics log; the start goes on. The clean-up runs in a child, so that a start held by
+// the pipe shows as a reader of it instead of holding the test.
+TEST_F(ApplicationFolderTest, PlantedRestoreFoldersNeverHoldTheStartAndStay) {
+  const test::ScopedEnvironmentVariable temporary{"TMPDIR", (dir / "tmp").string()};
+  const fs::path tmp = dir / "tmp";
+  folder.initializeDirectories();
+  const auto restoreFolder = [&](const std::string& tail) {
+    const fs::path made = tmp / ("Quorvel-Restore-Check-" + tail);
+    fs::create_directories(made);
+    return made;
+  };
+  const auto freeLock = [](const fs::path& file) { test::writeText(file, ""); };
+  const fs::path pipe = restoreFolder("pipe") / "owner.lock";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  freeLock(dir / "elsewhere.lock");
+  fs::create_symlink(dir / "elsewhere.lock", restoreFolder("linked-lock") / "owner.lock");
+  fs::create_directories(dir / "target");
+  freeLock(dir / "target" / "owner.lock");
+  fs::create_directory_symlink(dir / "target", tmp / "Quorvel-Restore-Check-link");
+  freeLock(restoreFolder("mine") / "owner.lock");  // abandoned by a run of this user's: goes
+  test::writeText(tmp / "Quorvel-Restore-Check-file", "a plain file");
+  const bool root = ::geteuid() == 0;  // only root can give a file to another account
+  const uid_t other = 65534;
+  if (root) {
+    const fs::path theirs = restoreFolder("theirs");
+    freeLock(theirs / "owner.lock");
+    ASSERT_EQ(::chown((theirs / "owner.lock").c_str(), other, other), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), other, other), 0);
+    freeLock(restoreFolder("their-lock") / "owner.lock");
+    ASSERT_EQ(::chown((tmp / "Quorvel-Restore-Check-their-lock" / "owner.lock").c_str(), other, other), 0);
+  }
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    folder.cleanAbandonedRestoreChecks();
+    ::_exit(0);
+  }
+  int status = -1;
+  bool readerSeen = false;
+  test::iterateMainLoopUntil([&] {
+    if (::waitpid(child, &status, WNOHANG) == child) return true;
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // succeeds only with a reader
+    if (writer >= 0) ::close(writer);
+    return readerSeen = writer >= 0;
+  });
+  if (readerSeen || !WIFEXITED(status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  ASSERT_FALSE(readerSeen) << "the start opened the planted pipe and waits on it";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_FALSE(fs::exists(tmp / "Quorvel-Restore-Check-mine"));
+  for (const char* stays : {"pipe", "linked-lock", "link", "file"}) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(tmp / (std::string("Quorvel-Restore-Check-") + stays)))) << stays;
+  }
+  EXPECT_TRUE(fs::exists(dir / "target" / "owner.lock"));
+  EXPECT_TRUE(fs::exists(dir / "elsewhere.lock"));
+  const std::string log = test::readText(folder.exportLogURL());
+  for (const char* named : {"pipe", "linked-lock", "link", "file"}) {
+    EXPECT_NE(log.find(std::string("Quorvel-Restore-Check-") + named + ": "), std::string::npos) << named << "\n"
+                                                                                                 << log;
+  }
+  if (!root) GTEST_SKIP() << "another account's folders cannot be made without root";
+  EXPECT_NE(log.find("Quorvel-Restore-Check-theirs: a folder of user 65534"), std::string::npos) << log;
+  EXPECT_NE(log.find("Quorvel-Restore-Check-their-lock: its lock file belongs to user 65534"), std::string::npos)
+      << log;
+  // A day later this user's own leftovers go; another account's folder stays whatever its age.
+  folder.cleanAbandonedRestoreChecks(std::chrono::system_clock::now() + std::chrono::hours(48));
+  EXPECT_TRUE(fs::exists(tmp / "Quorvel-Restore-Check-theirs" / "owner.lock"));
+  EXPECT_FALSE(fs::exists(tmp / "Quorvel-Restore-Check-pipe"));
 }
 
 TEST_F(ApplicationFolderTest, LogAppendsOneStampedLinePerCall) {

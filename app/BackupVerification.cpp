@@ -6,9 +6,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <system_error>
 
 #include "bridge/PageFailure.h"
 #include "platform/FileWrite.h"
@@ -92,9 +94,40 @@ class RestoreFolder {
 
 }  // namespace
 
-bool isAbandonedRestoreFolder(const fs::path& folder) {
-  platform::UniqueFd lock(::open((folder / kOwnerLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  return lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
+RestoreFolderState inspectRestoreFolder(int parentFd, const std::string& name, std::string& why) {
+  const uid_t me = ::geteuid();
+  const auto ours = [me](const struct stat& info) { return info.st_uid == me; };
+  // The folder is opened first and looked at through its descriptor, so what is checked is what is read.
+  platform::UniqueFd folder(
+      ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!folder || ::fstat(folder.get(), &info) != 0) {
+    const int error = errno;
+    why = "not a folder that can be opened (" + std::generic_category().message(error) + ")";
+    return RestoreFolderState::foreign;
+  }
+  if (!ours(info)) {
+    why = "a folder of user " + std::to_string(info.st_uid);
+    return RestoreFolderState::foreign;
+  }
+  if (::fstatat(folder.get(), kOwnerLockName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return RestoreFolderState::unknown;
+    why = "its lock file cannot be looked at (" + std::generic_category().message(error) + ")";
+    return RestoreFolderState::foreign;
+  }
+  if (!S_ISREG(info.st_mode) || !ours(info)) {
+    why = S_ISREG(info.st_mode) ? "its lock file belongs to user " + std::to_string(info.st_uid)
+                                : "its lock file is no regular file";
+    return RestoreFolderState::foreign;
+  }
+  platform::UniqueFd lock(::openat(folder.get(), kOwnerLockName, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  // Looked at again once open: the file may have been replaced between the look and the opening.
+  if (!lock || ::fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode) || !ours(info)) {
+    why = "its lock file changed while it was opened";
+    return RestoreFolderState::foreign;
+  }
+  return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 ? RestoreFolderState::abandoned : RestoreFolderState::inUse;
 }
 
 void removeRestoreFolders() {

@@ -35,10 +35,21 @@ constexpr std::string_view kRestoreFolderPrefix = "Quorvel-Restore-Check-";
 // system lets it go however the process ends.
 constexpr const char* kOwnerLockName = "owner.lock";
 
-// Whether the rehearsal folder is one that no running process can own: it holds the owner's lock file and
-// the lock is free. A folder without that file (an older run's, or one a running rehearsal is still
-// setting up) is not known to be abandoned.
-bool isAbandonedRestoreFolder(const std::filesystem::path& folder);
+// What a start makes of an entry of the temporary folder that bears a rehearsal folder's name. The
+// temporary folder is shared by every account, so such an entry may be anything anyone put there.
+enum class RestoreFolderState {
+  abandoned,  // a folder of this user's whose owner's lock, a regular file of this user's, is free
+  unknown,    // a folder of this user's without its lock file yet (an older run's, or one being set up)
+  inUse,      // a folder of this user's whose lock a running rehearsal holds
+  foreign,    // anything else: not a folder, another account's, or a lock file that is no regular file of
+              // this user's; left alone
+};
+
+// Looks at the entry `name` of the folder open as `parentFd` without following links and without ever
+// waiting: a lock file is opened only once it is known to be a regular file of this user's, and then with
+// O_NONBLOCK, so a pipe or device planted there can never hold the start. `why` says what made a foreign
+// entry foreign.
+RestoreFolderState inspectRestoreFolder(int parentFd, const std::string& name, std::string& why);
 
 // Runs the restore rehearsal of `snapshot` (on the calling thread) in a folder of the temporary folder,
 // known to removeRestoreFolders while it runs, and builds the reply: {"ok": true,

@@ -20,7 +20,7 @@ AttendanceAppDelegate::StorageStart AttendanceAppDelegate::prepareStorage() {
   try {
     folder_.initializeDirectories();
     folder_.cleanAbandonedPDFPreviews();
-    ApplicationFolder::cleanAbandonedRestoreChecks();
+    folder_.cleanAbandonedRestoreChecks();
     // No patch of this run is open yet: every stage file here is one a killed run left behind.
     if (const int removed = bridge::removeStaleStageFiles(folder_.appDirectory()); removed > 0) {
       folder_.log("Removed " + std::to_string(removed) + " stale stage files of interrupted staged patches");
