@@ -23,8 +23,16 @@ if [[ ${1:-} == --fix ]]; then
   sources | xargs -0 -r -n 64 -P "$(nproc)" clang-format-14 -i
   exit 0
 fi
-findings=$(sources | xargs -0 -r -n 64 -P "$(nproc)" clang-format-14 --dry-run 2>&1 |
-  grep -E ':[0-9]+:[0-9]+: warning: code should be clang-formatted' || true)
+# clang-format's own failure (a setting it does not know, a file it cannot read) fails the check with its
+# words: a run that looked at nothing must never pass for a tree that is formatted.
+status=0
+output=$(sources | xargs -0 -r -n 64 -P "$(nproc)" clang-format-14 --dry-run 2>&1) || status=$?
+if ((status != 0)); then
+  grep -vE ':[0-9]+:[0-9]+: warning: code should be clang-formatted' <<<"$output" | sed -n '1,40p' || true
+  echo "clang-format failed (exit status $status): the layout was not checked"
+  exit 1
+fi
+findings=$(grep -E ':[0-9]+:[0-9]+: warning: code should be clang-formatted' <<<"$output" || true)
 if [[ -z $findings ]]; then
   echo "every C++ source is formatted"
   exit 0
