@@ -78,6 +78,39 @@ std::optional<fs::path> saveManagedExportCopy(std::string_view bytes, std::strin
   return target;
 }
 
+fs::path withExportExtension(const fs::path& chosen, std::string_view proposedName) {
+  const std::string extension = fs::path(proposedName).extension().string();
+  const std::string name = chosen.filename().string();
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+  };
+  if (extension.empty() || lower(name).ends_with(lower(extension))) return chosen;
+  return chosen.parent_path() / (name + extension);
+}
+
+std::string nameTaken(const fs::path& written) {
+  return "يوجد ملف باسم \u2066" + platform::oneLineText(written.filename().string(), 1024) +
+         "\u2069 في المكان الذي اخترته، ولم يُستبدل؛ أعد التصدير واختر اسمًا آخر.";
+}
+
+namespace {
+
+// Writes a new file at `path` that must not exist yet: the bytes go into a hidden file beside it and are
+// moved onto the name without replacing. Throws std::system_error (file_exists for a taken name).
+void writeNewFile(const fs::path& path, std::string_view bytes) {
+  const fs::path hidden = path.parent_path() / (".export-" + platform::newUuidString());
+  platform::writeFileAtomically(hidden, bytes, 0666);  // the umask gives the system's default
+  try {
+    platform::moveWithoutReplacing(hidden, path);
+  } catch (...) {
+    platform::removeFileQuietly(hidden);
+    throw;
+  }
+}
+
+}  // namespace
+
 bool isOnDisk(const fs::path& path, std::size_t bytes) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
@@ -86,25 +119,36 @@ bool isOnDisk(const fs::path& path, std::size_t bytes) {
   return !error && size == bytes;
 }
 
-SaveOutcome saveChosenFile(std::string_view bytes, const fs::path& chosen, const fs::path& reportsFolder) {
-  const bool managed = ManagedReports::hasManagedExtension(chosen);
+SaveOutcome saveChosenFile(std::string_view bytes, const fs::path& chosen, std::string_view proposedName,
+                           const fs::path& reportsFolder) {
+  const fs::path target = withExportExtension(chosen, proposedName);
+  const bool managed = ManagedReports::hasManagedExtension(target);
   try {
     // Success is told only of files that are there: a write that ended without an error but left nothing
     // where it went (or fewer bytes) is a failure the person must hear of, and is not copied.
     const std::string notOnDisk = std::string(kSaveFailedLeadIn) + kNotOnDisk;
-    platform::writeFileAtomically(chosen, bytes, 0666);  // the umask gives the system's default
-    if (!isOnDisk(chosen, bytes.size())) return {notOnDisk, "error", false};
+    if (target == chosen) {
+      platform::writeFileAtomically(target, bytes, 0666);  // the umask gives the system's default
+    } else {
+      try {
+        writeNewFile(target, bytes);
+      } catch (const std::system_error& error) {
+        if (error.code() != std::errc::file_exists) throw;
+        return {std::string(kSaveFailedLeadIn) + nameTaken(target), "error", false, {}};
+      }
+    }
+    if (!isOnDisk(target, bytes.size())) return {notOnDisk, "error", false, {}};
     if (managed) {
-      const auto copy = saveManagedExportCopy(bytes, chosen.filename().string(), reportsFolder, chosen);
-      if (copy && !isOnDisk(*copy, bytes.size())) return {notOnDisk, "error", false};
+      const auto copy = saveManagedExportCopy(bytes, target.filename().string(), reportsFolder, target);
+      if (copy && !isOnDisk(*copy, bytes.size())) return {notOnDisk, "error", false, target};
     }
   } catch (const ManagedExportError& error) {
-    return {std::string(kSaveFailedLeadIn) + error.what(), "error", false};  // the name's own Arabic text
+    return {std::string(kSaveFailedLeadIn) + error.what(), "error", false, target};  // the name's own text
   } catch (const std::exception& error) {
-    return {bridge::pageFailureText(error, kSaveFailedLeadIn), "error", false};
+    return {bridge::pageFailureText(error, kSaveFailedLeadIn), "error", false, {}};
   }
-  if (managed) return {kSavedManaged, "success", true};
-  return {kSavedElsewhere, "success", false};
+  if (managed) return {kSavedManaged, "success", true, target};
+  return {kSavedElsewhere, "success", false, target};
 }
 
 }  // namespace quorvel::app::PageExports

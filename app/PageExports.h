@@ -58,20 +58,34 @@ std::optional<std::filesystem::path> saveManagedExportCopy(std::string_view byte
                                                            const std::filesystem::path& reportsFolder,
                                                            const std::filesystem::path& savedAt);
 
+// Where the file is written: the chosen location, with the export's own extension (that of the proposed
+// name) added when the chosen name does not end with it, compared without regard to case ("late" and
+// "late.csv" for a workbook become "late.xlsx" and "late.csv.xlsx"; "Late.XLSX" stays). A proposed name
+// without an extension adds nothing.
+std::filesystem::path withExportExtension(const std::filesystem::path& chosen, std::string_view proposedName);
+
+// After the lead-in: the name with the added extension is taken. The dialog asked about the name as typed
+// only, so that file is never replaced.
+std::string nameTaken(const std::filesystem::path& written);
+
 // Whether a regular file (no folder, no symbolic link) of exactly `bytes` bytes is at `path`.
 bool isOnDisk(const std::filesystem::path& path, std::size_t bytes);
 
-// What saving to the chosen location ended in: the page notice and whether the report list is sent again.
+// What saving to the chosen location ended in: the page notice, whether the report list is sent again, and
+// the file this save left where the person chose (empty when none is known to be there).
 struct SaveOutcome {
   std::string message;
   std::string level;
   bool refreshList = false;
+  std::filesystem::path written;
 };
 
-// Writes the bytes atomically to `chosen` (with the system's default permissions), then the managed copy
-// when due, and looks for both on disk with all their bytes before it tells of success. Never throws:
-// failures become the error notice, and the file at `chosen` stays when only the copy failed.
-SaveOutcome saveChosenFile(std::string_view bytes, const std::filesystem::path& chosen,
+// Writes the bytes atomically to the chosen location with the export's own extension (withExportExtension,
+// with the system's default permissions), then the managed copy when due, and looks for both on disk with
+// all their bytes before it tells of success. The location as chosen may be replaced (the dialog asked);
+// one whose extension was added never is. Never throws: failures become the error notice, and the file
+// written stays when only the copy failed.
+SaveOutcome saveChosenFile(std::string_view bytes, const std::filesystem::path& chosen, std::string_view proposedName,
                            const std::filesystem::path& reportsFolder);
 
 }  // namespace PageExports

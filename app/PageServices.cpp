@@ -18,6 +18,7 @@
 #include "platform/FileIO.h"
 #include "platform/FileWrite.h"
 #include "platform/SerialQueue.h"
+#include "platform/UnicodeText.h"
 
 namespace quorvel::app {
 
@@ -108,13 +109,16 @@ void PageServices::nativeExport(const bridge::ScriptMessage& message) {
   auto held = std::make_shared<std::string>(std::move(*bytes));  // until the person decides
   std::weak_ptr<PageServices*> weak = lifetime_;
   desktop_->chooseSaveLocation(
-      proposed, start, [weak, held, mode = *dataset](std::optional<std::filesystem::path> chosen) {
+      proposed, start, [weak, held, proposed, mode = *dataset](std::optional<std::filesystem::path> chosen) {
         const auto self = weak.lock();
         if (!self || !chosen) return;
         PageServices& services = **self;
-        const auto outcome = PageExports::saveChosenFile(*held, *chosen, services.folder_.reports(mode));
+        const auto outcome = PageExports::saveChosenFile(*held, *chosen, proposed, services.folder_.reports(mode));
         if (outcome.refreshList) services.listManagedReports(mode);
-        services.page_.notify(outcome.message, outcome.level);
+        // The notice names the file as written, which may differ from the name typed in the dialog.
+        nlohmann::json notice{{"message", outcome.message}, {"level", outcome.level}};
+        if (!outcome.written.empty()) notice["filename"] = platform::withValidUtf8(outcome.written.string());
+        services.page_.sendJS("receiveNativePDFStatus", notice);
       });
 }
 

@@ -342,8 +342,20 @@ TEST_F(PageServicesTest, PageExportThroughTheSaveDialog) {
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].function, "receiveExportedFiles");
   EXPECT_EQ(replies[0].payload["files"][0]["name"], "2024-05-list.csv");
-  EXPECT_EQ(replies[1].payload, (json{{"message", PageExports::kSavedManaged}, {"level", "success"}}));
+  EXPECT_EQ(replies[1].payload, (json{{"message", PageExports::kSavedManaged},
+                                      {"level", "success"},
+                                      {"filename", (dir / "Desktop/2024-05-list.csv").string()}}));
   EXPECT_EQ(test::readText(delegate.folder().reports("school") / "2024-05-list.csv"), csv);
+
+  // A name typed without the extension: the file is written with it, and the notice names it so.
+  desktop->calls.clear();
+  post("nativeExport", {{"dataset", "school"}, {"base64", platform::encodeBase64(csv)}, {"name", "كشف.csv"}});
+  desktop->pending(dir / "Desktop/late2");
+  replies = take();
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1].payload["filename"], (dir / "Desktop/late2.csv").string());
+  EXPECT_EQ(test::readText(dir / "Desktop/late2.csv"), csv);
+  EXPECT_EQ(test::readText(delegate.folder().reports("school") / "late2.csv"), csv);
 
   desktop->calls.clear();
   post("nativeExport", {{"dataset", "school"}, {"base64", platform::encodeBase64("{}")}, {"name", "backup.json"}});

@@ -146,7 +146,7 @@ TEST(PageExports, ProposedNameAndStartFolder) {
 TEST_F(ReportsFolder, ManagedCopiesNeverReplaceAndAreOwnerOnly) {
   fs::create_directories(dir / "Desktop");
   for (const char* content : {"first", "second", "third"}) {
-    const auto outcome = PageExports::saveChosenFile(content, dir / "Desktop/list.csv", reports);
+    const auto outcome = PageExports::saveChosenFile(content, dir / "Desktop/list.csv", "list.csv", reports);
     EXPECT_EQ(outcome.message, PageExports::kSavedManaged);
     EXPECT_TRUE(outcome.refreshList);
   }
@@ -157,20 +157,20 @@ TEST_F(ReportsFolder, ManagedCopiesNeverReplaceAndAreOwnerOnly) {
   EXPECT_EQ(test::permissionBits(reports / "list-2.csv"), 0600u);
 
   // Saved into Reports itself: that file is the managed report, no second copy.
-  const auto direct = PageExports::saveChosenFile("direct", reports / "own.pdf", reports);
+  const auto direct = PageExports::saveChosenFile("direct", reports / "own.pdf", "own.pdf", reports);
   EXPECT_EQ(direct.message, PageExports::kSavedManaged);
   EXPECT_FALSE(fs::exists(reports / "own-1.pdf"));
   // A JSON file is saved only where chosen.
-  const auto json = PageExports::saveChosenFile("{}", dir / "Desktop/backup.json", reports);
+  const auto json = PageExports::saveChosenFile("{}", dir / "Desktop/backup.json", "backup.json", reports);
   EXPECT_EQ(json.message, PageExports::kSavedElsewhere);
   EXPECT_FALSE(json.refreshList);
   EXPECT_FALSE(fs::exists(reports / "backup.json"));
   // The extension keeps its letter case in the copy's name.
-  PageExports::saveChosenFile("pdf", dir / "Desktop/Scan.PDF", reports);
+  PageExports::saveChosenFile("pdf", dir / "Desktop/Scan.PDF", "تقرير.pdf", reports);
   EXPECT_TRUE(fs::exists(reports / "Scan.PDF"));
   // A dangling link takes its name too.
   fs::create_symlink(dir / "nowhere", reports / "gone.csv");
-  PageExports::saveChosenFile("g", dir / "Desktop/gone.csv", reports);
+  PageExports::saveChosenFile("g", dir / "Desktop/gone.csv", "gone.csv", reports);
   EXPECT_EQ(test::readText(reports / "gone-1.csv"), "g");
   // No hidden temporary file stays behind.
   for (const auto& entry : fs::directory_iterator(reports)) EXPECT_NE(entry.path().filename().string()[0], '.');
@@ -178,16 +178,61 @@ TEST_F(ReportsFolder, ManagedCopiesNeverReplaceAndAreOwnerOnly) {
 
 TEST_F(ReportsFolder, FailedWritesAreReportedAndLoseNothing) {
   // The chosen place cannot be written: error notice, no copy.
-  const auto unwritable = PageExports::saveChosenFile("x", dir / "NoSuchFolder/a.csv", reports);
+  const auto unwritable = PageExports::saveChosenFile("x", dir / "NoSuchFolder/a.csv", "a.csv", reports);
   EXPECT_EQ(unwritable.level, "error");
   EXPECT_TRUE(unwritable.message.starts_with(PageExports::kSaveFailedLeadIn));
   EXPECT_FALSE(unwritable.refreshList);
   EXPECT_FALSE(fs::exists(reports / "a.csv"));
   // Only the copy fails (Reports is gone): the saved file stays, the notice names the failure.
   fs::create_directories(dir / "Desktop");
-  const auto copyFailed = PageExports::saveChosenFile("y", dir / "Desktop/b.csv", dir / "MissingReports");
+  const auto copyFailed = PageExports::saveChosenFile("y", dir / "Desktop/b.csv", "b.csv", dir / "MissingReports");
   EXPECT_EQ(copyFailed.level, "error");
   EXPECT_EQ(test::readText(dir / "Desktop/b.csv"), "y");
+}
+
+// A name typed without the export's own extension gets it, so the file opens as what it is and is listed
+// among the exported files; another extension typed stays in the name. A name made by adding the extension
+// was never asked about in the dialog, so a file already there under it is not replaced.
+TEST_F(ReportsFolder, TheExportsOwnExtensionIsAddedWhenTheNameLacksIt) {
+  struct Case {
+    const char* chosen;
+    const char* proposed;
+    const char* written;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"late2", "كشف.xlsx", "late2.xlsx"},
+                                                   {"كشف التأخير ديسمبر", "كشف.csv", "كشف التأخير ديسمبر.csv"},
+                                                   {"wrong.csv", "كشف.xlsx", "wrong.csv.xlsx"},
+                                                   {"Late.XLSX", "كشف.xlsx", "Late.XLSX"},
+                                                   {"same.xlsx", "كشف.xlsx", "same.xlsx"},
+                                                   {"copy", "نسخة.json", "copy.json"},
+                                                   {"plain", "بلا امتداد", "plain"}}) {
+    EXPECT_EQ(PageExports::withExportExtension(dir / "Desktop" / c.chosen, c.proposed), dir / "Desktop" / c.written)
+        << c.chosen;
+  }
+
+  fs::create_directories(dir / "Desktop");
+  const auto workbook = PageExports::saveChosenFile("sheet", dir / "Desktop/late2", "كشف.xlsx", reports);
+  EXPECT_EQ(workbook.message, PageExports::kSavedManaged);
+  EXPECT_TRUE(workbook.refreshList);
+  EXPECT_EQ(workbook.written, dir / "Desktop/late2.xlsx");
+  EXPECT_EQ(test::readText(dir / "Desktop/late2.xlsx"), "sheet");
+  EXPECT_EQ(test::readText(reports / "late2.xlsx"), "sheet");
+  EXPECT_FALSE(fs::exists(dir / "Desktop/late2"));
+
+  test::writeText(dir / "Desktop/kept.csv", "earlier");
+  const auto taken = PageExports::saveChosenFile("later", dir / "Desktop/kept", "كشف.csv", reports);
+  EXPECT_EQ(taken.level, "error");
+  EXPECT_EQ(taken.message, PageExports::kSaveFailedLeadIn + PageExports::nameTaken(dir / "Desktop/kept.csv"));
+  EXPECT_NE(taken.message.find("\u2066kept.csv\u2069"), std::string::npos) << taken.message;
+  EXPECT_TRUE(taken.written.empty());
+  EXPECT_FALSE(taken.refreshList);
+  EXPECT_EQ(test::readText(dir / "Desktop/kept.csv"), "earlier");
+  EXPECT_FALSE(fs::exists(reports / "kept.csv"));
+  // The name exactly as chosen was asked about in the dialog: it is replaced.
+  EXPECT_EQ(PageExports::saveChosenFile("later", dir / "Desktop/kept.csv", "كشف.csv", reports).written,
+            dir / "Desktop/kept.csv");
+  EXPECT_EQ(test::readText(dir / "Desktop/kept.csv"), "later");
+  for (const auto& entry : fs::directory_iterator(dir / "Desktop")) EXPECT_NE(entry.path().filename().string()[0], '.');
 }
 
 // A save is told as done only when its file is there with all its bytes: no file, a short file, a folder

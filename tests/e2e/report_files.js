@@ -1,7 +1,7 @@
 // Every report kind as an XLSX and a CSV file through the save dialog, from a day entered through the page.
 // The page names each export's button ("xlsx-<kind>", "csv-<kind>"), then says what the dialog proposed
 // ("dialog-<kind>-<format>") and what the screen showed once the save ended
-// ("saved-<kind>-<format>"); at the end the names the exported files list shows ("exported-files"). The
+// ("saved-<kind>-<format>": the notice, the file written and its name among the exported files); at the end the names the exported files list shows ("exported-files"). The
 // fields a kind asks for are set by the script (typing them is not what this scenario is about). Driven
 // through input.js.
 (function () {
@@ -65,10 +65,12 @@
       await sleep(0);
     }
     const named = $('#file-saved-name bdi');
+    const written = $('#file-written bdi');
     e2e.log(`saved-${tag}`, {
       level: fileStatus().classList.contains('success') ? 'success' : 'error',
       message: fileStatus().firstChild ? fileStatus().firstChild.textContent : '',
       savedName: named ? named.textContent : '',
+      written: written ? written.textContent : '',
     });
   }
 
@@ -89,6 +91,8 @@
     await target('kind-again', daily);
     await until(() => $(`${daily} input`).checked);
     await saveFile('again', 'xlsx', 'again');
+    // A CSV file under a name typed without its extension.
+    await saveFile('typed', 'csv', 'typed');
     await sleep(1500); // the harness's screenshot of the last answer
     await target('nav-exports', '#nav-exports');
     const rows = await until(() => {

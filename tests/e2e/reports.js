@@ -29,8 +29,7 @@
     saved.scrollIntoView({ block: 'center' });
     e2e.log('pdf-saved', { text: saved.textContent, file: saved.querySelector('bdi').textContent });
     await target('export-xlsx', '#export-xlsx');
-    await until(() => $('#file-status.success'));
-    e2e.log('xlsx-saved', $('#file-status bdi').textContent);
+    e2e.log('xlsx-saved', (await until(() => $('#file-status.success #file-saved-name bdi'))).textContent);
     await sleep(2500); // the harness's screenshot of the answer, before the next target scrolls the screen
     await target('nav-exports', '#nav-exports');
     const rows = await until(() => {

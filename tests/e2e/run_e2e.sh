@@ -295,6 +295,31 @@ scenario_lock_unavailable() {
   check "nothing was made in the application folder" test "$(ls -A "$(appdir)")" == ".running.lock"
 }
 
+# The temporary folder is every account's: what another one leaves there under a restore check's name (a
+# pipe as its lock, a folder of another user's) never holds the start. The window and the page come, the
+# entries stay as they were, and the diagnostics log names them.
+scenario_planted_temporary() {
+  local tmp="$run/tmp"
+  mkdir -p "$tmp/Quorvel-Restore-Check-pipe" "$tmp/Quorvel-Restore-Check-theirs"
+  mkfifo "$tmp/Quorvel-Restore-Check-pipe/owner.lock"
+  : >"$tmp/Quorvel-Restore-Check-theirs/owner.lock"
+  if [[ $(id -u) -eq 0 ]]; then chown -R 65534:65534 "$tmp/Quorvel-Restore-Check-theirs"; fi
+  app_env=(TMPDIR="$tmp")
+  start_app "$app" blocked_start.js
+  check "the main window comes" wait_until "$long" has_window "$title"
+  check "the page loads" wait_until "$long" has_event done
+  check "the pipe stays, unopened" test -p "$tmp/Quorvel-Restore-Check-pipe/owner.lock"
+  check "the log names it as left alone" grep -qF "Quorvel-Restore-Check-pipe: its lock file is no regular file" \
+    "$(appdir)/ExportDiagnostics.log"
+  if [[ $(id -u) -eq 0 ]]; then
+    check "another account's folder stays" test -f "$tmp/Quorvel-Restore-Check-theirs/owner.lock"
+    check "the log names it too" grep -qF "Quorvel-Restore-Check-theirs: a folder of user 65534" \
+      "$(appdir)/ExportDiagnostics.log"
+  fi
+  check "the page is painted in the window" wait_until "$long" page_painted
+  screenshot "$run/started.png"
+}
+
 scenario_corrupt_database() {
   mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
   head -c 8192 /dev/urandom > "$(appdir)/work.sqlite"
@@ -938,6 +963,24 @@ scenario_report_files() {
   check "again: the dialog has gone" wait_until "$long" no_window "$save_title"
   check "again: the screen names the file it replaced" test "$(jq -r .savedName <<<"$(page_said saved-again)")" == "$proposed"
   check "again: the file was written anew and reads back" eval '[[ "$(stat -c %Y "$file")" != "$old_time" ]] && reads_back "$file" xlsx'
+  # A name typed without its extension: the file is written with the CSV's own, named so on the screen and
+  # listed among the exported files.
+  click_target csv-typed
+  check "typed: the save dialog opens" wait_until "$long" has_window "$save_title"
+  check "typed: the page says what the dialog proposes" wait_until "$long" has_event dialog-typed
+  xdotool windowfocus --sync "$(windows_named "$save_title")" key ctrl+a
+  xdotool type --delay 60 -- 'late2'
+  sleep 0.3
+  press_return "$(windows_named "$save_title")"
+  check "typed: the save ends on the page" wait_until "$long" has_event saved-typed
+  said=$(page_said saved-typed)
+  file="$(appdir)/Reports/late2.csv"
+  check "typed: late2.csv is in the reports folder and reads back" reads_back "$file" csv
+  check "typed: nothing without the extension was written" test ! -e "$(appdir)/Reports/late2"
+  check "typed: the screen names the file as written" test "$(jq -r .written <<<"$said")" == "$file"
+  check "typed: and as listed" test "$(jq -r .savedName <<<"$said")" == late2.csv
+  sleep 1; screenshot "$run/typed-saved.png"
+  expected+=(late2.csv)
   click_target nav-exports
   check "every file is saved under a name of its own" test "$(printf '%s\n' "${expected[@]}" | sort -u | wc -l)" -eq "${#expected[@]}"
   check "the exported files list every one" wait_until "$long" eval \
@@ -1141,7 +1184,7 @@ scenario_harness_missing_dialog() {
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports)
-data=(second_start lock_unavailable legacy_bad_data restore_crafted page_status)
+data=(second_start lock_unavailable planted_temporary legacy_bad_data restore_crafted page_status)
 reports=(reports reports_layout report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

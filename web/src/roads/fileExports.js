@@ -1,10 +1,11 @@
 // The report's tables as XLSX or CSV files, handed to the native save panel ("nativeExport") and followed
 // through the page notice that ends them; and the list of exported files («ملفاتي المصدّرة»).
 //
-// The notice that ends a file export names no file, and the person may have typed another name in the save
-// panel. The page asks for the list of exported files just before it hands the file over; the list that the
-// native side sends after a managed copy then shows which file was written (newlySaved). A file kept only
-// where the person chose (not a PDF, XLSX or CSV) leaves no trace the page can see, and is not named.
+// The person may type another name in the save panel than the one proposed. The notice that ends a saved
+// export names the file as written ("filename": its path, the export's extension added where the typed
+// name lacked it). The name of its managed copy may differ again (a counter where the name was taken): the
+// page asks for the list of exported files just before it hands the file over, and the list that the
+// native side sends after a managed copy then shows which copy was made (newlySaved).
 
 import * as bridge from '../bridge.js';
 import { fileNoticeKind, newestFirst, newlySaved } from '../reports/exportFlow.js';
@@ -23,7 +24,7 @@ export function createFileExports({ app, emit }) {
       before = null;
       bridge.listReports(); // answered before the panel opens: the native side takes messages in order
       bridge.exportFile(body.name, body.base64);
-      app.ui.fileExport = { name: body.name, phase: 'waiting', message: '', savedName: '' };
+      app.ui.fileExport = { name: body.name, phase: 'waiting', message: '', savedName: '', written: '' };
       emit('fileExport');
       return '';
     },
@@ -33,7 +34,8 @@ export function createFileExports({ app, emit }) {
       const fileKind = fileNoticeKind(p);
       if (!fileKind) return false;
       const x = app.ui.fileExport || { name: '', savedName: '' };
-      app.ui.fileExport = { ...x, phase: fileKind, message: p.message };
+      const written = typeof p.filename === 'string' ? p.filename : '';
+      app.ui.fileExport = { ...x, phase: fileKind, message: p.message, written };
       before = null;
       if (fileKind === 'managed') bridge.listReports();
       emit('fileExport');

@@ -230,8 +230,9 @@ export function mount(root, app) {
     // The save dialog says nothing back when it is closed without saving, so this line asks nothing of it.
     if (x.phase === 'waiting') return h('div', { class: 'status info', id: 'file-status' }, 'فُتحت نافذة الحفظ لملف ', fileName(x.name), ': يُحفظ حين تختار مكانه واسمه، ولا يُحفظ شيء إن أغلقتها.');
     const good = x.phase === 'managed' || x.phase === 'saved';
-    // Only the name that the reports folder shows is known; the suggested name may not be what was typed.
+    // The suggested name may not be what was typed: only the names the native side reports are shown.
     return h('div', { class: 'status ' + (good ? 'success' : 'error'), id: 'file-status' }, x.message,
+      x.written ? h('div', { class: 'status-line', id: 'file-written' }, h('span', {}, 'الملف المحفوظ: ', fileName(x.written))) : null,
       x.phase === 'managed' && x.savedName ? h('div', { class: 'status-line', id: 'file-saved-name' }, h('span', {}, 'اسمه في ملفاتي المصدّرة: ', fileName(x.savedName))) : null);
   }
 

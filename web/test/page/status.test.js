@@ -206,32 +206,35 @@ test('a backup asked for from the panel is shown with the figures read at load, 
   assert.equal(app.ui.backupMade, null);
 });
 
-test('an export names the file the person saved, learned from the reports list; the suggested name is not claimed', async () => {
+test('an export names the file as written and its copy learned from the reports list; the suggested name is not claimed', async () => {
   const native = new FakeNative(stored(), 2);
   const files = [{ name: 'قديم.csv', ext: 'csv', savedAt: '2026-01-01T00:00:00Z', bytes: 3 }];
   let save = null; // what the person does in the save panel: [kind, the name typed]
   const { app, posted, atRest } = await startPage(native, (name) => {
     if (name === 'listReports') return [['receiveExportedFiles', { mode: 'school', files: structuredClone(files) }]];
     if (name !== 'nativeExport' || !save) return null;
-    if (save[0] === 'elsewhere') return [['receiveNativePDFStatus', { message: 'حُفظ الملف في المكان الذي اخترته.', level: 'success' }]];
-    files.unshift({ name: save[1], ext: 'csv', savedAt: '2026-03-01T00:00:00Z', bytes: 9 });
+    if (save[0] === 'elsewhere') return [['receiveNativePDFStatus', { message: 'حُفظ الملف في المكان الذي اخترته.', level: 'success', filename: save[1] }]];
+    files.unshift({ name: save[1].split('/').pop(), ext: 'csv', savedAt: '2026-03-01T00:00:00Z', bytes: 9 });
     return [['receiveExportedFiles', { mode: 'school', files: [...files] }],
-      ['receiveNativePDFStatus', { message: 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.', level: 'success' }]];
+      ['receiveNativePDFStatus', { message: 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.', level: 'success', filename: save[1] }]];
   });
   const report = { request: { title: 'كشف الحضور', periodStart: '2026-02-01', periodEnd: '2026-02-28' }, tables: [{ headers: ['م'], rows: [['1']] }] };
 
-  save = ['managed', 'حضور فبراير للمدير.csv'];
+  save = ['managed', '/home/u/حضور فبراير للمدير.csv'];
   assert.equal(app.exportReportFile(report, 'csv'), '');
   assert.equal(posted.findIndex(([n]) => n === 'listReports') < posted.findIndex(([n]) => n === 'nativeExport'), true);
   await atRest();
   assert.equal(app.ui.fileExport.phase, 'managed');
   assert.equal(app.ui.fileExport.savedName, 'حضور فبراير للمدير.csv');
+  assert.equal(app.ui.fileExport.written, '/home/u/حضور فبراير للمدير.csv');
 
-  save = ['elsewhere', ''];
+  save = ['elsewhere', '/home/u/late2.json'];
   app.exportReportFile(report, 'csv');
+  assert.equal(app.ui.fileExport.written, '', 'nothing is claimed before the native side answers');
   await atRest();
   assert.equal(app.ui.fileExport.phase, 'saved');
-  assert.equal(app.ui.fileExport.savedName, '', 'nothing tells the page the name: none is shown');
+  assert.equal(app.ui.fileExport.savedName, '', 'no copy among the exported files: none is named');
+  assert.equal(app.ui.fileExport.written, '/home/u/late2.json', 'the file as written is named');
 });
 
 test('opening a folder, the log or a file tells that it was asked for and where to look', async () => {
