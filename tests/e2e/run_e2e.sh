@@ -120,6 +120,8 @@ click_button() {
   xdotool mousemove --sync "$x" "$y" click 1
 }
 press_return() { xdotool windowfocus --sync "$1" key Return; }
+# Answers the page's confirmation with its button «نعم» (Return answers «لا»), once the dialog has drawn.
+answer_yes() { sleep 0.5; click_button "$(windows_named "تأكيد")" 1 2; }
 reply_names() { events | grep '"kind":"reply"' | sed 's/.*"name":"\([A-Za-z]*\)".*/\1/'; }
 # One line per load of the page: the names of its first three replies. (The page itself asks for more
 # afterwards: its pages, saves and the status sent again after a completed load.)
@@ -422,15 +424,30 @@ scenario_web_process_killed() {
   screenshot "$run/reloaded.png"
 }
 
+# Each confirmation of the page waits for its answer: Return and Escape answer no (a stray key never
+# replaces or removes anything), the buttons «نعم» and «لا» (right to left) answer yes and no.
 scenario_confirm() {
   start_app "$app" confirm.js
-  check "the first confirmation is shown" wait_until "$long" has_window "تأكيد"
-  press_return "$(windows_named "تأكيد")"
-  check "the first button answers true" wait_until "$long" has_text '"kind":"confirm","data":{"answer":true}'
-  check "the second confirmation is shown" wait_until "$long" has_window "تأكيد"
-  sleep 0.3
-  click_button "$(windows_named "تأكيد")" 2 2
-  check "the second button answers false" wait_until "$long" has_text '"kind":"confirm","data":{"answer":false}'
+  local n answer how
+  for n in 1 2 3 4; do
+    case $n in
+      1) how=Return answer=false ;;
+      2) how=Escape answer=false ;;
+      3) how='the second button, «لا»' answer=false ;;
+      4) how='the first button, «نعم»' answer=true ;;
+    esac
+    check "confirmation $n is shown" wait_until "$long" has_window "تأكيد"
+    sleep 0.5  # the dialog's first frame
+    ((n == 1)) && screenshot "$run/confirmation.png"
+    case $n in
+      1) press_return "$(windows_named "تأكيد")" ;;
+      2) xdotool windowfocus --sync "$(windows_named "تأكيد")" key Escape ;;
+      3) click_button "$(windows_named "تأكيد")" 2 2 ;;
+      4) click_button "$(windows_named "تأكيد")" 1 2 ;;
+    esac
+    check "confirmation $n is answered" wait_until "$long" eval '(($(event_data confirm | wc -l) >= n))'
+    check "$how answers $answer" test "$(event_data confirm | jq -s ".[$((n - 1))].answer")" == "$answer"
+  done
   check "the alert is shown" wait_until "$long" has_window "تنبيه"
   press_return "$(windows_named "تنبيه")"
   check "the page goes on once the alert is answered" wait_until "$long" has_event done
@@ -528,7 +545,7 @@ scenario_office() {
   click_target purge
   sleep 0.5; screenshot "$run/purge.png"
   check "the purge asks first" wait_until "$long" has_window "تأكيد"
-  press_return "$(windows_named "تأكيد")"
+  answer_yes
   check "the purge removes exactly this month's records" wait_until "$long" db_matches records \
     "length == 2 and all(.date == \"$earlier\")"
   check "the backup panel tells the copy taken before the purge beside the figures read at opening" wait_until "$long" eval \
@@ -624,7 +641,7 @@ scenario_backup_restore() {
   click_target nav-staff-again
   click_target remove-1
   check "the removal asks first" wait_until "$long" has_window "تأكيد"
-  press_return "$(windows_named "تأكيد")"
+  answer_yes
   check "the removal reaches the database" wait_until "$long" eval \
     'db_matches employees "length == 0" && db_matches records "length == 0"'
 
@@ -636,7 +653,7 @@ scenario_backup_restore() {
   choose_file "$run/home/restore.json"
   check "the restore asks first, naming what the copy holds" wait_until "$long" has_window "تأكيد"
   sleep 0.3; screenshot "$run/restore-question.png"
-  press_return "$(windows_named "تأكيد")"
+  answer_yes
   # The page's events wait while its alert is open.
   check "the page says the restore is complete" wait_until "$long" has_window "تنبيه"
   sleep 0.3; screenshot "$run/restore-complete.png"
@@ -732,7 +749,7 @@ scenario_restore_crafted() {
   choose_file_again "$run/home/twins.json"
   check "the restore asks first" wait_until "$long" has_window "تأكيد"
   sleep 0.3; screenshot "$run/twins-question.png"
-  press_return "$(windows_named "تأكيد")"
+  answer_yes
   check "the page says the restore is complete" wait_until "$long" has_window "تنبيه"
   sleep 0.3; screenshot "$run/twins-complete.png"
   press_return "$(windows_named "تنبيه")"
