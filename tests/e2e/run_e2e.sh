@@ -647,12 +647,36 @@ scenario_backup_restore() {
 
   wait_until 10 quiet
   click_target nav-backup-again
+  # Return and Escape at the question answer no: nothing is restored, and no copy is taken.
+  local key stamp listing saves question
+  stamp=$(stored_state); listing=$(ls -A "$(appdir)/Backups"); saves=$(whole_saves)
+  for key in Return Escape; do
+    click_target "restore-${key,,}"
+    check "$key: the file chooser opens" wait_until "$long" has_window "$open_title"
+    sleep 0.5
+    choose_file_again "$run/home/restore.json"
+    check "$key: the restore asks first" wait_until "$long" has_window "تأكيد"
+    sleep 0.5  # the dialog's first frame
+    [[ $key == Return ]] && screenshot "$run/restore-question.png"
+    xdotool windowfocus --sync "$(windows_named "تأكيد")" key "$key"
+    check "$key answers no" wait_until "$long" eval '[[ "$(page_said "declined-${key,,}")" == false ]]'
+    check "$key: the question is gone" wait_until "$long" no_window "تأكيد"
+    wait_until 10 quiet
+    check "$key: nothing was restored: the database, the backups folder and the saves as they were" eval \
+      '[[ "$(stored_state)" == "$stamp" && "$(ls -A "$(appdir)/Backups")" == "$listing" && "$(whole_saves)" == "$saves" ]]'
+  done
+  question=$(event_data question | jq -rs 'map(select(.text | startswith("ستحل")))[0].text')
+  check "the question names what is stored now and what the copy holds" \
+    test "${question%%$'\n'*}" == 'ستحل النسخة الاحتياطية محل جميع البيانات الحالية: 0 موظف و0 سجل حضور. وفي النسخة الاحتياطية موظف واحد وسجل حضور واحد.'
+  # The folder on a line of its own, between the marks of a left-to-right isolate.
+  local place="في مجلد النسخ الاحتياطية:"$'\n\u2066'"$(appdir)/Backups"$'\u2069\n'
+  check "and the folder of the copy taken first, left to right" eval '[[ "$question" == *"$place"* ]]'
+  # «نعم» restores.
   click_target restore
   check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file "$run/home/restore.json"
-  check "the restore asks first, naming what the copy holds" wait_until "$long" has_window "تأكيد"
-  sleep 0.3; screenshot "$run/restore-question.png"
+  choose_file_again "$run/home/restore.json"
+  check "the restore asks first" wait_until "$long" has_window "تأكيد"
   answer_yes
   # The page's events wait while its alert is open.
   check "the page says the restore is complete" wait_until "$long" has_window "تنبيه"
