@@ -590,6 +590,23 @@ scenario_office_entry() {
   check "the late record stays as typed and the other row is present" wait_until "$long" db_matches records \
     'length == 2 and (map(.status) | sort) == ["late", "present"]'
 
+  # A typo: arrival 14:00 in the first row, then departure 13:00 and a note. The row says why beneath it and
+  # nothing of it is stored until the arrival is mended to 07:00.
+  wait_until 10 quiet
+  local stamp; stamp=$(stored_state)
+  click_target arrival-typo; keys ctrl+a; type_text '14:00'; keys Tab; type_text '13:00'; keys Tab; type_text 'سهو'; keys Tab
+  check "the row is held, its two times marked, no late minutes counted, the reason beneath it with both times" wait_until "$long" eval \
+    '[[ "$(page_said held | jq -c "[.reason, .beneath, .marked, .row.arrival, .row.departure, .row.late, .note]")" == \
+       "[\"الانصراف 13:00 قبل الحضور 14:00 في هذا الصف، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.\",true,true,\"14:00\",\"13:00\",\"\",\"سهو\"]" ]]'
+  wait_until "$long" page_painted; screenshot "$run/departure-before-arrival.png"
+  wait_until 10 quiet
+  check "nothing of the row is stored: the database is as it was" test "$(stored_state)" == "$stamp"
+  click_target arrival-mend; keys ctrl+a; type_text '07:00'; keys Tab
+  check "mended, the reason goes and the row shows the late minutes of 07:00" wait_until "$long" eval \
+    '[[ "$(page_said mended | jq -c "[.status, .arrival, .departure, .late]")" == "[\"late\",\"07:00\",\"13:00\",\"15\"]" ]]'
+  check "the mended row is stored with its note" wait_until "$long" db_matches records \
+    "map(select(.status == \"late\"))[0] | [.arrival, .departure, .lateMinutes, .note] == [\"07:00\", \"13:00\", 15, \"سهو\"]"
+
   click_target nav-reports
   click_target kind-monthly
   click_target month-before
