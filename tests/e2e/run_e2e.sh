@@ -437,8 +437,7 @@ scenario_confirm() {
       4) how='the first button, «نعم»' answer=true ;;
     esac
     check "confirmation $n is shown" wait_until "$long" has_window "تأكيد"
-    sleep 0.5  # the dialog's first frame
-    ((n == 1)) && screenshot "$run/confirmation.png"
+    sleep 0.3  # the dialog's first frame
     case $n in
       1) press_return "$(windows_named "تأكيد")" ;;
       2) xdotool windowfocus --sync "$(windows_named "تأكيد")" key Escape ;;
