@@ -42,7 +42,15 @@ void* showAlert(const AlertContent& content, std::function<void(int button)> ans
   for (std::size_t i = 0; i < content.buttons.size(); ++i) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), content.buttons[i].c_str(), static_cast<int>(i));
   }
-  if (!content.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+  if (!content.buttons.empty()) {
+    // Return goes to the focused button before the default one: the default button takes the focus too
+    // (GTK 4.8 focuses it when the dialog is shown; this holds without relying on that).
+    const int chosen = content.defaultButton >= 0 && content.defaultButton < static_cast<int>(content.buttons.size())
+                           ? content.defaultButton
+                           : 0;
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), chosen);
+    gtk_window_set_focus(GTK_WINDOW(dialog), gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), chosen));
+  }
   gtk_window_set_application(GTK_WINDOW(dialog), GTK_APPLICATION(platform::gui::Application::shared().nativeHandle()));
   auto* pending = new Pending{std::move(answered), static_cast<int>(content.buttons.size())};
   g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);

@@ -7,13 +7,15 @@
 namespace quorvel::shell {
 
 // What a modal alert shows. The window title lets the user (and the end-to-end harness) tell alerts
-// apart; the buttons read right to left in the order given, the first one being the default (Return).
+// apart; the buttons read right to left in the order given. Return answers the default button, which
+// also has the focus when the alert opens.
 struct AlertContent {
   std::string title;
   std::string message;
   std::string informativeText;  // may be empty
   std::vector<std::string> buttons;
-  bool error = false;  // the error style (icon and accessible role)
+  bool error = false;     // the error style (icon and accessible role)
+  int defaultButton = 0;  // index into `buttons`
 };
 
 // Shows the alert modal to the main window when there is one (else on its own, keeping the application

@@ -19,13 +19,9 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
   const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
-  AlertContent content;
-  content.title = confirm ? kConfirmTitle : kAlertTitle;
-  content.message = webkit_script_dialog_get_message(dialog);
-  content.buttons = confirm ? std::vector<std::string>{"نعم", "لا"} : std::vector<std::string>{"حسنًا"};
   webkit_script_dialog_ref(dialog);
-  showAlert(content, [dialog, confirm](int button) {
-    if (confirm) webkit_script_dialog_confirm_set_confirmed(dialog, button == 0);
+  showAlert(pagePanelContent(confirm, webkit_script_dialog_get_message(dialog)), [dialog, confirm](int button) {
+    if (confirm) webkit_script_dialog_confirm_set_confirmed(dialog, confirmationAnswer(button));
     webkit_script_dialog_close(dialog);
     webkit_script_dialog_unref(dialog);
   });
@@ -72,6 +68,17 @@ gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpoint
 }
 
 }  // namespace
+
+AlertContent pagePanelContent(bool confirmation, const std::string& message) {
+  AlertContent content;
+  content.title = confirmation ? kConfirmTitle : kAlertTitle;
+  content.message = message;
+  content.buttons = confirmation ? std::vector<std::string>{"نعم", "لا"} : std::vector<std::string>{"حسنًا"};
+  content.defaultButton = confirmation ? 1 : 0;
+  return content;
+}
+
+bool confirmationAnswer(int button) { return button == 0; }
 
 void attachPagePanels(void* webView) {
   g_signal_connect(webView, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);

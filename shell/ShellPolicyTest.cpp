@@ -1,10 +1,11 @@
 // The display-free decisions of the shell: where the app view may go, what the relay's envelope becomes,
-// and how a quit request is decided.
+// how a quit request is decided and what a page's panels show.
 #include <gtest/gtest.h>
 
 #include "platform/JsonCodec.h"
 #include "platform/UnicodeText.h"
 #include "shell/AppWebView.h"
+#include "shell/PagePanels.h"
 #include "shell/QuitGuard.h"
 
 namespace quorvel::shell {
@@ -165,6 +166,23 @@ TEST(QuitDecision, FirstRuleThatAppliesDecides) {
     EXPECT_EQ(decideQuit(c.facts), c.expected)
         << c.facts.activeExports << " " << c.facts.pagedLoadRunning << " " << c.facts.patchOpenOrFailed;
   }
+}
+
+// A page's confirmation says yes only through its button «نعم»: Return (the default button) and closing it
+// say no; an alert has its one button.
+TEST(PagePanels, AConfirmationAnswersYesOnlyByItsFirstButton) {
+  const AlertContent confirmation = pagePanelContent(true, "هل تريد المتابعة؟");
+  EXPECT_EQ(confirmation.title, "تأكيد");
+  EXPECT_EQ(confirmation.message, "هل تريد المتابعة؟");
+  EXPECT_EQ(confirmation.buttons, (std::vector<std::string>{"نعم", "لا"}));
+  EXPECT_EQ(confirmation.buttons.at(confirmation.defaultButton), "لا");
+  EXPECT_TRUE(confirmationAnswer(0));
+  for (int button : {1, -1}) EXPECT_FALSE(confirmationAnswer(button)) << button;
+
+  const AlertContent alert = pagePanelContent(false, "تم الحفظ");
+  EXPECT_EQ(alert.title, "تنبيه");
+  EXPECT_EQ(alert.buttons, (std::vector<std::string>{"حسنًا"}));
+  EXPECT_EQ(alert.defaultButton, 0);
 }
 
 }  // namespace

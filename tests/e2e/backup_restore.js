@@ -1,12 +1,22 @@
 // A JSON copy of all the data saved through the save dialog, the data changed, then the copy restored from
-// its file through the page's file input, driven through input.js (a target's name is used once: the
-// harness clicks where the last target of that name was). A completed restore reloads the page, so
-// the script runs again: the session storage says which part it is in.
+// its file through the page's file input (its question declined with Return and with Escape first), driven
+// through input.js (a target's name is used once: the harness clicks where the last target of that name
+// was). A completed restore reloads the page, so the script runs again: the session storage says which
+// part it is in.
 (function () {
   'use strict';
   const e2e = window.__e2e;
   const { $, $$, until, target, ready, staffNames, addEmployee } = window.__e2eInput;
   const notice = (message, from) => e2e.reply('receiveNativePDFStatus', (p) => p.message === message, from);
+  // Every question the page asks, told with its answer once it is answered.
+  const questions = [];
+  const pageConfirm = window.confirm;
+  window.confirm = function (text) {
+    const answer = pageConfirm.call(window, text);
+    questions.push({ text: text, answer: answer });
+    e2e.log('question', { text: text, answer: answer });
+    return answer;
+  };
 
   async function enter() {
     await ready();
@@ -30,6 +40,13 @@
     e2e.log('removed', true);
 
     await target('nav-backup-again', '#nav-backup');
+    // The restore asked for and declined with a key: Return, then Escape.
+    for (const key of ['return', 'escape']) {
+      const asked = questions.length;
+      await target('restore-' + key, '#screen label.file-button');
+      await until(() => questions.length > asked);
+      e2e.log('declined-' + key, questions[asked].answer);
+    }
     sessionStorage.setItem('e2e-part', 'restored');
     await target('restore', '#screen label.file-button');
   }

@@ -1,7 +1,7 @@
 // Entering data as a new officer does, with the keyboard: a civil number and a time in Arabic-Indic digits,
 // "save and add another" with the typing going on in the new form's name, a time typed into a row without a
-// record and Tab on into the departure, "mark all present" saying what it did, and a month and a day chosen
-// for the monthly report. Driven through input.js; the harness types and checks the database.
+// record and Tab on into the departure, "mark all present" saying what it did, a departure typed before the
+// arrival held until mended, and a month and a day chosen for the monthly report. Driven through input.js; the harness types and checks the database.
 (function () {
   'use strict';
   const e2e = window.__e2e;
@@ -35,6 +35,21 @@
     e2e.log('day', dayRows());
     await target('mark-all', '#mark-all-present');
     e2e.log('marked', (await until(() => $('#mark-all-note').textContent && $('#mark-all-note'))).textContent);
+
+    // A typo in the first row: arrival 14:00 before its departure, then departure 13:00 and a note: the row
+    // is held with the reason beneath it, until the arrival is mended.
+    const reason = () => $('#screen table.attendance tbody tr.row-refusal');
+    const first = () => $('#screen table.attendance tbody tr[data-employee]');
+    await target('arrival-typo', row(1, 'arrival'));
+    await until(() => reason() && first().querySelector('[name=note]').value !== '' && document.activeElement?.closest('tr') !== first());
+    e2e.log('held', {
+      reason: reason().textContent, beneath: first().nextElementSibling === reason(), row: dayRows()[0],
+      note: first().querySelector('[name=note]').value,
+      marked: ['arrival', 'departure'].every((k) => first().querySelector(`[name=${k}]`).classList.contains('invalid')),
+    });
+    await target('arrival-mend', row(1, 'arrival'));
+    await until(() => !reason() && document.activeElement?.name === 'departure');
+    e2e.log('mended', dayRows()[0]);
 
     await target('nav-reports', '#nav-reports');
     const tile = '#report-kinds label.kind-tile:has(input[value="monthly"])';

@@ -120,6 +120,8 @@ click_button() {
   xdotool mousemove --sync "$x" "$y" click 1
 }
 press_return() { xdotool windowfocus --sync "$1" key Return; }
+# Answers the page's confirmation with its button «نعم» (Return answers «لا»), once the dialog has drawn.
+answer_yes() { sleep 0.5; click_button "$(windows_named "تأكيد")" 1 2; }
 reply_names() { events | grep '"kind":"reply"' | sed 's/.*"name":"\([A-Za-z]*\)".*/\1/'; }
 # One line per load of the page: the names of its first three replies. (The page itself asks for more
 # afterwards: its pages, saves and the status sent again after a completed load.)
@@ -447,15 +449,29 @@ scenario_web_process_killed() {
   screenshot "$run/reloaded.png"
 }
 
+# Each confirmation of the page waits for its answer: Return and Escape answer no (a stray key never
+# replaces or removes anything), the buttons «نعم» and «لا» (right to left) answer yes and no.
 scenario_confirm() {
   start_app "$app" confirm.js
-  check "the first confirmation is shown" wait_until "$long" has_window "تأكيد"
-  press_return "$(windows_named "تأكيد")"
-  check "the first button answers true" wait_until "$long" has_text '"kind":"confirm","data":{"answer":true}'
-  check "the second confirmation is shown" wait_until "$long" has_window "تأكيد"
-  sleep 0.3
-  click_button "$(windows_named "تأكيد")" 2 2
-  check "the second button answers false" wait_until "$long" has_text '"kind":"confirm","data":{"answer":false}'
+  local n answer how
+  for n in 1 2 3 4; do
+    case $n in
+      1) how=Return answer=false ;;
+      2) how=Escape answer=false ;;
+      3) how='the second button, «لا»' answer=false ;;
+      4) how='the first button, «نعم»' answer=true ;;
+    esac
+    check "confirmation $n is shown" wait_until "$long" has_window "تأكيد"
+    sleep 0.3  # the dialog's first frame
+    case $n in
+      1) press_return "$(windows_named "تأكيد")" ;;
+      2) xdotool windowfocus --sync "$(windows_named "تأكيد")" key Escape ;;
+      3) click_button "$(windows_named "تأكيد")" 2 2 ;;
+      4) click_button "$(windows_named "تأكيد")" 1 2 ;;
+    esac
+    check "confirmation $n is answered" wait_until "$long" eval '(($(event_data confirm | wc -l) >= n))'
+    check "$how answers $answer" test "$(event_data confirm | jq -s ".[$((n - 1))].answer")" == "$answer"
+  done
   check "the alert is shown" wait_until "$long" has_window "تنبيه"
   press_return "$(windows_named "تنبيه")"
   check "the page goes on once the alert is answered" wait_until "$long" has_event done
@@ -553,7 +569,7 @@ scenario_office() {
   click_target purge
   sleep 0.5; screenshot "$run/purge.png"
   check "the purge asks first" wait_until "$long" has_window "تأكيد"
-  press_return "$(windows_named "تأكيد")"
+  answer_yes
   check "the purge removes exactly this month's records" wait_until "$long" db_matches records \
     "length == 2 and all(.date == \"$earlier\")"
   check "the backup panel tells the copy taken before the purge beside the figures read at opening" wait_until "$long" eval \
@@ -597,6 +613,23 @@ scenario_office_entry() {
   wait_until "$long" page_painted; screenshot "$run/daily-entered.png"
   check "the late record stays as typed and the other row is present" wait_until "$long" db_matches records \
     'length == 2 and (map(.status) | sort) == ["late", "present"]'
+
+  # A typo: arrival 14:00 in the first row, then departure 13:00 and a note. The row says why beneath it and
+  # nothing of it is stored until the arrival is mended to 07:00.
+  wait_until 10 quiet
+  local stamp; stamp=$(stored_state)
+  click_target arrival-typo; keys ctrl+a; type_text '14:00'; keys Tab; type_text '13:00'; keys Tab; type_text 'سهو'; keys Tab
+  check "the row is held, its two times marked, no late minutes counted, the reason beneath it with both times" wait_until "$long" eval \
+    '[[ "$(page_said held | jq -c "[.reason, .beneath, .marked, .row.arrival, .row.departure, .row.late, .note]")" == \
+       "[\"الانصراف 13:00 قبل الحضور 14:00 في هذا الصف، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.\",true,true,\"14:00\",\"13:00\",\"\",\"سهو\"]" ]]'
+  wait_until "$long" page_painted; screenshot "$run/departure-before-arrival.png"
+  wait_until 10 quiet
+  check "nothing of the row is stored: the database is as it was" test "$(stored_state)" == "$stamp"
+  click_target arrival-mend; keys ctrl+a; type_text '07:00'; keys Tab
+  check "mended, the reason goes and the row shows the late minutes of 07:00" wait_until "$long" eval \
+    '[[ "$(page_said mended | jq -c "[.status, .arrival, .departure, .late]")" == "[\"late\",\"07:00\",\"13:00\",\"15\"]" ]]'
+  check "the mended row is stored with its note" wait_until "$long" db_matches records \
+    "map(select(.status == \"late\"))[0] | [.arrival, .departure, .lateMinutes, .note] == [\"07:00\", \"13:00\", 15, \"سهو\"]"
 
   click_target nav-reports
   click_target kind-monthly
@@ -649,19 +682,43 @@ scenario_backup_restore() {
   click_target nav-staff-again
   click_target remove-1
   check "the removal asks first" wait_until "$long" has_window "تأكيد"
-  press_return "$(windows_named "تأكيد")"
+  answer_yes
   check "the removal reaches the database" wait_until "$long" eval \
     'db_matches employees "length == 0" && db_matches records "length == 0"'
 
   wait_until 10 quiet
   click_target nav-backup-again
+  # Return and Escape at the question answer no: nothing is restored, and no copy is taken.
+  local key stamp listing saves question
+  stamp=$(stored_state); listing=$(ls -A "$(appdir)/Backups"); saves=$(whole_saves)
+  for key in Return Escape; do
+    click_target "restore-${key,,}"
+    check "$key: the file chooser opens" wait_until "$long" has_window "$open_title"
+    sleep 0.5
+    choose_file_again "$run/home/restore.json"
+    check "$key: the restore asks first" wait_until "$long" has_window "تأكيد"
+    sleep 0.5  # the dialog's first frame
+    [[ $key == Return ]] && screenshot "$run/restore-question.png"
+    xdotool windowfocus --sync "$(windows_named "تأكيد")" key "$key"
+    check "$key answers no" wait_until "$long" eval '[[ "$(page_said "declined-${key,,}")" == false ]]'
+    check "$key: the question is gone" wait_until "$long" no_window "تأكيد"
+    wait_until 10 quiet
+    check "$key: nothing was restored: the database, the backups folder and the saves as they were" eval \
+      '[[ "$(stored_state)" == "$stamp" && "$(ls -A "$(appdir)/Backups")" == "$listing" && "$(whole_saves)" == "$saves" ]]'
+  done
+  question=$(event_data question | jq -rs 'map(select(.text | startswith("ستحل")))[0].text')
+  check "the question names what is stored now and what the copy holds" \
+    test "${question%%$'\n'*}" == 'ستحل النسخة الاحتياطية محل جميع البيانات الحالية: 0 موظف و0 سجل حضور. وفي النسخة الاحتياطية موظف واحد وسجل حضور واحد.'
+  # The folder on a line of its own, between the marks of a left-to-right isolate.
+  local place="في مجلد النسخ الاحتياطية:"$'\n\u2066'"$(appdir)/Backups"$'\u2069\n'
+  check "and the folder of the copy taken first, left to right" eval '[[ "$question" == *"$place"* ]]'
+  # «نعم» restores.
   click_target restore
   check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file "$run/home/restore.json"
-  check "the restore asks first, naming what the copy holds" wait_until "$long" has_window "تأكيد"
-  sleep 0.3; screenshot "$run/restore-question.png"
-  press_return "$(windows_named "تأكيد")"
+  choose_file_again "$run/home/restore.json"
+  check "the restore asks first" wait_until "$long" has_window "تأكيد"
+  answer_yes
   # The page's events wait while its alert is open.
   check "the page says the restore is complete" wait_until "$long" has_window "تنبيه"
   sleep 0.3; screenshot "$run/restore-complete.png"
@@ -757,7 +814,7 @@ scenario_restore_crafted() {
   choose_file_again "$run/home/twins.json"
   check "the restore asks first" wait_until "$long" has_window "تأكيد"
   sleep 0.3; screenshot "$run/twins-question.png"
-  press_return "$(windows_named "تأكيد")"
+  answer_yes
   check "the page says the restore is complete" wait_until "$long" has_window "تنبيه"
   sleep 0.3; screenshot "$run/twins-complete.png"
   press_return "$(windows_named "تنبيه")"

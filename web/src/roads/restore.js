@@ -7,9 +7,22 @@ import { normalizeState, trainingIdentities } from '../state/model.js';
 import { readRestoreFile } from '../state/restore.js';
 import { TRAINING_EXPLANATION } from './savingEnd.js';
 import { counted } from '../state/counts.js';
+import { appPaths, isolate } from '../ui/openings.js';
 
 // The key of the restore's time in the session storage.
 export const RESTORED_KEY = 'quorvel-restored-at';
+
+// The question before a restore: what is stored now and what the backup holds (`current` and `backup` are
+// states), the copy of the current data that the native side takes first and the folder it goes to (the
+// Backups folder of the application folder, `folder`; '' while the backup status has not arrived), the
+// notes of what reading the file converted, then the question itself.
+export function restoreQuestion({ current, backup, folder, notes = [] }) {
+  const both = (s) => counted(s.employees.length, 'employee') + ' و' + counted(s.records.length, 'record');
+  return 'ستحل النسخة الاحتياطية محل جميع البيانات الحالية: ' + both(current) + '. وفي النسخة الاحتياطية ' + both(backup) + '.\n' +
+    'يأخذ التطبيق نسخة من البيانات الحالية قبل الاستعادة، ' +
+    (folder ? 'في مجلد النسخ الاحتياطية:\n' + isolate(folder) : 'في مجلد النسخ الاحتياطية للتطبيق.') + '\n' +
+    notes.map((note) => note + '\n').join('') + 'هل تريد المتابعة؟';
+}
 
 export function createRestore({ app, emit }, saving, { confirm, alert, reload, memory = null }) {
   saving.follow({
@@ -33,9 +46,7 @@ export function createRestore({ app, emit }, saving, { confirm, alert, reload, m
     if (error) return error;
     const { employees, records } = trainingIdentities(state);
     if (employees.length || records.length) return TRAINING_EXPLANATION;
-    const question = 'ستحل النسخة الاحتياطية محل جميع البيانات الحالية: ' + counted(state.employees.length, 'employee') + ' و' +
-      counted(state.records.length, 'record') + '. يأخذ التطبيق نسخة من البيانات الحالية قبل الاستعادة.' +
-      (notes.length ? '\n' + notes.join('\n') + '\n' : ' ') + 'هل تريد المتابعة؟';
+    const question = restoreQuestion({ current: app.store.state, backup: state, folder: appPaths(app.ui.backupStatus).backups, notes });
     if (!confirm(question)) return '';
     // Stored as the page will show it (the settings it lacks filled in), so that reading it back finds
     // nothing more to save.

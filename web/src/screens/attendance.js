@@ -1,8 +1,9 @@
 // الحضور اليومي: one row per employee for the chosen day. Each edit is stored at once (one record) and only
-// its row is redrawn, so typing through the grid stays immediate.
+// its row is redrawn, so typing through the grid stays immediate. A row whose departure comes before its
+// arrival is held on this screen instead, saying so beneath it, and stored once its times agree (rowEdit).
 
-import { h, add, clear, fill, field, longText, ltr, select } from '../ui/dom.js';
-import { entryRecord, formatIntervals, newRecord, normalizeTime, scheduleError, scheduleFor } from '../state/attendance.js';
+import { h, add, clear, fill, field, longText, ltr, richText, select } from '../ui/dom.js';
+import { formatIntervals, newRecord, normalizeTime, rowEdit, scheduleError, scheduleFor, timesRefusal } from '../state/attendance.js';
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey } from '../state/model.js';
 import {
@@ -64,6 +65,8 @@ const GRID_CHANGES = new Set(['employees', 'records', 'dailySchedules', 'all']);
 export function mount(root, app) {
   let date = app.ui.attendanceDate || today();
   let ownEdit = false;
+  // Rows held while their departure comes before their arrival: record key → the record as typed.
+  const held = new Map();
   const dateBox = h('span', { class: 'date-box' });
   const markNote = h('span', { class: 'mark-note', id: 'mark-all-note', role: 'status' });
   const head = h('div', { class: 'toolbar' },
@@ -109,7 +112,8 @@ export function mount(root, app) {
 
   function markAllPresent() {
     const shown = employees();
-    const added = shown.filter((e) => e.active !== false && !recordOf(app.store, e.id, date)).map((e) => newRecord(e.id, date));
+    const added = shown.filter((e) => e.active !== false && !recordOf(app.store, e.id, date) && !held.has(recordKey(e.id, date)))
+      .map((e) => newRecord(e.id, date));
     if (added.length) store(added);
     draw();
     markNote.textContent = markAllNote(added.length, shown.length - added.length);
@@ -157,48 +161,64 @@ export function mount(root, app) {
   }
 
   // An arrival or departure box. A row without a record takes a time too: the edit gives it the status
-  // that the time implies. A day of absence or leave takes none, and its box is disabled and says why.
-  function timeBox(record, key, onEdit) {
+  // that the time implies. A day of absence or leave takes none, and its box is disabled and says why. The
+  // boxes of a row whose times disagree are marked, with the reason (`refusal`) as their tooltip.
+  function timeBox(record, key, onEdit, refusal) {
     const closed = Boolean(record) && (record.status === 'absent' || record.status === 'leave');
     return h('input', {
-      class: 'time', name: key, 'data-col': key, dir: 'ltr', inputmode: 'numeric', autocomplete: 'off',
-      value: record && record[key] || '', disabled: closed, title: closed ? NO_TIME : null,
+      class: 'time' + (refusal ? ' invalid' : ''), name: key, 'data-col': key, dir: 'ltr', inputmode: 'numeric', autocomplete: 'off',
+      value: record && record[key] || '', disabled: closed, title: closed ? NO_TIME : refusal || null,
       onchange: (ev) => onEdit(key, ev.target.value, ev.target),
     });
   }
 
+  // An employee's row, and beneath it, while its departure comes before its arrival (as typed here or as
+  // stored), the reason that nothing of it is stored. Returns the rows to put in the grid.
   function row(employee, index) {
     const tr = h('tr', { dataset: { employee: employee.id } });
+    let reasonRow = null;
     const redraw = () => {
-      const record = recordOf(app.store, employee.id, date);
+      const typed = held.get(recordKey(employee.id, date));
+      const record = typed || recordOf(app.store, employee.id, date);
+      const refusal = timesRefusal(record);
       const onEdit = (fieldName, value, input) => edit(employee, fieldName, value, input, redraw);
       fill(tr, 
         h('td', { class: 'num' }, ltr(String(index + 1))),
         h('td', { class: 'name' }, longText(employee.name || employee.id)),
         h('td', {}, select([['', '—'], ...options(STATUS_LABELS)], record ? record.status : '', { name: 'status', 'data-col': 'status', onchange: (ev) => onEdit('status', ev.target.value, ev.target) })),
         h('td', { class: 'detail', 'data-col': 'detail' }, detailCell(record, onEdit)),
-        ['arrival', 'departure'].map((key) => h('td', {}, timeBox(record, key, onEdit))),
-        lateCell(record, scheduleFor(app.store.state, date)),
+        ['arrival', 'departure'].map((key) => h('td', {}, timeBox(record, key, onEdit, refusal))),
+        // A held row counts no lateness until it is stored.
+        lateCell(typed ? null : record, scheduleFor(app.store.state, date)),
         h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record && record.note || '', disabled: !record, title: record ? (record.note || null) : NO_NOTE, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
+      if (refusal) {
+        reasonRow = reasonRow || h('tr', { class: 'row-refusal', dataset: { refusalOf: employee.id } });
+        fill(reasonRow, h('td', { colspan: 8, class: 'error', role: 'alert' }, richText(refusal)));
+        if (tr.parentNode) tr.after(reasonRow);
+      } else if (reasonRow) {
+        reasonRow.remove();
+        reasonRow = null;
+      }
     };
     redraw();
-    return tr;
+    return reasonRow ? [tr, reasonRow] : [tr];
   }
 
   function edit(employee, fieldName, value, input, refill) {
-    const current = recordOf(app.store, employee.id, date);
-    if (fieldName === 'status' && value === '') {
-      if (current) store([], [recordKey(employee.id, date)]);
-    } else {
-      try {
-        const next = entryRecord(current, employee.id, date, fieldName, value, scheduleFor(app.store.state, date));
-        if (next) store([next]);
-      } catch (error) {
-        input.classList.add('invalid');
-        input.title = error.message;
-        app.notify(error.message, 'warn');
-        return;
-      }
+    const key = recordKey(employee.id, date);
+    try {
+      const row = { stored: recordOf(app.store, employee.id, date), held: held.get(key) || null };
+      const outcome = rowEdit(row, employee.id, date, fieldName, value, scheduleFor(app.store.state, date));
+      if (outcome.held) held.set(key, outcome.held); else held.delete(key);
+      if (outcome.remove) store([], [key]);
+      else if (outcome.put) store([outcome.put]);
+      // Said once as the row is held; while it stays held its reason beneath it is kept up to date.
+      if (outcome.held && !row.held) app.notify(timesRefusal(outcome.held), 'warn');
+    } catch (error) {
+      input.classList.add('invalid');
+      input.title = error.message;
+      app.notify(error.message, 'warn');
+      return;
     }
     // Redraw the row but keep the person's place: focus returns to the same column of this row.
     const focused = document.activeElement && document.activeElement.closest && document.activeElement.closest('tr') === input.closest('tr')
@@ -257,7 +277,7 @@ export function mount(root, app) {
     clear(body);
     const list = employees();
     if (!list.length) body.append(h('tr', {}, h('td', { colspan: 8, class: 'empty' }, 'أضف الموظفين أولًا من شاشة «الموظفون».')));
-    list.forEach((e, i) => body.append(row(e, i)));
+    list.forEach((e, i) => body.append(...row(e, i)));
   }
 
   drawDateField();

@@ -224,6 +224,38 @@ export function entryRecord(current, employeeId, date, field, value, schedule) {
   return editRecord(base, field, value, schedule);
 }
 
+// The two times of a record whose departure comes before its arrival, as {arrival, departure}; null for any
+// other record: a departure equal to the arrival or after it, one of the two missing, or a stored value
+// that is no "HH:MM" time.
+export function departureBeforeArrival(record) {
+  const arrival = record?.arrival;
+  const departure = record?.departure;
+  if (!isTime(arrival) || !isTime(departure) || minutesOf(departure) >= minutesOf(arrival)) return null;
+  return { arrival, departure };
+}
+
+// Why the daily grid stores nothing of a row whose departure comes before its arrival, with both times,
+// each in a left-to-right isolate; '' for a row whose times agree.
+export function timesRefusal(record) {
+  const times = departureBeforeArrival(record);
+  if (!times) return '';
+  const time = (t) => '\u2066' + t + '\u2069';
+  return `الانصراف ${time(times.departure)} قبل الحضور ${time(times.arrival)} في هذا الصف، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`;
+}
+
+// One edit of a row of the daily grid. `row` holds the row's stored record (or null) and the record the row
+// is held at (or null): a row whose departure comes before its arrival keeps its edits there, and nothing of
+// it is stored until an edit makes its times agree, which stores the row with all those edits. Gives
+// {put, remove, held}: the record to store (or null), whether to remove the stored one (the status emptied)
+// and the record the row is held at after the edit (or null). A stored record whose times disagree (from a
+// restored or imported file) is never changed by an edit that leaves them so. Throws as entryRecord does.
+export function rowEdit(row, employeeId, date, field, value, schedule) {
+  if (field === 'status' && value === '') return { put: null, remove: Boolean(row.stored), held: null };
+  const next = entryRecord(row.held || row.stored, employeeId, date, field, value, schedule);
+  if (next && departureBeforeArrival(next)) return { put: null, remove: false, held: next };
+  return { put: next, remove: false, held: null };
+}
+
 export function newRecord(employeeId, date, status = 'present') {
   return { employeeId, date, status, lateMinutes: 0, source: 'manual' };
 }

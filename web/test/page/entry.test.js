@@ -3,7 +3,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { asciiDigits } from '../../src/state/digits.js';
-import { entryRecord, newRecord, normalizeTime, scheduleFor } from '../../src/state/attendance.js';
+import {
+  departureBeforeArrival, entryRecord, newRecord, normalizeTime, rowEdit, scheduleFor, timesRefusal,
+} from '../../src/state/attendance.js';
 import { addMonths, monthDays, parseDay, spelledDay } from '../../src/reports/calendar.js';
 import { employeeError, employeeFromForm } from '../../src/state/model.js';
 import { findStaff } from '../../src/reports/choices.js';
@@ -63,6 +65,69 @@ test('a time typed into a row with a record edits that record as before', () => 
   assert.deepEqual([late.status, late.lateMinutes], ['present', 0]);
   const permission = entryRecord(newRecord('e1', '2026-12-10', 'permission'), 'e1', '2026-12-10', 'arrival', '07:50', schedule);
   assert.deepEqual([permission.status, permission.lateMinutes], ['permission', 0]);
+});
+
+test('a departure earlier than the arrival is refused; equal, later, or one of the two missing is taken', () => {
+  const cases = [
+    // arrival, departure, refused
+    ['14:00', '13:00', true],
+    ['07:00', '06:59', true],
+    ['23:59', '00:00', true],
+    ['07:00', '07:00', false],
+    ['07:00', '07:01', false],
+    ['07:50', '13:30', false],
+    [undefined, '13:00', false],
+    ['14:00', undefined, false],
+    [undefined, undefined, false],
+    // stored values that are no time (an old or imported file) are not compared
+    ['14:00', '1300', false],
+    ['', '13:00', false],
+  ];
+  for (const [arrival, departure, refused] of cases) {
+    const record = { ...newRecord('e1', '2026-12-10'), ...(arrival === undefined ? {} : { arrival }), ...(departure === undefined ? {} : { departure }) };
+    assert.deepEqual(departureBeforeArrival(record), refused ? { arrival, departure } : null, `${arrival} ${departure}`);
+    assert.equal(timesRefusal(record) !== '', refused, `${arrival} ${departure}`);
+  }
+  assert.equal(departureBeforeArrival(null), null);
+  assert.equal(timesRefusal({ arrival: '14:00', departure: '13:00' }),
+    'الانصراف \u206613:00\u2069 قبل الحضور \u206614:00\u2069 في هذا الصف، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.');
+});
+
+test('a row of the grid whose departure comes before its arrival stores nothing until its times agree', () => {
+  const edit = (row, field, value) => rowEdit(row, 'e1', '2026-12-10', field, value, schedule);
+  // An arrival alone is stored as before.
+  const first = edit({ stored: null, held: null }, 'arrival', '14:00');
+  assert.deepEqual([first.put.arrival, first.held, first.remove], ['14:00', null, false]);
+  const stored = first.put;
+  // A departure before it: held, nothing to store; the row's other edits are held with it.
+  const refused = edit({ stored, held: null }, 'departure', '13:00');
+  assert.deepEqual([refused.put, refused.remove, refused.held.departure, refused.held.arrival], [null, false, '13:00', '14:00']);
+  const noted = edit({ stored, held: refused.held }, 'note', 'خطأ في الكتابة');
+  assert.deepEqual([noted.put, noted.held.note, noted.held.departure], [null, 'خطأ في الكتابة', '13:00']);
+  assert.equal(edit({ stored, held: noted.held }, 'departure', '12:00').put, null);
+  // Mended: the row is stored with every edit made while it was held.
+  const mended = edit({ stored, held: noted.held }, 'arrival', '0700');
+  assert.equal(mended.held, null);
+  assert.deepEqual([mended.put.arrival, mended.put.departure, mended.put.note, mended.put.status, mended.put.lateMinutes],
+    ['07:00', '13:00', 'خطأ في الكتابة', 'late', 15]);
+  // A departure equal to the arrival is stored.
+  assert.equal(edit({ stored, held: noted.held }, 'departure', '14:00').put.departure, '14:00');
+  // A status without times mends it too; an emptied status removes the stored record and the held one.
+  const absent = edit({ stored, held: noted.held }, 'status', 'absent');
+  assert.deepEqual([absent.put.status, absent.put.arrival, absent.put.departure, absent.held], ['absent', undefined, undefined, null]);
+  assert.deepEqual(edit({ stored, held: noted.held }, 'status', ''), { put: null, remove: true, held: null });
+  assert.deepEqual(edit({ stored: null, held: noted.held }, 'status', ''), { put: null, remove: false, held: null });
+  // An unreadable time is refused as before, whatever the row holds.
+  assert.throws(() => edit({ stored, held: noted.held }, 'arrival', '7:5x'), /بالساعة والدقيقة/);
+});
+
+test('a stored record whose departure comes before its arrival is shown as it is and never rewritten by an edit that keeps it so', () => {
+  const imported = Object.freeze({ employeeId: 'e1', date: '2026-12-10', status: 'late', arrival: '14:00', departure: '13:00', lateMinutes: 435, source: 'import' });
+  assert.match(timesRefusal(imported), /قبل الحضور/);
+  const noted = rowEdit({ stored: imported, held: null }, 'e1', '2026-12-10', 'note', 'مراجعة', schedule);
+  assert.deepEqual([noted.put, noted.held.note, noted.held.source], [null, 'مراجعة', 'manual']);
+  const mended = rowEdit({ stored: imported, held: noted.held }, 'e1', '2026-12-10', 'departure', '14:30', schedule);
+  assert.deepEqual([mended.put.arrival, mended.put.departure, mended.put.note], ['14:00', '14:30', 'مراجعة']);
 });
 
 test('days are read day first as typed, in any digits, or refused', () => {

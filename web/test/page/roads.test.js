@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { FakeNative } from '../../testing/fake-native.js';
 import { putEmployee, putRecords } from '../../src/state/store.js';
 import { until, untilQuiet } from '../../testing/until.js';
+import { restoreQuestion } from '../../src/roads/restore.js';
 
 const MESSAGES = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment', 'finishPagedLoad', 'prepareMonthPurge', 'approvalAsset', 'backupNow'];
 
@@ -154,6 +155,40 @@ test('a restore is confirmed, saved whole before restore, then read again', asyn
   assert.equal(save.beforeRestore, true);
   assert.deepEqual(native.state().employees.map((e) => e.id), ['e7']);
   assert.deepEqual(events.at(-1), ['reload']);
+});
+
+// A stray key once replaced 6 employees and 712 records with a backup of 2 and 2 after a question that
+// gave the backup's figures as "the current data".
+test('the restore question names what is stored now, what the backup holds, and where the copy taken first goes', async () => {
+  const employees = Array.from({ length: 6 }, (_, i) => ({ id: 'e' + i, name: 'م' + i, national: String(1234567890 + i), job: 'معلم' }));
+  const day = (n) => new Date(Date.UTC(2025, 0, 1 + n)).toISOString().slice(0, 10);
+  const records = Array.from({ length: 712 }, (_, i) => ({ employeeId: 'e' + (i % 6), date: day(Math.floor(i / 6)), status: 'present' }));
+  const native = new FakeNative({ ...stored(), employees, records }, 4);
+  const { app, posted, events, atRest } = await startPage(native, { confirm: () => false });
+  window.receiveNativeBackupStatus({ mode: 'school', count: 3, location: '/home/office/.local/share/QuorvelReportsGeneral/Backups' });
+  const backup = { ...stored(), employees: employees.slice(0, 2), records: records.slice(0, 2) };
+  assert.equal(app.restoreFrom(JSON.stringify(backup)), '');
+  const questions = events.filter(([kind]) => kind === 'confirm').map(([, text]) => text);
+  assert.deepEqual(questions, ['ستحل النسخة الاحتياطية محل جميع البيانات الحالية: 6 موظفين و712 سجل حضور. ' +
+    'وفي النسخة الاحتياطية موظفان وسجلا حضور.\n' +
+    'يأخذ التطبيق نسخة من البيانات الحالية قبل الاستعادة، في مجلد النسخ الاحتياطية:\n' +
+    '\u2066/home/office/.local/share/QuorvelReportsGeneral/Backups\u2069\n' +
+    'هل تريد المتابعة؟']);
+  // Declined: nothing is sent and nothing changes.
+  await atRest();
+  assert.deepEqual(saves(posted), []);
+  assert.equal(native.state().employees.length, 6);
+  assert.equal(native.state().records.length, 712);
+  assert.equal(app.ui.phase, 'ready');
+});
+
+test('the restore question without the backup status yet, and with the notes of what was converted', () => {
+  const state = (employees, records) => ({ employees: Array(employees).fill({}), records: Array(records).fill({}) });
+  assert.equal(restoreQuestion({ current: state(1, 11), backup: state(0, 3), folder: '', notes: ['حُوّلت قيمة نصية واحدة إلى رقم.'] }),
+    'ستحل النسخة الاحتياطية محل جميع البيانات الحالية: موظف واحد و11 سجل حضور. وفي النسخة الاحتياطية 0 موظف و3 سجلات حضور.\n' +
+    'يأخذ التطبيق نسخة من البيانات الحالية قبل الاستعادة، في مجلد النسخ الاحتياطية للتطبيق.\n' +
+    'حُوّلت قيمة نصية واحدة إلى رقم.\n' +
+    'هل تريد المتابعة؟');
 });
 
 // States the page cannot name by their own keys are saved whole: once after the load when ids had to be
