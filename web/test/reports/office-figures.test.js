@@ -224,6 +224,73 @@ test('every comparison row and card is recomputable from what it prints, by empl
   }
 });
 
+// The first school week with جود's Thursday and دانة's Wednesday and Thursday never entered: the school
+// worked 5 days (1–5 March), أمل and بشرى have 5 recorded days each, جود 4 and دانة 3.
+const FIRST_WEEK = { from: '2026-03-01', to: '2026-03-05' };
+function officeStateWithDaysMissing() {
+  const s = officeState();
+  const missing = new Set(['of-3 2026-03-05', 'of-4 2026-03-04', 'of-4 2026-03-05']);
+  s.records = s.records.filter((r) => !missing.has(`${r.employeeId} ${r.date}`));
+  return s;
+}
+
+// Every figure a report prints under the words "أيام العمل": a card of that title, a card note
+// "أيام العمل: n", a table column, and the rankings panels' column, which the renderer itself captions
+// "أيام العمل" over each bar's `period`.
+function workdayFigures({ request, tables }) {
+  const figures = [];
+  const columnOf = (headers, rows) => {
+    const at = (headers ?? []).indexOf('أيام العمل');
+    if (at >= 0) figures.push(...rows.map((row) => String(row[at])));
+  };
+  for (const page of request.pages) {
+    for (const c of page.badges ?? []) {
+      if (c.title === 'أيام العمل') figures.push(c.value);
+      const note = /^أيام العمل: (.*)$/.exec(c.note);
+      if (note) figures.push(note[1]);
+    }
+    columnOf(page.headers, page.rows ?? []);
+    for (const group of page.groups ?? []) figures.push(...group.bars.map((b) => b.period));
+  }
+  for (const t of tables) columnOf(t.headers, t.rows);
+  return figures;
+}
+
+test('"أيام العمل" is the school\'s work days in every report; a person\'s own days are "الأيام المسجلة"', async (t) => {
+  const s = officeStateWithDaysMissing();
+  const staff = ['of-1', 'of-2', 'of-3', 'of-4'];
+  const cases = [
+    ...['daily', 'daily-summary', 'daily-combined'].map((kind) => [kind, { day: '2026-03-03' }]),
+    ...['individual', 'employee-events'].map((kind) => [kind, { employeeId: 'of-3', ...FIRST_WEEK }]),
+    ...['monthly', 'permission-monthly', 'absence-matrix', 'late', 'remote-leave', 'rankings', 'import-audit']
+      .map((kind) => [kind, FIRST_WEEK]),
+    ['analytics', { ...FIRST_WEEK, unit: 'count', employeeIds: staff }],
+    ['analytics', { ...FIRST_WEEK, unit: 'rate', by: 'month' }],
+    ['search', { query: 'غياب', records: [{ employeeId: 'of-2', date: '2026-03-02' }] }],
+  ];
+  const printing = [];
+  for (const [kind, choice] of cases) {
+    await t.test(`${kind} ${JSON.stringify(choice)}`, () => {
+      const figures = workdayFigures(buildReport(kind, s, choice));
+      for (const figure of figures) assert.ok(figure === '5' || figure === '5 أيام', `${kind}: ${figure}`);
+      if (figures.length) printing.push(kind);
+    });
+  }
+  assert.deepEqual([...new Set(printing)], ['monthly', 'rankings', 'analytics']);
+
+  // The rankings' spreadsheet names what its column counts: each person's recorded days.
+  const rankings = buildReport('rankings', s, FIRST_WEEK);
+  const [sheet] = rankings.tables;
+  assert.deepEqual(sheet.headers, ['المجموعة', 'م', 'الاسم', 'المسمى', 'الأيام المسجلة', 'القيمة', 'النسبة']);
+  assert.deepEqual(sheet.rows.map((row) => [row[2], row[4], row[5], row[6]]),
+    [[D, 3, '100%', '100%'], [B, 5, 1, '20%'], [A, 5, '00:28', '20%'], [J, 4, 1, '25%']]);
+  assert.deepEqual(rankings.request.pages[0].groups.map((g) => g.bars.map((b) => [b.name, b.period, b.percent])),
+    [[[D, '5 أيام', '100%']], [[B, '5 أيام', '20%']], [[A, '5 أيام', '20%']], [[J, '5 أيام', '25%']]]);
+  const comparison = buildReport('analytics', s, { ...FIRST_WEEK, unit: 'count', employeeIds: staff });
+  assert.deepEqual(cardsOf(comparison.request)[0], ['الأيام المسجلة', '17', 'أيام العمل: 5']);
+  assert.deepEqual(comparison.tables[0].rows.map((row) => row[1]), [5, 5, 4, 3]);
+});
+
 // Cards and the column whose sum each one states; durations are summed as clock times.
 const CARD_COLUMNS = [
   ['monthly', month, [['الحضور الفعلي', 'الحضور الفعلي']]],
