@@ -1,12 +1,13 @@
 // Reports from a day entered through the page: the daily report as PDF through the preview, as XLSX through
 // the save dialog, both in the exported files (window.__e2ePhase 'files'); or a report the renderer cannot
-// fit, with the place it names and the retry with fewer rows (window.__e2ePhase 'layout'). Driven through
-// input.js.
+// fit, with the place it names, another report built as XLSX after the failure, and the retry with fewer
+// rows of the report that failed (window.__e2ePhase 'layout'). Driven through input.js.
 (function () {
   'use strict';
   const e2e = window.__e2e;
   const { $, $$, until, sleep, target, ready, addEmployee } = window.__e2eInput;
   const pdfStatus = () => $('#pdf-status');
+  const lastBuilt = () => ($('#last-built') || {}).textContent || '';
 
   async function enterDay() {
     await ready();
@@ -45,10 +46,26 @@
     const failed = await until(() => pdfStatus() && pdfStatus().classList.contains('error') && pdfStatus());
     failed.scrollIntoView({ block: 'center' });
     e2e.log('layout-failed', { text: failed.textContent, where: ($('#layout-location') || {}).textContent || '' });
+    await sleep(2500); // the harness's screenshot of the answer, before the next target scrolls the screen
+    // Another report built after the failure: the day's summary as XLSX (the harness closes its save dialog).
+    // The screen shows it, so no retry of the roster stands under the roster's failure.
+    const summary = '#report-kinds label.kind-tile:has(input[value="daily-summary"])';
+    await target('kind-summary', summary);
+    await until(() => $(`${summary} input`).checked);
+    await target('export-xlsx', '#export-xlsx');
+    await until(() => $('#file-status'));
+    e2e.log('other-built', { retry: Boolean($('#retry-fewer-rows')), last: lastBuilt() });
+    // Back on the roster, the retry stands again and prints the roster.
+    const daily = '#report-kinds label.kind-tile:has(input[value="daily"])';
+    await target('kind-daily', daily);
+    await until(() => $(`${daily} input`).checked);
+    (await until(() => $('#retry-fewer-rows'))).scrollIntoView({ block: 'center' });
+    e2e.log('retry-offered', $('#retry-fewer-rows').textContent);
+    await sleep(2500);
     const from = e2e.replies.length;
     await target('retry', '#retry-fewer-rows');
     const start = await e2e.reply('receiveNativePDFStatus', (p) => p.done === false, from);
-    e2e.log('retried', start.message);
+    e2e.log('retried', { message: start.message, last: lastBuilt() });
   }
 
   (window.__e2ePhase === 'layout' ? layout() : files()).catch((error) => e2e.fail(error.message));

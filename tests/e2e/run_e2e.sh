@@ -1056,7 +1056,8 @@ reads_back() {
 }
 
 # A report the renderer cannot fit: a bundle copy whose page underestimates text widths sends a name wider
-# than its column; the screen names the place and retries with fewer rows a page.
+# than its column; the screen names the place. The day's summary built as XLSX after it takes no retry of
+# the roster; back on the roster, the retry prints the roster with fewer rows a page.
 scenario_reports_layout() {
   local copy; copy=$(copy_bundle)
   sed -i 's/^  var SAFETY = 1\.2;$/  var SAFETY = 0.05;/' "$run/bundle.app/Contents/Resources/web/app.js"
@@ -1067,8 +1068,20 @@ scenario_reports_layout() {
   check "the export fails with the place it names" wait_until "$long" has_event layout-failed
   check "page, row and column are shown" eval '[[ "$(page_said layout-failed | jq -r .where)" =~ ^موضع\ المشكلة:\ الصفحة\ 1،\ الصف\ [12]،\ الخانة\ [0-9]+$ ]]'
   sleep 1; screenshot "$run/layout-failed.png"
+  click_target kind-summary
+  click_target export-xlsx
+  check "the summary's save dialog opens" wait_until "$long" has_window "$save_title"
+  xdotool windowfocus --sync "$(windows_named "$save_title")" key Escape
+  check "the dialog has gone" wait_until "$long" no_window "$save_title"
+  check "the summary was built last" wait_until "$long" has_event other-built
+  check "no retry stands while the screen shows the summary" eval '[[ "$(page_said other-built | jq .retry)" == false &&
+    "$(page_said other-built | jq -r .last)" == "آخر تقرير أُعدّ: ملخص الحضور اليومي — "* ]]'
+  click_target kind-daily
+  check "back on the roster, its retry stands" wait_until "$long" has_event retry-offered
+  sleep 1; screenshot "$run/layout-retry-offered.png"
   click_target retry
-  check "the retry asks for one row a page: two pages" wait_until "$long" eval '[[ "$(page_said retried)" == *"(2 صفحة)"* ]]'
+  check "the retry asks for one row a page: two pages" wait_until "$long" eval '[[ "$(page_said retried | jq -r .message)" == *"(2 صفحة)"* ]]'
+  check "the retry is the roster that failed" eval '[[ "$(page_said retried | jq -r .last)" == "آخر تقرير أُعدّ: تقرير الحضور اليومي — "* ]]'
   check "no preview, nothing saved" eval 'no_window "$preview_title" && test -z "$(ls -A "$(appdir)/Reports")"'
 }
 

@@ -19,8 +19,9 @@ export function createPdfFlow(prefix = Date.now().toString(36)) {
     readinessId: '',
     requestId: '',
     answered: false, // a notice of the running document arrived
-    pending: null, // the request that waits for the readiness answer
+    pending: null, // { request, origin } that waits for the readiness answer
     request: null, // the request of the running or last export
+    origin: null, // what the person asked for with that request ({ kind, choice }), so that a retry builds it again
     pages: 0,
     message: '',
     level: '',
@@ -57,25 +58,27 @@ function readinessMessage(flow, force) {
   return { name: 'pdfReadiness', body };
 }
 
-function documentMessage(flow, request) {
+function documentMessage(flow, { request, origin }) {
   flow.requestId = nextId(flow, 'pdf');
   flow.answered = false;
   flow.request = request;
+  flow.origin = origin;
   flow.pages = Array.isArray(request.pages) ? request.pages.length : 0;
   outcome(flow, 'exporting', 'أُرسل التقرير إلى محرك PDF…', 'info');
   return { name: 'nativeDocument', body: nativeDocumentBody(request, flow.requestId) };
 }
 
 // Asks for `request` as a PDF: the readiness check first when none succeeded yet (or when forced), else the
-// document itself. Null while another export or check runs: one at a time.
-export function requestPdf(flow, request, { force = false } = {}) {
+// document itself. `origin` ({ kind, choice }) is what the person asked for, kept with the export for its
+// retry. Null while another export or check runs: one at a time.
+export function requestPdf(flow, request, { force = false, origin = null } = {}) {
   if (isBusy(flow)) return null;
   if (!flow.ready || force) {
-    flow.pending = request;
+    flow.pending = { request, origin };
     return readinessMessage(flow, force);
   }
   flow.pending = null;
-  return documentMessage(flow, request);
+  return documentMessage(flow, { request, origin });
 }
 
 // A readiness check on its own (the person's button): always forced.
@@ -181,6 +184,17 @@ export function onExportNotice(flow, payload) {
     flow.retryRows = flow.location.page ? fewerRowsPerPage(flow.request, flow.location.page) : 0;
   }
   return { ended: true, saved: false };
+}
+
+// The retry after a layout failure: the report whose PDF failed, built again with fewer rows a page. Offered
+// only while the screen shows that report (`shown`: the { kind, choice } the screen would build now), as the
+// failure keeps the choice of its own request: whatever was built since (a file of another month) is not
+// what failed. Gives { kind, choice, rowsPerPage } or null.
+export function retryOffer(flow, shown) {
+  const origin = flow.origin;
+  if (flow.phase !== 'failed' || flow.failureKind !== 'layout' || !flow.retryRows || !origin || !shown) return null;
+  if (shown.kind !== origin.kind || JSON.stringify(shown.choice) !== JSON.stringify(origin.choice)) return null;
+  return { kind: origin.kind, choice: origin.choice, rowsPerPage: flow.retryRows };
 }
 
 const FILE_NOTICES = [

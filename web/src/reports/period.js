@@ -3,13 +3,14 @@
 import { clock, daysOf, displayDay, monthName, monthsOf, periodSubtitle, shortDay } from './calendar.js';
 import { LATE, MONTHLY, PERMISSIONS, REMOTE_LEAVE, absenceMatrix, columnWidths } from './headers.js';
 import { BODY_SIZE, tableWidth } from './layout.js';
-import { DASH, LEAVE_LABELS, PERMISSION_LABELS, timeOr } from './records.js';
+import { DASH, LEAVE_LABELS, timeOr } from './records.js';
 import { assemble, card, closingCardPages, oneLine, plainTablePages, requirePeriod, table } from './report.js';
 import {
   countOf, countedPermissionKind, isAbsence, isApprovedRemoteDay, isAttendedDay, isAwaitingRemoteDay, isLeaveDay,
   isRemoteDay, permissionMinutes, uncountedPermissions, workdays,
 } from '../state/figures.js';
 import { nounFor } from '../state/counts.js';
+import { permissionLabel } from '../state/labels.js';
 
 const ORIENTATION = 'landscape';
 
@@ -85,7 +86,7 @@ function dayList(days, withMonth) {
 function uncountedCaption(records) {
   const kinds = uncountedPermissions(records);
   if (kinds.length === 0) return '';
-  const list = kinds.map(([kind, n]) => `${PERMISSION_LABELS[kind] ?? 'غير محدد'}: ${n}`).join('، ');
+  const list = kinds.map(([kind, n]) => `${permissionLabel(kind)}: ${n}`).join('، ');
   return `استئذانات من نوع لا يحتسبه هذا الكشف (${list}) تظهر في التقارير اليومية والفردية`;
 }
 

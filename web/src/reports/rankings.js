@@ -3,7 +3,7 @@
 import { clock, periodSubtitle } from './calendar.js';
 import { PAGE_SIZE } from './layout.js';
 import { LIMITS } from './limits.js';
-import { countOf, countedPermissionKind, isAbsence, workdays } from '../state/figures.js';
+import { countOf, countedPermissionKind, isAbsence, recordedDays, workdays } from '../state/figures.js';
 import { assemble, percent, requirePeriod, table } from './report.js';
 import { estimateWidth, fitWords } from './text.js';
 import { counted } from '../state/counts.js';
@@ -47,32 +47,33 @@ function quantityCell(text) {
   return /^\d+$/.test(text) ? Number(text) : text;
 }
 
+// Each person's figures of the period, and the school's work days: the days on which anything was
+// recorded for anyone (as the monthly report's card counts them). A person's own recorded days are the base
+// of their ratios; the panels' column that the renderer captions "أيام العمل" shows the school's work days.
 function facts(data, from, to) {
-  return data.staffFor(from, to).map((employee) => {
-    const records = data.recordsIn(employee.id, from, to);
-    const personal = countOf(records, (r) => countedPermissionKind(r) === 'personal');
-    return {
-      employee,
-      workdays: workdays(records),
-      absent: countOf(records, isAbsence),
-      lateDays: countOf(records, (r) => data.isLate(r)),
-      lateMinutes: records.reduce((s, r) => s + data.late(r), 0),
-      personal,
-    };
-  }).filter((f) => f.workdays > 0);
+  const staff = data.staffFor(from, to).map((employee) => ({ employee, records: data.recordsIn(employee.id, from, to) }));
+  const people = staff.map(({ employee, records }) => ({
+    employee,
+    recorded: recordedDays(records),
+    absent: countOf(records, isAbsence),
+    lateDays: countOf(records, (r) => data.isLate(r)),
+    lateMinutes: records.reduce((s, r) => s + data.late(r), 0),
+    personal: countOf(records, (r) => countedPermissionKind(r) === 'personal'),
+  })).filter((f) => f.recorded > 0);
+  return { people, schoolDays: workdays(staff.flatMap((p) => p.records)) };
 }
 
 export function buildRankings(data, choice, options = {}) {
   void options;
   const { from, to } = requirePeriod(choice);
-  const people = facts(data, from, to);
+  const { people, schoolDays } = facts(data, from, to);
   const bar = (f, quantity, part, ratio) => ({
     name: f.employee.name ?? '',
     job: f.employee.job ?? '',
-    period: counted(f.workdays, 'day'),
+    period: counted(schoolDays, 'day'),
     value: String(quantity),
     quantity: String(quantity),
-    percent: percent(part, f.workdays),
+    percent: percent(part, f.recorded),
     ratio,
     qualified: false,
   });
@@ -80,7 +81,7 @@ export function buildRankings(data, choice, options = {}) {
   // The spreadsheet keeps the full names and jobs that a panel may have shortened.
   const rows = [];
   const listed = (title, top, bars) => {
-    bars.forEach((b, i) => rows.push([title, i + 1, top[i].employee.name ?? '', top[i].employee.job ?? '', top[i].workdays,
+    bars.forEach((b, i) => rows.push([title, i + 1, top[i].employee.name ?? '', top[i].employee.job ?? '', top[i].recorded,
       quantityCell(b.qualified ? b.value : b.quantity), b.percent]));
     return fitPanel(bars);
   };
@@ -95,13 +96,13 @@ export function buildRankings(data, choice, options = {}) {
   };
   const lateKey = (f) => f.lateMinutes;
   const disciplined = people.filter((f) => f.absent === 0 && f.lateDays === 0 && f.personal === 0)
-    .sort((a, b) => b.workdays - a.workdays);
+    .sort((a, b) => b.recorded - a.recorded);
   const groups = [
     {
       title: 'أفضل 8 من حيث الانضباط', detail: 'دون غياب أو تأخير أو استئذان شخصي', tone: 'green',
       total: String(disciplined.length),
       bars: listed('أفضل 8 من حيث الانضباط', disciplined, disciplined.slice(0, LIMITS.barsPerGroup).map((f) => ({
-        ...bar(f, '0 / 0 / 0', f.workdays, 100), value: '100%', percent: '100%', qualified: true,
+        ...bar(f, '0 / 0 / 0', f.recorded, 100), value: '100%', percent: '100%', qualified: true,
       }))),
       emptyMessage: 'لا توجد حالات مستوفية للشروط',
     },
@@ -113,6 +114,6 @@ export function buildRankings(data, choice, options = {}) {
   return assemble({
     kind: 'rankings', title: 'تقرير المفاضلة', subtitle: periodSubtitle(from, to), orientation: ORIENTATION,
     from, to, data, pages: [{ groups }],
-    tables: [table('المفاضلة', ['المجموعة', 'م', 'الاسم', 'المسمى', 'أيام العمل', 'القيمة', 'النسبة'], rows)],
+    tables: [table('المفاضلة', ['المجموعة', 'م', 'الاسم', 'المسمى', 'الأيام المسجلة', 'القيمة', 'النسبة'], rows)],
   });
 }

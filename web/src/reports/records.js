@@ -2,7 +2,7 @@
 // day, the day's schedule, and the Arabic labels of the record fields.
 import { isTime, scheduleFor } from '../state/attendance.js';
 import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf, uncountedPermissions } from '../state/figures.js';
-import { LEAVE_LABELS, PERMISSION_LABELS } from '../state/labels.js';
+import { LEAVE_LABELS, PERMISSION_LABELS, permissionLabel } from '../state/labels.js';
 
 export { LEAVE_LABELS, PERMISSION_LABELS };
 export const STATUS_LABELS = {
@@ -101,13 +101,13 @@ export function permissionIntervals(record) {
 export function uncountedLine(records) {
   const kinds = uncountedPermissions(records);
   if (kinds.length === 0) return '';
-  const list = kinds.map(([kind, n]) => `${PERMISSION_LABELS[kind] ?? 'غير محدد'}: ${n}`).join('، ');
+  const list = kinds.map(([kind, n]) => `${permissionLabel(kind)}: ${n}`).join('، ');
   return `استئذان من نوع لا تحتسبه التقارير (${list}) لا يدخل في عدد الاستئذان`;
 }
 
 export function permissionType(record) {
   const p = permissionOf(record);
-  return p ? PERMISSION_LABELS[p.type] ?? 'استئذان' : DASH;
+  return p ? permissionLabel(p.type, 'استئذان') : DASH;
 }
 
 // The status as a person reads it: a late day (`lateDay`, by the figures' definition) shows as تأخير even
@@ -116,7 +116,7 @@ export function statusText(record, lateDay) {
   if (!record) return 'بلا سجل';
   if (record.status === 'leave') return LEAVE_LABELS[record.leaveType] ?? 'إجازة';
   if (record.status === 'remote') return REMOTE_LABELS[record.remote] ?? 'عن بُعد';
-  if (record.status === 'permission') return `استئذان ${PERMISSION_LABELS[record.permission?.type] ?? ''}`.trim();
+  if (record.status === 'permission') return `استئذان ${permissionLabel(record.permission?.type, '')}`.trim();
   if (record.status === 'present' || record.status === 'late') return lateDay ? 'تأخير' : 'حضور';
   return STATUS_LABELS[record.status] ?? 'غير محدد';
 }

@@ -19,11 +19,12 @@ import { dayField } from '../ui/dayField.js';
 export const title = 'الحضور اليومي';
 
 // The permission kinds offered for a record: those the reports count, and a stored kind of another sort
-// kept as it is under its own name, marked as left out of the permission sheet.
-function permissionOptions(stored) {
+// kept as it is (an empty or missing one as ''), named as the counter line counts it and marked as left out
+// of the permission sheet.
+export function permissionOptions(stored) {
   const offered = COUNTED_PERMISSION_TYPES.map((kind) => [kind, PERMISSION_LABELS[kind]]);
-  if (!stored || COUNTED_PERMISSION_TYPES.includes(stored)) return offered;
-  return [...offered, [stored, uncountedPermissionLabel(stored)]];
+  if (COUNTED_PERMISSION_TYPES.includes(stored)) return offered;
+  return [...offered, [stored ?? '', uncountedPermissionLabel(stored)]];
 }
 
 // The counter line above the grid, as [label, number]: the day's figures by the definitions that the day's
@@ -151,7 +152,7 @@ export function mount(root, app) {
     if (record.status === 'permission') {
       const p = record.permission || { type: 'personal', intervals: [] };
       return [
-        select(permissionOptions(p.type), p.type, { name: 'permissionType', onchange: (ev) => onEdit('permissionType', ev.target.value, ev.target) }),
+        select(permissionOptions(p.type), p.type ?? '', { name: 'permissionType', onchange: (ev) => onEdit('permissionType', ev.target.value, ev.target) }),
         h('input', { name: 'intervals', class: 'intervals', dir: 'ltr', placeholder: '08:00-09:30', value: formatIntervals(p.intervals), onchange: (ev) => onEdit('intervals', ev.target.value, ev.target) }),
       ];
     }

@@ -7,7 +7,7 @@ import { KINDS, KIND_GROUPS, MONTH_KINDS, choiceOf, defaultForm, formShown } fro
 import { isDay, monthDays } from '../reports/calendar.js';
 import { dayField, monthField } from '../ui/dayField.js';
 import { buildReport } from '../reports/index.js';
-import { isBusy } from '../reports/exportFlow.js';
+import { isBusy, retryOffer } from '../reports/exportFlow.js';
 import { today } from '../ui/format.js';
 import { counted } from '../state/counts.js';
 
@@ -39,7 +39,7 @@ export function mount(root, app) {
   const form = app.ui.reportForm || (app.ui.reportForm = defaultForm(today()));
   let building = ''; // the format being built: pdf | xlsx | csv
   let buildError = '';
-  let last = null; // {kind, choice, pages, title} of the last built report
+  let last = null; // {pages, title, rowsPerPage} of the last built report, in any format
   let answerKey = null; // the answers shown under the buttons, to tell a new one (null: none drawn yet)
 
   const kindsBox = h('div', { class: 'card', id: 'report-kinds' });
@@ -143,8 +143,9 @@ export function mount(root, app) {
     return error && error.name === 'ReportError' ? error.message : 'تعذّر إعداد التقرير: ' + (error && error.message);
   }
 
-  // Builds the report (rowsPerPage 0: the kind's own) and hands it to `then`; errors are shown. Without a
-  // given kind and choice, it builds what the screen shows at the click, read before anything else runs.
+  // Builds the report (rowsPerPage 0: the kind's own) and hands it to `then` with the kind and choice it was
+  // built from; errors are shown. Without a given kind and choice, it builds what the screen shows at the
+  // click, read before anything else runs.
   function build(format, then, { kind = null, choice = null, rowsPerPage = 0 } = {}) {
     if (building) return;
     buildError = '';
@@ -162,8 +163,8 @@ export function mount(root, app) {
       try {
         const report = buildReport(asked.kind, app.store.state, asked.choice, { rowsPerPage });
         if (format === 'pdf' && report.cuts?.length && !app.confirm(cutNotice(report.cuts))) return;
-        last = { kind: asked.kind, choice: asked.choice, pages: report.request.pages.length, title: report.request.title, rowsPerPage };
-        const problem = then(report);
+        last = { pages: report.request.pages.length, title: report.request.title, rowsPerPage };
+        const problem = then(report, asked);
         if (problem) buildError = problem;
       } catch (error) {
         buildError = reasonOf(error);
@@ -174,25 +175,26 @@ export function mount(root, app) {
     });
   }
 
-  // The retry with fewer rows builds the report that failed, and only while the screen still shows its
-  // choice: after a field changed it would be another report than the one on screen.
-  function showsLast() {
+  // The kind and choice that the screen shows (null while a field is missing), for the retry with fewer
+  // rows: it builds the report whose PDF failed, and only while the screen still shows it (retryOffer).
+  function shownChoice() {
     try {
       const shown = shownForm();
-      return Boolean(last) && shown.kind === last.kind &&
-        JSON.stringify(choiceOf(shown, app.store.state)) === JSON.stringify(last.choice);
+      return { kind: shown.kind, choice: choiceOf(shown, app.store.state) };
     } catch {
-      return false;
+      return null;
     }
   }
 
-  function retryFewerRows(rows) {
-    if (!showsLast()) { drawExport(); return; }
-    exportPdf({ kind: last.kind, choice: last.choice, rowsPerPage: rows });
+  function retryFewerRows() {
+    const offer = retryOffer(app.ui.pdf, shownChoice());
+    if (!offer) { drawExport(); return; }
+    exportPdf(offer);
   }
 
   function exportPdf(options) {
-    build('pdf', (report) => (app.exportPdf(report.request) ? '' : 'هناك تقرير PDF قيد الإعداد؛ انتظر انتهاءه.'), options);
+    build('pdf', (report, origin) => (app.exportPdf(report.request, { origin }) ? ''
+      : 'هناك تقرير PDF قيد الإعداد؛ انتظر انتهاءه.'), options);
   }
 
   function exportFile(format) {
@@ -215,10 +217,11 @@ export function mount(root, app) {
       const parts = [l.page ? ['الصفحة ', ltr(String(l.page))] : null, l.row ? ['الصف ', ltr(String(l.row))] : null,
         l.column ? ['الخانة ', ltr(String(l.column))] : null].filter(Boolean);
       if (parts.length) box.append(h('div', { class: 'status-line', id: 'layout-location' }, h('span', {}, 'موضع المشكلة: ', parts.map((p, i) => [i ? '، ' : '', p]))));
-      if (f.retryRows && last && showsLast()) {
+      const offer = retryOffer(f, shownChoice());
+      if (offer) {
         box.append(h('div', { class: 'status-line' }, h('button', { class: 'primary', id: 'retry-fewer-rows',
-          onclick: () => retryFewerRows(f.retryRows) },
-        'إعادة المحاولة: ', counted(f.retryRows, 'row', { number: ltr }), ' في الصفحة')));
+          onclick: retryFewerRows },
+        'إعادة المحاولة: ', counted(offer.rowsPerPage, 'row', { number: ltr }), ' في الصفحة')));
       }
     }
     return box;

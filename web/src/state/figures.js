@@ -2,7 +2,7 @@
 // The report builders and the screens' counters take every number from here and only arrange it, so a
 // figure means the same thing on every page and screen.
 import { isTime, lateMinutes as minutesAfterAssembly, minutesOf } from './attendance.js';
-import { COUNTED_PERMISSION_TYPES } from './model.js';
+import { COUNTED_PERMISSION_TYPES, PERMISSION_TYPES } from './model.js';
 
 // Attended day: at school that day, on time or late or leaving for a permission; remote work is not.
 export function isAttendedDay(record) {
@@ -86,13 +86,16 @@ export function isCountedPermission(record) {
 }
 
 // Uncounted permissions: the permission days of a kind the reports do not count, as [kind, number] in the
-// order first met, for the screens and reports to name apart from their counts.
+// order first met, for the screens and reports to name apart from their counts. A kind the system knows
+// (medical) stands alone; every other stored type, the empty one and a missing one included, is unknown to
+// the reports, and all of them are counted together under the kind null ("غير محدد").
 export function uncountedPermissions(records) {
   const counts = new Map();
   for (const r of records) {
     const permission = permissionOf(r);
     if (!permission || isCountedPermission(r)) continue;
-    counts.set(permission.type, (counts.get(permission.type) ?? 0) + 1);
+    const kind = PERMISSION_TYPES.includes(permission.type) ? permission.type : null;
+    counts.set(kind, (counts.get(kind) ?? 0) + 1);
   }
   return [...counts];
 }

@@ -6,8 +6,14 @@ export const LEAVE_LABELS = Object.freeze({
   annual: 'إجازة سنوية', sick: 'إجازة مرضية', emergency: 'إجازة اضطرارية', official: 'إجازة رسمية', other: 'إجازة أخرى',
 });
 
+// The name of a permission kind: its own for a kind this system knows; every other stored type (a restored
+// file can hold any text, or none) is `unknown`, its raw text never shown as a kind's name.
+export function permissionLabel(kind, unknown = 'غير محدد') {
+  return typeof kind === 'string' && Object.hasOwn(PERMISSION_LABELS, kind) ? PERMISSION_LABELS[kind] : unknown;
+}
+
 // A permission kind that the reports do not count, named as the daily grid lists it and its counter line
 // counts it apart.
 export function uncountedPermissionLabel(kind) {
-  return `${PERMISSION_LABELS[kind] ?? (kind || 'غير محدد')} (لا يُحتسب في كشف الاستئذانات)`;
+  return `${permissionLabel(kind)} (لا يُحتسب في كشف الاستئذانات)`;
 }

@@ -5,7 +5,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeNative } from '../../testing/fake-native.js';
 import { buildReport } from '../../src/reports/index.js';
+import { retryOffer } from '../../src/reports/exportFlow.js';
 import { choiceFor, schoolState } from '../reports/fixtures.js';
+import { officeState } from '../reports/office.js';
 
 const MESSAGES = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitStatePatch', 'loadStatePage', 'loadStateFragment', 'finishPagedLoad',
   'pdfReadiness', 'nativeDocument', 'nativeExport', 'listReports', 'openReport', 'reportsFolder'];
@@ -14,10 +16,13 @@ const MESSAGES = ['saveState', 'beginStatePatch', 'statePatchPart', 'commitState
 // saved file added to the reports folder and the list sent before the saved notice.
 function exportSide(files) {
   let active = null;
+  let refusal = ''; // the layout failure that the next document meets, if any
   const notice = (body, message, level, extra = {}) => ['receiveNativePDFStatus', {
     message, level, requestId: body.exportRequestId, dataset: body.dataset, done: true, filename: '', phase: '', failureKind: '', ...extra }];
   return {
     active: () => active,
+    // The renderer cannot lay out the next document: it ends after its start notice with this message.
+    failNext(message) { refusal = message; },
     // The person closes the preview with save (true) or cancel (false).
     finish(save) {
       const body = active;
@@ -32,9 +37,14 @@ function exportSide(files) {
       if (name === 'pdfReadiness') return [['receivePDFReadiness', { requestId: body.requestId, dataset: body.dataset, ok: !active, message: active ? 'يوجد تقرير قيد الإعداد؛ يُرجى إعادة الفحص بعد اكتماله.' : 'محرك PDF جاهز' }]];
       if (name === 'nativeDocument') {
         if (active) return [notice(body, 'هناك تقرير يُجهّز حاليًا. يُرجى إكمال بعد انتهاء التصدير الجاري.', 'warn')];
+        const start = notice(body, `يُنشأ تقرير PDF (${body.pages.length} صفحة) ؛ ستظهر معاينة قبل الحفظ.`, 'info', { done: false });
+        if (refusal) {
+          const failed = notice(body, refusal, 'error', { failureKind: 'layout' });
+          refusal = '';
+          return [start, failed];
+        }
         active = body;
-        return [notice(body, `يُنشأ تقرير PDF (${body.pages.length} صفحة) ؛ ستظهر معاينة قبل الحفظ.`, 'info', { done: false }),
-          notice(body, 'معاينة PDF جاهزة؛ اختر حفظ التقرير أو إلغاء.', 'info', { done: false, phase: 'preview' })];
+        return [start, notice(body, 'معاينة PDF جاهزة؛ اختر حفظ التقرير أو إلغاء.', 'info', { done: false, phase: 'preview' })];
       }
       if (name === 'listReports') return [['receiveExportedFiles', { mode: 'school', files: [...files] }]];
       if (name === 'nativeExport') {
@@ -47,8 +57,8 @@ function exportSide(files) {
   };
 }
 
-async function startPage() {
-  const native = new FakeNative(schoolState(), 1);
+async function startPage(state = schoolState()) {
+  const native = new FakeNative(state, 1);
   const files = [{ name: 'قديم.pdf', ext: 'pdf', savedAt: '2026-11-01T09:00:00Z', bytes: 5 }];
   const side = exportSide(files);
   const posted = [];
@@ -135,4 +145,32 @@ test('XLSX and CSV go to the save panel whole; a managed save refreshes the list
   assert.equal(app.exportReportFile(report, 'xlsx'), '');
   const xlsx = Buffer.from(posted.filter(([n]) => n === 'nativeExport')[1][1].base64, 'base64');
   assert.equal(xlsx.subarray(0, 2).toString(), 'PK');
+});
+
+// March's PDF fails for its layout; the person then saves April as XLSX. The retry under March's failure
+// is March with fewer rows a page, never the report built last; while the screen shows April none stands.
+test('after March\'s PDF failed and April went out as XLSX, the retry prints March', { timeout: 120000 }, async () => {
+  const { app, posted, side, when } = await startPage(officeState());
+  const march = { kind: 'monthly', choice: { from: '2026-03-01', to: '2026-03-31' } };
+  const april = { kind: 'monthly', choice: { from: '2026-04-01', to: '2026-04-30' } };
+  const documents = () => posted.filter(([n]) => n === 'nativeDocument').map(([, body]) => body);
+  side.failNext('تعذر تنسيق التقرير دون قص (صفحة 1، صف 4، خانة 2). يُرجى مراجعة الموضع في ملف Excel. لم يُحفظ ملف ناقص. بياناتك محفوظة.');
+  assert.equal(app.exportPdf(buildReport(march.kind, app.store.state, march.choice).request, { origin: march }), true);
+  await when(() => app.ui.pdf.phase === 'failed');
+  assert.deepEqual([app.ui.pdf.failureKind, app.ui.pdf.retryRows], ['layout', 3]);
+
+  assert.equal(app.exportReportFile(buildReport(april.kind, app.store.state, april.choice), 'xlsx'), '');
+  await when(() => app.ui.fileExport.phase === 'managed');
+  assert.equal(app.ui.exportedFiles[0].name, 'تقرير الحضور الشهري_2026-04-01_2026-04-30.xlsx');
+  assert.equal(retryOffer(app.ui.pdf, april), null, 'no retry while the screen shows April');
+
+  const offer = retryOffer(app.ui.pdf, march);
+  assert.deepEqual(offer, { ...march, rowsPerPage: 3 });
+  const again = buildReport(offer.kind, app.store.state, offer.choice, { rowsPerPage: offer.rowsPerPage });
+  assert.equal(app.exportPdf(again.request, { origin: march }), true);
+  await when(() => app.ui.pdf.phase === 'preview');
+  const retried = documents().at(-1);
+  assert.equal(documents().length, 2);
+  assert.deepEqual([retried.title, retried.periodStart, retried.periodEnd, retried.pages[0].rows.length],
+    ['تقرير الحضور الشهري', '2026-03-01', '2026-03-31', 3]);
 });

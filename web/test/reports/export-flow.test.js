@@ -5,8 +5,10 @@ import { test } from 'node:test';
 import { buildReport, fewerRowsPerPage } from '../../src/reports/index.js';
 import {
   checkReadiness, createPdfFlow, fileNoticeKind, isBusy, layoutLocation, newestFirst, onExportNotice, onReadiness, onSilence, requestPdf,
+  retryOffer,
 } from '../../src/reports/exportFlow.js';
 import { choiceFor, schoolState } from './fixtures.js';
+import { officeState } from './office.js';
 
 const request = buildReport('monthly', schoolState(), choiceFor('monthly')).request;
 
@@ -151,4 +153,46 @@ test('file notices and the exported files list', () => {
     { ext: 'pdf' }, null,
   ]);
   assert.deepEqual(files.map((f) => [f.name, f.bytes]), [['ب.XLSX', 20], ['a.pdf', 10], ['old.csv', 0]]);
+});
+
+// The retry under a layout failure is the report whose PDF failed: the failure keeps its own request's
+// kind and choice, whatever the screen built after it, and the button stands only while the screen shows
+// that report.
+test('the retry after a layout failure offers the report that failed, and only while the screen shows it', () => {
+  const state = officeState();
+  const march = { kind: 'monthly', choice: { from: '2026-03-01', to: '2026-03-31' } };
+  const april = { kind: 'monthly', choice: { from: '2026-04-01', to: '2026-04-30' } };
+  const marchRequest = buildReport(march.kind, state, march.choice).request;
+  const onPage1 = notice('تعذر تنسيق التقرير دون قص (صفحة 1، صف 4). لم يُحفظ ملف ناقص.', 'error', { failureKind: 'layout' });
+  // Plays March's PDF (through a readiness check or straight to the document) to `ending`.
+  const failed = ({ checked = true, ending = onPage1, origin = march } = {}) => {
+    const flow = createPdfFlow('t');
+    flow.ready = checked;
+    let sent = requestPdf(flow, marchRequest, { origin });
+    if (sent.name === 'pdfReadiness') sent = onReadiness(flow, { ...ready, requestId: sent.body.requestId, dataset: 'school' });
+    onExportNotice(flow, { ...ending, requestId: sent.body.exportRequestId });
+    return flow;
+  };
+  const retryMarch = { ...march, rowsPerPage: 3 }; // four rows on the failed page, a quarter fewer
+  const cases = [
+    ['the screen shows March', failed(), march, retryMarch],
+    ['the origin waited for the readiness check', failed({ checked: false }), march, retryMarch],
+    ['the screen shows April, built since as XLSX', failed(), april, null],
+    ['the screen shows another kind of the same month', failed(), { ...march, kind: 'late' }, null],
+    ['a field of the screen is missing', failed(), null, null],
+    ['the failure named no page', failed({ ending: notice('تعذر تنسيق التقرير دون قص.', 'error', { failureKind: 'layout' }) }), march, null],
+    ['the failure was not of the layout', failed({ ending: timeout }), march, null],
+    ['the export was asked for without its choice', failed({ origin: null }), march, null],
+  ];
+  for (const [what, flow, shown, offer] of cases) assert.deepEqual(retryOffer(flow, shown), offer, what);
+
+  // The retry goes out as March with fewer rows, and a failure of it is offered for March again.
+  const flow = failed();
+  const offer = retryOffer(flow, march);
+  const retried = requestPdf(flow, buildReport(offer.kind, state, offer.choice, { rowsPerPage: offer.rowsPerPage }).request,
+    { origin: { kind: offer.kind, choice: offer.choice } });
+  assert.deepEqual([retried.body.periodStart, retried.body.periodEnd, retried.body.pages.map((p) => p.rows.length)],
+    ['2026-03-01', '2026-03-31', [3, 1]]);
+  onExportNotice(flow, { ...onPage1, requestId: retried.body.exportRequestId });
+  assert.deepEqual(retryOffer(flow, march), { ...march, rowsPerPage: 2 });
 });

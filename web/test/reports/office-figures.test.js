@@ -12,8 +12,10 @@ import { LEAVE_LABELS as SCREEN_LEAVE, PERMISSION_LABELS as SCREEN_PERMISSION } 
 import { FROM, LONG_NOTE, NOTE_DAY, OWN_SCHEDULE_DAY, TO, officeState } from './office.js';
 import { pdfText, renderRequest, workerMissing } from './worker.js';
 import { cutNotice } from '../../src/screens/reports.js';
-import { dayCounters } from '../../src/screens/attendance.js';
+import { dayCounters, permissionOptions } from '../../src/screens/attendance.js';
 import { uncountedPermissionLabel } from '../../src/state/labels.js';
+import { reportFile } from '../../src/reports/files.js';
+import { unzipSync } from 'fflate';
 
 const state = officeState();
 const month = { from: FROM, to: TO };
@@ -224,6 +226,73 @@ test('every comparison row and card is recomputable from what it prints, by empl
   }
 });
 
+// The first school week with جود's Thursday and دانة's Wednesday and Thursday never entered: the school
+// worked 5 days (1–5 March), أمل and بشرى have 5 recorded days each, جود 4 and دانة 3.
+const FIRST_WEEK = { from: '2026-03-01', to: '2026-03-05' };
+function officeStateWithDaysMissing() {
+  const s = officeState();
+  const missing = new Set(['of-3 2026-03-05', 'of-4 2026-03-04', 'of-4 2026-03-05']);
+  s.records = s.records.filter((r) => !missing.has(`${r.employeeId} ${r.date}`));
+  return s;
+}
+
+// Every figure a report prints under the words "أيام العمل": a card of that title, a card note
+// "أيام العمل: n", a table column, and the rankings panels' column, which the renderer itself captions
+// "أيام العمل" over each bar's `period`.
+function workdayFigures({ request, tables }) {
+  const figures = [];
+  const columnOf = (headers, rows) => {
+    const at = (headers ?? []).indexOf('أيام العمل');
+    if (at >= 0) figures.push(...rows.map((row) => String(row[at])));
+  };
+  for (const page of request.pages) {
+    for (const c of page.badges ?? []) {
+      if (c.title === 'أيام العمل') figures.push(c.value);
+      const note = /^أيام العمل: (.*)$/.exec(c.note);
+      if (note) figures.push(note[1]);
+    }
+    columnOf(page.headers, page.rows ?? []);
+    for (const group of page.groups ?? []) figures.push(...group.bars.map((b) => b.period));
+  }
+  for (const t of tables) columnOf(t.headers, t.rows);
+  return figures;
+}
+
+test('"أيام العمل" is the school\'s work days in every report; a person\'s own days are "الأيام المسجلة"', async (t) => {
+  const s = officeStateWithDaysMissing();
+  const staff = ['of-1', 'of-2', 'of-3', 'of-4'];
+  const cases = [
+    ...['daily', 'daily-summary', 'daily-combined'].map((kind) => [kind, { day: '2026-03-03' }]),
+    ...['individual', 'employee-events'].map((kind) => [kind, { employeeId: 'of-3', ...FIRST_WEEK }]),
+    ...['monthly', 'permission-monthly', 'absence-matrix', 'late', 'remote-leave', 'rankings', 'import-audit']
+      .map((kind) => [kind, FIRST_WEEK]),
+    ['analytics', { ...FIRST_WEEK, unit: 'count', employeeIds: staff }],
+    ['analytics', { ...FIRST_WEEK, unit: 'rate', by: 'month' }],
+    ['search', { query: 'غياب', records: [{ employeeId: 'of-2', date: '2026-03-02' }] }],
+  ];
+  const printing = [];
+  for (const [kind, choice] of cases) {
+    await t.test(`${kind} ${JSON.stringify(choice)}`, () => {
+      const figures = workdayFigures(buildReport(kind, s, choice));
+      for (const figure of figures) assert.ok(figure === '5' || figure === '5 أيام', `${kind}: ${figure}`);
+      if (figures.length) printing.push(kind);
+    });
+  }
+  assert.deepEqual([...new Set(printing)], ['monthly', 'rankings', 'analytics']);
+
+  // The rankings' spreadsheet names what its column counts: each person's recorded days.
+  const rankings = buildReport('rankings', s, FIRST_WEEK);
+  const [sheet] = rankings.tables;
+  assert.deepEqual(sheet.headers, ['المجموعة', 'م', 'الاسم', 'المسمى', 'الأيام المسجلة', 'القيمة', 'النسبة']);
+  assert.deepEqual(sheet.rows.map((row) => [row[2], row[4], row[5], row[6]]),
+    [[D, 3, '100%', '100%'], [B, 5, 1, '20%'], [A, 5, '00:28', '20%'], [J, 4, 1, '25%']]);
+  assert.deepEqual(rankings.request.pages[0].groups.map((g) => g.bars.map((b) => [b.name, b.period, b.percent])),
+    [[[D, '5 أيام', '100%']], [[B, '5 أيام', '20%']], [[A, '5 أيام', '20%']], [[J, '5 أيام', '25%']]]);
+  const comparison = buildReport('analytics', s, { ...FIRST_WEEK, unit: 'count', employeeIds: staff });
+  assert.deepEqual(cardsOf(comparison.request)[0], ['الأيام المسجلة', '17', 'أيام العمل: 5']);
+  assert.deepEqual(comparison.tables[0].rows.map((row) => row[1]), [5, 5, 4, 3]);
+});
+
 // Cards and the column whose sum each one states; durations are summed as clock times.
 const CARD_COLUMNS = [
   ['monthly', month, [['الحضور الفعلي', 'الحضور الفعلي']]],
@@ -362,6 +431,60 @@ test('a permission kind the reports do not count is left out of every count, on 
   assert.ok(build('daily', { day: '2026-03-09' }).pages.every((p) => p.sectionTitle === undefined), 'a day without one says nothing');
 });
 
+// The office with permission types that no version of the page gives, as a restored file can hold them:
+// أمل's 09/03 of an empty type and her 10/03 "إذن خاص", بشرى's 10/03 "toString" (a name every object
+// answers to); دانة's medical permission of 10/03 stays.
+function officeStateWithUnknownPermissions() {
+  const s = officeState();
+  const types = { 'of-1 2026-03-09': '', 'of-1 2026-03-10': 'إذن خاص', 'of-2 2026-03-10': 'toString' };
+  s.records = s.records.map((r) => {
+    const type = types[`${r.employeeId} ${r.date}`];
+    return type === undefined ? r : { ...r, status: 'permission', permission: { type, intervals: [{ from: '10:00', to: '11:00' }] } };
+  });
+  return s;
+}
+
+test('permission types the reports do not know are counted together under one "غير محدد", on the screen and in print', async (t) => {
+  const s = officeStateWithUnknownPermissions();
+  const day = '2026-03-10';
+  const apart = (list) => `استئذان من نوع لا تحتسبه التقارير (${list}) لا يدخل في عدد الاستئذان`;
+  const counters = dayCounters(s.records.filter((r) => r.date === day), scheduleFor(s, day));
+  assert.deepEqual(counters.slice(3), [['الاستئذان', 0], ['الإجازات', 0], ['الحضور عن بُعد', 0],
+    ['غير محدد (لا يُحتسب في كشف الاستئذانات)', 2], ['طبي (لا يُحتسب في كشف الاستئذانات)', 1]]);
+  // The grid's kind list names a stored type as its counter line does, whatever the text.
+  const named = [['medical', 'طبي'], ['إذن خاص', 'غير محدد'], ['', 'غير محدد'], ['toString', 'غير محدد'],
+    ['__proto__', 'غير محدد'], [undefined, 'غير محدد'], ['personal', 'شخصي']];
+  const offered = [['personal', 'شخصي'], ['official', 'رسمي']];
+  for (const [kind, name] of named) {
+    assert.equal(uncountedPermissionLabel(kind), `${name} (لا يُحتسب في كشف الاستئذانات)`, String(kind));
+    const own = kind === 'personal' ? [] : [[kind ?? '', uncountedPermissionLabel(kind)]];
+    assert.deepEqual(permissionOptions(kind), [...offered, ...own], String(kind));
+  }
+  const cases = [
+    ['daily', { day }, apart('غير محدد: 2، طبي: 1')],
+    ['daily-summary', { day }, apart('غير محدد: 2، طبي: 1')],
+    ['daily-combined', { day }, apart('غير محدد: 2، طبي: 1')],
+    ['individual', { employeeId: 'of-1', ...month }, apart('غير محدد: 2')],
+    ['employee-events', { employeeId: 'of-1', ...month }, apart('غير محدد: 2')],
+    ['permission-monthly', month,
+      'استئذانات من نوع لا يحتسبه هذا الكشف (غير محدد: 3، طبي: 1) تظهر في التقارير اليومية والفردية'],
+  ];
+  for (const [kind, choice, caption] of cases) {
+    await t.test(kind, () => {
+      const report = buildReport(kind, s, choice);
+      assert.ok(report.request.pages.every((p) => p.sectionTitle === caption), JSON.stringify(report.request.pages.map((p) => p.sectionTitle)));
+      for (const c of cardsOf(report.request).filter(([title]) => title === 'الاستئذان')) assert.equal(c[1], '0', kind);
+      // What the PDF rows and the XLSX and CSV files print never shows a stored type's raw text.
+      const csv = new TextDecoder().decode(reportFile(report, 'csv').bytes);
+      const xlsx = unzipSync(reportFile(report, 'xlsx').bytes);
+      const sheets = Object.values(xlsx).map((bytes) => new TextDecoder().decode(bytes)).join('');
+      for (const text of [JSON.stringify(report.request), csv, sheets]) {
+        for (const raw of ['إذن خاص', 'toString', 'function', '[object']) assert.ok(!text.includes(raw), `${kind}: ${raw}`);
+      }
+    });
+  }
+});
+
 test('the screens and the reports name leave and permission kinds from one table', () => {
   assert.equal(SCREEN_LEAVE, REPORT_LEAVE);
   assert.equal(SCREEN_PERMISSION, REPORT_PERMISSION);
@@ -407,6 +530,34 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
         // pdftotext marks the direction of runs; the words are read without those marks.
         const text = (await pdfText(result.pdf)).replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '').replace(/\s+/g, ' ');
         for (const word of words) assert.ok(text.includes(word), `${name}: ${word}`);
+      });
+    }
+  });
+
+// What a person reads in the PDFs of the two faults' fixtures: every rankings panel row prints the school's
+// 5 work days, no one's own 3 or 4; the day report names the unknown types once, as "غير محدد", and never
+// by their stored text.
+test('the real PDF worker prints the school\'s work days in the rankings and one "غير محدد" for unknown types',
+  { skip: workerMissing, concurrency: 2 }, async (t) => {
+    const count = (text, word) => text.split(word).length - 1;
+    const cases = [
+      ['rankings of the first week', build('rankings', FIRST_WEEK, officeStateWithDaysMissing()), (text) => {
+        assert.equal(count(text, 'أيامالعمل'), 4, 'the column caption in each panel');
+        assert.equal(count(text, '5أيام'), 4, 'the school\'s work days on each row');
+        assert.equal(count(text, '3أيام') + count(text, '4أيام'), 0, 'no one\'s own recorded days');
+      }],
+      ['daily with two unknown types', build('daily', { day: '2026-03-10' }, officeStateWithUnknownPermissions()), (text) => {
+        assert.equal(count(text, 'غيرمحدد'), 1);
+        for (const raw of ['إذنخاص', 'toString', 'function']) assert.equal(count(text, raw), 0, raw);
+        assert.ok(text.includes('طبي'));
+      }],
+    ];
+    for (const [name, request, check] of cases) {
+      await t.test(name, async () => {
+        const result = await renderRequest(nativeDocumentBody(request, `office-${request.kind}`));
+        assert.ok(result.ok, `${name}: ${result.stderr}`);
+        // pdftotext orders digits and punctuation apart from the Arabic runs: read without marks or spaces.
+        check((await pdfText(result.pdf)).replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069\s]/g, ''));
       });
     }
   });
