@@ -10,7 +10,7 @@ import {
   isRemoteDay, permissionMinutes, uncountedPermissions, workdays,
 } from '../state/figures.js';
 import { nounFor } from '../state/counts.js';
-import { permissionLabel } from '../state/labels.js';
+import { labelFrom, permissionLabel } from '../state/labels.js';
 
 const ORIENTATION = 'landscape';
 
@@ -22,7 +22,7 @@ function leaveCounts(records) {
   const counts = new Map();
   for (const r of records) {
     if (!isLeaveDay(r)) continue;
-    const label = LEAVE_LABELS[r.leaveType] ?? 'إجازة';
+    const label = labelFrom(LEAVE_LABELS, r.leaveType, 'إجازة');
     counts.set(label, (counts.get(label) ?? 0) + 1);
   }
   return counts;
@@ -51,7 +51,7 @@ export function buildMonthly(data, choice, options = {}) {
   });
   const all = people.flatMap((p) => p.records);
   const cards = [
-    card('أيام العمل', workdays(all), nounFor(workdays(all), 'recordedDay'), 'blue'),
+    card('أيام العمل', workdays(all), nounFor(workdays(all), 'day'), 'blue'),
     card('الحضور الفعلي', countOf(all, isAttendedDay), nounFor(countOf(all, isAttendedDay), 'attendanceDay'), 'green'),
     card('أيام الغياب', countOf(all, isAbsence), 'مجموع الغياب', 'red'),
     card('مدة التأخير', clock(all.reduce((s, r) => s + data.late(r), 0)), 'ساعة : دقيقة', 'purple'),

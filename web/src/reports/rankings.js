@@ -6,7 +6,6 @@ import { LIMITS } from './limits.js';
 import { countOf, countedPermissionKind, isAbsence, recordedDays, workdays } from '../state/figures.js';
 import { assemble, percent, requirePeriod, table } from './report.js';
 import { estimateWidth, fitWords } from './text.js';
-import { counted } from '../state/counts.js';
 
 const ORIENTATION = 'landscape';
 // The renderer lays a panel's six columns out of (panel width − 16): ratio 38, quantity at least 46,
@@ -49,7 +48,8 @@ function quantityCell(text) {
 
 // Each person's figures of the period, and the school's work days: the days on which anything was
 // recorded for anyone (as the monthly report's card counts them). A person's own recorded days are the base
-// of their ratios; the panels' column that the renderer captions "أيام العمل" shows the school's work days.
+// of their ratios; the panels' column, which the renderer captions "أيام العمل", shows them as a part of the
+// school's work days ("4 من 5"), so that every ratio can be worked out from its row.
 function facts(data, from, to) {
   const staff = data.staffFor(from, to).map((employee) => ({ employee, records: data.recordsIn(employee.id, from, to) }));
   const people = staff.map(({ employee, records }) => ({
@@ -70,7 +70,7 @@ export function buildRankings(data, choice, options = {}) {
   const bar = (f, quantity, part, ratio) => ({
     name: f.employee.name ?? '',
     job: f.employee.job ?? '',
-    period: counted(schoolDays, 'day'),
+    period: `${f.recorded} من ${schoolDays}`,
     value: String(quantity),
     quantity: String(quantity),
     percent: percent(part, f.recorded),

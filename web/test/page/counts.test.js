@@ -63,7 +63,7 @@ test('the texts sent for reports count days and cases in Arabic grammar', () => 
   assert.deepEqual(cards(individual).filter(([title]) => ['أيام الحضور', 'الغياب', 'الإجازات'].includes(title)),
     [['أيام الحضور', '7', 'من 10 أيام'], ['الغياب', '1', 'يوم'], ['الإجازات', '1', 'يوم']]);
   const rankings = buildReport('rankings', state, { from: FROM, to: TO }).request;
-  assert.deepEqual([...new Set(rankings.pages[0].groups.flatMap((g) => g.bars.map((b) => b.period)))], ['10 أيام']);
+  assert.deepEqual([...new Set(rankings.pages[0].groups.flatMap((g) => g.bars.map((b) => b.period)))], ['10 من 10']);
   const daily = buildReport('daily', state, { day: '2026-03-09' }).request;
   assert.deepEqual(cards(daily).slice(1, 3).map(([title, value, note]) => [title, value, note]), [['التأخير', '1', 'حالة'], ['الغياب', '0', 'حالة']]);
 });

@@ -139,9 +139,9 @@ test('every report kind holds the hand-made figures of the office', async (t) =>
       const groups = r.pages[0].groups;
       assert.deepEqual(groups.map((g) => [g.total, g.bars.map((b) => [b.name, b.quantity, b.period])]), [
         ['0', []],
-        ['2', [[B, '1', '10 أيام'], [D, '1', '10 أيام']]],
-        ['2', [[A, '00:33', '10 أيام'], [J, '00:29', '10 أيام']]],
-        ['1', [[J, '1', '10 أيام']]],
+        ['2', [[B, '1', '10 من 10'], [D, '1', '10 من 10']]],
+        ['2', [[A, '00:33', '10 من 10'], [J, '00:29', '10 من 10']]],
+        ['1', [[J, '1', '10 من 10']]],
       ]);
     }],
     ['analytics', { ...month, unit: 'count' }, (r) => {
@@ -238,7 +238,7 @@ function officeStateWithDaysMissing() {
 
 // Every figure a report prints under the words "أيام العمل": a card of that title, a card note
 // "أيام العمل: n", a table column, and the rankings panels' column, which the renderer itself captions
-// "أيام العمل" over each bar's `period`.
+// "أيام العمل" over each bar's `period` ("<recorded> من <work days>": the school's work days are its end).
 function workdayFigures({ request, tables }) {
   const figures = [];
   const columnOf = (headers, rows) => {
@@ -252,7 +252,7 @@ function workdayFigures({ request, tables }) {
       if (note) figures.push(note[1]);
     }
     columnOf(page.headers, page.rows ?? []);
-    for (const group of page.groups ?? []) figures.push(...group.bars.map((b) => b.period));
+    for (const group of page.groups ?? []) figures.push(...group.bars.map((b) => b.period.replace(/^\d+ من /, '')));
   }
   for (const t of tables) columnOf(t.headers, t.rows);
   return figures;
@@ -274,7 +274,7 @@ test('"أيام العمل" is the school\'s work days in every report; a person
   for (const [kind, choice] of cases) {
     await t.test(`${kind} ${JSON.stringify(choice)}`, () => {
       const figures = workdayFigures(buildReport(kind, s, choice));
-      for (const figure of figures) assert.ok(figure === '5' || figure === '5 أيام', `${kind}: ${figure}`);
+      for (const figure of figures) assert.equal(figure, '5', kind);
       if (figures.length) printing.push(kind);
     });
   }
@@ -287,7 +287,7 @@ test('"أيام العمل" is the school\'s work days in every report; a person
   assert.deepEqual(sheet.rows.map((row) => [row[2], row[4], row[5], row[6]]),
     [[D, 3, '100%', '100%'], [B, 5, 1, '20%'], [A, 5, '00:28', '20%'], [J, 4, 1, '25%']]);
   assert.deepEqual(rankings.request.pages[0].groups.map((g) => g.bars.map((b) => [b.name, b.period, b.percent])),
-    [[[D, '5 أيام', '100%']], [[B, '5 أيام', '20%']], [[A, '5 أيام', '20%']], [[J, '5 أيام', '25%']]]);
+    [[[D, '3 من 5', '100%']], [[B, '5 من 5', '20%']], [[A, '5 من 5', '20%']], [[J, '4 من 5', '25%']]]);
   const comparison = buildReport('analytics', s, { ...FIRST_WEEK, unit: 'count', employeeIds: staff });
   assert.deepEqual(cardsOf(comparison.request)[0], ['الأيام المسجلة', '17', 'أيام العمل: 5']);
   assert.deepEqual(comparison.tables[0].rows.map((row) => row[1]), [5, 5, 4, 3]);
@@ -537,14 +537,17 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
 // What a person reads in the PDFs of the two faults' fixtures: every rankings panel row prints the school's
 // 5 work days, no one's own 3 or 4; the day report names the unknown types once, as "غير محدد", and never
 // by their stored text.
-test('the real PDF worker prints the school\'s work days in the rankings and one "غير محدد" for unknown types',
+test('the real PDF worker prints each ranked person\'s days of the school\'s work days and one "غير محدد" for unknown types',
   { skip: workerMissing, concurrency: 2 }, async (t) => {
     const count = (text, word) => text.split(word).length - 1;
     const cases = [
       ['rankings of the first week', build('rankings', FIRST_WEEK, officeStateWithDaysMissing()), (text) => {
         assert.equal(count(text, 'أيامالعمل'), 4, 'the column caption in each panel');
-        assert.equal(count(text, '5أيام'), 4, 'the school\'s work days on each row');
-        assert.equal(count(text, '3أيام') + count(text, '4أيام'), 0, 'no one\'s own recorded days');
+        // Each row: the person's recorded days of the school's 5, the base of the ratio beside it.
+        for (const [person, days] of [['دانةعليالشمريمرشدة', '3من5'], ['بشرىناصرالعمريمعلمة', '5من5'],
+          ['أملسعيدالحربيمعلمة', '5من5'], ['جودفهدالقرنيإدارية', '4من5']]) {
+          assert.equal(count(text, person + days), 1, person);
+        }
       }],
       ['daily with two unknown types', build('daily', { day: '2026-03-10' }, officeStateWithUnknownPermissions()), (text) => {
         assert.equal(count(text, 'غيرمحدد'), 1);
