@@ -3,6 +3,7 @@
 import { isDay, parseDay } from './calendar.js';
 import { ReportError } from './layout.js';
 import { STATUS_LABELS } from './records.js';
+import { labelFrom } from '../state/labels.js';
 import { asciiDigits } from '../state/digits.js';
 
 // needs: which fields the kind asks for: day | period | employee (one employee and a period) |
@@ -74,7 +75,7 @@ export function findRecords(state, query, from, to) {
     .filter((r) => r.date >= from && r.date <= to && byId.has(r.employeeId))
     .filter((r) => {
       const e = byId.get(r.employeeId);
-      return includes([e.name, e.national, e.job, r.date, STATUS_LABELS[r.status], r.note, r.arrival, r.departure], q);
+      return includes([e.name, e.national, e.job, r.date, labelFrom(STATUS_LABELS, r.status, ''), r.note, r.arrival, r.departure], q);
     })
     .sort((a, b) => (a.date === b.date ? String(byId.get(a.employeeId).name).localeCompare(String(byId.get(b.employeeId).name), 'ar')
       : a.date < b.date ? -1 : 1));

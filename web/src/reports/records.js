@@ -2,7 +2,7 @@
 // day, the day's schedule, and the Arabic labels of the record fields.
 import { isTime, scheduleFor } from '../state/attendance.js';
 import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf, uncountedPermissions } from '../state/figures.js';
-import { LEAVE_LABELS, PERMISSION_LABELS, permissionLabel } from '../state/labels.js';
+import { LEAVE_LABELS, PERMISSION_LABELS, labelFrom, permissionLabel } from '../state/labels.js';
 
 export { LEAVE_LABELS, PERMISSION_LABELS };
 export const STATUS_LABELS = {
@@ -114,11 +114,11 @@ export function permissionType(record) {
 // when the record says present, and a record that says late but arrived by the assembly start shows as حضور.
 export function statusText(record, lateDay) {
   if (!record) return 'بلا سجل';
-  if (record.status === 'leave') return LEAVE_LABELS[record.leaveType] ?? 'إجازة';
-  if (record.status === 'remote') return REMOTE_LABELS[record.remote] ?? 'عن بُعد';
+  if (record.status === 'leave') return labelFrom(LEAVE_LABELS, record.leaveType, 'إجازة');
+  if (record.status === 'remote') return labelFrom(REMOTE_LABELS, record.remote, 'عن بُعد');
   if (record.status === 'permission') return `استئذان ${permissionLabel(record.permission?.type, '')}`.trim();
   if (record.status === 'present' || record.status === 'late') return lateDay ? 'تأخير' : 'حضور';
-  return STATUS_LABELS[record.status] ?? 'غير محدد';
+  return labelFrom(STATUS_LABELS, record.status, 'غير محدد');
 }
 
 export function timeOr(value) {

@@ -6,10 +6,16 @@ export const LEAVE_LABELS = Object.freeze({
   annual: 'إجازة سنوية', sick: 'إجازة مرضية', emergency: 'إجازة اضطرارية', official: 'إجازة رسمية', other: 'إجازة أخرى',
 });
 
+// The name that `table` gives `key`, or `fallback`: only the table's own entries count, so a stored text
+// such as "toString" or "constructor" is no name (it would otherwise give a function of every object).
+export function labelFrom(table, key, fallback) {
+  return typeof key === 'string' && Object.hasOwn(table, key) ? table[key] : fallback;
+}
+
 // The name of a permission kind: its own for a kind this system knows; every other stored type (a restored
 // file can hold any text, or none) is `unknown`, its raw text never shown as a kind's name.
 export function permissionLabel(kind, unknown = 'غير محدد') {
-  return typeof kind === 'string' && Object.hasOwn(PERMISSION_LABELS, kind) ? PERMISSION_LABELS[kind] : unknown;
+  return labelFrom(PERMISSION_LABELS, kind, unknown);
 }
 
 // A permission kind that the reports do not count, named as the daily grid lists it and its counter line

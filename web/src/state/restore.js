@@ -15,6 +15,7 @@ import { isTime, storedTime, withPaddedTimes } from './attendance.js';
 import { utf8Length } from './patch.js';
 import { boundedText } from './textBounds.js';
 import { counted } from './counts.js';
+import { labelFrom } from './labels.js';
 
 // The native JSON reader refuses containers nested deeper than this (the whole state object is level 1).
 export const NESTING_LIMIT = 512;
@@ -103,12 +104,12 @@ class FieldError extends Error {}
 
 // `shown`: what to say the file holds, when more than the kind of value helps (the text of a time).
 function refuse(where, path, expected, value, shown = kindOf(value)) {
-  const field = path.map((key) => LABELS[key] || key).join(' ← ');
+  const field = path.map((key) => labelFrom(LABELS, key, key)).join(' ← ');
   throw new FieldError(`${where}: الحقل «${field}» يجب أن يكون ${expected}، وفي الملف ${shown}.`);
 }
 
 function refuseMissing(where, key, value) {
-  throw new FieldError(`${where}: الحقل «${LABELS[key] || key}» مطلوب، وفي الملف ${kindOf(value)}.`);
+  throw new FieldError(`${where}: الحقل «${labelFrom(LABELS, key, key)}» مطلوب، وفي الملف ${kindOf(value)}.`);
 }
 
 const NUMERIC_TEXT = /^\s*-?\d+(\.\d+)?\s*$/;

@@ -5,6 +5,7 @@ import { REPORT_KINDS, buildReport, nativeDocumentBody, requestProblem } from '.
 import { choiceFor, schoolState } from './fixtures.js';
 import { NOTE_DAY, officeState } from './office.js';
 import { pdfPages, pdfText, renderRequest, workerMissing } from './worker.js';
+import { statusText } from '../../src/reports/records.js';
 
 // Card counts that the renderer's page layout can place under a table of the kind (a table that reaches
 // its floor leaves room only for these).
@@ -114,4 +115,17 @@ test('a closing page of cards alone prints no table header; only an empty period
   assert.deepEqual(request.pages.map((p) => [p.headers.length, p.rows.length, p.badges?.length ?? 0]).at(-1), [0, 0, 6]);
   const empty = buildReport('late', officeState(), { from: '2026-04-01', to: '2026-04-30' }).request.pages;
   assert.deepEqual(empty.map((p) => [p.headers.length, p.rows.length, p.sectionTitle]), [[7, 0, 'لا توجد حالات مسجلة خلال الفترة']]);
+});
+
+// A restored file can hold any text as a status, a leave or remote-work kind: a text that every object
+// answers to ("toString", "constructor") is no kind's name, and never prints a function's source.
+test('stored kinds named like an object\'s own properties print as unknown kinds', () => {
+  for (const odd of ['toString', 'constructor', '__proto__', 'hasOwnProperty']) {
+    assert.equal(statusText({ status: 'leave', leaveType: odd }), 'إجازة', odd);
+    assert.equal(statusText({ status: 'remote', remote: odd }), 'عن بُعد', odd);
+    assert.equal(statusText({ status: odd }), 'غير محدد', odd);
+  }
+  assert.equal(statusText({ status: 'leave', leaveType: 'sick' }), 'إجازة مرضية');
+  assert.equal(statusText({ status: 'remote', remote: 'approved' }), 'عن بُعد معتمد');
+  assert.equal(statusText({ status: 'absent' }), 'غياب');
 });
