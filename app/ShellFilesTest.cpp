@@ -1,6 +1,8 @@
 // Report files, page exports, download names, backup candidates and approval images on real folders.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <nlohmann/json.hpp>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -472,15 +474,20 @@ TEST(BackupVerificationEnd, RemovingTheRunningRestoreFoldersLeavesNoCopyBehind) 
   BackupVerification::removeRestoreFolders();
   EXPECT_EQ(restoreFolders(), 0u);
   // Lets the rehearsal go on once it reads the pipe (it may also end without reading it, its folder gone).
+  // It may close the pipe between the opening and the write: that write then fails with EPIPE, which must
+  // not end the test as a SIGPIPE.
+  const auto previousPipeHandler = std::signal(SIGPIPE, SIG_IGN);
   while (!ended) {
     const platform::UniqueFd writer(::open(snapshot.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (writer.get() >= 0) {
-      EXPECT_EQ(::write(writer.get(), "SQLite format 3", 15), 15);
+      const ssize_t written = ::write(writer.get(), "SQLite format 3", 15);
+      EXPECT_TRUE(written == 15 || (written < 0 && errno == EPIPE)) << written;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   rehearsal.join();
+  std::signal(SIGPIPE, previousPipeHandler);
   EXPECT_EQ(restoreFolders(), 0u);
 }
 
