@@ -26,12 +26,12 @@ std::string lowerAscii(std::string text) {
   return text;
 }
 
+}  // namespace
+
 std::string extensionOf(const fs::path& file) {
   const std::string extension = file.extension().string();
   return extension.empty() ? extension : lowerAscii(extension.substr(1));
 }
-
-}  // namespace
 
 bool hasManagedExtension(const fs::path& file) {
   const std::string extension = extensionOf(file);

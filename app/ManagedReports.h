@@ -17,6 +17,9 @@ namespace ManagedReports {
 constexpr std::size_t kLongestName = 250;   // user-perceived characters
 constexpr std::size_t kListLimit = 10'000;  // entries sent, the newest first
 
+// The file's extension without its dot, lower-cased (ASCII letters only); empty when it has none.
+std::string extensionOf(const std::filesystem::path& file);
+
 // "pdf", "xlsx" or "csv" in any letter case.
 bool hasManagedExtension(const std::filesystem::path& file);
 

@@ -79,14 +79,10 @@ std::optional<fs::path> saveManagedExportCopy(std::string_view bytes, std::strin
 }
 
 fs::path withExportExtension(const fs::path& chosen, std::string_view proposedName) {
-  const std::string extension = fs::path(proposedName).extension().string();
-  const std::string name = chosen.filename().string();
-  const auto lower = [](std::string text) {
-    for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return text;
-  };
-  if (extension.empty() || lower(name).ends_with(lower(extension))) return chosen;
-  return chosen.parent_path() / (name + extension);
+  const fs::path proposed(proposedName);
+  const std::string own = ManagedReports::extensionOf(proposed);
+  if (own.empty() || ManagedReports::extensionOf(chosen) == own) return chosen;
+  return chosen.parent_path() / (chosen.filename().string() + proposed.extension().string());
 }
 
 std::string nameTaken(const fs::path& written) {
