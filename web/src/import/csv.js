@@ -10,8 +10,8 @@
 // refused with the number of the first bad line, and nothing of it is imported. Lines that can be read but
 // hold an impossible value are counted as invalid and listed.
 
-import { isTrainingId, recordKey } from '../state/model.js';
-import { lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
+import { isPlainObject, isTrainingId, recordKey } from '../state/model.js';
+import { departureBeforeArrival, isTime, lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
 import { asciiDigits } from '../state/digits.js';
 
 export class CsvReadError extends Error {
@@ -128,8 +128,6 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
   const issues = [];
   const seen = new Set();
   const groups = new Map(); // record key → {employeeId, date, ins: [], outs: []}
-  let from = '';
-  let to = '';
   for (const { line, fields } of rows) {
     const [identity, date, rawTime, rawDirection] = fields.map((f) => asciiDigits(f).trim());
     const time = normalizeTime(rawTime);
@@ -157,8 +155,6 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     const group = groups.get(key);
     group[direction === 'in' ? 'ins' : 'outs'].push(time);
     group.lines.push(line);
-    if (!from || date < from) from = date;
-    if (!to || date > to) to = date;
   }
 
   const id = archiveId || 'import-' + now.getTime().toString(36) + '-' + Math.floor(Math.random() * 1e6).toString(36);
@@ -166,17 +162,32 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
   for (const r of state.records) existing.set(recordKey(r.employeeId, r.date), r);
   const records = [];
   const conflicts = [];
+  const refused = [];
+  let from = '';
+  let to = '';
   for (const [key, group] of groups) {
     const arrival = group.ins.length ? earliest(group.ins) : '';
     const departure = group.outs.length ? latest(group.outs) : '';
+    const own = departureBeforeArrival({ arrival, departure });
+    if (own) {
+      // The file's own movements of the day disagree: as the daily grid holds such a row, none of them is taken.
+      const reason = `الانصراف ${departure} قبل الحضور ${arrival}`;
+      refused.push({ employeeId: group.employeeId, name: group.name, date: group.date, lines: group.lines, reason });
+      counts.invalid += group.lines.length;
+      for (const line of group.lines) issues.push({ line, reason: reason + ' في هذا اليوم، فلم يُستورد منه شيء' });
+      continue;
+    }
+    if (!from || group.date < from) from = group.date;
+    if (!to || group.date > to) to = group.date;
     const current = existing.get(key);
     const outcome = merge(current, group, arrival, departure, scheduleFor(state, group.date), id);
     counts[outcome.count] += 1;
     if (outcome.record) records.push(outcome.record);
     if (outcome.count === 'conflicting') {
-      conflicts.push({ employeeId: group.employeeId, name: group.name, date: group.date, lines: group.lines, reason: conflictReason(current, arrival, departure) });
+      conflicts.push({ employeeId: group.employeeId, name: group.name, date: group.date, lines: group.lines, reason: outcome.reason });
     }
   }
+  issues.sort((a, b) => a.line - b.line);
 
   const archive = {
     id,
@@ -187,18 +198,24 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     counts,
     period: { from, to },
   };
-  return { records, archive, counts, issues, conflicts };
+  return { records, archive, counts, issues, conflicts, refused };
 }
 
 const KEPT_STATUS = { absent: 'غياب', leave: 'إجازة' };
+const TIME_NAMES = { arrival: 'الحضور', departure: 'الانصراف' };
 
-// Why an employee-day of the file does not change its stored record (see merge).
-function conflictReason(current, arrival, departure) {
+// Why an employee-day of the file does not change its stored record (see merge): a stored absence or leave,
+// times that differ from those a person typed, or, merged with the stored times, a departure before the
+// arrival.
+function conflictReason(current, arrival, departure, merged) {
   if (KEPT_STATUS[current.status]) return 'المسجّل لهذا اليوم ' + KEPT_STATUS[current.status];
   const differs = [];
-  if (arrival && current.arrival && current.arrival !== arrival) differs.push(`الحضور المسجّل ${current.arrival} وفي الملف ${arrival}`);
-  if (departure && current.departure && current.departure !== departure) differs.push(`الانصراف المسجّل ${current.departure} وفي الملف ${departure}`);
-  return differs.join('، ');
+  if (arrival && current.arrival && current.arrival !== arrival && !fromFile(current, 'arrival')) differs.push(`الحضور المسجّل ${current.arrival} وفي الملف ${arrival}`);
+  if (departure && current.departure && current.departure !== departure && !fromFile(current, 'departure')) differs.push(`الانصراف المسجّل ${current.departure} وفي الملف ${departure}`);
+  if (differs.length) return differs.join('، ');
+  const times = departureBeforeArrival(merged);
+  const named = (field) => `${TIME_NAMES[field]} ${merged[field] === current[field] ? 'المسجّل' : 'في الملف'} ${times[field]}`;
+  return `${named('departure')} قبل ${named('arrival')}`;
 }
 
 function earliest(times) {
@@ -209,31 +226,45 @@ function latest(times) {
   return times.reduce((a, b) => (minutesOf(b) > minutesOf(a) ? b : a));
 }
 
+// Whether the stored record's time `field` came from a file: an import set it ("fileTimes") and no person has
+// typed it since. A stored time of which this is not known is a typed one.
+function fromFile(record, field) {
+  return isPlainObject(record.fileTimes) && typeof record.fileTimes[field] === 'string' && isTime(record[field]);
+}
+
 // One employee-day of movements against the stored record:
 // - no record: added (present, or late after the day's start);
 // - a record with the same times: duplicate;
-// - a record without times that allows them (present, late, remote, permission, or one an import set):
-//   updated, the missing times filled in;
-// - anything else (other times typed by a person, absent, leave): conflicting, the record stays.
+// - a record whose times the file may set (present, late, remote or permission; each time missing, equal,
+//   or set by an earlier file): updated, those times set, and each time the file set named in "fileTimes";
+// - anything else (a time a person typed that the file contradicts, an absence or leave, or times that would
+//   put the departure before the arrival): conflicting, the record stays as it was.
 function merge(current, group, arrival, departure, schedule, archiveId) {
   if (!current) {
     const late = lateMinutes(arrival, schedule);
     const record = { employeeId: group.employeeId, date: group.date, status: late > 0 ? 'late' : 'present', lateMinutes: late, source: archiveId };
-    if (arrival) record.arrival = arrival;
-    if (departure) record.departure = departure;
+    const fileTimes = {};
+    if (arrival) { record.arrival = arrival; fileTimes.arrival = archiveId; }
+    if (departure) { record.departure = departure; fileTimes.departure = archiveId; }
+    if (Object.keys(fileTimes).length) record.fileTimes = fileTimes;
     return { count: 'added', record };
   }
   const sameArrival = !arrival || current.arrival === arrival;
   const sameDeparture = !departure || current.departure === departure;
   if (sameArrival && sameDeparture) return { count: 'duplicate', record: null };
-  if (current.status === 'absent' || current.status === 'leave') return { count: 'conflicting', record: null };
-  const fromImport = typeof current.source === 'string' && current.source !== 'manual';
-  const arrivalFree = !arrival || !current.arrival || current.arrival === arrival || fromImport;
-  const departureFree = !departure || !current.departure || current.departure === departure || fromImport;
-  if (!arrivalFree || !departureFree) return { count: 'conflicting', record: null };
+  const conflict = (merged = current) => ({ count: 'conflicting', record: null, reason: conflictReason(current, arrival, departure, merged) });
+  if (current.status === 'absent' || current.status === 'leave') return conflict();
+  const free = (field, time) => !time || !current[field] || current[field] === time || fromFile(current, field);
+  if (!free('arrival', arrival) || !free('departure', departure)) return conflict();
   const record = { ...current, source: archiveId };
-  if (arrival) record.arrival = arrival;
-  if (departure) record.departure = departure;
+  const fileTimes = isPlainObject(current.fileTimes) ? { ...current.fileTimes } : {};
+  for (const [field, time] of [['arrival', arrival], ['departure', departure]]) {
+    if (!time || current[field] === time) continue; // a stored time the file repeats keeps where it came from
+    record[field] = time;
+    fileTimes[field] = archiveId;
+  }
+  if (Object.keys(fileTimes).length) record.fileTimes = fileTimes;
+  if (departureBeforeArrival(record)) return conflict(record);
   const late = lateMinutes(record.arrival, schedule);
   if (record.status === 'present' && late > 0) record.status = 'late';
   if (record.status === 'late' && late === 0) record.status = 'present';

@@ -49,6 +49,15 @@ export function mount(root, app) {
     return h('ul', { class: 'counts' }, Object.entries(COUNT_LABELS).map(([k, label]) => h('li', {}, label + ': ', ltr(String(c[k] || 0)))));
   }
 
+  // Employee-days of the file that change nothing, each with the person, the day, why, and its lines.
+  function days(id, title, list) {
+    if (!list.length) return null;
+    return h('details', { open: true, id },
+      h('summary', {}, title, ' (', ltr(String(list.length)), ')'),
+      h('ul', {}, list.slice(0, 200).map((c) => h('li', {}, h('strong', {}, c.name), ' — ', weekday(c.date), ' ', ltr(c.date), ': ', c.reason,
+        ' (', c.lines.length > 1 ? 'الأسطر ' : 'السطر ', c.lines.map((n, i) => [i ? '، ' : '', ltr(String(n))]), ')'))));
+  }
+
   function drawPending() {
     clear(result);
     const { result: r, fileName } = pending;
@@ -58,10 +67,8 @@ export function mount(root, app) {
       counts(r.counts),
       r.issues.length ? h('details', {}, h('summary', {}, 'أسطر لم تُستخدم (', ltr(String(r.issues.length)), ')'),
         h('ul', {}, r.issues.slice(0, 200).map((i) => h('li', {}, 'السطر ', ltr(String(i.line)), ': ', i.reason)))) : null,
-      r.conflicts.length ? h('details', { open: true, id: 'import-conflicts' },
-        h('summary', {}, 'أيام متعارضة مع سجلات محفوظة تبقى كما هي (', ltr(String(r.conflicts.length)), ')'),
-        h('ul', {}, r.conflicts.slice(0, 200).map((c) => h('li', {}, h('strong', {}, c.name), ' — ', weekday(c.date), ' ', ltr(c.date), ': ', c.reason,
-          ' (', c.lines.length > 1 ? 'الأسطر ' : 'السطر ', c.lines.map((n, i) => [i ? '، ' : '', ltr(String(n))]), ')')))) : null,
+      days('import-refused', 'أيام لم يُستورد منها شيء لأن الانصراف فيها قبل الحضور', r.refused),
+      days('import-conflicts', 'أيام متعارضة مع سجلات محفوظة تبقى كما هي', r.conflicts),
       h('div', { class: 'actions' },
         h('button', { class: 'primary', id: 'apply-import', disabled: !r.records.length && !r.archive.rows, onclick: apply }, 'اعتماد الاستيراد'),
         h('button', { onclick: () => { pending = null; clear(result); } }, 'إلغاء'))));

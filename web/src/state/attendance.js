@@ -1,6 +1,6 @@
 // Daily attendance: the day's schedule, times typed by a person, lateness, and the edits of one record.
 
-import { COUNTED_PERMISSION_TYPES, DEFAULT_SCHEDULE, LEAVE_TYPES, PERMISSION_TYPES, REMOTE_STATES, STATUSES } from './model.js';
+import { COUNTED_PERMISSION_TYPES, DEFAULT_SCHEDULE, LEAVE_TYPES, PERMISSION_TYPES, REMOTE_STATES, STATUSES, isPlainObject } from './model.js';
 import { asciiDigits } from './digits.js';
 import { textBoundError } from './textBounds.js';
 
@@ -117,7 +117,24 @@ export function lateMinutes(arrival, schedule) {
   return Math.max(0, a - s);
 }
 
-// "08:00-09:30، 11:00-11:15" → [{from, to}, …]; throws an Arabic message for anything unreadable.
+// An interval or a time as it stands inside Arabic text: in a left-to-right isolate.
+const isolated = (text) => '\u2066' + text + '\u2069';
+
+// The first two of `intervals` ({from, to} in "HH:MM") that share a minute, as [earlier, later] in the order
+// of their starts; null when none do. Two intervals where one ends as the other starts share none.
+export function overlappingIntervals(intervals) {
+  const sorted = intervals.filter((i) => isTime(i?.from) && isTime(i?.to) && minutesOf(i.to) > minutesOf(i.from))
+    .sort((a, b) => minutesOf(a.from) - minutesOf(b.from));
+  let widest = null; // of the intervals so far, the one that ends last
+  for (const interval of sorted) {
+    if (widest && minutesOf(interval.from) < minutesOf(widest.to)) return [widest, interval];
+    if (!widest || minutesOf(interval.to) > minutesOf(widest.to)) widest = interval;
+  }
+  return null;
+}
+
+// "08:00-09:30، 11:00-11:15" → [{from, to}, …]; throws an Arabic message for anything unreadable, and for
+// two intervals that overlap (a minute of permission is counted once, so it is typed once), naming both.
 export function parseIntervals(text) {
   const out = [];
   for (const piece of String(text || '').split(/[,،;؛\n]+/)) {
@@ -130,6 +147,11 @@ export function parseIntervals(text) {
     if (!from || !to) throw new Error('وقت غير مفهوم في فترة الاستئذان: ' + trimmed);
     if (minutesOf(to) <= minutesOf(from)) throw new Error('نهاية الفترة بعد بدايتها: ' + trimmed);
     out.push({ from, to });
+  }
+  const overlap = overlappingIntervals(out);
+  if (overlap) {
+    const [a, b] = overlap.map((i) => isolated(i.from + '-' + i.to));
+    throw new Error(`تتداخل فترتا الاستئذان ${a} و${b}؛ اكتب كل وقت من الاستئذان في فترة واحدة.`);
   }
   return out;
 }
@@ -204,7 +226,18 @@ function settle(record, schedule, field) {
     record.lateMinutes = 0;
   }
   record.source = 'manual';
+  keepFileTimes(record, field);
   return record;
+}
+
+// The times of a record that a file set, under "fileTimes" ({arrival, departure}: the id of the import that
+// set each), after an edit of `field`: a time the person typed, and one the record no longer holds, came from
+// no file; the others keep their import. A later import may replace only the times listed there.
+function keepFileTimes(record, field) {
+  if (record.fileTimes === undefined) return;
+  const times = isPlainObject(record.fileTimes) ? { ...record.fileTimes } : {};
+  for (const key of Object.keys(times)) if (key === field || !isTime(record[key])) delete times[key];
+  if (Object.keys(times).length) record.fileTimes = times; else delete record.fileTimes;
 }
 
 // The record that one edit of the daily grid stores, or null when it stores nothing. A row without a record

@@ -100,15 +100,24 @@ export function uncountedPermissions(records) {
   return [...counts];
 }
 
-// Permission duration: the minutes of the permission's intervals whose end is after their start, summed.
+// Permission duration: the minutes of the day that the permission's intervals cover (those whose end is after
+// their start), each minute once however many intervals cover it, so that "08:00-10:00، 09:00-09:30" is 120.
 export function permissionMinutes(record) {
   const intervals = permissionOf(record)?.intervals;
   if (!Array.isArray(intervals)) return 0;
-  let total = 0;
+  const spans = [];
   for (const i of intervals) {
     const from = minutesOf(i?.from);
     const to = minutesOf(i?.to);
-    if (to > from) total += to - from;
+    if (to > from) spans.push([from, to]);
+  }
+  spans.sort((a, b) => a[0] - b[0]);
+  let total = 0;
+  let covered = -1; // the end of the minutes counted so far
+  for (const [from, to] of spans) {
+    if (to <= covered) continue;
+    total += to - Math.max(from, covered);
+    covered = to;
   }
   return total;
 }

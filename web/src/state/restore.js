@@ -61,7 +61,7 @@ const EMPLOYEE = {
 const RECORD = {
   employeeId: 'id', date: 'text', status: 'text', arrival: 'time', departure: 'time', lateMinutes: 'number',
   permission: { type: 'text', intervals: [{ from: 'time', to: 'time' }] },
-  leaveType: 'text', remote: 'text', note: 'note', source: 'id',
+  leaveType: 'text', remote: 'text', note: 'note', source: 'id', fileTimes: { arrival: 'id', departure: 'id' },
 };
 const COUNTS = { added: 'number', updated: 'number', duplicate: 'number', conflicting: 'number', invalid: 'number', unmatched: 'number' };
 const ARCHIVE = {
@@ -76,7 +76,7 @@ const LABELS = {
   employeeNumber: 'الرقم الوظيفي', active: 'على رأس العمل', employeeId: 'معرّف الموظف', date: 'التاريخ',
   status: 'الحالة', arrival: 'الحضور', departure: 'الانصراف', lateMinutes: 'دقائق التأخير', permission: 'الاستئذان',
   type: 'النوع', intervals: 'فترات الاستئذان', from: 'من', to: 'إلى', leaveType: 'نوع الإجازة',
-  remote: 'العمل عن بعد', note: 'الملاحظة', source: 'المصدر', kind: 'النوع', fileName: 'اسم الملف',
+  remote: 'العمل عن بعد', note: 'الملاحظة', source: 'المصدر', fileTimes: 'أوقات الملف', kind: 'النوع', fileName: 'اسم الملف',
   importedAt: 'وقت الاستيراد', rows: 'عدد الأسطر', counts: 'الأعداد', period: 'الفترة', added: 'المضاف',
   updated: 'المحدّث', duplicate: 'المكرر', conflicting: 'المتعارض', invalid: 'غير الصالح', unmatched: 'غير المطابق',
 };

@@ -1,6 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { importMovements, decodeCsvBytes, parseCsv, CsvReadError } from '../../src/import/csv.js';
+import { editRecord, scheduleFor } from '../../src/state/attendance.js';
+import { recordKey } from '../../src/state/model.js';
 
 const state = () => ({
   settings: { schedule: { start: '07:00', assembly: '06:45', end: '13:30' } },
@@ -39,7 +41,10 @@ test('a good file adds records with lateness from the day schedule and counts ev
   const { records, archive, counts, issues } = importMovements(csv, state(), { fileName: 'm.csv', now, archiveId: 'import-1' });
   assert.deepEqual(counts, { added: 3, updated: 1, duplicate: 2, conflicting: 1, invalid: 3, unmatched: 1 });
   const byKey = Object.fromEntries(records.map((r) => [r.employeeId + ' ' + r.date, r]));
-  assert.deepEqual(byKey['e1 2025-03-02'], { employeeId: 'e1', date: '2025-03-02', status: 'present', lateMinutes: 0, source: 'import-1', arrival: '06:44', departure: '13:35' });
+  assert.deepEqual(byKey['e1 2025-03-02'], {
+    employeeId: 'e1', date: '2025-03-02', status: 'present', lateMinutes: 0, source: 'import-1', arrival: '06:44', departure: '13:35',
+    fileTimes: { arrival: 'import-1', departure: 'import-1' },
+  });
   // Lateness counts from the day's assembly start: 06:45 by default, 07:45 on the 3rd.
   assert.equal(byKey['e2 2025-03-02'].status, 'late');
   assert.equal(byKey['e2 2025-03-02'].lateMinutes, 27);
@@ -85,3 +90,85 @@ test('a conflict names the employee, the day, its lines and what the stored reco
     { employeeId: 'e1', name: 'أحمد', date: '2025-03-05', lines: [2, 3, 4], reason: 'الحضور المسجّل 07:10 وفي الملف 07:30، الانصراف المسجّل 13:00 وفي الملف 13:20' },
   ]);
 });
+
+// The state after an import's records are stored, as the import screen stores them.
+function stored(s, result) {
+  const byKey = new Map(s.records.map((r) => [recordKey(r.employeeId, r.date), r]));
+  for (const r of result.records) byKey.set(recordKey(r.employeeId, r.date), r);
+  return { ...s, records: [...byKey.values()], sourceArchives: [...s.sourceArchives, result.archive] };
+}
+const recordOf = (s, employeeId, date) => s.records.find((r) => r.employeeId === employeeId && r.date === date);
+
+test('a day whose departure comes before its arrival is not taken: named, its lines counted as not taken, the other days imported', () => {
+  const csv = [
+    '1234567890,2025-03-09,14:00,in', // the file's own day disagrees
+    '1234567890,2025-03-09,13:00,out',
+    '1234567891,2025-03-09,06:50,in',
+    '1234567891,2025-03-09,13:30,out',
+    '1234567892,2025-03-02,12:00,out', // the stored arrival 06:55 agrees with this departure
+  ].join('\n');
+  const { records, counts, issues, refused, archive } = importMovements(csv, state(), { archiveId: 'import-1' });
+  assert.deepEqual(counts, { added: 1, updated: 1, duplicate: 0, conflicting: 0, invalid: 2, unmatched: 0 });
+  assert.deepEqual(records.map((r) => [r.employeeId, r.date]), [['e2', '2025-03-09'], ['e3', '2025-03-02']]);
+  assert.deepEqual(refused, [{ employeeId: 'e1', name: 'أحمد', date: '2025-03-09', lines: [1, 2], reason: 'الانصراف 13:00 قبل الحضور 14:00' }]);
+  assert.deepEqual(issues, [1, 2].map((line) => ({ line, reason: 'الانصراف 13:00 قبل الحضور 14:00 في هذا اليوم، فلم يُستورد منه شيء' })));
+  assert.deepEqual(archive.period, { from: '2025-03-02', to: '2025-03-09' });
+
+  // Against the stored times: the record stays as it was and the day is a conflict naming where each time is.
+  const cases = [
+    [{ arrival: '14:00', status: 'late', lateMinutes: 435, source: 'manual' }, '1234567890,2025-03-05,13:00,out',
+      'الانصراف في الملف 13:00 قبل الحضور المسجّل 14:00'],
+    [{ arrival: '07:00', departure: '13:00', status: 'late', lateMinutes: 15, source: 'import-0', fileTimes: { arrival: 'import-0', departure: 'import-0' } },
+      '1234567890,2025-03-05,14:00,in', 'الانصراف المسجّل 13:00 قبل الحضور في الملف 14:00'],
+  ];
+  for (const [held, line, reason] of cases) {
+    const s = state();
+    s.records.push({ employeeId: 'e1', date: '2025-03-05', ...held });
+    const result = importMovements(line, s);
+    assert.deepEqual([result.counts.conflicting, result.records, result.conflicts.map((c) => c.reason)], [1, [], [reason]], line);
+  }
+});
+
+test('a time a person typed is never replaced by a file; a time a file set is, until a person types over it', () => {
+  const typed = (s) => {
+    const base = { employeeId: 'e1', date: '2025-03-05', status: 'present', lateMinutes: 0, source: 'manual' };
+    return { ...s, records: [...s.records, editRecord(base, 'arrival', '07:30', scheduleFor(s, '2025-03-05'))] };
+  };
+  const second = '1234567890,2025-03-05,06:40,in';
+  const typedConflict = 'الحضور المسجّل 07:30 وفي الملف 06:40';
+
+  // Typed 07:30 (45 minutes late), then a file completes the departure: the arrival stays the person's.
+  let s = typed(state());
+  const first = importMovements('1234567890,2025-03-05,13:30,out', s, { archiveId: 'import-1' });
+  assert.equal(first.counts.updated, 1);
+  assert.deepEqual(first.records[0].fileTimes, { departure: 'import-1' });
+  s = stored(s, first);
+  for (const before of [s, typed(state())]) {
+    const again = importMovements(second, before, { archiveId: 'import-2' });
+    assert.deepEqual([again.counts.conflicting, again.records, again.conflicts[0].reason], [1, [], typedConflict]);
+  }
+  assert.deepEqual([recordOf(s, 'e1', '2025-03-05').arrival, recordOf(s, 'e1', '2025-03-05').lateMinutes], ['07:30', 45]);
+
+  // A file's departure is replaced by the next file's; a file's arrival too, with the lateness worked anew.
+  const later = importMovements('1234567890,2025-03-05,13:45,out', s, { archiveId: 'import-3' });
+  assert.deepEqual([later.counts.updated, later.records[0].departure, later.records[0].fileTimes], [1, '13:45', { departure: 'import-3' }]);
+  let fromFiles = stored(state(), importMovements('1234567890,2025-03-05,07:10,in', state(), { archiveId: 'import-1' }));
+  const replaced = importMovements(second, fromFiles, { archiveId: 'import-2' });
+  assert.deepEqual(pick(replaced.records[0]), ['06:40', 'present', 0, { arrival: 'import-2' }]);
+
+  // Typed over in the grid, the file's arrival becomes the person's; editing only the note keeps it the file's.
+  const record = recordOf(fromFiles, 'e1', '2025-03-05');
+  const schedule = scheduleFor(fromFiles, '2025-03-05');
+  const noted = editRecord(record, 'note', 'متأخرة', schedule);
+  assert.deepEqual(noted.fileTimes, { arrival: 'import-1' });
+  fromFiles = { ...fromFiles, records: [editRecord(record, 'arrival', '07:10', schedule)] };
+  assert.equal(recordOf(fromFiles, 'e1', '2025-03-05').fileTimes, undefined);
+  assert.equal(importMovements(second, fromFiles).conflicts[0].reason, 'الحضور المسجّل 07:10 وفي الملف 06:40');
+
+  // A record that an import stored before each time's file was kept counts as typed: it is never replaced.
+  const older = state();
+  older.records.push({ employeeId: 'e1', date: '2025-03-05', status: 'late', arrival: '07:30', lateMinutes: 45, source: 'import-old' });
+  assert.equal(importMovements(second, older).conflicts[0].reason, typedConflict);
+});
+
+const pick = (r) => [r.arrival, r.status, r.lateMinutes, r.fileTimes];

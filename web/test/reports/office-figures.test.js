@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import { buildReport, nativeDocumentBody } from '../../src/reports/index.js';
 import { percent } from '../../src/reports/report.js';
 import { LEAVE_LABELS as REPORT_LEAVE, PERMISSION_LABELS as REPORT_PERMISSION } from '../../src/reports/records.js';
-import { editRecord, scheduleFor } from '../../src/state/attendance.js';
+import { editRecord, parseIntervals, scheduleFor } from '../../src/state/attendance.js';
 import { isLateDay, lateMinutesOf } from '../../src/state/figures.js';
 import { LEAVE_LABELS as SCREEN_LEAVE, PERMISSION_LABELS as SCREEN_PERMISSION } from '../../src/ui/format.js';
 import { FROM, LONG_NOTE, NOTE_DAY, OWN_SCHEDULE_DAY, TO, officeState } from './office.js';
@@ -405,6 +405,46 @@ test('a permission kind the reports do not count is never filed under another ki
     /شخصيًا أو رسميًا/);
   assert.equal(editRecord(stored, 'intervals', '08:00-09:30', schedule).permission.type, 'medical');
   assert.equal(editRecord(stored, 'permissionType', 'official', schedule).permission.type, 'official');
+});
+
+// A minute of permission is counted once. The grid refuses intervals that share a minute, naming both; a
+// stored record that holds such intervals (from a restored copy or an older version) counts each minute
+// once: جود's personal permission of 03/03 stored as 09:00–10:30 twice and 10:00–10:30 covers 09:00–10:30,
+// 90 minutes, as it did stored once; with her official hour of 09/03 her month holds 150 minutes (02:30).
+test('a minute of permission counts once: overlaps are refused where typed, and stored ones count each minute once', async (t) => {
+  const cases = [
+    // typed, the two intervals named (null: taken)
+    ['08:00-09:00، 08:00-09:00', ['08:00-09:00', '08:00-09:00']],
+    ['08:00-10:00، 09:00-09:30', ['08:00-10:00', '09:00-09:30']],
+    ['10:00-11:00، 08:00-09:00، 08:30-08:45', ['08:00-09:00', '08:30-08:45']],
+    ['08:00-09:00، 09:00-10:00', null],
+    ['09:00-10:00، 08:00-09:00', null],
+  ];
+  for (const [typed, named] of cases) {
+    if (!named) { assert.equal(parseIntervals(typed).length, 2, typed); continue; }
+    const isolated = named.map((i) => '\u2066' + i + '\u2069');
+    assert.throws(() => parseIntervals(typed), { message: `تتداخل فترتا الاستئذان ${isolated[0]} و${isolated[1]}؛ اكتب كل وقت من الاستئذان في فترة واحدة.` }, typed);
+  }
+  const stored = state.records.find((r) => r.employeeId === 'of-3' && r.date === '2026-03-03');
+  assert.throws(() => editRecord(stored, 'intervals', '09:00-10:30، 10:00-10:30', scheduleFor(state, stored.date)), /تتداخل/);
+
+  const twice = officeState();
+  const intervals = [{ from: '09:00', to: '10:30' }, { from: '09:00', to: '10:30' }, { from: '10:00', to: '10:30' }];
+  twice.records = twice.records.map((r) => (r.employeeId !== 'of-3' || r.date !== '2026-03-03' ? r
+    : { ...r, permission: { type: 'personal', intervals } }));
+  const jood = { employeeId: 'of-3', ...month };
+  const reports = [
+    ['daily-summary', { day: '2026-03-03' }, (r) => rowsOf(r).flat().filter((c) => String(c).startsWith('شخصي ')), ['شخصي 01:30']],
+    ['permission-monthly', month, (r) => column(r, 'مدة الشخصية'), ['01:30']],
+    ['individual', jood, (r) => cardsOf(r).find(([title]) => title === 'الاستئذان').slice(1), ['2', '02:30']],
+    ['employee-events', jood, (r) => rowsOf(r).flat().filter((c) => String(c).startsWith('شخصي ')), ['شخصي 01:30']],
+  ];
+  for (const [kind, choice, figure, expected] of reports) {
+    await t.test(kind, () => {
+      assert.deepEqual(figure(build(kind, choice, twice)), expected);
+      assert.deepEqual(figure(build(kind, choice)), expected, 'as with the interval stored once');
+    });
+  }
 });
 
 // دانة's medical permission of 10/03 is of a kind no report counts: the grid's counter line and every card
