@@ -794,6 +794,58 @@ scenario_legacy_bad_data() {
   check "still one save after all that" test "$(saves_since_load)" -eq 1
 }
 
+# The movement import beside a typed day, in the real window: a file that completes a typed arrival with its
+# departure leaves the arrival the person's, so a second file's earlier arrival is a conflict and the typed
+# 07:30 and its 45 minutes stay; a file's day whose departure comes before its arrival is named in the
+# preview, its lines counted as not taken, and nothing of it stored, while the file's other day is.
+scenario_import_roads() {
+  local today name='نورة بنت سالم' files=() n
+  today=$(date +%F)
+  printf '1000000005,%s,13:30,out\n' "$today" >"$run/home/departure.csv"
+  printf 'الهوية,التاريخ,الوقت,الحركة\n1000000005,%s,06:40,in\n' "$today" >"$run/home/earlier.csv"
+  printf '1000000005,2026-12-09,14:00,in\n1000000005,2026-12-09,13:00,out\n1000000005,2026-12-10,06:40,in\n' >"$run/home/inverted.csv"
+  files=(departure earlier inverted)
+  start_app "$app" input.js import_roads.js
+  check "the page is ready" wait_until "$long" has_event ready
+  calibrate || return
+  click_target nav-staff
+  type_employee 1 "$name" 1000000005
+  click_target nav-attendance
+  click_target arrival; type_text '07:30'; keys Tab
+  check "the typed arrival is stored, 45 minutes after the assembly" wait_until "$long" db_matches records \
+    "length == 1 and .[0].date == \"$today\" and .[0].arrival == \"07:30\" and .[0].lateMinutes == 45 and .[0].status == \"late\""
+  click_target nav-import
+  for n in 1 2 3; do
+    click_target "csv-file-$n"
+    check "the file chooser opens for ${files[n - 1]}.csv" wait_until "$long" has_window "$open_title"
+    sleep 0.5
+    choose_file "$run/home/${files[n - 1]}.csv"
+    wait_until "$long" has_event "preview-$n"
+    wait_until "$long" page_painted; screenshot "$run/preview-$n.png"
+    case $n in
+      1)
+        check "a departure for the typed day is an update" eval \
+          '[[ "$(page_said preview-1 | jq -c "[.counts[0:2], .conflicts, .refused]")" == "[[\"أضيفت: 0\",\"حُدّثت: 1\"],[],[]]" ]]'
+        click_target apply-1
+        check "stored with the typed arrival kept the person's and the departure the file's" wait_until "$long" db_matches records \
+          '.[0] | [.arrival, .departure, .lateMinutes, (.fileTimes // {} | keys)] == ["07:30", "13:30", 45, ["departure"]]' ;;
+      2)
+        check "an earlier arrival in a second file is a conflict with the typed one, named in the preview" eval \
+          '[[ "$(page_said preview-2 | jq -r "[(.counts | index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"$name — \") and contains(\"$today: الحضور المسجّل 07:30 وفي الملف 06:40 (السطر 2)\"))] | all")" == true ]]'
+        local stamp; stamp=$(db_items records)
+        click_target apply-2
+        wait_until "$long" has_event applied-2; wait_until 30 quiet
+        check "the typed arrival and its 45 minutes stay" test "$(db_items records)" == "$stamp" ;;
+      3)
+        check "the day whose departure comes before its arrival is named with its lines, counted among the lines not taken" eval \
+          '[[ "$(page_said preview-3 | jq -r "[(.counts | index(\"أضيفت: 1\") != null and index(\"غير صالحة: 2\") != null), (.refused | length == 1), (.refused[0] | startswith(\"$name — \") and endswith(\"2026-12-09: الانصراف 13:00 قبل الحضور 14:00 (الأسطر 1، 2)\")), (.unused | length == 2)] | all")" == true ]]'
+        click_target apply-3
+        check "nothing of that day is stored, the file's other day is" wait_until "$long" db_matches records \
+          'length == 2 and (map(.date) | index("2026-12-09")) == null and (map(select(.date == "2026-12-10"))[0] | [.arrival, .status, .lateMinutes]) == ["06:40", "present", 0]' ;;
+    esac
+  done
+}
+
 # Crafted backups restored through the page's file input: two employees of one id are restored with an id
 # given (said in the question), in a single save, and read back with nothing more to save; a file nested
 # 100,000 levels deep is refused with its reason and the database stays as it was.
@@ -1254,7 +1306,7 @@ scenario_harness_missing_dialog() {
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports)
-data=(second_start lock_unavailable planted_temporary legacy_bad_data restore_crafted page_status)
+data=(second_start lock_unavailable planted_temporary legacy_bad_data restore_crafted page_status import_roads)
 reports=(reports reports_layout report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do
