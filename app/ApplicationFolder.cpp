@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <mutex>
 
 #include "app/BackupVerification.h"
@@ -60,6 +62,28 @@ std::string logMessage(std::string_view message) {
   if (escaped.size() <= kLongestLogMessage) return escaped;
   escaped.resize(cutAt);
   return escaped + std::string(kLogCut);
+}
+
+// At most this many entries left alone in the temporary folder are named in a start's one line about them,
+// each name cut to at most kLongestNamedEntry bytes.
+constexpr std::size_t kNamedEntries = 5;
+constexpr std::size_t kLongestNamedEntry = 80;
+
+// An entry's name as the log line shows it: valid UTF-8, cut between code points to kLongestNamedEntry bytes
+// with "[...]" after its closing quote when cut, in double quotes with every double quote inside doubled, so
+// that no name, whatever another account called it, can pass for the end of one or the start of another.
+// The log escapes the control characters.
+std::string quotedEntryName(std::string_view name) {
+  const std::string text = platform::withValidUtf8(name);
+  const std::size_t kept = platform::codePointPrefixLength(text, kLongestNamedEntry);
+  std::string quoted = "\"";
+  for (const char c : std::string_view(text).substr(0, kept)) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  quoted += '"';
+  if (kept < text.size()) quoted += "[...]";
+  return quoted;
 }
 
 // The user's data folder, read afresh on every call: $XDG_DATA_HOME when it is an absolute path, else
@@ -133,6 +157,11 @@ void ApplicationFolder::cleanAbandonedRestoreChecks(std::chrono::system_clock::t
   // A rehearsal whose owner's lock is free was left by a process that ended during it: its copy of the
   // school's data goes at once. The others of this user's go when a day old. Every account shares this
   // folder: what is not this user's own is looked at without being opened or waited on, and left alone.
+  // What is left alone is told in one line per start, however many entries there are: their number and the
+  // first few in byte order of their names (the same few at every start while they stay), so that entries
+  // planted by the thousand cannot push the office's own lines out of the log.
+  std::size_t leftAlone = 0;
+  std::map<std::string, std::string> named;  // the first kNamedEntries names so far, with what made each foreign
   std::error_code error;
   for (fs::directory_iterator it(temporary, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
@@ -141,11 +170,25 @@ void ApplicationFolder::cleanAbandonedRestoreChecks(std::chrono::system_clock::t
     switch (BackupVerification::inspectRestoreFolder(parent.get(), name, why)) {
       case BackupVerification::RestoreFolderState::abandoned: platform::removeTree(it->path()); break;
       case BackupVerification::RestoreFolderState::foreign:
-        log("Left alone in the temporary folder: " + it->path().string() + ": " + why);
+        ++leftAlone;
+        named.emplace(name, std::move(why));
+        if (named.size() > kNamedEntries) named.erase(std::prev(named.end()));
         break;
       case BackupVerification::RestoreFolderState::unknown:
       case BackupVerification::RestoreFolderState::inUse: break;
     }
+  }
+  if (leftAlone > 0) {
+    std::string line = "Left alone in the temporary folder " + temporary.string() + ": " + std::to_string(leftAlone) +
+                       (leftAlone == 1 ? " entry" : " entries") + " named " +
+                       std::string(BackupVerification::kRestoreFolderPrefix) + "*: ";
+    const char* separator = "";
+    for (const auto& [name, why] : named) {
+      line += separator + quotedEntryName(name) + ": " + why;
+      separator = "; ";
+    }
+    if (leftAlone > named.size()) line += "; and " + std::to_string(leftAlone - named.size()) + " more";
+    log(line);
   }
   removeFoldersCreatedBefore(temporary, BackupVerification::kRestoreFolderPrefix, now - kAbandonedFolderAge);
 }

@@ -35,7 +35,8 @@ class ApplicationFolder final : public bridge::StateFolders {
   // folder when it ended without its own clean-up: at once those whose owner's lock shows that no running
   // process holds them, the others when created more than a day before `now`. The temporary folder is shared
   // by every account: entries that are no folder of this user's, or whose lock file is no regular file of
-  // this user's, are left alone and logged. Never fails and never waits.
+  // this user's, are left alone and told in one line of the log: their number and the first five names in
+  // byte order, each quoted and cut to 80 bytes. Never fails and never waits.
   void cleanAbandonedRestoreChecks(std::chrono::system_clock::time_point now = std::chrono::system_clock::now()) const;
   // The diagnostics log before the current one, kept when the current one filled up.
   std::filesystem::path olderExportLogURL() const;

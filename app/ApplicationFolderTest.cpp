@@ -151,8 +151,8 @@ TEST_F(ApplicationFolderTest, RestoreChecksOfAKilledRunGoAtOnce) {
 
 // The temporary folder is every account's: what another user plants there under a rehearsal's name (a pipe
 // as the lock, links, folders or locks of another account) is neither opened nor waited on nor removed, and
-// is named in the diagnostics log; the start goes on. The clean-up runs in a child, so that a start held by
-// the pipe shows as a reader of it instead of holding the test.
+// is told in one line of the diagnostics log, with what made each entry foreign; the start goes on. The clean-up runs
+// in a child, so that a start held by the pipe shows as a reader of it instead of holding the test.
 TEST_F(ApplicationFolderTest, PlantedRestoreFoldersNeverHoldTheStartAndStay) {
   const test::ScopedEnvironmentVariable temporary{"TMPDIR", (dir / "tmp").string()};
   const fs::path tmp = dir / "tmp";
@@ -209,19 +209,80 @@ TEST_F(ApplicationFolderTest, PlantedRestoreFoldersNeverHoldTheStartAndStay) {
   }
   EXPECT_TRUE(fs::exists(dir / "target" / "owner.lock"));
   EXPECT_TRUE(fs::exists(dir / "elsewhere.lock"));
-  const std::string log = test::readText(folder.exportLogURL());
-  for (const char* named : {"pipe", "linked-lock", "link", "file"}) {
-    EXPECT_NE(log.find(std::string("Quorvel-Restore-Check-") + named + ": "), std::string::npos) << named << "\n"
-                                                                                                 << log;
+  // One line: the number, then the first five names in byte order with what made each foreign (the sixth,
+  // "theirs", sorts last).
+  const auto lines = platform::outputLines(test::readText(folder.exportLogURL()));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(root ? ": 6 entries named Quorvel-Restore-Check-*: " : ": 4 entries named"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_EQ(lines[0].ends_with("; and 1 more"), root) << lines[0];
+  struct Named {
+    const char* name;
+    const char* why;
+  };
+  std::vector<Named> named{{"file", "not a folder that can be opened"},
+                           {"link", "not a folder that can be opened"},
+                           {"linked-lock", "its lock file is no regular file"},
+                           {"pipe", "its lock file is no regular file"}};
+  if (root) named.push_back({"their-lock", "its lock file belongs to user 65534"});
+  for (const Named& entry : named) {
+    EXPECT_NE(lines[0].find(std::string("\"Quorvel-Restore-Check-") + entry.name + "\": " + entry.why),
+              std::string::npos)
+        << entry.name << "\n"
+        << lines[0];
   }
   if (!root) GTEST_SKIP() << "another account's folders cannot be made without root";
-  EXPECT_NE(log.find("Quorvel-Restore-Check-theirs: a folder of user 65534"), std::string::npos) << log;
-  EXPECT_NE(log.find("Quorvel-Restore-Check-their-lock: its lock file belongs to user 65534"), std::string::npos)
-      << log;
-  // A day later this user's own leftovers go; another account's folder stays whatever its age.
+  // A day later this user's own leftovers go, the folder with another account's lock among them; another
+  // account's folder stays whatever its age, and the next start's line names it.
   folder.cleanAbandonedRestoreChecks(std::chrono::system_clock::now() + std::chrono::hours(48));
   EXPECT_TRUE(fs::exists(tmp / "Quorvel-Restore-Check-theirs" / "owner.lock"));
   EXPECT_FALSE(fs::exists(tmp / "Quorvel-Restore-Check-pipe"));
+  folder.cleanAbandonedRestoreChecks();
+  const std::string later = platform::outputLines(test::readText(folder.exportLogURL())).back();
+  EXPECT_NE(later.find(": 3 entries named"), std::string::npos) << later;
+  EXPECT_TRUE(later.ends_with("; \"Quorvel-Restore-Check-theirs\": a folder of user 65534")) << later;
+}
+
+// Entries planted by the thousand take one line of the log at each start, so they never push the office's
+// own lines out of it: their number and the first five names in byte order, each quoted and cut, however it
+// was named (a line break, quotes, bytes that are no UTF-8).
+TEST_F(ApplicationFolderTest, RestoreFolderEntriesPlantedByTheThousandTakeOneLinePerStart) {
+  const test::ScopedEnvironmentVariable temporary{"TMPDIR", (dir / "tmp").string()};
+  const fs::path tmp = dir / "tmp";
+  folder.initializeDirectories();
+  folder.log("Backup failed: the office's own line");
+  fs::create_directories(tmp);
+  // Long names, as one line each would fill the log and its older one more than once over.
+  const std::string padding(200, 'p');
+  constexpr int kPlanted = 8000;
+  for (int i = 0; i < kPlanted; ++i) {
+    test::writeText(tmp / ("Quorvel-Restore-Check-" + std::to_string(10'000 + i) + padding), "");
+  }
+  const std::string forged = "Quorvel-Restore-Check-\n[2026-01-01T00:00:00Z] \"forged\"; \xC3" + std::string(100, 'p');
+  test::writeText(tmp / forged, "");  // first in byte order: the line break sorts before every digit
+
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    folder.cleanAbandonedRestoreChecks();
+    EXPECT_FALSE(fs::exists(folder.olderExportLogURL()));
+    const auto lines = platform::outputLines(test::readText(folder.exportLogURL()));
+    ASSERT_EQ(lines.size(), 1u + start);
+    EXPECT_TRUE(lines[0].ends_with("] Backup failed: the office's own line")) << lines[0];
+    const std::string& line = lines.back();
+    EXPECT_LT(line.size(), 2048u);
+    EXPECT_NE(line.find(": 8001 entries named Quorvel-Restore-Check-*: "), std::string::npos) << line;
+    EXPECT_NE(line.find(": \"Quorvel-Restore-Check-\\n[2026-01-01T00:00:00Z] \"\"forged\"\"; \uFFFDppp"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(line.find(padding), std::string::npos) << "a name is shown whole: " << line;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NE(line.find("; \"Quorvel-Restore-Check-" + std::to_string(10'000 + i) + "ppp"), std::string::npos)
+          << i << ": " << line;
+    }
+    EXPECT_EQ(line.find("Quorvel-Restore-Check-10004"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("pp\"[...]: not a folder that can be opened (Not a directory); and 7996 more")) << line;
+  }
 }
 
 TEST_F(ApplicationFolderTest, LogAppendsOneStampedLinePerCall) {

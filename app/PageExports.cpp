@@ -119,6 +119,7 @@ SaveOutcome saveChosenFile(std::string_view bytes, const fs::path& chosen, std::
                            const fs::path& reportsFolder) {
   const fs::path target = withExportExtension(chosen, proposedName);
   const bool managed = ManagedReports::hasManagedExtension(target);
+  bool onDisk = false;  // the file was written and found where it went: every notice from here on names it
   try {
     // Success is told only of files that are there: a write that ended without an error but left nothing
     // where it went (or fewer bytes) is a failure the person must hear of, and is not copied.
@@ -134,6 +135,7 @@ SaveOutcome saveChosenFile(std::string_view bytes, const fs::path& chosen, std::
       }
     }
     if (!isOnDisk(target, bytes.size())) return {notOnDisk, "error", false, {}};
+    onDisk = true;
     if (managed) {
       const auto copy = saveManagedExportCopy(bytes, target.filename().string(), reportsFolder, target);
       if (copy && !isOnDisk(*copy, bytes.size())) return {notOnDisk, "error", false, target};
@@ -141,7 +143,7 @@ SaveOutcome saveChosenFile(std::string_view bytes, const fs::path& chosen, std::
   } catch (const ManagedExportError& error) {
     return {std::string(kSaveFailedLeadIn) + error.what(), "error", false, target};  // the name's own text
   } catch (const std::exception& error) {
-    return {bridge::pageFailureText(error, kSaveFailedLeadIn), "error", false, {}};
+    return {bridge::pageFailureText(error, kSaveFailedLeadIn), "error", false, onDisk ? target : fs::path()};
   }
   if (managed) return {kSavedManaged, "success", true, target};
   return {kSavedElsewhere, "success", false, target};

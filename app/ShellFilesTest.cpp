@@ -184,11 +184,16 @@ TEST_F(ReportsFolder, FailedWritesAreReportedAndLoseNothing) {
   EXPECT_EQ(unwritable.level, "error");
   EXPECT_TRUE(unwritable.message.starts_with(PageExports::kSaveFailedLeadIn));
   EXPECT_FALSE(unwritable.refreshList);
+  EXPECT_TRUE(unwritable.written.empty());
   EXPECT_FALSE(fs::exists(reports / "a.csv"));
-  // Only the copy fails (Reports is gone): the saved file stays, the notice names the failure.
+  // Only the copy fails (Reports is gone): the saved file stays, and the notice names the failure and the
+  // file as written, its extension added to the name typed.
   fs::create_directories(dir / "Desktop");
-  const auto copyFailed = PageExports::saveChosenFile("y", dir / "Desktop/b.csv", "b.csv", dir / "MissingReports");
+  const auto copyFailed = PageExports::saveChosenFile("y", dir / "Desktop/b", "b.csv", dir / "MissingReports");
   EXPECT_EQ(copyFailed.level, "error");
+  EXPECT_TRUE(copyFailed.message.starts_with(PageExports::kSaveFailedLeadIn));
+  EXPECT_FALSE(copyFailed.refreshList);
+  EXPECT_EQ(copyFailed.written, dir / "Desktop/b.csv");
   EXPECT_EQ(test::readText(dir / "Desktop/b.csv"), "y");
 }
 

@@ -9,10 +9,13 @@ cd "$(dirname "$0")/.."
 command -v clang-format-14 >/dev/null || { echo "clang-format 14 is missing: skipped"; exit 77; }
 
 # The tracked sources and the new ones not ignored when this is a git checkout, else every source on disk.
+# A tracked source deleted in the work tree is passed over, and never fails the list.
 sources() {
   if git rev-parse --git-dir >/dev/null 2>&1; then
     git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c' ':!third_party' ':!web' |
-      while IFS= read -r -d '' f; do [[ -f $f ]] && printf '%s\0' "$f"; done
+      while IFS= read -r -d '' f; do
+        if [[ -f $f ]]; then printf '%s\0' "$f"; fi
+      done
   else
     find . \( -path ./third_party -o -path ./web -o -path './build*' \) -prune -o \
       -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0

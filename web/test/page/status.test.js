@@ -214,6 +214,7 @@ test('an export names the file as written and its copy learned from the reports 
     if (name === 'listReports') return [['receiveExportedFiles', { mode: 'school', files: structuredClone(files) }]];
     if (name !== 'nativeExport' || !save) return null;
     if (save[0] === 'elsewhere') return [['receiveNativePDFStatus', { message: 'حُفظ الملف في المكان الذي اخترته.', level: 'success', filename: save[1] }]];
+    if (save[0] === 'copy-failed') return [['receiveNativePDFStatus', { message: 'تعذر حفظ الملف أو نسخته داخل مجلد التقارير: لا توجد مساحة كافية.', level: 'error', filename: save[1] }]];
     files.unshift({ name: save[1].split('/').pop(), ext: 'csv', savedAt: '2026-03-01T00:00:00Z', bytes: 9 });
     return [['receiveExportedFiles', { mode: 'school', files: [...files] }],
       ['receiveNativePDFStatus', { message: 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.', level: 'success', filename: save[1] }]];
@@ -235,6 +236,13 @@ test('an export names the file as written and its copy learned from the reports 
   assert.equal(app.ui.fileExport.phase, 'saved');
   assert.equal(app.ui.fileExport.savedName, '', 'no copy among the exported files: none is named');
   assert.equal(app.ui.fileExport.written, '/home/u/late2.json', 'the file as written is named');
+
+  // The file was written but its copy among the exported files failed: the failure names the file that is there.
+  save = ['copy-failed', '/home/u/b.csv'];
+  app.exportReportFile(report, 'csv');
+  await atRest();
+  assert.equal(app.ui.fileExport.phase, 'failed');
+  assert.equal(app.ui.fileExport.written, '/home/u/b.csv');
 });
 
 test('opening a folder, the log or a file tells that it was asked for and where to look', async () => {
