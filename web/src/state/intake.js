@@ -189,7 +189,7 @@ export function loadedState(state) {
   const status = (r) => labelFrom(STATUS_LABELS, r.status, 'بلا حالة');
   if (notDays.length) {
     notes.push(`حُذف ${counted(notDays.length, 'record')} بتاريخ ليس يومًا من التقويم، فلا تعرضه شاشة ولا يحسبه تقرير: ` +
-      listed(notDays, (r) => `${who(r)} ${ISOLATE('«' + String(r.date ?? '') + '»')} (${status(r)})`) + '.');
+      listed(notDays, (r) => `${who(r)} «${ISOLATE(String(r.date ?? ''))}» (${status(r)})`) + '.');
   }
   if (repeated.length) {
     notes.push(`حُذف ${counted(repeated.length, 'record')} لموظف ويوم لهما سجل بعده، وبقي الأخير كما تعرضه الشاشات والتقارير: ` +
