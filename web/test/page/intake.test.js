@@ -130,16 +130,19 @@ test('a date that is no real day: the restore refuses it, the load mends what is
     { employeeId: 'e1', date: '2026-11-04 ', status: 'present', arrival: '06:40' }, // the same day, a space behind it
     { employeeId: 'e1', date: '2026-2-3', status: 'late', arrival: '07:10' },
     { employeeId: 'e1', date: '2026-02-30', status: 'present', arrival: '06:40' },
-    { employeeId: 'e1', date: '', status: 'absent' },
   );
-  const { state, notes, stored } = loaded(b);
+  const { state, notes, stored } = loaded(b); // saved as a patch: the mended keys written, the old ones removed
   assert.deepEqual(state.records.map((r) => r.date), ['2026-03-01', '2026-11-04', '2026-02-03']);
   assert.deepEqual(notes, [
     `كُتب تاريخان بصيغة الأيام المحفوظة (مثل ${ltr('2026-03-01')}).`,
-    `حُذف سجلا حضور بتاريخ ليس يومًا من التقويم، فلا تعرضه شاشة ولا يحسبه تقرير: «أحمد» «${ltr('2026-02-30')}» (حضور)، «أحمد» «${ltr('')}» (غياب).`,
+    `حُذف سجل حضور واحد بتاريخ ليس يومًا من التقويم، فلا تعرضه شاشة ولا يحسبه تقرير: «أحمد» «${ltr('2026-02-30')}» (حضور).`,
     `حُذف سجل حضور واحد لموظف ويوم لهما سجل بعده، وبقي الأخير كما تعرضه الشاشات والتقارير: «أحمد» ${ltr('2026-11-04')} (حضور).`,
   ]);
   assert.deepEqual(stored.records, state.records);
+  // A record without a day is stored under a row key no patch can name: the load's whole save removes it.
+  const empty = loaded({ ...base(), records: [...base().records, { employeeId: 'e1', date: '', status: 'absent' }] });
+  assert.deepEqual(empty.notes, [`حُذف سجل حضور واحد بتاريخ ليس يومًا من التقويم، فلا تعرضه شاشة ولا يحسبه تقرير: «أحمد» «${ltr('')}» (غياب).`]);
+  assert.deepEqual(empty.stored.records, base().records);
   // November: one day at school (the 4th, written twice). February: the 3rd, late 07:10 − 06:45 = 25 minutes.
   const monthly = buildReport('monthly', state, { from: '2026-11-01', to: '2026-11-30' }).request;
   assert.deepEqual(rowsOf(monthly).map((r) => r.slice(1, 3)), [['أحمد', '1'], ['سالم', '0']]);
