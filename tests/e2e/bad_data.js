@@ -1,7 +1,8 @@
 // Stored and restored data the page must live with, in the real window (window.__e2ePhase):
 // 'legacy': a migrated legacy file whose employees have no id or one id twice, with a name, a job and a note
-// far past what can be typed: the page saves once and then rests, and the daily grid and the staff list keep
-// their columns in the window; 'restore': crafted backups restored through the page's file input, one with
+// far past what can be typed, a civil number stored as a number, two records of one day and one of a date
+// that is no day: the page saves once and then rests, says what it mended and left out in one notice, and
+// the daily grid and the staff list keep their columns in the window; 'restore': crafted backups restored through the page's file input, one with
 // two employees of one id (restored, read again, nothing more to save) and one nested 100,000 levels deep
 // (refused with the reason). A completed restore reloads the page: the session storage says which part runs.
 (function () {
@@ -34,6 +35,7 @@
   async function legacy() {
     await ready();
     e2e.log('ready', true);
+    e2e.log('notice', await until(() => ($('#notices .notice') || {}).textContent));
     await until(() => $$('#screen table.attendance tbody tr[data-employee]').length === 4);
     const note = $('#screen table.attendance input[name=note]:not([disabled])');
     e2e.log('grid', { ...layout('#screen table.attendance', '#screen table.attendance .name .long-text'),

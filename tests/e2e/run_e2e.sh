@@ -759,8 +759,11 @@ page_rests() {
 }
 
 # A legacy file whose employees have no id or one id twice, with a name, a job and a note of 100,000
-# characters: migrated at the first start, saved once by the page with the ids it gave, then nothing more;
-# the daily grid and the staff list keep every column in the window.
+# characters, a civil number stored as a number, two records of one employee and day and one of a date that
+# is no day: migrated at the first start, saved once by the page as its load held it (ids given, texts cut
+# to the page's bounds, the number as its text, the earlier record of the day and the one of no day left
+# out), all of it said in one notice, then nothing more; the daily grid and the staff list keep every column
+# in the window.
 scenario_legacy_bad_data() {
   local today; today=$(date +%F)
   mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
@@ -768,29 +771,35 @@ scenario_legacy_bad_data() {
     ("مح" * 50000) as $long |
     {settings: {school: "مدرسة"},
      employees: [{name: $long, national: "1234567890", job: $long},
-                 {id: "e1", name: "سعاد", national: "1234567891", job: "معلمة"},
+                 {id: "e1", name: "سعاد", national: 1234567891, job: "معلمة"},
                  {id: "e1", name: "منى", national: "1234567892", job: "معلمة"},
                  {id: "", name: "ريم", national: "1234567893", job: "معلمة"}],
-     records: [{employeeId: "e1", date: $today, status: "present", arrival: "06:40", note: ("ملاحظة " * 12500)}]}' \
+     records: [{employeeId: "e1", date: $today, status: "absent"},
+               {employeeId: "e1", date: $today, status: "present", arrival: "06:40", note: ("ملاحظة " * 12500)},
+               {employeeId: "e1", date: "2026-02-30", status: "absent"}]}' \
     > "$(appdir)/attendance.json"
   start_app "$app" "js:window.__e2ePhase = 'legacy';" input.js bad_data.js
   check "the page is ready" wait_until "$long" has_event ready
   check "the daily grid is drawn" wait_until "$long" has_event grid
   wait_until 30 quiet; sleep 3
   screenshot "$run/legacy-grid.png"
-  check "one whole save gives the migrated rows their ids, and nothing follows it" eval \
+  check "one whole save stores the state as the load held it, and nothing follows it" eval \
     '[[ "$(saves_since_load)" == 1 && "$(whole_saves)" == 1 ]]'
   check "the save line is at rest" page_rests
-  check "four employees, each with an id of its own, the long name kept whole" db_matches employees \
-    'length == 4 and (map(.id) | unique | length) == 4 and all(.id | type == "string" and length > 0) and any(.name | length == 100000)'
+  check "four employees, each with an id of its own, name and job cut to 60 characters, civil numbers as texts" db_matches employees \
+    'length == 4 and (map(.id) | unique | length) == 4 and all(.id | type == "string" and length > 0) and any(.name | length == 60) and all(.job | length <= 60) and all(.national | type == "string")'
+  check "one record: the later of the day, its note cut to 300 characters; none of the day that is none" db_matches records \
+    "length == 1 and .[0].status == \"present\" and .[0].date == \"$today\" and (.[0].note | length == 300)"
+  check "the load's notice says what it gave, cut, converted and left out" eval \
+    '[[ "$(page_said notice | jq -r .)" == *"أُعطي عنصران بلا معرّف"*"كُتب سجل مدني واحد بالأرقام اللاتينية"*"قُصّ 3 نصوص"*"2026-02-30"*"لموظف ويوم لهما سجل بعده"* ]]'
   check "the grid's columns stay in the window, the long name cut in two lines, whole in its tooltip" eval \
-    '[[ "$(page_said grid | jq "(.columnsInside and .pageWidth <= .windowWidth and .cut and .rowHeight < 120 and .title == 100000 and .noteTitle == 87500)")" == true ]]'
+    '[[ "$(page_said grid | jq "(.columnsInside and .pageWidth <= .windowWidth and .cut and .rowHeight < 120 and .title == 60 and .noteTitle == 300)")" == true ]]'
   calibrate || return
   click_target nav-staff
   check "the staff list is drawn" wait_until "$long" has_event staff-layout
   sleep 0.5; screenshot "$run/legacy-staff.png"
   check "the staff list's columns stay in the window, name and job whole in their tooltips" eval \
-    '[[ "$(page_said staff-layout | jq "(.columnsInside and .pageWidth <= .windowWidth and .cut and .rowHeight < 120 and .title == 100000 and .jobTitle == 100000)")" == true ]]'
+    '[[ "$(page_said staff-layout | jq "(.columnsInside and .pageWidth <= .windowWidth and .rowHeight < 120 and .title == 60 and .jobTitle == 60)")" == true ]]'
   check "still one save after all that" test "$(saves_since_load)" -eq 1
 }
 

@@ -10,7 +10,7 @@
 // refused with the number of the first bad line, and nothing of it is imported. Lines that can be read but
 // hold an impossible value are counted as invalid and listed.
 
-import { isPlainObject, isTrainingId, recordKey } from '../state/model.js';
+import { isPlainObject, isTrainingId, recordKey, storedNational } from '../state/model.js';
 import { departureBeforeArrival, isTime, lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
 import { asciiDigits } from '../state/digits.js';
 
@@ -103,9 +103,10 @@ export function isDate(text) {
 }
 
 // Reads the movements of a CSV text and works out what they change in the state.
-// Returns {records, archive, counts, issues, conflicts}: `records` are the new or updated records (to be
-// stored together with `archive`), `issues` the lines not used with their reason, `conflicts` the
-// employee-days whose stored record stays as it was ({employeeId, name, date, lines, reason}). Throws
+// Returns {records, archive, counts, issues, conflicts, refused}: `records` are the new or updated records (to
+// be stored together with `archive`), `issues` the lines not used with their reason, `conflicts` the
+// employee-days whose stored record stays as it was and `refused` those of which nothing is taken, their
+// departure before their arrival in the file (each {employeeId, name, date, lines, reason}). Throws
 // CsvReadError for a file that cannot be read.
 export function importMovements(text, state, { fileName = '', now = new Date(), archiveId } = {}) {
   const rows = parseCsv(text);
@@ -117,11 +118,17 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     }
   }
 
-  const byNational = new Map();
-  const byId = new Map();
+  // Every employee an identity names, by civil number (in its stored form) and by id: an identity that
+  // names two employees matches neither.
+  const named = new Map();
+  const name = (identity, e) => {
+    if (!named.has(identity)) named.set(identity, new Set());
+    named.get(identity).add(e);
+  };
   for (const e of state.employees) {
-    if (typeof e.id === 'string') byId.set(e.id, e);
-    if (typeof e.national === 'string' && e.national) byNational.set(e.national, e);
+    if (typeof e.id === 'string') name(e.id, e);
+    const national = storedNational(e.national);
+    if (typeof national === 'string' && national) name(national, e);
   }
 
   const counts = { added: 0, updated: 0, duplicate: 0, conflicting: 0, invalid: 0, unmatched: 0 };
@@ -137,7 +144,13 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
       issues.push({ line, reason: !identity ? 'هوية فارغة' : !isDate(date) ? 'تاريخ غير صالح' : !time ? 'وقت غير صالح' : 'نوع حركة غير معروف' });
       continue;
     }
-    const employee = byNational.get(identity) || byId.get(identity);
+    const employees = [...(named.get(identity) ?? [])];
+    const [employee] = employees;
+    if (employees.length > 1) {
+      counts.unmatched += 1;
+      issues.push({ line, reason: 'هذه الهوية لأكثر من موظف (' + employees.map((e) => e.name || e.id).join('، ') + '): ' + identity });
+      continue;
+    }
     if (!employee || isTrainingId(employee.id)) {
       counts.unmatched += 1;
       issues.push({ line, reason: 'لا يوجد موظف بهذه الهوية: ' + identity });

@@ -8,11 +8,21 @@ export const WEEKDAYS = ['الأحد', 'الاثنين', 'الثلاثاء', 'ا
 export const MONTHS = ['يناير', 'فبراير', 'مارس', 'أبريل', 'مايو', 'يونيو', 'يوليو', 'أغسطس', 'سبتمبر',
   'أكتوبر', 'نوفمبر', 'ديسمبر'];
 
+const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
+// Whether `text` is a real day of the (proleptic Gregorian) calendar written "YYYY-MM-DD", from the year 100
+// on (the years that Date.UTC does not read as 19yy). Worked out without a Date: every record a report or a
+// load reads passes through here.
 export function isDay(text) {
-  const m = DAY_PATTERN.exec(String(text));
+  if (typeof text !== 'string') return false;
+  const m = DAY_PATTERN.exec(text);
   if (!m) return false;
-  const t = Date.UTC(+m[1], +m[2] - 1, +m[3]);
-  return new Date(t).toISOString().slice(0, 10) === text;
+  const year = +m[1];
+  const month = +m[2];
+  const day = +m[3];
+  if (year < 100 || month < 1 || month > 12 || day < 1) return false;
+  const leap = year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0);
+  return day <= (month === 2 && leap ? 29 : MONTH_DAYS[month - 1]);
 }
 
 function toTime(day) {

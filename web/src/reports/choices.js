@@ -2,7 +2,7 @@
 // from the screen's fields for each kind's builder. Pure: no DOM.
 import { isDay, parseDay } from './calendar.js';
 import { ReportError } from './layout.js';
-import { STATUS_LABELS } from './records.js';
+import { ReportData, STATUS_LABELS } from './records.js';
 import { labelFrom } from '../state/labels.js';
 import { asciiDigits } from '../state/digits.js';
 
@@ -67,11 +67,13 @@ export function findStaff(state, query) {
   return state.employees.filter((e) => includes([e.name, e.national, e.job, e.specialty, e.employeeNumber], q));
 }
 
-// The records of the period whose employee, day, status, note or times hold the query, by day then name.
+// The records of the period whose employee, day, status, note or times hold the query, by day then name;
+// the records read as every report reads them (ReportData): one per employee and day, on real days only.
 export function findRecords(state, query, from, to) {
   const q = normal(query);
   const byId = new Map(state.employees.map((e) => [e.id, e]));
-  return state.records
+  const read = new ReportData(state);
+  return [...read.byEmployee.values()].flatMap((days) => [...days.values()])
     .filter((r) => r.date >= from && r.date <= to && byId.has(r.employeeId))
     .filter((r) => {
       const e = byId.get(r.employeeId);

@@ -1,6 +1,7 @@
 // Read-only views of the application state for the report builders: employees, records by employee and
 // day, the day's schedule, and the Arabic labels of the record fields.
 import { isTime, scheduleFor } from '../state/attendance.js';
+import { isDay } from './calendar.js';
 import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf, uncountedPermissions } from '../state/figures.js';
 import { LEAVE_LABELS, PERMISSION_LABELS, labelFrom, permissionLabel } from '../state/labels.js';
 
@@ -22,9 +23,11 @@ export class ReportData {
     this.employees = Array.isArray(s.employees) ? s.employees.filter((e) => e && typeof e.id === 'string') : [];
     this.sourceArchives = Array.isArray(s.sourceArchives) ? s.sourceArchives : [];
     this.employeeById = new Map(this.employees.map((e) => [e.id, e]));
+    // Every report reads the records through here: a record whose date is no real day is left out of all of
+    // them, and of two records of one employee and day the later one is read, as the daily grid shows it.
     this.byEmployee = new Map();
     for (const r of Array.isArray(s.records) ? s.records : []) {
-      if (!r || typeof r.employeeId !== 'string' || typeof r.date !== 'string') continue;
+      if (!r || typeof r.employeeId !== 'string' || !isDay(r.date)) continue;
       let days = this.byEmployee.get(r.employeeId);
       if (!days) this.byEmployee.set(r.employeeId, (days = new Map()));
       days.set(r.date, r);

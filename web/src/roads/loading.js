@@ -6,7 +6,6 @@ import { onBackupStatusSeen, onComplete, onFragment, onHeader, onModeError, onNo
 import { createSaver } from '../state/saver.js';
 import { irregularKeys } from '../state/patch.js';
 import { replaceState } from '../state/store.js';
-import { idFixNotes } from '../state/model.js';
 import { RESTORED_KEY } from './restore.js';
 
 // The native side sends the header (or the reason it cannot) as soon as the page has loaded; with nothing
@@ -38,16 +37,17 @@ export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_
       const { state, revision, lastSavedAt } = app.loader.result;
       app.loader.result = null;
       app.saver = createSaver(revision, lastSavedAt);
-      // Rows stored under keys the page cannot name (no id, a repeated one) are replaced by one whole save of
-      // the state with the ids given below; after it the page patches again (roads/saving.js).
+      // Rows stored under keys the page cannot name (no id, a repeated one, two records of one employee and
+      // day) are replaced by one whole save of the state as the load held it below; after it the page
+      // patches again (roads/saving.js).
       app.ui.wholeSaves = irregularKeys(state).length > 0;
       const fixed = replaceState(app.store, state);
       app.ui.openedVersion = app.store.version;
       app.ui.restoredAt = restoredAt();
       app.ui.phase = 'ready';
       emit('phase');
-      const notes = idFixNotes(fixed.idsGiven, fixed.idsChanged);
-      if (notes.length) notify(notes.join(' '), 'warn');
+      // What the load mended, left out or kept though a screen would not store it, in one notice.
+      if (fixed.notes.length) notify(fixed.notes.join(' '), 'warn');
       loaded();
     }
   }

@@ -9,8 +9,18 @@ import { counted } from '../state/counts.js';
 
 export const title = 'استيراد الحركات';
 
+// Keeps the movements of `text` in the store, worked out from the state as it is now (a change that landed
+// since the preview, such as a month purge, is not undone by it); the records and their archive entry change
+// the state together, so they are saved in one patch. Gives what was kept (importMovements' result).
+export function applyImport(store, text, fileName) {
+  const result = importMovements(text, store.state, { fileName });
+  putArchive(store, result.archive);
+  putRecords(store, result.records);
+  return result;
+}
+
 export function mount(root, app) {
-  let pending = null; // {result, fileName}
+  let pending = null; // {result, fileName, text}: the preview shown
   const result = h('div', { id: 'import-result' });
   const history = h('div');
   const input = h('input', { type: 'file', id: 'csv-file', accept: '.csv,text/csv,text/plain', onchange: () => choose(input.files[0]) });
@@ -34,7 +44,7 @@ export function mount(root, app) {
     if (!file) return;
     try {
       const text = decodeCsvBytes(await readFileBytes(file));
-      pending = { result: importMovements(text, app.store.state, { fileName: file.name }), fileName: file.name };
+      pending = { result: importMovements(text, app.store.state, { fileName: file.name }), fileName: file.name, text };
       drawPending();
     } catch (error) {
       const message = error instanceof CsvReadError ? 'رُفض الملف ولم يُستورد منه شيء. ' + error.message : 'تعذّرت قراءة الملف: ' + error.message;
@@ -76,11 +86,9 @@ export function mount(root, app) {
   }
 
   function apply() {
-    const { result: r } = pending;
+    const { text, fileName } = pending;
     pending = null;
-    // Records and their archive entry change the state together, so they are saved in one patch.
-    putArchive(app.store, r.archive);
-    putRecords(app.store, r.records);
+    const r = applyImport(app.store, text, fileName);
     fill(result, h('p', { class: 'success' }, 'اعتُمد الاستيراد: ', counted(r.records.length, 'record', { number: ltr }), '.'));
     reveal(result.firstChild);
   }

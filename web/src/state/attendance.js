@@ -99,13 +99,29 @@ export function scheduleFor(state, date) {
   return own ? { ...base, ...own } : base;
 }
 
-export function scheduleError(schedule) {
+// The first rule of a day's schedule that `schedule` breaks, as {field, reason} (the field that breaks it and
+// the settings screen's sentence), or null. Every road that stores a schedule holds it to these rules.
+export function scheduleProblem(schedule) {
   for (const key of ['assembly', 'start', 'end']) {
-    if (!isTime(schedule[key])) return 'أوقات الدوام تُكتب بالساعة والدقيقة مثل 07:00.';
+    if (!isTime(schedule[key])) return { field: key, reason: 'أوقات الدوام تُكتب بالساعة والدقيقة مثل 07:00.' };
   }
-  if (minutesOf(schedule.assembly) > minutesOf(schedule.start)) return 'وقت الطابور يسبق بداية الدوام أو يساويها.';
-  if (minutesOf(schedule.end) <= minutesOf(schedule.start)) return 'نهاية الدوام بعد بدايته.';
-  return '';
+  if (minutesOf(schedule.assembly) > minutesOf(schedule.start)) return { field: 'assembly', reason: 'وقت الطابور يسبق بداية الدوام أو يساويها.' };
+  if (minutesOf(schedule.end) <= minutesOf(schedule.start)) return { field: 'end', reason: 'نهاية الدوام بعد بدايته.' };
+  return null;
+}
+
+export function scheduleError(schedule) {
+  return scheduleProblem(schedule)?.reason ?? '';
+}
+
+// Whether a permission interval is one the grid stores: both ends are "HH:MM" times and it ends after it starts.
+export function isInterval(from, to) {
+  return isTime(from) && isTime(to) && minutesOf(to) > minutesOf(from);
+}
+
+// Whether a record of this status keeps an arrival and a departure: an absence or a leave keeps none.
+export function keepsTimes(status) {
+  return status !== 'absent' && status !== 'leave';
 }
 
 // Minutes after the day's assembly start at arrival (lateness is counted from the assembly, the time that
@@ -145,7 +161,7 @@ export function parseIntervals(text) {
     const from = normalizeTime(parts[0]);
     const to = normalizeTime(parts[1]);
     if (!from || !to) throw new Error('وقت غير مفهوم في فترة الاستئذان: ' + trimmed);
-    if (minutesOf(to) <= minutesOf(from)) throw new Error('نهاية الفترة بعد بدايتها: ' + trimmed);
+    if (!isInterval(from, to)) throw new Error('نهاية الفترة بعد بدايتها: ' + trimmed);
     out.push({ from, to });
   }
   const overlap = overlappingIntervals(out);
@@ -220,7 +236,7 @@ function settle(record, schedule, field) {
   else if (!record.leaveType) record.leaveType = 'annual';
   if (record.status !== 'remote') delete record.remote;
   else if (!record.remote) record.remote = 'awaiting';
-  if (record.status === 'absent' || record.status === 'leave') {
+  if (!keepsTimes(record.status)) {
     delete record.arrival;
     delete record.departure;
     record.lateMinutes = 0;

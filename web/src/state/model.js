@@ -199,12 +199,26 @@ export function newEmployeeId(random = Math.random) {
   return 'emp-' + Date.now().toString(36) + '-' + text.slice(0, 12);
 }
 
+// A civil number in the one form every road stores: a text of ASCII digits, whatever digits it was written
+// in and with the spaces around it left out; a number becomes its text. A value of another kind comes back as
+// it is. Whether the result is a civil number at all is isCivilNumber's to say.
+export function storedNational(value) {
+  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
+  if (typeof value === 'string') return asciiDigits(value).trim();
+  return value;
+}
+
+export function isCivilNumber(value) {
+  return typeof value === 'string' && /^[0-9]{10}$/.test(value);
+}
+
 // An employee as the staff form gives it: its texts trimmed, the civil and employee numbers in ASCII digits
 // whichever digits were typed, the empty optional fields and the default "active" left out.
 export function employeeFromForm(fields) {
   const employee = { ...fields };
   for (const key of ['name', 'national', 'job', 'specialty', 'employeeNumber']) employee[key] = String(employee[key] ?? '').trim();
-  for (const key of ['national', 'employeeNumber']) employee[key] = asciiDigits(employee[key]);
+  employee.national = storedNational(employee.national);
+  employee.employeeNumber = asciiDigits(employee.employeeNumber);
   for (const key of ['specialty', 'employeeNumber']) if (!employee[key]) delete employee[key];
   if (employee.active !== false) delete employee.active;
   return employee;
@@ -216,7 +230,7 @@ export function employeeError(employee, others) {
   const tooLong = textBoundError('name', employee.name) || textBoundError('job', employee.job);
   if (tooLong) return tooLong;
   const national = employee.national || '';
-  if (!/^[0-9]{10}$/.test(national)) return 'السجل المدني عشرة أرقام بالضبط.';
+  if (!isCivilNumber(national)) return 'السجل المدني عشرة أرقام بالضبط.';
   if (isTrainingNational(national)) {
     return 'هذا السجل المدني يبدأ بثمانية أصفار، وهو نمط هويات التدريب؛ لا يقبل التطبيق حفظ هويات تدريبية في قاعدة المدرسة. اكتب السجل المدني الحقيقي للموظف.';
   }
@@ -224,7 +238,7 @@ export function employeeError(employee, others) {
   if (!employee.job || !employee.job.trim()) return 'اكتب المسمى الوظيفي.';
   for (const other of others) {
     if (other.id === employee.id) return 'معرّف الموظف مستخدم لموظف آخر.';
-    if (other.national === national) return 'هذا السجل المدني مسجّل للموظف «' + (other.name || '') + '».';
+    if (storedNational(other.national) === national) return 'هذا السجل المدني مسجّل للموظف «' + (other.name || '') + '».';
   }
   return '';
 }

@@ -4,14 +4,18 @@
 // In order: nesting (counted on the text, before it is parsed), JSON, the state's shape, the counts, every
 // field of the state model by its type, the ids, the text bounds, and last the text the save will carry
 // (its size, and texts that are not valid Unicode). What is safe to convert is converted and listed in
-// `notes`: a numeric id or civil number becomes its text, a numeric text in a number field its number, a
-// null in a field the model does not require is left out, an over-long name, job or note is cut, a time with
-// a one-digit hour ("7:30") becomes "07:30". Every other wrong type, a time that is no time, and a record
-// without its employee or its date (the key the record is stored and found by) refuse the file with the
-// field named.
+// `notes`: a numeric id or civil number becomes its text, a civil number in other digits its ASCII digits, a
+// numeric text in a number field its number, a null in a field the model does not require is left out, an
+// over-long name, job or note is cut, a time with a one-digit hour ("7:30") becomes "07:30", and a record is
+// kept as the daily grid keeps it (an absence or leave without times, no permission interval that does not
+// end after it starts; intake.js). Every other wrong type, a time that is no time, a civil number that is
+// not ten digits, a record without its employee or its date (the key the record is stored and found by),
+// a date that is no real day, a departure before the arrival, a second record of one employee and day, and a
+// schedule the settings screen refuses refuse the file with the place named.
 
-import { idFixNotes, stateShapeError, withItemIds } from './model.js';
+import { idFixNotes, isCivilNumber, stateShapeError, storedNational, withItemIds } from './model.js';
 import { isTime, storedTime, withPaddedTimes } from './attendance.js';
+import { backwardsTimes, isRealDay, mendNotes, repeatedRecords, scheduleFaults, screenRecord } from './intake.js';
 import { utf8Length } from './patch.js';
 import { boundedText } from './textBounds.js';
 import { counted } from './counts.js';
@@ -50,16 +54,17 @@ export function nestingDepth(text, limit = Infinity) {
 
 // The field types of the state model (web/docs/state-model.md). 'id': a text; a finite number becomes its
 // text. 'text': a text. 'number': a finite number; a text holding one becomes it. 'flag': true or false.
-// 'time': a text "HH:MM", or "H:MM" (padded after the check), or '' (no time).
+// 'time': a text "HH:MM", or "H:MM" (padded after the check), or '' (no time). 'national': ten digits, as
+// a text in any of the page's digits or as a number, stored as ASCII digits. 'day': a real day "YYYY-MM-DD".
 // An object describes a nested object's fields; [object] a list of such objects. `name`, `job` and `note`
 // are texts with a bound (textBounds.js).
 const SCHEDULE = { start: 'time', assembly: 'time', end: 'time' };
 const SETTINGS = { educationOffice: 'text', school: 'text', attendanceOfficer: 'text', principal: 'text', schedule: SCHEDULE };
 const EMPLOYEE = {
-  id: 'id', name: 'name', national: 'id', job: 'job', specialty: 'text', employeeNumber: 'id', active: 'flag',
+  id: 'id', name: 'name', national: 'national', job: 'job', specialty: 'text', employeeNumber: 'id', active: 'flag',
 };
 const RECORD = {
-  employeeId: 'id', date: 'text', status: 'text', arrival: 'time', departure: 'time', lateMinutes: 'number',
+  employeeId: 'id', date: 'day', status: 'text', arrival: 'time', departure: 'time', lateMinutes: 'number',
   permission: { type: 'text', intervals: [{ from: 'time', to: 'time' }] },
   leaveType: 'text', remote: 'text', note: 'note', source: 'id', fileTimes: { arrival: 'id', departure: 'id' },
 };
@@ -83,7 +88,7 @@ const LABELS = {
 
 const EXPECTED = {
   id: 'نصًا', text: 'نصًا', name: 'نصًا', job: 'نصًا', note: 'نصًا', number: 'رقمًا', flag: 'صح أو خطأ',
-  time: 'وقتًا بالساعة والدقيقة مثل 07:30',
+  time: 'وقتًا بالساعة والدقيقة مثل 07:30', national: 'عشرة أرقام', day: 'يومًا من التقويم مثل 2026-03-01',
 };
 
 // The fields that every item of a kind must hold: the key it is stored and found by. Employees and archive
@@ -101,6 +106,11 @@ function kindOf(value) {
 }
 
 class FieldError extends Error {}
+
+// A text as a refusal quotes it: cut after 24 characters.
+function quoted(text) {
+  return `«${text.length > 24 ? text.slice(0, 24) + '…' : text}»`;
+}
 
 // `shown`: what to say the file holds, when more than the kind of value helps (the text of a time).
 function refuse(where, path, expected, value, shown = kindOf(value)) {
@@ -155,9 +165,21 @@ function checkedValue(type, value, where, at, tally) {
       break;
     case 'time':
       if (value === '' || isTime(storedTime(value))) return value;
-      if (typeof value === 'string') {
-        refuse(where, at, EXPECTED.time, value, `«${value.length > 24 ? value.slice(0, 24) + '…' : value}»`);
+      if (typeof value === 'string') refuse(where, at, EXPECTED.time, value, quoted(value));
+      break;
+    case 'national': {
+      const text = storedNational(value);
+      if (isCivilNumber(text)) {
+        if (typeof value === 'number') tally.numbersToText += 1;
+        else if (text !== value) tally.nationals += 1;
+        return text;
       }
+      if (typeof value === 'string' || typeof value === 'number') refuse(where, at, EXPECTED.national, value, quoted(String(value)));
+      break;
+    }
+    case 'day':
+      if (isRealDay(value)) return value;
+      if (typeof value === 'string') refuse(where, at, EXPECTED.day, value, quoted(value));
       break;
     case 'name': case 'job': case 'note':
       if (typeof value === 'string') {
@@ -174,6 +196,7 @@ function checkedValue(type, value, where, at, tally) {
 }
 
 const PLACES = { employees: 'الموظف رقم ', records: 'سجل الحضور رقم ', sourceArchives: 'سجل الاستيراد رقم ' };
+const RECORD_PLACE = (i) => PLACES.records + (i + 1);
 const ITEM_FIELDS = { employees: EMPLOYEE, records: RECORD, sourceArchives: ARCHIVE };
 
 function checkState(state, tally) {
@@ -197,6 +220,39 @@ function checkState(state, tally) {
   }
 }
 
+// Holds the records and schedules of a checked state (ids given, times padded) to the screens' rules
+// (intake.js): a record is kept as the grid keeps it, counted in `tally`; a departure before the arrival, a
+// second record of one employee and day, or a schedule the settings screen refuses throws a FieldError.
+// Gives the state with the records as kept.
+function screenState(state, tally) {
+  const records = state.records.map((r, i) => {
+    const held = screenRecord(r);
+    if (held.times) tally.times += 1;
+    tally.intervals += held.intervals;
+    const backwards = backwardsTimes(held.record);
+    if (backwards) {
+      throw new FieldError(`${RECORD_PLACE(i)}: الانصراف «${backwards.departure}» قبل الحضور «${backwards.arrival}»، ولا تحفظ شاشة الحضور اليومي سجلًا كهذا.`);
+    }
+    return held.record;
+  });
+  const [repeated] = repeatedRecords(records);
+  if (repeated) {
+    const [earlier, later] = repeated;
+    const { employeeId, date } = records[later];
+    const employee = state.employees.find((e) => e.id === employeeId);
+    throw new FieldError(`${RECORD_PLACE(later)}: للموظف «${employee?.name || employeeId}» في يوم ${date} سجل آخر (${RECORD_PLACE(earlier)})، ` +
+      'ويُحفظ سجل واحد لكل موظف في كل يوم.');
+  }
+  const [fault] = scheduleFaults(state);
+  if (fault) {
+    const where = fault.day ? 'جدول يوم ' + fault.day : 'الإعدادات';
+    const field = (fault.day ? [fault.field] : ['schedule', fault.field]).map((key) => labelFrom(LABELS, key, key)).join(' ← ');
+    const shown = fault.value === '' ? 'نص فارغ' : typeof fault.value === 'string' ? quoted(fault.value) : kindOf(fault.value);
+    throw new FieldError(`${where}: الحقل «${field}» فيه ${shown}؛ ${fault.reason}`);
+  }
+  return { ...state, records };
+}
+
 // A lone UTF-16 surrogate in a text: JSON.stringify writes it as a \udxxx escape (a pair it writes as the
 // character itself), and the native reader refuses such an escape. The escape counts only where it is not
 // itself behind an escaped backslash.
@@ -207,8 +263,9 @@ function notesOf(tally, ids, padded) {
   if (tally.numbersToText) notes.push(`حُوّلت ${counted(tally.numbersToText, 'numberValue')} إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).`);
   if (tally.textsToNumber) notes.push(`حُوّلت ${counted(tally.textsToNumber, 'textValue')} إلى رقم.`);
   if (tally.nulls) notes.push(`تُركت ${counted(tally.nulls, 'emptyValue')} (null) في حقول غير مطلوبة.`);
-  if (tally.cut) notes.push(`قُصّ ${counted(tally.cut, 'text')} (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.`);
+  notes.push(...mendNotes({ nationals: tally.nationals, cut: tally.cut }));
   if (padded) notes.push(`كُتب ${counted(padded, 'time')} بساعة من رقم واحد (مثل 7:30) بصيغة الساعتين (07:30).`);
+  notes.push(...mendNotes({ times: tally.times, intervals: tally.intervals }));
   return [...notes, ...idFixNotes(ids.given, ids.changed)];
 }
 
@@ -230,18 +287,22 @@ export function readRestoreFile(text) {
     return { error: `النسخة الاحتياطية تتجاوز ما يحفظه التطبيق (${counted(EMPLOYEE_LIMIT, 'employee')} و${counted(RECORD_LIMIT, 'record')}).` };
   }
   delete state.__quorvel_revision;
-  const tally = { numbersToText: 0, textsToNumber: 0, nulls: 0, cut: 0 };
+  const tally = { numbersToText: 0, textsToNumber: 0, nulls: 0, cut: 0, nationals: 0, times: 0, intervals: 0 };
+  let ids;
+  let times;
+  let held;
   try {
     checkState(state, tally);
+    ids = withItemIds(state);
+    times = withPaddedTimes(ids.state);
+    held = screenState(times.state, tally);
   } catch (error) {
     if (error instanceof FieldError) return { error: 'لا تصلح النسخة الاحتياطية للاستعادة. ' + error.message };
     throw error;
   }
-  const ids = withItemIds(state);
-  const times = withPaddedTimes(ids.state);
   let data;
   try {
-    data = JSON.stringify(times.state);
+    data = JSON.stringify(held);
   } catch {
     return { error: 'تعذّر تجهيز النسخة الاحتياطية للحفظ؛ لم يتغير شيء.' };
   }
@@ -251,5 +312,5 @@ export function readRestoreFile(text) {
   if (utf8Length(data) > STATE_BYTE_LIMIT) {
     return { error: 'النسخة الاحتياطية أكبر مما يحفظه التطبيق في مرة واحدة؛ لم يتغير شيء.' };
   }
-  return { state: times.state, notes: notesOf(tally, ids, times.padded) };
+  return { state: held, notes: notesOf(tally, ids, times.padded) };
 }

@@ -2,10 +2,11 @@
 // them in place), so that a patch being sent keeps the values it was built from. Listeners are told after
 // each change; the screens redraw from the state.
 
-import { emptyState, itemKey, monthOf, normalizeState, recordKey, sameValue, withItemIds } from './model.js';
+import { emptyState, idFixNotes, itemKey, monthOf, normalizeState, recordKey, sameValue, withItemIds } from './model.js';
 import { emptyTouched, mergeTouched } from './patch.js';
 import { scheduleFor, withPaddedTimes } from './attendance.js';
 import { underSchedule } from './figures.js';
+import { loadedState } from './intake.js';
 
 export function createStore() {
   const store = {
@@ -65,14 +66,19 @@ function indexRecord(store, record) {
 // their keys) are not. Employees and archive entries without a usable id get one (withItemIds): the
 // native store keys such rows by position, which no patch can name, so the caller saves the state whole.
 // Times stored with a one-digit hour ("7:30", from older files) take the form "07:30" that the figures
-// read, and the records so changed count as touched. Returns {idsGiven, idsChanged} for the page to tell
-// the person. A load that fixed nothing leaves nothing to save.
+// read, and the records so changed count as touched. The state is then held to the screens' rules
+// (intake.js loadedState): what it mends or leaves out counts as touched too. Returns {idsGiven, idsChanged,
+// notes}: the notes are the sentences for the page to tell the person in one notice. A load that fixed
+// nothing leaves nothing to save.
 export function replaceState(store, state) {
   const ids = withItemIds(normalizeState(state));
   const times = withPaddedTimes(ids.state);
-  store.state = times.state;
+  const held = loadedState(times.state);
+  store.state = held.state;
   store.touched = emptyTouched();
   for (const r of times.records) store.touched.items.records.add(itemKey('records', r));
+  for (const key of held.records) store.touched.items.records.add(key);
+  for (const id of held.employees) store.touched.items.employees.add(id);
   for (const key of ['settings', 'dailySchedules']) {
     if (!sameValue(state[key], store.state[key])) store.touched.sections.add(key);
   }
@@ -81,9 +87,10 @@ export function replaceState(store, state) {
   store.recordsByDate = new Map();
   for (const r of store.state.records) indexRecord(store, r);
   changed(store, 'all');
-  const fixed = store.touched.sections.size > 0 || ids.given > 0 || ids.changed > 0 || times.padded > 0;
+  const fixed = store.touched.sections.size > 0 || ids.given > 0 || ids.changed > 0 || times.padded > 0 ||
+    held.records.length > 0 || held.employees.length > 0;
   store.savedVersion = fixed ? -1 : store.version;
-  return { idsGiven: ids.given, idsChanged: ids.changed };
+  return { idsGiven: ids.given, idsChanged: ids.changed, notes: [...idFixNotes(ids.given, ids.changed), ...held.notes] };
 }
 
 // Whether the state changed since the last successful save: what a save road tests before it starts, so
@@ -127,19 +134,20 @@ export function removeEmployee(store, id) {
 }
 
 // Sets the records given (at most one per employee and date: a record replaces the one with its key) and
-// removes those whose keys are in `removeKeys`. Old records are found through the index, so an edit costs
-// one pass over the array without building keys.
+// removes every record whose key is in `removeKeys`, the one the index shows and any other of that key.
+// Old records are found through the index, so an edit costs one pass over the array without building keys.
 export function putRecords(store, records, removeKeys = []) {
-  const next = store.state.records.slice();
-  const drop = new Set();
+  let next = store.state.records.slice();
+  const drop = new Map(); // date → employee ids whose records of that day go
   for (const key of removeKeys) {
     const [employeeId, date] = key.split('\u001f');
-    const old = recordOf(store, employeeId, date);
-    if (old) drop.add(old);
+    if (!drop.has(date)) drop.set(date, new Set());
+    drop.get(date).add(employeeId);
     const day = store.recordsByDate.get(date);
     if (day) day.delete(employeeId);
     store.touched.items.records.add(key);
   }
+  if (drop.size) next = next.filter((r) => !drop.get(r.date)?.has(r.employeeId));
   for (const record of records) {
     const old = recordOf(store, record.employeeId, record.date);
     const index = old ? next.indexOf(old) : -1;
@@ -147,7 +155,7 @@ export function putRecords(store, records, removeKeys = []) {
     indexRecord(store, record);
     store.touched.items.records.add(recordKey(record.employeeId, record.date));
   }
-  store.state = { ...store.state, records: drop.size ? next.filter((r) => !drop.has(r)) : next };
+  store.state = { ...store.state, records: next };
   changed(store, 'records');
 }
 

@@ -1,5 +1,5 @@
 // The longest names, jobs and notes the page keeps, in characters (extended grapheme clusters, as the
-// renderer counts them). One table for every road a text comes in by: typing, import and restore.
+// renderer counts them). One table for every road a text comes in by: typing, import, restore and load.
 //
 // Where the numbers come from: the identity band of the one-employee reports sets the name and the job on
 // one line each, in a third of a portrait page, shrinking them to 4.2 points and clipping what still does

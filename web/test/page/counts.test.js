@@ -47,7 +47,7 @@ test('the page\'s notes on a load or a restore count their items in Arabic gramm
   const backup = {
     settings: {}, employees: [{ id: 1, name: 'سعاد', national: 1234567890 }, { id: 'e2', name: 'منى', national: 1234567891 }],
     records: [{ employeeId: 'e2', date: '2026-03-01', status: 'present', arrival: '7:05', departure: '13:30' },
-      { employeeId: 'e2', date: '2026-03-02', status: 'present', arrival: '7:10', departure: '1:30' },
+      { employeeId: 'e2', date: '2026-03-02', status: 'present', arrival: '7:10', departure: '9:30' },
       { employeeId: 'e2', date: '2026-03-03', status: 'present', arrival: '6:55' }],
   };
   const { notes, error } = readRestoreFile(JSON.stringify(backup));

@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeNative } from '../../testing/fake-native.js';
-import { putEmployee, putRecords } from '../../src/state/store.js';
+import { putEmployee, putRecords, recordOf } from '../../src/state/store.js';
 import { until, untilQuiet } from '../../testing/until.js';
 import { restoreQuestion } from '../../src/roads/restore.js';
 
@@ -195,15 +195,16 @@ test('the restore question without the backup status yet, and with the notes of 
 // given (and the person is told), then never again until the person changes something.
 test('a loaded state with repeated, missing or clashing keys is saved at most once, then only after an edit', async () => {
   const employee = (id, national) => ({ ...(id === undefined ? {} : { id }), name: 'م' + national, national, job: 'معلم' });
-  // what, employees, records, the saves after the load, the save of an edit
+  // what, employees, records, the saves after the load, the save of an edit, the load's notice
   const cases = [
-    ['two employees with the id e1', [employee('e1', '1234567890'), employee('e1', '1234567891')], [], ['saveState'], 'beginStatePatch'],
-    ['an employee without an id (a migrated file)', [employee('e1', '1234567890'), employee(undefined, '1234567891')], [], ['saveState'], 'beginStatePatch'],
-    // No id to give: the stored rows are what the page holds, but only a whole save can name them.
+    ['two employees with the id e1', [employee('e1', '1234567890'), employee('e1', '1234567891')], [], ['saveState'], 'beginStatePatch', /معرّف/],
+    ['an employee without an id (a migrated file)', [employee('e1', '1234567890'), employee(undefined, '1234567891')], [], ['saveState'], 'beginStatePatch', /معرّف/],
+    // The later record is the one the screens show; the earlier goes, and only a whole save can name its row.
     ['two records of one employee and day', [employee('e1', '1234567890')],
-      [{ employeeId: 'e1', date: '2025-03-01', status: 'present' }, { employeeId: 'e1', date: '2025-03-01', status: 'absent' }], [], 'saveState'],
+      [{ employeeId: 'e1', date: '2025-03-01', status: 'present' }, { employeeId: 'e1', date: '2025-03-01', status: 'absent' }], ['saveState'], 'beginStatePatch',
+      /حُذف سجل حضور واحد لموظف ويوم لهما سجل بعده/],
   ];
-  for (const [what, employees, records, afterLoad, afterEdit] of cases) {
+  for (const [what, employees, records, afterLoad, afterEdit, notice] of cases) {
     const native = new FakeNative({ ...stored(), employees, records }, 4);
     const { app, posted, atRest } = await startPage(native);
     await atRest();
@@ -212,13 +213,43 @@ test('a loaded state with repeated, missing or clashing keys is saved at most on
     assert.equal(app.ui.saving, false, what);
     const ids = native.state().employees.map((e) => e.id);
     assert.equal(new Set(ids).size, employees.length, what + ': every employee kept, each with an id of its own');
-    if (afterLoad.length) assert.match(app.ui.notices.at(-1).message, /معرّف/, what);
+    assert.match(app.ui.notices.at(-1).message, notice, what);
+    assert.equal(new Set(native.state().records.map((r) => r.employeeId + r.date)).size, records.length ? 1 : 0, what + ': one record per employee and day');
 
     putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-02', status: 'late', arrival: '07:10', lateMinutes: 10 }]);
     await atRest();
     assert.deepEqual(saves(posted), [...afterLoad, afterEdit], what);
     assert.equal(native.revision, 5 + afterLoad.length, what);
     assert.ok(native.state().records.some((r) => r.date === '2025-03-02'), what);
+  }
+});
+
+// An older page or a migrated state left two records of one employee and day in the database. The page
+// shows the later one; removing the day removes the key, not only the record shown, here and in the
+// database, so that nothing of it comes back when the page is read again.
+test('two records of one employee and day in the database: a cleared day or a purged month leaves none of them', async () => {
+  const cases = [
+    ['the day cleared on the grid', (app) => putRecords(app.store, [], ['e1\u001f2025-03-01'])],
+    ['the month purged', (app) => app.purgeMonth('2025-03')],
+  ];
+  for (const [what, remove] of cases) {
+    const native = new FakeNative({ ...stored(), records: [
+      { employeeId: 'e1', date: '2025-03-01', status: 'absent' },
+      { employeeId: 'e1', date: '2025-03-01', status: 'present', arrival: '06:40' },
+      { employeeId: 'e1', date: '2025-04-01', status: 'present' },
+    ] }, 4);
+    const { app, atRest } = await startPage(native, {
+      intercept: (name, body) => (name === 'prepareMonthPurge' ? ['receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: true }] : null),
+    });
+    await atRest();
+    assert.equal(recordOf(app.store, 'e1', '2025-03-01').status, 'present', what);
+    remove(app);
+    await until(() => app.ui.purge === null, 'the end of the purge');
+    await atRest();
+    assert.deepEqual(native.state().records.map((r) => r.date), ['2025-04-01'], what);
+    const again = await startPage(native);
+    await again.atRest();
+    assert.equal(recordOf(again.app.store, 'e1', '2025-03-01'), null, what + ': read again');
   }
 });
 

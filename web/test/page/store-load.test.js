@@ -6,7 +6,7 @@ import { scheduleFor } from '../../src/state/attendance.js';
 import { lateMinutesOf, permissionMinutes } from '../../src/state/figures.js';
 import { buildReport } from '../../src/reports/index.js';
 import { irregularKeys } from '../../src/state/patch.js';
-import { idFixNotes, withItemIds } from '../../src/state/model.js';
+import { withItemIds } from '../../src/state/model.js';
 import {
   changedSinceSave, createStore, finder, putEmployee, replaceState, savedUpTo, takeTouched,
 } from '../../src/state/store.js';
@@ -41,7 +41,7 @@ test('a load with no edit leaves nothing to save and keeps the revision', () => 
   const native = new FakeNative(saved(), 7);
   const { state, revision } = loadFrom(native);
   const store = createStore();
-  assert.deepEqual(replaceState(store, state), { idsGiven: 0, idsChanged: 0 });
+  assert.deepEqual(replaceState(store, state), { idsGiven: 0, idsChanged: 0, notes: [] });
   assert.equal(changedSinceSave(store), false);
   const saver = createSaver(revision);
   assert.equal(startPatch(saver, store.state, takeTouched(store), { find: finder(store) }), null);
@@ -95,8 +95,7 @@ test('after a successful whole save of a loaded state nothing is saved again unt
   };
   assert.ok(irregularKeys(loaded).length > 0);
   const fixed = replaceState(store, loaded);
-  assert.deepEqual(fixed, { idsGiven: 0, idsChanged: 1 });
-  assert.deepEqual(idFixNotes(fixed.idsGiven, fixed.idsChanged), ['غُيّر المعرّف المكرر أو الرقمي في عنصر واحد؛ تبقى سجلات الحضور لأول موظف بالمعرّف.']);
+  assert.deepEqual(fixed, { idsGiven: 0, idsChanged: 1, notes: ['غُيّر المعرّف المكرر أو الرقمي في عنصر واحد؛ تبقى سجلات الحضور لأول موظف بالمعرّف.'] });
   assert.equal(changedSinceSave(store), true);
   const saver = createSaver(3);
   let saves = 0;

@@ -106,3 +106,23 @@ test('the choice at a click is what the controls show, whatever the form was las
   assert.throws(() => choiceOf(formShown(told, [control('from', '31/02/2026')]), state), /فترة صحيحة/);
   assert.deepEqual(formShown(told, []), told, 'without controls the form stands');
 });
+
+// A state that a restore or a load did not hold to the rules (a report can be given any state): records whose
+// date is no real day, and an earlier second record of an employee's day. Every kind, the search's choice
+// included, reads it as the grid does: the first are in no report, and of the second only the later one.
+test('records no screen could show are read by every kind as the grid reads them', () => {
+  const dirty = schoolState();
+  const absent = dirty.records.findIndex((r) => r.status === 'absent');
+  dirty.records.splice(absent, 0, { ...dirty.records[absent], note: 'سجل أقدم لليوم نفسه' });
+  dirty.records.push(
+    { employeeId: 'emp-d4', date: '2026-11-04 ', status: 'absent' },
+    { employeeId: 'emp-d4', date: '2026-11-1', status: 'present', arrival: '06:40' },
+    { employeeId: 'emp-d4', date: '2026-11-29x', status: 'late', arrival: '07:30' },
+  );
+  const extra = { individual: { employeeId: 'emp-d4' }, 'employee-events': { employeeId: 'emp-d4' }, search: { query: 'غياب' } };
+  for (const kind of REPORT_KINDS) {
+    const fields = form({ kind, ...extra[kind] });
+    const read = (s) => buildReport(kind, s, choiceOf(fields, s)).request;
+    assert.deepEqual(read(dirty), read(state), kind);
+  }
+});
