@@ -311,11 +311,12 @@ scenario_planted_temporary() {
   check "the main window comes" wait_until "$long" has_window "$title"
   check "the page loads" wait_until "$long" has_event done
   check "the pipe stays, unopened" test -p "$tmp/Quorvel-Restore-Check-pipe/owner.lock"
-  check "the log names it as left alone" grep -qF "Quorvel-Restore-Check-pipe: its lock file is no regular file" \
+  check "the log names it as left alone" grep -qF '"Quorvel-Restore-Check-pipe": its lock file is no regular file' \
     "$(appdir)/ExportDiagnostics.log"
   if [[ $(id -u) -eq 0 ]]; then
     check "another account's folder stays" test -f "$tmp/Quorvel-Restore-Check-theirs/owner.lock"
-    check "the log names it too" grep -qF "Quorvel-Restore-Check-theirs: a folder of user 65534" \
+    check "the log names it too, on the same one line of this start" grep -qF \
+      '2 entries named Quorvel-Restore-Check-*: "Quorvel-Restore-Check-pipe": its lock file is no regular file; "Quorvel-Restore-Check-theirs": a folder of user 65534' \
       "$(appdir)/ExportDiagnostics.log"
   fi
   check "the page is painted in the window" wait_until "$long" page_painted
