@@ -19,7 +19,7 @@ import { departureBeforeArrival, isInterval, keepsTimes, scheduleFor, schedulePr
 import { asciiDigits } from './digits.js';
 import { counted } from './counts.js';
 import { labelFrom } from './labels.js';
-import { DEFAULT_SCHEDULE, isPlainObject, itemKey, storedNational } from './model.js';
+import { DEFAULT_SCHEDULE, isCivilNumber, isPlainObject, itemKey, storedNational } from './model.js';
 import { boundedText } from './textBounds.js';
 
 export { isDay as isRealDay };
@@ -118,6 +118,33 @@ function listed(items, describe) {
   return items.length > LISTED ? shown + '، …' : shown;
 }
 
+// The name of a record's employee, in «», as the notes name people.
+function namer(employees) {
+  const names = new Map();
+  for (const e of employees) if (!names.has(e.id)) names.set(e.id, typeof e.name === 'string' && e.name ? e.name : String(e.id));
+  return (r) => '«' + (names.get(r.employeeId) ?? String(r.employeeId ?? '')) + '»';
+}
+
+// Sentences for what both roads keep as stored, since only a person can mend it on a screen: a record whose
+// departure comes before its arrival (the grid shows it held with its warning) and a civil number that is not
+// ten digits (the staff form asks for them). A restore takes them, so that every copy the application made
+// of its own data can be restored.
+export function keptNotes(state) {
+  const notes = [];
+  const backwards = state.records.filter(backwardsTimes);
+  if (backwards.length) {
+    const who = namer(state.employees);
+    notes.push(`في ${counted(backwards.length, 'record', { oblique: true })} انصراف قبل الحضور، وبقي كما حُفظ حتى يُصحَّح أحد الوقتين في شاشة الحضور اليومي: ` +
+      listed(backwards, (r) => `${who(r)} ${ISOLATE(r.date)} (الحضور ${ISOLATE(r.arrival)}، الانصراف ${ISOLATE(r.departure)})`) + '.');
+  }
+  const numbers = state.employees.filter((e) => e.national !== undefined && !isCivilNumber(e.national));
+  if (numbers.length) {
+    notes.push(`السجل المدني ليس عشرة أرقام لدى ${counted(numbers.length, 'employee', { oblique: true })}، وبقي كما حُفظ حتى يُصحَّح في شاشة الموظفين: ` +
+      listed(numbers, (e) => `«${typeof e.name === 'string' && e.name ? e.name : String(e.id)}» «${ISOLATE(String(e.national))}»`) + '.');
+  }
+  return notes;
+}
+
 // The paged load's hold on the state it read (normalised, ids given, times padded; store.replaceState):
 // - mended and saved: civil numbers in their stored form, names, jobs and notes cut to their bounds, dates
 //   written otherwise than "YYYY-MM-DD", the times of absences and leaves, intervals that do not end after
@@ -125,14 +152,13 @@ function listed(items, describe) {
 // - left out, and so removed from the database by the save that follows: a record whose date is still no
 //   real day (no screen shows it, no report counts it, no month purge or grid edit could reach it), and
 //   every record of an employee and day but the last, which is the one the screens and reports show;
-// - kept as stored and named: a record whose departure comes before its arrival (the grid shows it with its
-//   warning, to be mended there) and a schedule that breaks the settings screen's rule.
+// - kept as stored and named (keptNotes): a record whose departure comes before its arrival (the grid shows it
+//   with its warning, to be mended there), a civil number that is not ten digits, and a schedule that breaks
+//   the settings screen's rule.
 // Gives {state, employees, records, notes}: the state (the one given when nothing changed), the ids of the
 // employees changed, the row keys of the records written or removed, and the sentences to tell.
 export function loadedState(state) {
-  const names = new Map();
-  for (const e of state.employees) if (!names.has(e.id)) names.set(e.id, typeof e.name === 'string' && e.name ? e.name : String(e.id));
-  const who = (r) => '«' + (names.get(r.employeeId) ?? String(r.employeeId ?? '')) + '»';
+  const who = namer(state.employees);
   const tally = { nationals: 0, cut: 0, times: 0, intervals: 0, dates: 0 };
   const employees = new Set();
   const records = new Set();
@@ -182,7 +208,6 @@ export function loadedState(state) {
   const repeated = kept.filter((r, i) => earlier.has(i));
   for (const r of repeated) records.add(itemKey('records', r));
   const nextRecords = earlier.size ? kept.filter((r, i) => !earlier.has(i)) : kept;
-  const backwards = nextRecords.filter(backwardsTimes);
 
   const notes = mendNotes(tally);
   if (tally.dates) notes.push(`كُتب ${counted(tally.dates, 'date')} بصيغة الأيام المحفوظة (مثل ${ISOLATE('2026-03-01')}).`);
@@ -195,10 +220,7 @@ export function loadedState(state) {
     notes.push(`حُذف ${counted(repeated.length, 'record')} لموظف ويوم لهما سجل بعده، وبقي الأخير كما تعرضه الشاشات والتقارير: ` +
       listed(repeated, (r) => `${who(r)} ${ISOLATE(r.date)} (${status(r)})`) + '.');
   }
-  if (backwards.length) {
-    notes.push(`في ${counted(backwards.length, 'record', { oblique: true })} انصراف قبل الحضور، وبقي كما حُفظ حتى يُصحَّح أحد الوقتين في شاشة الحضور اليومي: ` +
-      listed(backwards, (r) => `${who(r)} ${ISOLATE(r.date)} (الحضور ${ISOLATE(r.arrival)}، الانصراف ${ISOLATE(r.departure)})`) + '.');
-  }
+  notes.push(...keptNotes({ employees: nextEmployees, records: nextRecords }));
   for (const fault of scheduleFaults(state)) {
     const which = fault.day ? `ليوم ${ISOLATE(fault.day)}` : 'الافتراضي';
     notes.push(`جدول الدوام ${which} لا توافقه قاعدة الدوام (${fault.reason.replace(/\.$/, '')})، وبقي كما حُفظ حتى يُصحَّح.`);

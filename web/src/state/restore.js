@@ -8,14 +8,16 @@
 // numeric text in a number field its number, a null in a field the model does not require is left out, an
 // over-long name, job or note is cut, a time with a one-digit hour ("7:30") becomes "07:30", and a record is
 // kept as the daily grid keeps it (an absence or leave without times, no permission interval that does not
-// end after it starts; intake.js). Every other wrong type, a time that is no time, a civil number that is
-// not ten digits, a record without its employee or its date (the key the record is stored and found by),
-// a date that is no real day, a departure before the arrival, a second record of one employee and day, and a
-// schedule the settings screen refuses refuse the file with the place named.
+// end after it starts; intake.js). What only a person can mend on a screen (a departure before the arrival, a
+// civil number that is not ten digits) is kept as stored and named, as the load keeps it, so that every copy
+// the application made of its own data can be restored. Every other wrong type, a time that is no time, a
+// record without its employee or its date (the key the record is stored and found by), a date that is no
+// real day, a second record of one employee and day, and a schedule the settings screen refuses refuse the
+// file with the place named.
 
 import { idFixNotes, isCivilNumber, stateShapeError, storedNational, withItemIds } from './model.js';
 import { isTime, storedTime, withPaddedTimes } from './attendance.js';
-import { backwardsTimes, isRealDay, mendNotes, repeatedRecords, scheduleFaults, screenRecord } from './intake.js';
+import { isRealDay, keptNotes, mendNotes, repeatedRecords, scheduleFaults, screenRecord } from './intake.js';
 import { utf8Length } from './patch.js';
 import { boundedText } from './textBounds.js';
 import { counted } from './counts.js';
@@ -168,14 +170,13 @@ function checkedValue(type, value, where, at, tally) {
       if (typeof value === 'string') refuse(where, at, EXPECTED.time, value, quoted(value));
       break;
     case 'national': {
+      // A civil number in its stored form; a text that is none stays as it is (the staff form asks for ten
+      // digits at its next edit) and is named among the notes.
       const text = storedNational(value);
-      if (isCivilNumber(text)) {
-        if (typeof value === 'number') tally.numbersToText += 1;
-        else if (text !== value) tally.nationals += 1;
-        return text;
-      }
-      if (typeof value === 'string' || typeof value === 'number') refuse(where, at, EXPECTED.national, value, quoted(String(value)));
-      break;
+      if (typeof value === 'number' && Number.isFinite(value)) { tally.numbersToText += 1; return text; }
+      if (typeof value !== 'string') break;
+      if (isCivilNumber(text) && text !== value) tally.nationals += 1;
+      return isCivilNumber(text) ? text : value;
     }
     case 'day':
       if (isRealDay(value)) return value;
@@ -221,18 +222,15 @@ function checkState(state, tally) {
 }
 
 // Holds the records and schedules of a checked state (ids given, times padded) to the screens' rules
-// (intake.js): a record is kept as the grid keeps it, counted in `tally`; a departure before the arrival, a
-// second record of one employee and day, or a schedule the settings screen refuses throws a FieldError.
+// (intake.js): a record is kept as the grid keeps it, counted in `tally`; a second record of one employee and
+// day, or a schedule the settings screen refuses, throws a FieldError. What only a person can mend (a
+// departure before the arrival) is kept as stored and named in the notes (keptNotes), as the load keeps it.
 // Gives the state with the records as kept.
 function screenState(state, tally) {
-  const records = state.records.map((r, i) => {
+  const records = state.records.map((r) => {
     const held = screenRecord(r);
     if (held.times) tally.times += 1;
     tally.intervals += held.intervals;
-    const backwards = backwardsTimes(held.record);
-    if (backwards) {
-      throw new FieldError(`${RECORD_PLACE(i)}: الانصراف «${backwards.departure}» قبل الحضور «${backwards.arrival}»، ولا تحفظ شاشة الحضور اليومي سجلًا كهذا.`);
-    }
     return held.record;
   });
   const [repeated] = repeatedRecords(records);
@@ -312,5 +310,5 @@ export function readRestoreFile(text) {
   if (utf8Length(data) > STATE_BYTE_LIMIT) {
     return { error: 'النسخة الاحتياطية أكبر مما يحفظه التطبيق في مرة واحدة؛ لم يتغير شيء.' };
   }
-  return { state: held, notes: notesOf(tally, ids, times.padded) };
+  return { state: held, notes: [...notesOf(tally, ids, times.padded), ...keptNotes(held)] };
 }

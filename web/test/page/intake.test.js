@@ -203,13 +203,22 @@ test('records are kept as the daily grid keeps them: an absence or leave without
   }
 });
 
-test('a departure before the arrival: the restore refuses the record naming both times, the load keeps it and lists it', () => {
+// What only a person can mend on a screen is kept as stored and named on both roads, as the grid shows a stored
+// row whose times disagree (held, with its warning) and the staff form asks for ten digits at the next edit:
+// so a copy the application made of its own data, which may hold either from an older version, is restored.
+test('a departure before the arrival or a civil number that is not ten digits: kept as stored on both roads and named', () => {
   const b = base();
   b.records.push({ employeeId: 'e1', date: '2026-03-04', status: 'present', arrival: '13:00', departure: '7:40' });
-  assert.deepEqual(restored(b), { error: 'لا تصلح النسخة الاحتياطية للاستعادة. سجل الحضور رقم 2: الانصراف «07:40» قبل الحضور «13:00»، ولا تحفظ شاشة الحضور اليومي سجلًا كهذا.' });
-  const { state, notes } = loaded(b);
-  assert.deepEqual(state.records[1], { employeeId: 'e1', date: '2026-03-04', status: 'present', arrival: '13:00', departure: '07:40' });
-  assert.deepEqual(notes, [`في سجل حضور واحد انصراف قبل الحضور، وبقي كما حُفظ حتى يُصحَّح أحد الوقتين في شاشة الحضور اليومي: «أحمد» ${ltr('2026-03-04')} (الحضور ${ltr('13:00')}، الانصراف ${ltr('07:40')}).`]);
+  b.employees[1].national = '12345';
+  for (const [road, bring] of ROADS) {
+    const { state, notes } = bring(structuredClone(b));
+    assert.deepEqual(state.records[1], { employeeId: 'e1', date: '2026-03-04', status: 'present', arrival: '13:00', departure: '07:40' }, road);
+    assert.equal(state.employees[1].national, '12345', road);
+    assert.deepEqual(notes.slice(-2), [
+      `في سجل حضور واحد انصراف قبل الحضور، وبقي كما حُفظ حتى يُصحَّح أحد الوقتين في شاشة الحضور اليومي: «أحمد» ${ltr('2026-03-04')} (الحضور ${ltr('13:00')}، الانصراف ${ltr('07:40')}).`,
+      `السجل المدني ليس عشرة أرقام لدى موظف واحد، وبقي كما حُفظ حتى يُصحَّح في شاشة الموظفين: «سالم» «${ltr('12345')}».`,
+    ], road);
+  }
 });
 
 test('the load cuts names, jobs and notes to the page\'s bounds as the restore does, and says so', () => {

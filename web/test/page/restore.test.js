@@ -56,9 +56,7 @@ test('a field of the wrong type refuses the backup with the field named', () => 
     [(b) => { b.records[0].employeeId = null; }, 'سجل الحضور رقم 1: الحقل «معرّف الموظف» مطلوب، وفي الملف قيمة فارغة (null).'],
     [(b) => { b.records.push({ employeeId: 'e2', status: 'absent' }); }, 'سجل الحضور رقم 2: الحقل «التاريخ» مطلوب، وفي الملف لا يوجد.'],
     [(b) => { b.records[0].date = null; }, 'سجل الحضور رقم 1: الحقل «التاريخ» مطلوب، وفي الملف قيمة فارغة (null).'],
-    // A civil number is ten digits, as the staff form stores it (other digits and a number are converted).
-    [(b) => { b.employees[0].national = '12345'; }, 'الموظف رقم 1: الحقل «السجل المدني» يجب أن يكون عشرة أرقام، وفي الملف «12345».'],
-    [(b) => { b.employees[1].national = 123456789; }, 'الموظف رقم 2: الحقل «السجل المدني» يجب أن يكون عشرة أرقام، وفي الملف «123456789».'],
+    // A civil number is a text or a number (other digits and a number are converted; intake.test.js).
     [(b) => { b.employees[1].national = { n: 1 }; }, 'الموظف رقم 2: الحقل «السجل المدني» يجب أن يكون عشرة أرقام، وفي الملف كائن.'],
     [(b) => { b.sourceArchives[0].counts = 4; }, 'سجل الاستيراد رقم 1: الحقل «الأعداد» يجب أن يكون كائنًا، وفي الملف رقم.'],
     [(b) => { b.employees.push(7); }, 'قائمة الموظفين في الملف غير صالحة.'],
