@@ -127,8 +127,8 @@ function namer(employees) {
 
 // Sentences for what both roads keep as stored, since only a person can mend it on a screen: a record whose
 // departure comes before its arrival (the grid shows it held with its warning) and a civil number that is not
-// ten digits (the staff form asks for them). A restore takes them, so that every copy the application made
-// of its own data can be restored.
+// ten digits (the staff form asks for them). A restore takes them, so that no copy the application made of
+// its own data is refused for them.
 export function keptNotes(state) {
   const notes = [];
   const backwards = state.records.filter(backwardsTimes);

@@ -9,8 +9,8 @@
 // over-long name, job or note is cut, a time with a one-digit hour ("7:30") becomes "07:30", and a record is
 // kept as the daily grid keeps it (an absence or leave without times, no permission interval that does not
 // end after it starts; intake.js). What only a person can mend on a screen (a departure before the arrival, a
-// civil number that is not ten digits) is kept as stored and named, as the load keeps it, so that every copy
-// the application made of its own data can be restored. Every other wrong type, a time that is no time, a
+// civil number that is not ten digits) is kept as stored and named, as the load keeps it, so that no copy the
+// application made of its own data is refused for it. Every other wrong type, a time that is no time, a
 // record without its employee or its date (the key the record is stored and found by), a date that is no
 // real day, a second record of one employee and day, and a schedule the settings screen refuses refuse the
 // file with the place named.
