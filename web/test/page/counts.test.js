@@ -26,6 +26,10 @@ test('the plural rules of "ar" choose the noun\'s form for every count', () => {
     [5, 'row', '5 صفوف'],
     [12, 'row', '12 صفًا'],
     [512, 'level', '512 مستوًى'],
+    [3, 'char', '3 أحرف'],
+    [60, 'char', '60 حرفًا'],
+    [300, 'char', '300 حرف'],
+    [4096, 'pixel', '4096 بكسلًا'],
   ];
   for (const [n, noun, said] of cases) assert.equal(counted(n, noun), said, `${n} ${noun}`);
   // After a preposition or a verb the dual takes its oblique form; no other form changes.
