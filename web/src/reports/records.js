@@ -105,9 +105,11 @@ export function uncountedLine(records) {
   return `استئذان من نوع لا تحتسبه التقارير (${list}) لا يدخل في عدد الاستئذان`;
 }
 
+// The permission's kind as every row prints it: its own name, or "غير محدد" for a stored type this system
+// does not know, as the grid and the counters name it.
 export function permissionType(record) {
   const p = permissionOf(record);
-  return p ? permissionLabel(p.type, 'استئذان') : DASH;
+  return p ? permissionLabel(p.type) : DASH;
 }
 
 // The status as a person reads it: a late day (`lateDay`, by the figures' definition) shows as تأخير even

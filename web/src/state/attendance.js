@@ -184,9 +184,12 @@ export function editRecord(record, field, value, schedule) {
       }
       next.permission = { ...(next.permission || { intervals: [] }), type: value };
       break;
-    case 'intervals':
-      next.permission = { type: (next.permission && next.permission.type) || 'personal', intervals: parseIntervals(value) };
+    case 'intervals': {
+      // The stored kind stays, an empty or missing one too, until the person picks another.
+      const own = next.permission && typeof next.permission === 'object' ? next.permission : { type: 'personal' };
+      next.permission = { ...own, intervals: parseIntervals(value) };
       break;
+    }
     case 'leaveType':
       if (!LEAVE_TYPES.includes(value)) throw new Error('نوع إجازة غير معروف');
       next.leaveType = value;

@@ -525,6 +525,28 @@ test('permission types the reports do not know are counted together under one "�
   }
 });
 
+// An unknown kind stays what it was stored as when only the permission's times are edited: the day still
+// counts no permission, and the individual report's rows name the kind as the grid and the counters do.
+test('editing a permission\'s times keeps its stored kind, and the rows name an unknown kind "غير محدد"', () => {
+  const s = officeStateWithUnknownPermissions();
+  const day = '2026-03-10';
+  const schedule = scheduleFor(s, day);
+  const permission = (type) => (type === undefined ? { intervals: [] } : { type, intervals: [] });
+  for (const type of ['', undefined, 'إذن خاص', 'toString', 'medical', 'official']) {
+    const stored = { employeeId: 'of-1', date: day, status: 'permission', permission: permission(type), lateMinutes: 0, source: 'import' };
+    const edited = editRecord(stored, 'intervals', '09:00-10:15', schedule);
+    assert.deepEqual(edited.permission, { ...permission(type), intervals: [{ from: '09:00', to: '10:15' }] }, String(type));
+    const others = s.records.filter((r) => r.date === day && r.employeeId !== 'of-1');
+    const counted = (records) => new Map(dayCounters(records, schedule)).get('الاستئذان');
+    assert.equal(counted([...others, edited]), counted([...others, stored]), `${type}: the count of permissions`);
+  }
+  const rows = rowsOf(build('individual', { employeeId: 'of-1', ...month }, s));
+  assert.deepEqual(rows.filter((r) => r[2] === '09/03/2026' || r[2] === '10/03/2026').map((r) => r[6]),
+    ['غير محدد 01:00', 'غير محدد 01:00']);
+  const daily = build('daily', { day }, s);
+  assert.deepEqual(column(daily, 'الاستئذان'), ['غير محدد', 'غير محدد', '—', 'طبي']);
+});
+
 test('the screens and the reports name leave and permission kinds from one table', () => {
   assert.equal(SCREEN_LEAVE, REPORT_LEAVE);
   assert.equal(SCREEN_PERMISSION, REPORT_PERMISSION);
