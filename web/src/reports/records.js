@@ -1,7 +1,7 @@
 // Read-only views of the application state for the report builders: employees, records by employee and
 // day, the day's schedule, and the Arabic labels of the record fields.
 import { isTime, scheduleFor } from '../state/attendance.js';
-import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf, uncountedPermissions } from '../state/figures.js';
+import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf, uncountedPermissions, workdays } from '../state/figures.js';
 import { LEAVE_LABELS, PERMISSION_LABELS, labelFrom, permissionLabel } from '../state/labels.js';
 
 export { LEAVE_LABELS, PERMISSION_LABELS };
@@ -56,6 +56,12 @@ export class ReportData {
   // Active employees, then former ones who have a record in the period, in the state's order.
   staffFor(from, to) {
     return this.employees.filter((e) => e.active !== false || this.recordsIn(e.id, from, to).length > 0);
+  }
+
+  // The school's work days of the period, "أيام العمل" wherever a report prints them: the days on which
+  // anything was recorded for anyone of the staff, whichever people the report shows.
+  workdays(from, to) {
+    return workdays(this.staffFor(from, to).flatMap((e) => this.recordsIn(e.id, from, to)));
   }
 
   // The day's schedule: its own, else the default of the settings.

@@ -116,12 +116,12 @@ test('every report kind holds the hand-made figures of the office', async (t) =>
     }],
     ['individual', { employeeId: 'of-3', ...month }, (r) => {
       assert.equal(rowsOf(r).length, 10);
-      assert.deepEqual(cardsOf(r), [['أيام الحضور', '10', 'من 10 أيام'], ['التأخير', '3', '00:29'], ['الغياب', '0', 'يوم'],
+      assert.deepEqual(cardsOf(r), [['أيام الحضور', '10', 'من 10 أيام مسجلة'], ['التأخير', '3', '00:29'], ['الغياب', '0', 'يوم'],
         ['الاستئذان', '2', '02:30'], ['الإجازات', '0', 'يوم'], ['الحضور عن بُعد', '0', 'يوم']]);
     }],
     ['individual', { employeeId: 'of-2', ...month }, (r) => {
       assert.deepEqual(rowsOf(r).find((row) => row[2] === '09/03/2026').slice(3), ['—', '13:30', '—', '—', 'تأخير']);
-      assert.deepEqual(cardsOf(r), [['أيام الحضور', '7', 'من 10 أيام'], ['التأخير', '1', '00:00'], ['الغياب', '1', 'يوم'],
+      assert.deepEqual(cardsOf(r), [['أيام الحضور', '7', 'من 10 أيام مسجلة'], ['التأخير', '1', '00:00'], ['الغياب', '1', 'يوم'],
         ['الاستئذان', '0', '00:00'], ['الإجازات', '1', 'يوم'], ['الحضور عن بُعد', '1', 'يوم']]);
     }],
     ['employee-events', { employeeId: 'of-2', ...month }, (r) => {
@@ -267,7 +267,9 @@ test('"أيام العمل" is the school\'s work days in every report; a person
     ...['monthly', 'permission-monthly', 'absence-matrix', 'late', 'remote-leave', 'rankings', 'import-audit']
       .map((kind) => [kind, FIRST_WEEK]),
     ['analytics', { ...FIRST_WEEK, unit: 'count', employeeIds: staff }],
+    ['analytics', { ...FIRST_WEEK, unit: 'count', employeeIds: ['of-3', 'of-4'] }],
     ['analytics', { ...FIRST_WEEK, unit: 'rate', by: 'month' }],
+    ['analytics', { ...FIRST_WEEK, unit: 'rate', by: 'month', employeeId: 'of-4' }],
     ['search', { query: 'غياب', records: [{ employeeId: 'of-2', date: '2026-03-02' }] }],
   ];
   const printing = [];
@@ -291,6 +293,15 @@ test('"أيام العمل" is the school\'s work days in every report; a person
   const comparison = buildReport('analytics', s, { ...FIRST_WEEK, unit: 'count', employeeIds: staff });
   assert.deepEqual(cardsOf(comparison.request)[0], ['الأيام المسجلة', '17', 'أيام العمل: 5']);
   assert.deepEqual(comparison.tables[0].rows.map((row) => row[1]), [5, 5, 4, 3]);
+  // دانة alone, month by month: her 3 recorded days of the school's 5.
+  const hers = buildReport('analytics', s, { ...FIRST_WEEK, unit: 'rate', by: 'month', employeeId: 'of-4' });
+  assert.deepEqual(cardsOf(hers.request)[0], ['الأيام المسجلة', '3', 'أيام العمل: 5']);
+  assert.deepEqual(hers.tables[0].rows, [['مارس 2026', 3, 3, 0, 0, '100%']]);
+  // A person's count of days says that it counts that person's recorded days.
+  for (const [id, attended, note] of [['of-3', '4', 'من 4 أيام مسجلة'], ['of-4', '3', 'من 3 أيام مسجلة']]) {
+    const individual = buildReport('individual', s, { employeeId: id, ...FIRST_WEEK });
+    assert.deepEqual(cardsOf(individual.request)[0], ['أيام الحضور', attended, note], id);
+  }
 });
 
 // Cards and the column whose sum each one states; durations are summed as clock times.
