@@ -6,7 +6,7 @@ import { h, add, fill, field, fileName, ltr, reveal, select } from '../ui/dom.js
 import { KINDS, KIND_GROUPS, MONTH_KINDS, choiceOf, defaultForm, formShown } from '../reports/choices.js';
 import { isDay, monthDays } from '../reports/calendar.js';
 import { dayField, monthField } from '../ui/dayField.js';
-import { buildReport } from '../reports/index.js';
+import { buildReport, pdfRequest } from '../reports/index.js';
 import { isBusy, retryOffer } from '../reports/exportFlow.js';
 import { today } from '../ui/format.js';
 import { counted } from '../state/counts.js';
@@ -39,7 +39,7 @@ export function mount(root, app) {
   const form = app.ui.reportForm || (app.ui.reportForm = defaultForm(today()));
   let building = ''; // the format being built: pdf | xlsx | csv
   let buildError = '';
-  let last = null; // {pages, title, rowsPerPage} of the last built report, in any format
+  let last = null; // {pages, title, rowsPerPage} of the last report built as a PDF
   let answerKey = null; // the answers shown under the buttons, to tell a new one (null: none drawn yet)
 
   const kindsBox = h('div', { class: 'card', id: 'report-kinds' });
@@ -162,8 +162,12 @@ export function mount(root, app) {
     afterPaint(() => {
       try {
         const report = buildReport(asked.kind, app.store.state, asked.choice, { rowsPerPage });
-        if (format === 'pdf' && report.cuts?.length && !app.confirm(cutNotice(report.cuts))) return;
-        last = { pages: report.request.pages.length, title: report.request.title, rowsPerPage };
+        // Only the PDF has pages: what they cannot hold refuses it alone, and the files are made all the same.
+        if (format === 'pdf') {
+          const request = pdfRequest(report);
+          if (report.cuts?.length && !app.confirm(cutNotice(report.cuts))) return;
+          last = { pages: request.pages.length, title: request.title, rowsPerPage };
+        }
         const problem = then(report, asked);
         if (problem) buildError = problem;
       } catch (error) {
