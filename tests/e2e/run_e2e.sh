@@ -619,9 +619,10 @@ scenario_office_entry() {
   wait_until 10 quiet
   local stamp; stamp=$(stored_state)
   click_target arrival-typo; keys ctrl+a; type_text '14:00'; keys Tab; type_text '13:00'; keys Tab; type_text 'سهو'; keys Tab
-  check "the row is held, its two times marked, no late minutes counted, the reason beneath it with both times" wait_until "$long" eval \
+  local lead='الانصراف 13:00 قبل الحضور 14:00 في هذا الصف، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين.'
+  check "the row is held, its two times marked, no late minutes counted, the reason beneath it with what is stored and what is not" wait_until "$long" eval \
     '[[ "$(page_said held | jq -c "[.reason, .beneath, .marked, .row.arrival, .row.departure, .row.late, .note]")" == \
-       "[\"الانصراف 13:00 قبل الحضور 14:00 في هذا الصف، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.\",true,true,\"14:00\",\"13:00\",\"\",\"سهو\"]" ]]'
+       "[\"$lead لم يُحفظ: الحضور 14:00، الانصراف 13:00، الملاحظة. المحفوظ: «متأخر»، الحضور 07:50، الانصراف 13:30، تأخير 65 دقيقة.\",true,true,\"14:00\",\"13:00\",\"\",\"سهو\"]" ]]'
   wait_until "$long" page_painted; screenshot "$run/departure-before-arrival.png"
   wait_until 10 quiet
   check "nothing of the row is stored: the database is as it was" test "$(stored_state)" == "$stamp"
@@ -630,6 +631,34 @@ scenario_office_entry() {
     '[[ "$(page_said mended | jq -c "[.status, .arrival, .departure, .late]")" == "[\"late\",\"07:00\",\"13:00\",\"15\"]" ]]'
   check "the mended row is stored with its note" wait_until "$long" db_matches records \
     "map(select(.status == \"late\"))[0] | [.arrival, .departure, .lateMinutes, .note] == [\"07:00\", \"13:00\", 15, \"سهو\"]"
+
+  # The second row, present without times: arrival 14:00 and Tab store it at once (late 14:00 − 06:45 = 435
+  # minutes); departure 13:00 then holds the row, whose reason says so. Another day and back, another screen
+  # and back: the row is still held, with the same reason, and the database holds the arrival alone.
+  local second_held="[\"$lead لم يُحفظ: الانصراف 13:00. المحفوظ: «متأخر»، الحضور 14:00، تأخير 435 دقيقة.\",\"14:00\",\"13:00\",\"\"]"
+  click_target arrival-2; keys ctrl+a; type_text '14:00'; keys Tab; type_text '13:00'; keys Tab
+  check "the arrival is stored at once, the departure held, the reason names which" wait_until "$long" eval \
+    '[[ "$(page_said held-2 | jq -c "[.reason, .row.arrival, .row.departure, .row.late]")" == "$second_held" ]]'
+  wait_until "$long" page_painted; screenshot "$run/arrival-stored-departure-held.png"
+  local arrival_alone="map(select(.arrival == \"14:00\")) | length == 1 and (.[0] | .departure == null and .lateMinutes == 435 and .status == \"late\")"
+  check "the database holds the arrival and its 435 minutes, no departure" wait_until "$long" db_matches records "$arrival_alone"
+  click_target day-after
+  check "the next day shows no reason" wait_until "$long" eval '[[ "$(page_said next-day | jq -r .reason)" == "" ]]'
+  click_target day-before
+  check "back on the day, the row is still held with its reason" wait_until "$long" eval \
+    '[[ "$(page_said day-again | jq -c "[.reason, .row.arrival, .row.departure, .row.late]")" == "$second_held" ]]'
+  click_target staff-again
+  click_target attendance-again
+  check "back from another screen, the row is still held with its reason" wait_until "$long" eval \
+    '[[ "$(page_said screen-again | jq -c "[.reason, .row.arrival, .row.departure, .row.late]")" == "$second_held" ]]'
+  wait_until "$long" page_painted; screenshot "$run/held-after-another-screen.png"
+  wait_until 10 quiet
+  check "meanwhile the database still holds the arrival alone" db_matches records "$arrival_alone"
+  click_target arrival-2-mend; keys ctrl+a; type_text '07:00'; keys Tab
+  check "mended, the reason goes and the row shows its late minutes" wait_until "$long" eval \
+    '[[ "$(page_said mended-2 | jq -c "[.reason, .row.arrival, .row.departure, .row.late]")" == "[\"\",\"07:00\",\"13:00\",\"15\"]" ]]'
+  check "the departure typed before the other screen is stored with the mended arrival" wait_until "$long" db_matches records \
+    "map(select(.departure == \"13:00\" and .note == null)) | length == 1 and (.[0] | .arrival == \"07:00\" and .lateMinutes == 15)"
 
   click_target nav-reports
   click_target kind-monthly

@@ -57,6 +57,7 @@ function createUi() {
     screen: '', // the screen shown
     fileExport: null, // {name, phase: 'waiting' | 'managed' | 'saved' | 'too-large' | 'failed', message}
     wholeSaves: false, // the loaded state has keys the page cannot patch; it is saved whole
+    heldRows: new Map(), // the daily grid's rows held while their departure comes before their arrival (screens/attendance.js)
   };
 }
 
