@@ -1,5 +1,6 @@
 // Reports from a day entered through the page: the daily report as PDF through the preview, as XLSX through
-// the save dialog, both in the exported files (window.__e2ePhase 'files'); or a report the renderer cannot
+// the save dialog, each answered beside the buttons without moving them or the screen, the workbook's answer
+// in place of the PDF's, both in the exported files (window.__e2ePhase 'files'); or a report the renderer cannot
 // fit, with the place it names, another report built as XLSX after the failure, and the retry with fewer
 // rows of the report that failed (window.__e2ePhase 'layout'). Driven through input.js.
 (function () {
@@ -23,14 +24,25 @@
     e2e.log('report-kind', (await until(() => $('#report-kinds input[name=report-kind]:checked'))).value);
   }
 
+  // Where the screen and its export buttons stand, to tell whether an answer moved them.
+  const place = () => JSON.stringify([window.scrollY, ...['#export-pdf', '#export-xlsx', '#export-csv']
+    .map((b) => { const r = $(b).getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top)]; })]);
+  const inView = (el) => { const r = el.getBoundingClientRect(); return r.top >= 0 && r.bottom <= window.innerHeight; };
+  const answers = () => $$('#export-answers > *').map((el) => el.id);
+
   async function files() {
     await enterDay();
     await target('export-pdf', '#export-pdf');
+    const before = place();
     const saved = await until(() => pdfStatus() && pdfStatus().querySelector('bdi') && pdfStatus());
-    saved.scrollIntoView({ block: 'center' });
-    e2e.log('pdf-saved', { text: saved.textContent, file: saved.querySelector('bdi').textContent });
+    await sleep(300); // a scroll, if the screen made one, and a paint
+    e2e.log('pdf-saved', { text: saved.textContent, file: saved.querySelector('bdi').textContent,
+      unmoved: place() === before, inView: inView(saved), answers: answers() });
     await target('export-xlsx', '#export-xlsx');
+    const clicked = place();
     e2e.log('xlsx-saved', (await until(() => $('#file-status.success #file-saved-name bdi'))).textContent);
+    await sleep(300);
+    e2e.log('xlsx-answer', { unmoved: place() === clicked, inView: inView($('#file-status')), answers: answers(), last: lastBuilt() });
     await sleep(2500); // the harness's screenshot of the answer, before the next target scrolls the screen
     await target('nav-exports', '#nav-exports');
     const rows = await until(() => {

@@ -921,7 +921,7 @@ scenario_page_status() {
   sleep 0.5
   choose_file "$run/home/wide.png"
   check "a picture 5000 pixels wide is refused for its width, beside it" wait_until "$long" eval \
-    '[[ "$(page_said approval | jq -r "select(.inView) | .text")" == "wide.png: أبعاد الصورة 5000 × 1 بكسل: عرضها 5000 بكسل، والحد 4096 بكسل لكل جانب."* ]]'
+    '[[ "$(page_said approval | jq -r "select(.inView) | .text")" == "wide.png: أبعاد الصورة 5000 × 1: عرضها 5000 بكسل، والحد 4096 بكسلًا لكل جانب."* ]]'
   check "nothing was sent to be stored" test ! -e "$(appdir)/Approvals/stamp.png"
   sleep 1; screenshot "$run/approval.png"
   printf 'الهوية,التاريخ,الوقت,الحركة\n1234567890,2026-03-01,06:50,in\n1234567890,2026-03-01,13:30,out\n' >"$run/home/movements.csv"
@@ -959,6 +959,8 @@ scenario_reports() {
   wait_until "$long" page_painted; sleep 0.5; screenshot "$run/preview.png"
   press_return "$(windows_named "$preview_title")"
   check "the screen shows the saved report's name" wait_until "$long" has_event pdf-saved
+  check "the answer stands in view beside the buttons, neither they nor the screen moved, and the pages are said of the PDF" eval \
+    '[[ "$(page_said pdf-saved | jq -c "[.unmoved, .inView, .answers]")" == "[true,true,[\"last-built\",\"pdf-status\"]]" ]]'
   local file pdf; file=$(page_said pdf-saved | jq -r .file); pdf="$(appdir)/Reports/$file"
   check "the PDF is in the reports folder" test -s "$pdf"
   local text; text=$(pdftotext "$pdf" - 2>/dev/null)
@@ -979,6 +981,8 @@ scenario_reports() {
     '[[ "$(page_said xlsx-saved | jq -r .)" == workbook-for-the-principal.xlsx ]]'
   local book; book="$(appdir)/Reports/workbook-for-the-principal.xlsx"
   check "the workbook is in the reports folder" test -s "$book"
+  check "its answer replaces the PDF's in view, nothing moved, and no pages are said of a workbook" wait_until "$long" eval \
+    '[[ "$(page_said xlsx-answer | jq -c "[.unmoved, .inView, .answers, .last]")" == "[true,true,[\"file-status\"],\"\"]" ]]'
   sleep 1; screenshot "$run/xlsx-saved.png"
   # Debian's own interpreter: python3-openpyxl is installed for it.
   check "it reads back with both names" eval "/usr/bin/python3 -c '
@@ -1103,8 +1107,8 @@ scenario_reports_layout() {
   xdotool windowfocus --sync "$(windows_named "$save_title")" key Escape
   check "the dialog has gone" wait_until "$long" no_window "$save_title"
   check "the summary was built last" wait_until "$long" has_event other-built
-  check "no retry stands while the screen shows the summary" eval '[[ "$(page_said other-built | jq .retry)" == false &&
-    "$(page_said other-built | jq -r .last)" == "آخر تقرير أُعدّ: ملخص الحضور اليومي — "* ]]'
+  check "no retry stands while the screen shows the summary, and no pages are said of its workbook" eval \
+    '[[ "$(page_said other-built | jq -c "[.retry, .last]")" == "[false,\"\"]" ]]'
   click_target kind-daily
   check "back on the roster, its retry stands" wait_until "$long" has_event retry-offered
   sleep 1; screenshot "$run/layout-retry-offered.png"
