@@ -2,7 +2,8 @@
 // the save dialog, each answered beside the buttons without moving them or the screen, the workbook's answer
 // in place of the PDF's, both in the exported files (window.__e2ePhase 'files'); or a report the renderer cannot
 // fit, with the place it names, another report built as XLSX after the failure, and the retry with fewer
-// rows of the report that failed (window.__e2ePhase 'layout'). Driven through input.js.
+// rows of the report that failed (window.__e2ePhase 'layout'); or a day whose row no page holds, its PDF refused
+// and its files saved (window.__e2ePhase 'unfit'). Driven through input.js.
 (function () {
   'use strict';
   const e2e = window.__e2e;
@@ -80,5 +81,23 @@
     e2e.log('retried', { message: start.message, last: lastBuilt() });
   }
 
-  (window.__e2ePhase === 'layout' ? layout() : files()).catch((error) => e2e.fail(error.message));
+  // A day whose roster row no PDF page can hold (a permission of 120 intervals, from the state file): the PDF
+  // is refused with the row named, and the workbook and the CSV, which have no pages, are saved all the same.
+  async function unfit() {
+    await ready();
+    e2e.log('ready', true);
+    await target('nav-reports', '#nav-reports');
+    await until(() => $('#report-kinds input[name=report-kind]:checked'));
+    await target('export-pdf', '#export-pdf');
+    e2e.log('pdf-refused', (await until(() => $('#build-error'))).textContent);
+    for (const format of ['xlsx', 'csv']) {
+      await target('export-' + format, '#export-' + format);
+      await until(() => $('#file-status.info') && $('#file-status').textContent.includes('.' + format));
+      const ended = await until(() => $('#file-status:not(.info)'));
+      e2e.log('saved-' + format, { saved: ended.classList.contains('success'), written: ($('#file-written bdi') || {}).textContent || '' });
+    }
+  }
+
+  const phases = { files, layout, unfit };
+  (phases[window.__e2ePhase] || files)().catch((error) => e2e.fail(error.message));
 })();

@@ -1118,6 +1118,43 @@ scenario_reports_layout() {
   check "no preview, nothing saved" eval 'no_window "$preview_title" && test -z "$(ls -A "$(appdir)/Reports")"'
 }
 
+# A day (today) whose permission has 120 intervals, given as the legacy state file: its roster row is taller
+# than any PDF page, so the PDF is refused, naming the person and the day; the workbook and the CSV have no
+# pages and are saved through the save dialog, the CSV with every interval.
+scenario_reports_unfit_row() {
+  mkdir -p "$(appdir)"
+  node --input-type=module -e "
+    const at = (m) => String(Math.floor(m / 60)).padStart(2, '0') + ':' + String(m % 60).padStart(2, '0');
+    const intervals = Array.from({ length: 120 }, (_, i) => ({ from: at(360 + 5 * i), to: at(362 + 5 * i) }));
+    const day = '$(date +%F)';
+    process.stdout.write(JSON.stringify({
+      settings: { school: 'مدرسة الاختبار', schedule: { assembly: '06:45', start: '07:00', end: '13:30' } },
+      employees: [{ id: 'e1', name: 'هدى بنت سالم', national: '3456789012', job: 'معلمة' },
+        { id: 'e2', name: 'مريم بنت أحمد', national: '4567890123', job: 'إدارية' }],
+      records: [{ employeeId: 'e1', date: day, status: 'permission', permission: { type: 'personal', intervals }, lateMinutes: 0, source: 'manual' },
+        { employeeId: 'e2', date: day, status: 'present', arrival: '06:40', departure: '13:30', lateMinutes: 0, source: 'manual' }],
+      sourceArchives: [] }));" > "$(appdir)/attendance.json"
+  start_app "$app" "js:window.__e2ePhase = 'unfit';" input.js reports.js
+  check "the page is ready with the day's data" wait_until "$long" has_event ready
+  calibrate || return
+  click_target nav-reports
+  click_target export-pdf
+  check "the PDF is refused, naming the person and the day of the row no page holds" wait_until "$long" eval \
+    '[[ "$(page_said pdf-refused | jq -r .)" == "صف هدى بنت سالم ليوم $(date +%d/%m/%Y) لا تتسع له صفحة التقرير حتى وحده؛ يُرجى تقصير نصوصه." ]]'
+  sleep 1; screenshot "$run/pdf-refused.png"
+  local format file
+  for format in xlsx csv; do
+    click_target "export-$format"
+    check "$format: the save dialog opens while the PDF's refusal shows" wait_until "$long" has_window "$save_title"
+    press_return "$(windows_named "$save_title")"
+    check "$format: the save ends on the page" wait_until "$long" has_event "saved-$format"
+    file=$(page_said "saved-$format" | jq -r .written)
+    check "$format: the file is saved and reads back" eval '[[ "$(page_said "saved-$format" | jq .saved)" == true ]] && reads_back "$file" "$format"'
+  done
+  sleep 1; screenshot "$run/files-saved.png"
+  check "the CSV's row holds every one of the 120 intervals" test "$(grep -F 'هدى بنت سالم' "$file" | grep -o '–' | wc -l)" -eq 120
+}
+
 # The office's month of web/test/reports/office.js given as the legacy state file: the monthly and the late
 # report saved from the preview, and their figures (office-figures.md) read back from the PDF text.
 scenario_office_reports() {
@@ -1288,7 +1325,7 @@ shell=(normal_start corrupt_database changed_font missing_logo iframe_messages f
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports)
 data=(second_start lock_unavailable planted_temporary legacy_bad_data restore_crafted page_status)
-reports=(reports reports_layout report_files export_save export_busy_close_discard export_layout export_readiness)
+reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do
   case $name in
