@@ -607,10 +607,11 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
     }
   });
 
-// What a person reads in the PDFs of the two faults' fixtures: every rankings panel row prints the school's
-// 5 work days, no one's own 3 or 4; the day report names the unknown types once, as "غير محدد", and never
-// by their stored text.
-test('the real PDF worker prints each ranked person\'s days of the school\'s work days and one "غير محدد" for unknown types',
+// What a person reads in the PDFs of the two faults' fixtures: every rankings panel row and the comparison of
+// one person by month print the school's 5 work days, no one's own 3 or 4; the day report and the individual
+// report name the unknown types "غير محدد" (once in the line above the table, once in each such row), never
+// by their stored text, and the individual report's attended days say they are of her recorded days.
+test('the real PDF worker prints the school\'s work days where it says "أيام العمل", and "غير محدد" for unknown types',
   { skip: workerMissing, concurrency: 2 }, async (t) => {
     const count = (text, word) => text.split(word).length - 1;
     const cases = [
@@ -623,9 +624,19 @@ test('the real PDF worker prints each ranked person\'s days of the school\'s wor
         }
       }],
       ['daily with two unknown types', build('daily', { day: '2026-03-10' }, officeStateWithUnknownPermissions()), (text) => {
-        assert.equal(count(text, 'غيرمحدد'), 1);
+        assert.equal(count(text, 'غيرمحدد'), 3);
         for (const raw of ['إذنخاص', 'toString', 'function']) assert.equal(count(text, raw), 0, raw);
         assert.ok(text.includes('طبي'));
+      }],
+      ['individual with two unknown types', build('individual', { employeeId: 'of-1', ...month }, officeStateWithUnknownPermissions()), (text) => {
+        assert.equal(count(text, 'غيرمحدد'), 3);
+        assert.equal(count(text, 'أيام مسجلة'.replace(/\s/g, '')), 1);
+        for (const raw of ['إذنخاص', 'toString']) assert.equal(count(text, raw), 0, raw);
+      }],
+      ['دانة by month, the first week', build('analytics', { ...FIRST_WEEK, unit: 'rate', by: 'month', employeeId: 'of-4' },
+        officeStateWithDaysMissing()), (text) => {
+        assert.equal(count(text, 'أيامالعمل5:'), 1);
+        assert.equal(count(text, 'أيامالعمل3:'), 0);
       }],
     ];
     for (const [name, request, check] of cases) {
