@@ -703,6 +703,8 @@ scenario_backup_restore() {
   press_return "$(windows_named "$save_title")"
   local copy="$(appdir)/Backups/نسخة-احتياطية-$today.json"
   check "the page is told the file was saved" wait_until "$long" has_event json-saved
+  check "its notice names the file written, and stands alone" eval \
+    '[[ "$(page_said json-saved | jq -c "[.notice, .notices]")" == "[\"حُفظ الملف في المكان الذي اخترته. الملف المحفوظ: $copy\",1]" ]]'
   check "the copy is in the backups folder, with the employee and the record" \
     eval '[[ "$(jq -c "[(.employees | map(.name)), (.records | length)]" "$copy" 2>/dev/null)" == "[[\"$name\"],1]" ]]'
   cp "$copy" "$run/home/restore.json"
