@@ -43,14 +43,15 @@
     const first = () => $('#screen table.attendance tbody tr[data-employee]');
     await target('arrival-typo', row(1, 'arrival'));
     await until(() => reason() && first().querySelector('[name=note]').value !== '' && document.activeElement?.closest('tr') !== first());
+    const heldNotices = () => $$('#notices .notice').map((n) => n.textContent.replace(/×$/, '')).filter((t) => t.includes('قبل الحضور'));
     e2e.log('held', {
-      reason: reason().textContent, beneath: first().nextElementSibling === reason(), row: dayRows()[0],
+      reason: reason().textContent, beneath: first().nextElementSibling === reason(), row: dayRows()[0], notices: heldNotices(),
       note: first().querySelector('[name=note]').value,
       marked: ['arrival', 'departure'].every((k) => first().querySelector(`[name=${k}]`).classList.contains('invalid')),
     });
     await target('arrival-mend', row(1, 'arrival'));
     await until(() => !reason() && document.activeElement?.name === 'departure');
-    e2e.log('mended', dayRows()[0]);
+    e2e.log('mended', { ...dayRows()[0], notices: heldNotices() });
 
     // The second row (present, no time yet): arrival 14:00 is stored at once, late; departure 13:00 then
     // holds the row. The held row and its reason stay through another day and another screen.

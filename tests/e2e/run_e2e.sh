@@ -623,12 +623,14 @@ scenario_office_entry() {
   check "the row is held, its two times marked, no late minutes counted, the reason beneath it with what is stored and what is not" wait_until "$long" eval \
     '[[ "$(page_said held | jq -c "[.reason, .beneath, .marked, .row.arrival, .row.departure, .row.late, .note]")" == \
        "[\"$lead لم يُحفظ: الحضور 14:00، الانصراف 13:00، الملاحظة. المحفوظ: «متأخر»، الحضور 07:50، الانصراف 13:30، تأخير 65 دقيقة.\",true,true,\"14:00\",\"13:00\",\"\",\"سهو\"]" ]]'
+  check "its notice says what the reason beneath says, brought up to date by each edit" eval \
+    '[[ "$(page_said held | jq -c "[.notices == [.reason]]")" == "[true]" ]]'
   wait_until "$long" page_painted; screenshot "$run/departure-before-arrival.png"
   wait_until 10 quiet
   check "nothing of the row is stored: the database is as it was" test "$(stored_state)" == "$stamp"
   click_target arrival-mend; keys ctrl+a; type_text '07:00'; keys Tab
   check "mended, the reason goes and the row shows the late minutes of 07:00" wait_until "$long" eval \
-    '[[ "$(page_said mended | jq -c "[.status, .arrival, .departure, .late]")" == "[\"late\",\"07:00\",\"13:00\",\"15\"]" ]]'
+    '[[ "$(page_said mended | jq -c "[.status, .arrival, .departure, .late, .notices]")" == "[\"late\",\"07:00\",\"13:00\",\"15\",[]]" ]]'
   check "the mended row is stored with its note" wait_until "$long" db_matches records \
     "map(select(.status == \"late\"))[0] | [.arrival, .departure, .lateMinutes, .note] == [\"07:00\", \"13:00\", 15, \"سهو\"]"
 

@@ -75,6 +75,13 @@ export function createApp({
     app.ui.notices = withNotice(app.ui.notices, { message, level, at: Date.now(), keep, key });
     emit('notices');
   };
+  // Takes away the notice about `key`, once what it said is no longer so.
+  app.dismiss = (key) => {
+    const kept = app.ui.notices.filter((n) => n.key !== key);
+    if (kept.length === app.ui.notices.length) return;
+    app.ui.notices = kept;
+    emit('notices');
+  };
   const page = { app, emit, notify: app.notify };
 
   // The restore follows the saves before the month purge: a restored state is read again at once.

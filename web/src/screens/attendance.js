@@ -258,8 +258,9 @@ export function mount(root, app) {
       if (outcome.held) held.set(key, outcome.held); else held.delete(key);
       if (outcome.remove) store([], [key]);
       else if (outcome.put) store([outcome.put]);
-      // Said once as the row is held; while it stays held its reason beneath it is kept up to date.
-      if (outcome.held && !row.held) app.notify(heldRowNote({ stored: row.stored, held: outcome.held }, scheduleFor(app.store.state, date)), 'warn');
+      // Told as a notice too, which each edit of the held row brings up to date and its mending takes away.
+      if (outcome.held) app.notify(heldRowNote({ stored: row.stored, held: outcome.held }, scheduleFor(app.store.state, date)), 'warn', { key: 'held:' + key });
+      else if (row.held) app.dismiss('held:' + key);
     } catch (error) {
       input.classList.add('invalid');
       input.title = error.message;
