@@ -32,7 +32,9 @@
     const from = e2e.replies.length;
     await target('export-json', '#export-json');
     await notice('حُفظ الملف في المكان الذي اخترته.', from);
-    e2e.log('json-saved', true);
+    // The page's own notice names the file written.
+    const told = await until(() => $$('#notices .notice').find((n) => n.textContent.includes('.json')));
+    e2e.log('json-saved', { notice: told.textContent.replace(/×$/, ''), notices: $$('#notices .notice').length });
 
     await target('nav-staff-again', '#nav-staff');
     await target('remove-1', '#screen table.grid tbody tr:first-child button.danger');

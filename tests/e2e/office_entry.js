@@ -1,7 +1,8 @@
 // Entering data as a new officer does, with the keyboard: a civil number and a time in Arabic-Indic digits,
 // "save and add another" with the typing going on in the new form's name, a time typed into a row without a
 // record and Tab on into the departure, "mark all present" saying what it did, a departure typed before the
-// arrival held until mended, and a month and a day chosen for the monthly report. Driven through input.js; the harness types and checks the database.
+// arrival held until mended (through another day and another screen), and a month and a day chosen for the
+// monthly report. Driven through input.js; the harness types and checks the database.
 (function () {
   'use strict';
   const e2e = window.__e2e;
@@ -42,14 +43,40 @@
     const first = () => $('#screen table.attendance tbody tr[data-employee]');
     await target('arrival-typo', row(1, 'arrival'));
     await until(() => reason() && first().querySelector('[name=note]').value !== '' && document.activeElement?.closest('tr') !== first());
+    const heldNotices = () => $$('#notices .notice').map((n) => n.textContent.replace(/×$/, '')).filter((t) => t.includes('قبل الحضور'));
     e2e.log('held', {
-      reason: reason().textContent, beneath: first().nextElementSibling === reason(), row: dayRows()[0],
+      reason: reason().textContent, beneath: first().nextElementSibling === reason(), row: dayRows()[0], notices: heldNotices(),
       note: first().querySelector('[name=note]').value,
       marked: ['arrival', 'departure'].every((k) => first().querySelector(`[name=${k}]`).classList.contains('invalid')),
     });
     await target('arrival-mend', row(1, 'arrival'));
     await until(() => !reason() && document.activeElement?.name === 'departure');
-    e2e.log('mended', dayRows()[0]);
+    e2e.log('mended', { ...dayRows()[0], notices: heldNotices() });
+
+    // The second row (present, no time yet): arrival 14:00 is stored at once, late; departure 13:00 then
+    // holds the row. The held row and its reason stay through another day and another screen.
+    const second = () => $$('#screen table.attendance tbody tr[data-employee]')[1];
+    const reason2 = () => (second()?.nextElementSibling?.classList.contains('row-refusal') ? second().nextElementSibling : null);
+    const shownDay = () => $('#attendance-date').value;
+    const heldRow = () => ({ day: shownDay(), reason: reason2() ? reason2().textContent : '', row: dayRows()[1] });
+    await target('arrival-2', row(2, 'arrival'));
+    await until(() => reason2() && document.activeElement?.closest('tr') === second() && document.activeElement.name === 'note');
+    e2e.log('held-2', heldRow());
+    const day = shownDay();
+    await target('day-after', '#screen .date-nav button[title="اليوم التالي"]');
+    await until(() => shownDay() !== day && dayRows().length === 2);
+    e2e.log('next-day', heldRow());
+    await target('day-before', '#screen .date-nav button[title="اليوم السابق"]');
+    await until(() => shownDay() === day && dayRows().length === 2);
+    e2e.log('day-again', heldRow());
+    await target('staff-again', '#nav-staff');
+    await until(() => !$('#screen table.attendance'));
+    await target('attendance-again', '#nav-attendance');
+    await until(() => dayRows().length === 2);
+    e2e.log('screen-again', heldRow());
+    await target('arrival-2-mend', row(2, 'arrival'));
+    await until(() => !reason2() && document.activeElement?.closest('tr') === second() && document.activeElement.name === 'departure');
+    e2e.log('mended-2', heldRow());
 
     await target('nav-reports', '#nav-reports');
     const tile = '#report-kinds label.kind-tile:has(input[value="monthly"])';

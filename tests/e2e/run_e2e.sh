@@ -620,17 +620,48 @@ scenario_office_entry() {
   wait_until 10 quiet
   local stamp; stamp=$(stored_state)
   click_target arrival-typo; keys ctrl+a; type_text '14:00'; keys Tab; type_text '13:00'; keys Tab; type_text 'سهو'; keys Tab
-  check "the row is held, its two times marked, no late minutes counted, the reason beneath it with both times" wait_until "$long" eval \
+  local lead='الانصراف 13:00 قبل الحضور 14:00 في هذا الصف، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين.'
+  check "the row is held, its two times marked, no late minutes counted, the reason beneath it with what is stored and what is not" wait_until "$long" eval \
     '[[ "$(page_said held | jq -c "[.reason, .beneath, .marked, .row.arrival, .row.departure, .row.late, .note]")" == \
-       "[\"الانصراف 13:00 قبل الحضور 14:00 في هذا الصف، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.\",true,true,\"14:00\",\"13:00\",\"\",\"سهو\"]" ]]'
+       "[\"$lead لم يُحفظ: الحضور 14:00، الانصراف 13:00، الملاحظة. المحفوظ: «متأخر»، الحضور 07:50، الانصراف 13:30، تأخير 65 دقيقة.\",true,true,\"14:00\",\"13:00\",\"\",\"سهو\"]" ]]'
+  check "its notice says what the reason beneath says, brought up to date by each edit" eval \
+    '[[ "$(page_said held | jq -c "[.notices == [.reason]]")" == "[true]" ]]'
   wait_until "$long" page_painted; screenshot "$run/departure-before-arrival.png"
   wait_until 10 quiet
   check "nothing of the row is stored: the database is as it was" test "$(stored_state)" == "$stamp"
   click_target arrival-mend; keys ctrl+a; type_text '07:00'; keys Tab
   check "mended, the reason goes and the row shows the late minutes of 07:00" wait_until "$long" eval \
-    '[[ "$(page_said mended | jq -c "[.status, .arrival, .departure, .late]")" == "[\"late\",\"07:00\",\"13:00\",\"15\"]" ]]'
+    '[[ "$(page_said mended | jq -c "[.status, .arrival, .departure, .late, .notices]")" == "[\"late\",\"07:00\",\"13:00\",\"15\",[]]" ]]'
   check "the mended row is stored with its note" wait_until "$long" db_matches records \
     "map(select(.status == \"late\"))[0] | [.arrival, .departure, .lateMinutes, .note] == [\"07:00\", \"13:00\", 15, \"سهو\"]"
+
+  # The second row, present without times: arrival 14:00 and Tab store it at once (late 14:00 − 06:45 = 435
+  # minutes); departure 13:00 then holds the row, whose reason says so. Another day and back, another screen
+  # and back: the row is still held, with the same reason, and the database holds the arrival alone.
+  local second_held="[\"$lead لم يُحفظ: الانصراف 13:00. المحفوظ: «متأخر»، الحضور 14:00، تأخير 435 دقيقة.\",\"14:00\",\"13:00\",\"\"]"
+  click_target arrival-2; keys ctrl+a; type_text '14:00'; keys Tab; type_text '13:00'; keys Tab
+  check "the arrival is stored at once, the departure held, the reason names which" wait_until "$long" eval \
+    '[[ "$(page_said held-2 | jq -c "[.reason, .row.arrival, .row.departure, .row.late]")" == "$second_held" ]]'
+  wait_until "$long" page_painted; screenshot "$run/arrival-stored-departure-held.png"
+  local arrival_alone="map(select(.arrival == \"14:00\")) | length == 1 and (.[0] | .departure == null and .lateMinutes == 435 and .status == \"late\")"
+  check "the database holds the arrival and its 435 minutes, no departure" wait_until "$long" db_matches records "$arrival_alone"
+  click_target day-after
+  check "the next day shows no reason" wait_until "$long" eval '[[ "$(page_said next-day | jq -r .reason)" == "" ]]'
+  click_target day-before
+  check "back on the day, the row is still held with its reason" wait_until "$long" eval \
+    '[[ "$(page_said day-again | jq -c "[.reason, .row.arrival, .row.departure, .row.late]")" == "$second_held" ]]'
+  click_target staff-again
+  click_target attendance-again
+  check "back from another screen, the row is still held with its reason" wait_until "$long" eval \
+    '[[ "$(page_said screen-again | jq -c "[.reason, .row.arrival, .row.departure, .row.late]")" == "$second_held" ]]'
+  wait_until "$long" page_painted; screenshot "$run/held-after-another-screen.png"
+  wait_until 10 quiet
+  check "meanwhile the database still holds the arrival alone" db_matches records "$arrival_alone"
+  click_target arrival-2-mend; keys ctrl+a; type_text '07:00'; keys Tab
+  check "mended, the reason goes and the row shows its late minutes" wait_until "$long" eval \
+    '[[ "$(page_said mended-2 | jq -c "[.reason, .row.arrival, .row.departure, .row.late]")" == "[\"\",\"07:00\",\"13:00\",\"15\"]" ]]'
+  check "the departure typed before the other screen is stored with the mended arrival" wait_until "$long" db_matches records \
+    "map(select(.departure == \"13:00\" and .note == null)) | length == 1 and (.[0] | .arrival == \"07:00\" and .lateMinutes == 15)"
 
   click_target nav-reports
   click_target kind-monthly
@@ -675,6 +706,8 @@ scenario_backup_restore() {
   press_return "$(windows_named "$save_title")"
   local copy="$(appdir)/Backups/نسخة-احتياطية-$today.json"
   check "the page is told the file was saved" wait_until "$long" has_event json-saved
+  check "its notice names the file written, and stands alone" eval \
+    '[[ "$(page_said json-saved | jq -c "[.notice, .notices]")" == "[\"حُفظ الملف في المكان الذي اخترته. الملف المحفوظ: $copy\",1]" ]]'
   check "the copy is in the backups folder, with the employee and the record" \
     eval '[[ "$(jq -c "[(.employees | map(.name)), (.records | length)]" "$copy" 2>/dev/null)" == "[[\"$name\"],1]" ]]'
   cp "$copy" "$run/home/restore.json"
@@ -954,7 +987,7 @@ scenario_page_status() {
   sleep 0.5
   choose_file "$run/home/wide.png"
   check "a picture 5000 pixels wide is refused for its width, beside it" wait_until "$long" eval \
-    '[[ "$(page_said approval | jq -r "select(.inView) | .text")" == "wide.png: أبعاد الصورة 5000 × 1 بكسل: عرضها 5000 بكسل، والحد 4096 بكسل لكل جانب."* ]]'
+    '[[ "$(page_said approval | jq -r "select(.inView) | .text")" == "wide.png: أبعاد الصورة 5000 × 1: عرضها 5000 بكسل، والحد 4096 بكسلًا لكل جانب."* ]]'
   check "nothing was sent to be stored" test ! -e "$(appdir)/Approvals/stamp.png"
   sleep 1; screenshot "$run/approval.png"
   printf 'الهوية,التاريخ,الوقت,الحركة\n1234567890,2026-03-01,06:50,in\n1234567890,2026-03-01,13:30,out\n' >"$run/home/movements.csv"
@@ -992,6 +1025,8 @@ scenario_reports() {
   wait_until "$long" page_painted; sleep 0.5; screenshot "$run/preview.png"
   press_return "$(windows_named "$preview_title")"
   check "the screen shows the saved report's name" wait_until "$long" has_event pdf-saved
+  check "the answer stands in view beside the buttons, neither they nor the screen moved, and the pages are said of the PDF" eval \
+    '[[ "$(page_said pdf-saved | jq -c "[.unmoved, .inView, .answers]")" == "[true,true,[\"last-built\",\"pdf-status\"]]" ]]'
   local file pdf; file=$(page_said pdf-saved | jq -r .file); pdf="$(appdir)/Reports/$file"
   check "the PDF is in the reports folder" test -s "$pdf"
   local text; text=$(pdftotext "$pdf" - 2>/dev/null)
@@ -1012,6 +1047,8 @@ scenario_reports() {
     '[[ "$(page_said xlsx-saved | jq -r .)" == workbook-for-the-principal.xlsx ]]'
   local book; book="$(appdir)/Reports/workbook-for-the-principal.xlsx"
   check "the workbook is in the reports folder" test -s "$book"
+  check "its answer replaces the PDF's in view, nothing moved, and no pages are said of a workbook" wait_until "$long" eval \
+    '[[ "$(page_said xlsx-answer | jq -c "[.unmoved, .inView, .answers, .last]")" == "[true,true,[\"file-status\"],\"\"]" ]]'
   sleep 1; screenshot "$run/xlsx-saved.png"
   # Debian's own interpreter: python3-openpyxl is installed for it.
   check "it reads back with both names" eval "/usr/bin/python3 -c '
@@ -1136,8 +1173,8 @@ scenario_reports_layout() {
   xdotool windowfocus --sync "$(windows_named "$save_title")" key Escape
   check "the dialog has gone" wait_until "$long" no_window "$save_title"
   check "the summary was built last" wait_until "$long" has_event other-built
-  check "no retry stands while the screen shows the summary" eval '[[ "$(page_said other-built | jq .retry)" == false &&
-    "$(page_said other-built | jq -r .last)" == "آخر تقرير أُعدّ: ملخص الحضور اليومي — "* ]]'
+  check "no retry stands while the screen shows the summary, and no pages are said of its workbook" eval \
+    '[[ "$(page_said other-built | jq -c "[.retry, .last]")" == "[false,\"\"]" ]]'
   click_target kind-daily
   check "back on the roster, its retry stands" wait_until "$long" has_event retry-offered
   sleep 1; screenshot "$run/layout-retry-offered.png"
@@ -1145,6 +1182,43 @@ scenario_reports_layout() {
   check "the retry asks for one row a page: two pages" wait_until "$long" eval '[[ "$(page_said retried | jq -r .message)" == *"(2 صفحة)"* ]]'
   check "the retry is the roster that failed" eval '[[ "$(page_said retried | jq -r .last)" == "آخر تقرير أُعدّ: تقرير الحضور اليومي — "* ]]'
   check "no preview, nothing saved" eval 'no_window "$preview_title" && test -z "$(ls -A "$(appdir)/Reports")"'
+}
+
+# A day (today) whose permission has 120 intervals, given as the legacy state file: its roster row is taller
+# than any PDF page, so the PDF is refused, naming the person and the day; the workbook and the CSV have no
+# pages and are saved through the save dialog, the CSV with every interval.
+scenario_reports_unfit_row() {
+  mkdir -p "$(appdir)"
+  node --input-type=module -e "
+    const at = (m) => String(Math.floor(m / 60)).padStart(2, '0') + ':' + String(m % 60).padStart(2, '0');
+    const intervals = Array.from({ length: 120 }, (_, i) => ({ from: at(360 + 5 * i), to: at(362 + 5 * i) }));
+    const day = '$(date +%F)';
+    process.stdout.write(JSON.stringify({
+      settings: { school: 'مدرسة الاختبار', schedule: { assembly: '06:45', start: '07:00', end: '13:30' } },
+      employees: [{ id: 'e1', name: 'هدى بنت سالم', national: '3456789012', job: 'معلمة' },
+        { id: 'e2', name: 'مريم بنت أحمد', national: '4567890123', job: 'إدارية' }],
+      records: [{ employeeId: 'e1', date: day, status: 'permission', permission: { type: 'personal', intervals }, lateMinutes: 0, source: 'manual' },
+        { employeeId: 'e2', date: day, status: 'present', arrival: '06:40', departure: '13:30', lateMinutes: 0, source: 'manual' }],
+      sourceArchives: [] }));" > "$(appdir)/attendance.json"
+  start_app "$app" "js:window.__e2ePhase = 'unfit';" input.js reports.js
+  check "the page is ready with the day's data" wait_until "$long" has_event ready
+  calibrate || return
+  click_target nav-reports
+  click_target export-pdf
+  check "the PDF is refused, naming the person and the day of the row no page holds" wait_until "$long" eval \
+    '[[ "$(page_said pdf-refused | jq -r .)" == "صف هدى بنت سالم ليوم $(date +%d/%m/%Y) لا تتسع له صفحة التقرير حتى وحده؛ يُرجى تقصير نصوصه." ]]'
+  sleep 1; screenshot "$run/pdf-refused.png"
+  local format file
+  for format in xlsx csv; do
+    click_target "export-$format"
+    check "$format: the save dialog opens while the PDF's refusal shows" wait_until "$long" has_window "$save_title"
+    press_return "$(windows_named "$save_title")"
+    check "$format: the save ends on the page" wait_until "$long" has_event "saved-$format"
+    file=$(page_said "saved-$format" | jq -r .written)
+    check "$format: the file is saved and reads back" eval '[[ "$(page_said "saved-$format" | jq .saved)" == true ]] && reads_back "$file" "$format"'
+  done
+  sleep 1; screenshot "$run/files-saved.png"
+  check "the CSV's row holds every one of the 120 intervals" test "$(grep -F 'هدى بنت سالم' "$file" | grep -o '–' | wc -l)" -eq 120
 }
 
 # The office's month of web/test/reports/office.js given as the legacy state file: the monthly and the late
@@ -1317,7 +1391,7 @@ shell=(normal_start corrupt_database changed_font missing_logo iframe_messages f
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports)
 data=(second_start lock_unavailable planted_temporary legacy_bad_data restore_crafted page_status import_roads)
-reports=(reports reports_layout report_files export_save export_busy_close_discard export_layout export_readiness)
+reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do
   case $name in

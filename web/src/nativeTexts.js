@@ -32,6 +32,10 @@ export const LAYOUT_PAGE = 'صفحة ';
 export const LAYOUT_ROW = 'صف ';
 export const LAYOUT_COLUMN = 'خانة ';
 
+// The page notices that refuse an "openReport": the file cannot be opened, or is not among the reports.
+export const REPORT_NOT_OPENED = 'تعذّر فتح الملف؛ يمكنك فتحه من مدير الملفات.';
+export const REPORT_UNAVAILABLE = 'الملف غير متاح في مجلد هذا الوضع.';
+
 // The page notices that answer "backupNow" (a forced snapshot on the person's request).
 export const BACKUP_SAVED = 'حُفظت نسخة احتياطية من البيانات';
 export const BACKUP_FAILED = 'تعذّر إنشاء النسخة الاحتياطية';

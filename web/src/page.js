@@ -15,10 +15,10 @@ import { createPdfExport } from './roads/pdfExport.js';
 import { createFileExports } from './roads/fileExports.js';
 import { createBackups } from './roads/backups.js';
 import { appPaths, fileNote, folderNote } from './ui/openings.js';
+import { PLACE_NOTE_KEEP_MS, withNotice } from './ui/notices.js';
+import { REPORT_NOT_OPENED, REPORT_UNAVAILABLE } from './nativeTexts.js';
 
 export const NOTICE_KEEP_MS = 8000;
-// A note that names a place to open by hand stays long enough to be read and copied.
-const PLACE_NOTE_KEEP_MS = 30000;
 
 // Where a restore leaves word for the page that is read after it: the window's session storage outlives
 // the reload.
@@ -53,10 +53,12 @@ function createUi() {
     approvalAsked: {}, // key → 'store' | 'remove': the last request the page sent for it
     notices: [],
     exportedFiles: [], // newest first
+    latestExport: '', // the export whose answer changed last, which the reports screen shows: 'pdf' (or the engine check) or 'file'
     pdf: createPdfFlow(), // the PDF export under way or last ended
     screen: '', // the screen shown
     fileExport: null, // {name, phase: 'waiting' | 'managed' | 'saved' | 'too-large' | 'failed', message}
     wholeSaves: false, // the loaded state has keys the page cannot patch; it is saved whole
+    heldRows: new Map(), // the daily grid's rows held while their departure comes before their arrival (screens/attendance.js)
   };
 }
 
@@ -67,9 +69,17 @@ export function createApp({
   const app = { store: createStore(), loader: createLoader(), saver: null, ui: createUi(), listeners: new Set(), confirm, alert };
   const emit = (what) => { for (const l of app.listeners) l(what); };
   app.onChange = (listener) => { app.listeners.add(listener); return () => app.listeners.delete(listener); };
-  // keep: how long (ms) the notice stays; errors stay until closed.
-  app.notify = (message, level = 'info', { keep = NOTICE_KEEP_MS } = {}) => {
-    app.ui.notices = [...app.ui.notices.slice(-4), { message, level, at: Date.now(), keep }];
+  // keep: how long (ms) the notice stays; errors stay until closed. key: what the notice is about (the last
+  // export, a file), so that a later notice about it replaces this one (ui/notices.js).
+  app.notify = (message, level = 'info', { keep = NOTICE_KEEP_MS, key = '' } = {}) => {
+    app.ui.notices = withNotice(app.ui.notices, { message, level, at: Date.now(), keep, key });
+    emit('notices');
+  };
+  // Takes away the notice about `key`, once what it said is no longer so.
+  app.dismiss = (key) => {
+    const kept = app.ui.notices.filter((n) => n.key !== key);
+    if (kept.length === app.ui.notices.length) return;
+    app.ui.notices = kept;
     emit('notices');
   };
   const page = { app, emit, notify: app.notify };
@@ -83,13 +93,18 @@ export function createApp({
   const files = createFileExports(page);
   const backups = createBackups(page, loading);
 
+  // The file last asked to be opened or shown: the native side's refusal of such a request names none.
+  let fileAsked = '';
+
   // "receiveNativePDFStatus" carries the export notices and the plain page notices alike.
   function notice(p) {
     loading.notice(p);
     if (isExportNotice(p)) return pdf.notice(p);
     backups.notice(p);
     if (files.notice(p)) return;
-    if (typeof p.message === 'string' && p.message) app.notify(p.message, p.level || 'info');
+    if (typeof p.message !== 'string' || !p.message) return;
+    const aboutFile = p.message === REPORT_NOT_OPENED || p.message === REPORT_UNAVAILABLE;
+    app.notify(p.message, p.level || 'info', aboutFile && fileAsked ? { key: 'file:' + fileAsked } : {});
   }
 
   app.handlers = {
@@ -101,7 +116,9 @@ export function createApp({
     if (OPENERS[kind]()) app.notify(folderNote(kind, appPaths(app.ui.backupStatus)), 'info', { keep: PLACE_NOTE_KEEP_MS });
   }
   function openFile(name, action) {
-    if (bridge.openReport(name, action)) app.notify(fileNote(name, action, appPaths(app.ui.backupStatus)), 'info', { keep: PLACE_NOTE_KEEP_MS });
+    if (!bridge.openReport(name, action)) return;
+    fileAsked = name;
+    app.notify(fileNote(name, action, appPaths(app.ui.backupStatus)), 'info', { keep: PLACE_NOTE_KEEP_MS, key: 'file:' + name });
   }
 
   Object.assign(app, {
@@ -113,6 +130,7 @@ export function createApp({
     exportPdf: pdf.exportPdf,
     checkPdfReadiness: pdf.checkPdfReadiness,
     exportReportFile: files.exportReportFile,
+    exportCopy: files.exportCopy,
     refreshReports: files.refreshReports,
     verifyBackup: backups.verifyBackup,
     backupNow: backups.backupNow,

@@ -4,7 +4,7 @@ import { monthName, monthsOf, periodSubtitle } from './calendar.js';
 import { ANALYTICS_TABLE, PERIOD_TABLE } from './headers.js';
 import { BODY_SIZE, ReportError, chunk, tableWidth } from './layout.js';
 import { LIMITS } from './limits.js';
-import { countOf, countedPermissionKind, isAbsence, isAttendedDay, recordedDays, workdays } from '../state/figures.js';
+import { countOf, countedPermissionKind, isAbsence, isAttendedDay, recordedDays } from '../state/figures.js';
 import { assemble, card, oneLine, percent, requirePeriod, table } from './report.js';
 
 const ORIENTATION = 'landscape';
@@ -59,10 +59,10 @@ export function buildAnalytics(data, choice = {}, options = {}) {
   const subtitle = person ? `${person.name ?? ''} • ${periodSubtitle(from, to)}` : periodSubtitle(from, to);
   if (items.length === 0) throw new ReportError('input', 'لا توجد بيانات للمقارنة في الفترة المختارة.');
   const sum = (k) => items.reduce((s, i) => s + i[k], 0);
-  // Every rate divides by the recorded days that the first card and the table's column print; the school
-  // days they fall on are named in that card's note.
+  // Every rate divides by the recorded days that the first card and the table's column print; that card's
+  // note names the school's work days of the period, whoever the comparison shows.
   const cards = [
-    card(RECORDED, sum('recorded'), `أيام العمل: ${workdays(items.flatMap((i) => i.records))}`, 'blue'),
+    card(RECORDED, sum('recorded'), `أيام العمل: ${data.workdays(from, to)}`, 'blue'),
     card('الحضور', sum('present'), percent(sum('present'), sum('recorded')), 'green'),
     card('الغياب', sum('absent'), percent(sum('absent'), sum('recorded')), 'red'),
     card('الاستئذان الشخصي', sum('permission'), percent(sum('permission'), sum('recorded')), 'gold'),

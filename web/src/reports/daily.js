@@ -83,6 +83,11 @@ function printedRow(row, widths, wrapped) {
   return row.map((cell, c) => (wrapped.includes(c) ? breakLongWords(cell, BODY_SIZE, widths[c] - 5) : cell));
 }
 
+// Names the day's row of a person, for the refusal of a row that no page holds: the person and the day.
+function rowNamer(facts, day) {
+  return (index) => `${facts.staff[index]?.employee.name ?? ''} ليوم ${displayDay(day)}`;
+}
+
 function subtitleOf(day) {
   return `${weekday(day)} ${displayDay(day)}`;
 }
@@ -104,10 +109,14 @@ export function buildDaily(data, choice, options = {}) {
     statusText(record, lateDay),
   ]);
   const printed = rows.map((row) => printedRow(row, widths, [1, 3]));
-  const pages = closingCardPages('daily', ORIENTATION, DAY_ROSTER, printed, dayCards(facts, 4), {
-    cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage, caption: facts.caption,
-  });
-  for (const entries of chunk(facts.lateList, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
+  const pages = () => {
+    const laid = closingCardPages('daily', ORIENTATION, DAY_ROSTER, printed, dayCards(facts, 4), {
+      cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage, caption: facts.caption,
+      rowName: rowNamer(facts, day),
+    });
+    for (const entries of chunk(facts.lateList, LIMITS.lateEntries)) laid.push({ lateEntries: entries });
+    return laid;
+  };
   return assemble({
     kind: 'daily', title: 'تقرير الحضور اليومي', subtitle: subtitleOf(day), orientation: ORIENTATION,
     from: day, to: day, data, pages, tables: [table('الحضور اليومي', DAY_ROSTER, rows)],
@@ -143,8 +152,9 @@ export function buildDailySummary(data, choice, options = {}) {
     pdfRows.push([...printed, cell.text]);
     return [...row, note || DASH];
   });
-  const pages = closingCardPages('daily-summary', ORIENTATION, STAFF_SUMMARY, pdfRows, dayCards(facts, 6), {
+  const pages = () => closingCardPages('daily-summary', ORIENTATION, STAFF_SUMMARY, pdfRows, dayCards(facts, 6), {
     cost: (row) => measuredRowHeight(row.map(String), widths), rowsPerPage: options.rowsPerPage, caption: facts.caption,
+    rowName: rowNamer(facts, day),
   });
   const report = assemble({
     kind: 'daily-summary', title: 'ملخص الحضور اليومي', subtitle: subtitleOf(day), orientation: ORIENTATION,
@@ -174,10 +184,13 @@ export function buildDailyCombined(data, choice, options = {}) {
   const together = late.length <= LIMITS.lateEntries &&
     pageCapacity('daily-combined', ORIENTATION,
       { cards: cards.length, lateEntries: late.length, sectionTitle: Boolean(facts.caption) }).rows >= 1;
-  const pages = closingCardPages('daily-combined', ORIENTATION, REGISTER, rows, cards, {
-    rowsPerPage: options.rowsPerPage, lateEntries: together ? late : [], caption: facts.caption,
-  });
-  if (!together) for (const entries of chunk(late, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
+  const pages = () => {
+    const laid = closingCardPages('daily-combined', ORIENTATION, REGISTER, rows, cards, {
+      rowsPerPage: options.rowsPerPage, lateEntries: together ? late : [], caption: facts.caption, rowName: rowNamer(facts, day),
+    });
+    if (!together) for (const entries of chunk(late, LIMITS.lateEntries)) laid.push({ lateEntries: entries });
+    return laid;
+  };
   return assemble({
     kind: 'daily-combined', title: 'التقرير اليومي الموحد', subtitle: periodSubtitle(day, day),
     orientation: ORIENTATION, from: day, to: day, data, pages,

@@ -71,7 +71,8 @@ export function buildIndividual(data, choice, options = {}) {
   const records = data.recordsIn(employee.id, from, to);
   const t = totals(data, records);
   const cards = [
-    card('أيام الحضور', t.attended, 'من ' + counted(records.length, 'day', { oblique: true }), 'green'),
+    // Of the person's recorded days, never to be read as the school's work days ("أيام العمل").
+    card('أيام الحضور', t.attended, 'من ' + counted(records.length, 'recordedDay', { oblique: true }), 'green'),
     card('التأخير', t.lateDays, clock(t.lateMinutes), 'purple'),
     card('الغياب', t.absent, nounFor(t.absent, 'day'), 'red'),
     card('الاستئذان', t.permissions, clock(t.permissionMinutes), 'gold'),

@@ -1,5 +1,6 @@
-// The report builders by kind. buildReport(kind, state, choice, options) gives { request, tables } or
-// throws a ReportError whose message can be shown to the person as it is.
+// The report builders by kind. buildReport(kind, state, choice, options) gives { request, tables } (with
+// `pdfRefusal` when the PDF cannot be laid out: pdfRequest) or throws a ReportError whose message can be
+// shown to the person as it is.
 import { buildAnalytics } from './analytics.js';
 import { buildDaily, buildDailyCombined, buildDailySummary } from './daily.js';
 import { buildEmployeeEvents, buildIndividual } from './employee.js';
@@ -39,4 +40,4 @@ export function buildReport(kind, state, choice, options = {}) {
 
 export { ReportData, ReportError };
 export { LIMITS, requestProblem, pageProblem } from './limits.js';
-export { nativeDocumentBody, fewerRowsPerPage, DATASET } from './report.js';
+export { nativeDocumentBody, fewerRowsPerPage, pdfRequest, DATASET } from './report.js';

@@ -106,7 +106,9 @@ export function measuredRowHeight(row, columnWidths, clockColumn = -1) {
 // Splits rows into pages. `capacity` is the capacity of a page without the closing cards; `lastCapacity`
 // that of the page that carries them (the last one). `cost(row)` is the row's height for the measured,
 // fill and fit modes. `rowsPerPage` lowers the row count of every page (the page's "fewer rows" retry).
-export function paginate(rows, { capacity, lastCapacity = capacity, cost = () => MIN_ROW, rowsPerPage }) {
+// `rowName(index)` names the row of rows[index] (its person and day) in the refusal of a row that no page
+// holds even alone.
+export function paginate(rows, { capacity, lastCapacity = capacity, cost = () => MIN_ROW, rowsPerPage, rowName = () => '' }) {
   const cap = (c) => ({ rows: Math.min(c.rows, rowsPerPage > 0 ? Math.floor(rowsPerPage) : Infinity), points: c.points });
   const normal = cap(capacity);
   const last = cap(lastCapacity);
@@ -114,10 +116,11 @@ export function paginate(rows, { capacity, lastCapacity = capacity, cost = () =>
   const fits = (list, c) => list.length <= c.rows && list.reduce((s, r) => s + cost(r), 0) <= c.points + 1e-6;
   const pages = [];
   let current = [];
-  for (const row of rows) {
+  for (const [index, row] of rows.entries()) {
     // A row too tall for the closing page goes before it; the closing cards then stand on a page of their own.
     if (!Number.isFinite(cost(row)) || !fits([row], normal)) {
-      throw new ReportError('layout', 'صف لا تتسع له صفحة التقرير حتى وحده؛ يُرجى تقصير نصوصه.');
+      const name = rowName(index);
+      throw new ReportError('layout', `صف ${name ? name + ' ' : ''}لا تتسع له صفحة التقرير حتى وحده؛ يُرجى تقصير نصوصه.`);
     }
     if (current.length > 0 && !fits([...current, row], normal)) {
       pages.push(current);
@@ -143,7 +146,8 @@ export function chunk(list, size) {
 }
 
 // A report that cannot be built as asked; `code` is "layout" (does not fit) or "pages" (over 700 pages)
-// or "input" (the choice does not name what the report needs).
+// or "input" (the choice does not name what the report needs). "layout" and "pages" refuse the PDF alone
+// (assemble): the XLSX and CSV files have no pages.
 export class ReportError extends Error {
   constructor(code, message) {
     super(message);

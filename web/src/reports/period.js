@@ -7,7 +7,7 @@ import { DASH, LEAVE_LABELS, timeOr } from './records.js';
 import { assemble, card, closingCardPages, oneLine, plainTablePages, requirePeriod, table } from './report.js';
 import {
   countOf, countedPermissionKind, isAbsence, isApprovedRemoteDay, isAttendedDay, isAwaitingRemoteDay, isLeaveDay,
-  isRemoteDay, permissionMinutes, uncountedPermissions, workdays,
+  isRemoteDay, permissionMinutes, uncountedPermissions,
 } from '../state/figures.js';
 import { nounFor } from '../state/counts.js';
 import { labelFrom, permissionLabel } from '../state/labels.js';
@@ -50,8 +50,9 @@ export function buildMonthly(data, choice, options = {}) {
     ];
   });
   const all = people.flatMap((p) => p.records);
+  const schoolDays = data.workdays(from, to);
   const cards = [
-    card('أيام العمل', workdays(all), nounFor(workdays(all), 'day'), 'blue'),
+    card('أيام العمل', schoolDays, nounFor(schoolDays, 'day'), 'blue'),
     card('الحضور الفعلي', countOf(all, isAttendedDay), nounFor(countOf(all, isAttendedDay), 'attendanceDay'), 'green'),
     card('أيام الغياب', countOf(all, isAbsence), 'مجموع الغياب', 'red'),
     card('مدة التأخير', clock(all.reduce((s, r) => s + data.late(r), 0)), 'ساعة : دقيقة', 'purple'),

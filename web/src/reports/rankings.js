@@ -3,7 +3,7 @@
 import { clock, periodSubtitle } from './calendar.js';
 import { PAGE_SIZE } from './layout.js';
 import { LIMITS } from './limits.js';
-import { countOf, countedPermissionKind, isAbsence, recordedDays, workdays } from '../state/figures.js';
+import { countOf, countedPermissionKind, isAbsence, recordedDays } from '../state/figures.js';
 import { assemble, percent, requirePeriod, table } from './report.js';
 import { estimateWidth, fitWords } from './text.js';
 
@@ -46,8 +46,7 @@ function quantityCell(text) {
   return /^\d+$/.test(text) ? Number(text) : text;
 }
 
-// Each person's figures of the period, and the school's work days: the days on which anything was
-// recorded for anyone (as the monthly report's card counts them). A person's own recorded days are the base
+// Each person's figures of the period, and the school's work days (ReportData.workdays). A person's own recorded days are the base
 // of their ratios; the panels' column, which the renderer captions "أيام العمل", shows them as a part of the
 // school's work days ("4 من 5"), so that every ratio can be worked out from its row.
 function facts(data, from, to) {
@@ -60,7 +59,7 @@ function facts(data, from, to) {
     lateMinutes: records.reduce((s, r) => s + data.late(r), 0),
     personal: countOf(records, (r) => countedPermissionKind(r) === 'personal'),
   })).filter((f) => f.recorded > 0);
-  return { people, schoolDays: workdays(staff.flatMap((p) => p.records)) };
+  return { people, schoolDays: data.workdays(from, to) };
 }
 
 export function buildRankings(data, choice, options = {}) {

@@ -2,7 +2,7 @@
 // day, the day's schedule, and the Arabic labels of the record fields.
 import { isTime, scheduleFor } from '../state/attendance.js';
 import { isDay } from './calendar.js';
-import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf, uncountedPermissions } from '../state/figures.js';
+import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf, uncountedPermissions, workdays } from '../state/figures.js';
 import { LEAVE_LABELS, PERMISSION_LABELS, labelFrom, permissionLabel } from '../state/labels.js';
 
 export { LEAVE_LABELS, PERMISSION_LABELS };
@@ -61,6 +61,12 @@ export class ReportData {
     return this.employees.filter((e) => e.active !== false || this.recordsIn(e.id, from, to).length > 0);
   }
 
+  // The school's work days of the period, "أيام العمل" wherever a report prints them: the days on which
+  // anything was recorded for anyone of the staff, whichever people the report shows.
+  workdays(from, to) {
+    return workdays(this.staffFor(from, to).flatMap((e) => this.recordsIn(e.id, from, to)));
+  }
+
   // The day's schedule: its own, else the default of the settings.
   schedule(day) {
     const own = this.dailySchedules[day];
@@ -108,9 +114,11 @@ export function uncountedLine(records) {
   return `استئذان من نوع لا تحتسبه التقارير (${list}) لا يدخل في عدد الاستئذان`;
 }
 
+// The permission's kind as every row prints it: its own name, or "غير محدد" for a stored type this system
+// does not know, as the grid and the counters name it.
 export function permissionType(record) {
   const p = permissionOf(record);
-  return p ? permissionLabel(p.type, 'استئذان') : DASH;
+  return p ? permissionLabel(p.type) : DASH;
 }
 
 // The status as a person reads it: a late day (`lateDay`, by the figures' definition) shows as تأخير even

@@ -35,18 +35,19 @@ function pageHead(rows, identity, caption) {
 }
 
 // Table pages, `capacity` rows at most each, under the page head of pageHead.
-export function plainTablePages(kind, orientation, headerSet, rows, { rowsPerPage, identity, caption, extra = {} } = {}) {
+export function plainTablePages(kind, orientation, headerSet, rows, { rowsPerPage, identity, caption, extra = {}, rowName } = {}) {
   const band = pageHead(rows, identity, caption);
   const room = { identity: Boolean(identity), sectionTitle: Boolean(band.sectionTitle) };
-  return paginate(rows, { capacity: pageCapacity(kind, orientation, room), rowsPerPage })
+  return paginate(rows, { capacity: pageCapacity(kind, orientation, room), rowsPerPage, rowName })
     .map((pageRows) => tablePage(headerSet, pageRows, { ...band, ...extra }));
 }
 
 // Table pages of a kind whose summary cards (and, where given, late entries) close its last page; the
 // identity band and the caption line, when given, head every page. When the last rows leave no room for the
 // cards, the cards stand on a page of their own, which prints no table header over no rows.
+// `rowName(index)` names a row that no page holds (paginate).
 export function closingCardPages(kind, orientation, headerSet, rows, cards,
-  { cost, rowsPerPage, identity, caption, lateEntries = [] } = {}) {
+  { cost, rowsPerPage, identity, caption, lateEntries = [], rowName } = {}) {
   const band = pageHead(rows, identity, caption);
   const room = { identity: Boolean(identity), sectionTitle: Boolean(band.sectionTitle) };
   const closing = { ...band };
@@ -57,6 +58,7 @@ export function closingCardPages(kind, orientation, headerSet, rows, cards,
     lastCapacity: pageCapacity(kind, orientation, { ...room, cards: cards.length, lateEntries: lateEntries.length }),
     cost,
     rowsPerPage,
+    rowName,
   }).map((pageRows, i, all) => {
     if (i < all.length - 1) return tablePage(headerSet, pageRows, band);
     return pageRows.length === 0 && rows.length > 0 ? { headers: [], rows: [], ...closing } : tablePage(headerSet, pageRows, closing);
@@ -73,11 +75,12 @@ export function oneLine(text, size, width) {
   return estimateWidth(value, size) <= width ? value : fitWords(value, size, width);
 }
 
+// The built report: { request, tables }. `pages` is the request's pages or a function that lays them out.
+// A report whose PDF cannot be laid out (a row that no page holds, more than 700 pages) still has its
+// tables, for the XLSX and CSV files, which have no pages: it comes as { request, tables, pdfRefusal }, the
+// request without pages (its title and period name the files) and the ReportError that refuses the PDF.
 export function assemble({ kind, title, subtitle, orientation, from = '', to = '', data, pages, tables }) {
-  if (pages.length > LIMITS.pages) {
-    throw new ReportError('pages', `يتجاوز التقرير ${counted(LIMITS.pages, 'page')} (${pages.length})؛ يُرجى اختيار فترة أقصر.`);
-  }
-  const request = {
+  const head = {
     title: cutGraphemes(title, LIMITS.titleChars),
     subtitle: cutGraphemes(subtitle, LIMITS.subtitleChars),
     orientation,
@@ -85,11 +88,29 @@ export function assemble({ kind, title, subtitle, orientation, from = '', to = '
     periodStart: from,
     periodEnd: to,
     ...data.names(),
-    pages,
   };
+  let laid;
+  try {
+    laid = typeof pages === 'function' ? pages() : pages;
+    if (laid.length > LIMITS.pages) {
+      throw new ReportError('pages', `يتجاوز التقرير ${counted(LIMITS.pages, 'page')} (${laid.length})؛ يُرجى اختيار فترة أقصر.`);
+    }
+  } catch (error) {
+    if (error instanceof ReportError && (error.code === 'layout' || error.code === 'pages')) {
+      return { request: { ...head, pages: [] }, tables, pdfRefusal: error };
+    }
+    throw error;
+  }
+  const request = { ...head, pages: laid };
   const problem = requestProblem(request);
   if (problem) throw new Error(`report builder made a request the model refuses: ${problem}`);
   return { request, tables };
+}
+
+// The request for the PDF of a built report; throws the ReportError that refuses its PDF, if any.
+export function pdfRequest(report) {
+  if (report.pdfRefusal) throw report.pdfRefusal;
+  return report.request;
 }
 
 // The body of the "nativeDocument" message: the request plus the keys that route the export.

@@ -12,9 +12,20 @@ import { fileNoticeKind, newestFirst, newlySaved } from '../reports/exportFlow.j
 import { nativeExportBody } from '../reports/files.js';
 import { EXPORT_BASE64_LIMIT } from '../state/encode.js';
 import { FILE_TOO_LARGE } from '../nativeTexts.js';
+import { EXPORT_NOTICE, PLACE_NOTE_KEEP_MS } from '../ui/notices.js';
+import { isolate } from '../ui/openings.js';
 
-export function createFileExports({ app, emit }) {
+export function createFileExports({ app, emit, notify }) {
   let before = null; // the exported files when the save panel opened; null until that list arrived
+  // What the open save panel saves: a report's table ("report") or the JSON copy of all the data ("copy").
+  let saving = '';
+
+  // The notice that ends an export where no screen shows it: in place of the last export's, naming the file
+  // that was written.
+  function told(p, written) {
+    notify(written ? `${p.message} الملف المحفوظ: ${isolate(written)}` : p.message, p.level || 'info',
+      { key: EXPORT_NOTICE, keep: written ? PLACE_NOTE_KEEP_MS : undefined });
+  }
 
   return {
     // Gives the reason when the file cannot be handed over, else ''.
@@ -22,24 +33,39 @@ export function createFileExports({ app, emit }) {
       const body = nativeExportBody(report, format);
       if (body.base64.length > EXPORT_BASE64_LIMIT) return FILE_TOO_LARGE;
       before = null;
+      saving = 'report';
       bridge.listReports(); // answered before the panel opens: the native side takes messages in order
       bridge.exportFile(body.name, body.base64);
       app.ui.fileExport = { name: body.name, phase: 'waiting', message: '', savedName: '', written: '' };
+      app.ui.latestExport = 'file';
       emit('fileExport');
       return '';
     },
+    // The JSON copy of all the data, through the save panel; its end is told as a notice.
+    exportCopy: (name, base64) => {
+      saving = 'copy';
+      bridge.exportFile(name, base64);
+    },
     refreshReports: () => bridge.listReports(),
-    // A plain page notice: gives true when it ended a file export and the reports screen shows it itself.
+    // A plain page notice: gives true when it ended a file export (told on the reports screen, or as a notice).
     notice: (p) => {
       const fileKind = fileNoticeKind(p);
       if (!fileKind) return false;
-      const x = app.ui.fileExport || { name: '', savedName: '' };
       const written = typeof p.filename === 'string' ? p.filename : '';
+      if (saving === 'copy') {
+        saving = '';
+        told(p, written);
+        return true;
+      }
+      saving = '';
+      const x = app.ui.fileExport || { name: '', savedName: '' };
       app.ui.fileExport = { ...x, phase: fileKind, message: p.message, written };
+      app.ui.latestExport = 'file';
       before = null;
       if (fileKind === 'managed') bridge.listReports();
       emit('fileExport');
-      return app.ui.screen === 'reports';
+      if (app.ui.screen !== 'reports') told(p, written);
+      return true;
     },
     handlers: {
       exportedFiles: (p) => {

@@ -1,11 +1,17 @@
 // الحضور اليومي: one row per employee for the chosen day. Each edit is stored at once (one record) and only
 // its row is redrawn, so typing through the grid stays immediate. A row whose departure comes before its
-// arrival is held on this screen instead, saying so beneath it, and stored once its times agree (rowEdit).
+// arrival is held instead, saying beneath it what of it is stored and what is not, and stored once its times
+// agree (rowEdit). Held rows are kept in `app.ui.heldRows` while the page is open: another day or screen and
+// back, the row is as it was left, held, with its reason.
 
 import { h, add, clear, fill, field, longText, ltr, richText, select } from '../ui/dom.js';
-import { formatIntervals, newRecord, normalizeTime, rowEdit, scheduleError, scheduleFor, timesRefusal } from '../state/attendance.js';
+import {
+  departureBeforeArrival, formatIntervals, isTime, newRecord, normalizeTime, rowEdit, scheduleError, scheduleFor,
+} from '../state/attendance.js';
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
-import { COUNTED_PERMISSION_TYPES, recordKey } from '../state/model.js';
+import { COUNTED_PERMISSION_TYPES, recordKey, sameValue } from '../state/model.js';
+import { counted } from '../state/counts.js';
+import { labelFrom } from '../state/labels.js';
 import {
   countOf, isAbsence, isAttendedDay, isCountedPermission, isLateDay, isLeaveDay, isRemoteDay, lateMinutesOf, lateMinutesUnknown,
   uncountedPermissions,
@@ -38,6 +44,43 @@ export function dayCounters(records, schedule) {
   return [...counted, ...uncountedPermissions(records).map(([kind, n]) => [uncountedPermissionLabel(kind), n])];
 }
 
+const isolated = (time) => '\u2066' + time + '\u2069';
+const TIME_NAMES = { arrival: 'الحضور', departure: 'الانصراف' };
+
+// What the person typed into a held row that is not stored: the fields where it differs from the stored record.
+function unstored(held, stored) {
+  const parts = [];
+  for (const key of ['arrival', 'departure']) {
+    if (held[key] !== stored[key]) parts.push(held[key] ? `${TIME_NAMES[key]} ${isolated(held[key])}` : `حذف ${TIME_NAMES[key]}`);
+  }
+  if (held.status !== stored.status) parts.push(`الحالة «${labelFrom(STATUS_LABELS, held.status, '')}»`);
+  if (['permission', 'leaveType', 'remote'].some((key) => !sameValue(held[key], stored[key]))) parts.push('التفاصيل');
+  if ((held.note || '') !== (stored.note || '')) parts.push('الملاحظة');
+  return parts;
+}
+
+// The stored record as the figures count it: its status, its times and its late minutes.
+function storedParts(stored, schedule) {
+  const times = ['arrival', 'departure'].filter((key) => isTime(stored[key])).map((key) => `${TIME_NAMES[key]} ${isolated(stored[key])}`);
+  const late = lateMinutesOf(stored, schedule);
+  return [`«${labelFrom(STATUS_LABELS, stored.status, stored.status)}»${times.length ? '' : ' بلا وقت'}`, ...times,
+    ...(late > 0 ? [`تأخير ${counted(late, 'minute')}`] : [])];
+}
+
+// The reason beneath a row whose departure comes before its arrival, with both times in left-to-right
+// isolates, and what of the row is stored and what is not: `row` holds the stored record (or null) and the
+// record the row is held at (or null), as rowEdit takes them. '' for a row whose times agree.
+export function heldRowNote({ stored, held }, schedule) {
+  const times = departureBeforeArrival(held || stored);
+  if (!times) return '';
+  const lead = `الانصراف ${isolated(times.departure)} قبل الحضور ${isolated(times.arrival)} في هذا الصف`;
+  if (!stored) return `${lead}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`;
+  const typed = held ? unstored(held, stored) : [];
+  if (!typed.length) return `${lead} كما هو محفوظ، فلا يُحفظ تعديل عليه حتى يُصحَّح أحد الوقتين.`;
+  return `${lead}، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: ${typed.join('، ')}. ` +
+    `المحفوظ: ${storedParts(stored, schedule).join('، ')}.`;
+}
+
 // What "mark all present" did: the empty rows it filled and the rows with a record that it left as they were.
 export function markAllNote(filled, kept) {
   return `تحضير الجميع: سُجّل «حاضر» في الصفوف الفارغة: ${filled}، وبقيت الصفوف المسجّلة من قبل كما هي: ${kept}.`;
@@ -66,8 +109,9 @@ const GRID_CHANGES = new Set(['employees', 'records', 'dailySchedules', 'all']);
 export function mount(root, app) {
   let date = app.ui.attendanceDate || today();
   let ownEdit = false;
-  // Rows held while their departure comes before their arrival: record key → the record as typed.
-  const held = new Map();
+  // Rows held while their departure comes before their arrival: record key → the record as typed. Kept in
+  // the page's own state, so that a row held on another day or before another screen is still held there.
+  const held = app.ui.heldRows;
   const dateBox = h('span', { class: 'date-box' });
   const markNote = h('span', { class: 'mark-note', id: 'mark-all-note', role: 'status' });
   const head = h('div', { class: 'toolbar' },
@@ -180,8 +224,9 @@ export function mount(root, app) {
     let reasonRow = null;
     const redraw = () => {
       const typed = held.get(recordKey(employee.id, date));
-      const record = typed || recordOf(app.store, employee.id, date);
-      const refusal = timesRefusal(record);
+      const stored = recordOf(app.store, employee.id, date);
+      const record = typed || stored;
+      const refusal = heldRowNote({ stored, held: typed || null }, scheduleFor(app.store.state, date));
       const onEdit = (fieldName, value, input) => edit(employee, fieldName, value, input, redraw);
       fill(tr, 
         h('td', { class: 'num' }, ltr(String(index + 1))),
@@ -213,8 +258,9 @@ export function mount(root, app) {
       if (outcome.held) held.set(key, outcome.held); else held.delete(key);
       if (outcome.remove) store([], [key]);
       else if (outcome.put) store([outcome.put]);
-      // Said once as the row is held; while it stays held its reason beneath it is kept up to date.
-      if (outcome.held && !row.held) app.notify(timesRefusal(outcome.held), 'warn');
+      // Told as a notice too, which each edit of the held row brings up to date and its mending takes away.
+      if (outcome.held) app.notify(heldRowNote({ stored: row.stored, held: outcome.held }, scheduleFor(app.store.state, date)), 'warn', { key: 'held:' + key });
+      else if (row.held) app.dismiss('held:' + key);
     } catch (error) {
       input.classList.add('invalid');
       input.title = error.message;

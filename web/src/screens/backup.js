@@ -3,7 +3,6 @@
 
 import { h, add, fill, field, fileName, ltr, reveal, select } from '../ui/dom.js';
 import { monthName } from '../reports/calendar.js';
-import * as bridge from '../bridge.js';
 import { EXPORT_BASE64_LIMIT, textToBase64 } from '../state/encode.js';
 import { bytes, localTime, today } from '../ui/format.js';
 import { monthRecordKeys } from '../state/store.js';
@@ -92,7 +91,7 @@ export function mount(root, app) {
   function exportJson() {
     const base64 = textToBase64(JSON.stringify(app.store.state));
     if (base64.length > EXPORT_BASE64_LIMIT) { app.alert('حجم النسخة أكبر مما يقبله الحفظ.'); return; }
-    bridge.exportFile('نسخة-احتياطية-' + today() + '.json', base64);
+    app.exportCopy('نسخة-احتياطية-' + today() + '.json', base64);
   }
 
   // The months that hold records, newest first, with their counts; this month is offered first when it has any.

@@ -2,11 +2,11 @@
 // native engine, with its preview) or as an XLSX or CSV file. Building runs in a step of its own after the
 // busy indicator is drawn, so the page answers while a long period is computed.
 
-import { h, add, fill, field, fileName, ltr, reveal, select } from '../ui/dom.js';
+import { h, add, fill, field, fileName, ltr, select } from '../ui/dom.js';
 import { KINDS, KIND_GROUPS, MONTH_KINDS, choiceOf, defaultForm, formShown } from '../reports/choices.js';
 import { isDay, monthDays } from '../reports/calendar.js';
 import { dayField, monthField } from '../ui/dayField.js';
-import { buildReport } from '../reports/index.js';
+import { buildReport, pdfRequest } from '../reports/index.js';
 import { isBusy, retryOffer } from '../reports/exportFlow.js';
 import { today } from '../ui/format.js';
 import { counted } from '../state/counts.js';
@@ -39,8 +39,7 @@ export function mount(root, app) {
   const form = app.ui.reportForm || (app.ui.reportForm = defaultForm(today()));
   let building = ''; // the format being built: pdf | xlsx | csv
   let buildError = '';
-  let last = null; // {pages, title, rowsPerPage} of the last built report, in any format
-  let answerKey = null; // the answers shown under the buttons, to tell a new one (null: none drawn yet)
+  let last = null; // {pages, title, rowsPerPage} of the last report built as a PDF
 
   const kindsBox = h('div', { class: 'card', id: 'report-kinds' });
   const choiceBox = h('div', { class: 'card', id: 'report-choice' });
@@ -162,8 +161,15 @@ export function mount(root, app) {
     afterPaint(() => {
       try {
         const report = buildReport(asked.kind, app.store.state, asked.choice, { rowsPerPage });
-        if (format === 'pdf' && report.cuts?.length && !app.confirm(cutNotice(report.cuts))) return;
-        last = { pages: report.request.pages.length, title: report.request.title, rowsPerPage };
+        // Only the PDF has pages: what they cannot hold refuses it alone, and the files are made all the same.
+        // The pages of the last report built are said of a PDF alone: a file has none.
+        if (format === 'pdf') {
+          const request = pdfRequest(report);
+          if (report.cuts?.length && !app.confirm(cutNotice(report.cuts))) return;
+          last = { pages: request.pages.length, title: request.title, rowsPerPage };
+        } else {
+          last = null;
+        }
         const problem = then(report, asked);
         if (problem) buildError = problem;
       } catch (error) {
@@ -201,6 +207,11 @@ export function mount(root, app) {
     build(format, (report) => app.exportReportFile(report, format));
   }
 
+  function retryButton(offer) {
+    return h('button', { class: 'primary', id: 'retry-fewer-rows', onclick: retryFewerRows },
+      'إعادة المحاولة: ', counted(offer.rowsPerPage, 'row', { number: ltr }), ' في الصفحة');
+  }
+
   function statusOfPdf() {
     const f = app.ui.pdf;
     if (f.phase === 'idle' && !f.message) return null;
@@ -218,11 +229,7 @@ export function mount(root, app) {
         l.column ? ['الخانة ', ltr(String(l.column))] : null].filter(Boolean);
       if (parts.length) box.append(h('div', { class: 'status-line', id: 'layout-location' }, h('span', {}, 'موضع المشكلة: ', parts.map((p, i) => [i ? '، ' : '', p]))));
       const offer = retryOffer(f, shownChoice());
-      if (offer) {
-        box.append(h('div', { class: 'status-line' }, h('button', { class: 'primary', id: 'retry-fewer-rows',
-          onclick: retryFewerRows },
-        'إعادة المحاولة: ', counted(offer.rowsPerPage, 'row', { number: ltr }), ' في الصفحة')));
-      }
+      if (offer) box.append(h('div', { class: 'status-line' }, retryButton(offer)));
     }
     return box;
   }
@@ -239,34 +246,42 @@ export function mount(root, app) {
       x.phase === 'managed' && x.savedName ? h('div', { class: 'status-line', id: 'file-saved-name' }, h('span', {}, 'اسمه في ملفاتي المصدّرة: ', fileName(x.savedName))) : null);
   }
 
-  function drawExport() {
-    const busyPdf = isBusy(app.ui.pdf);
-    fill(exportBox, h('h3', {}, 'إنشاء التقرير'));
-    add(exportBox, h('div', { class: 'actions export-actions' },
-      h('button', { class: 'primary', id: 'export-pdf', disabled: Boolean(building) || busyPdf, onclick: () => exportPdf() }, 'PDF مع المعاينة'),
-      h('button', { id: 'export-xlsx', disabled: Boolean(building), onclick: () => exportFile('xlsx') }, 'ملف ', ltr('Excel (XLSX)')),
-      h('button', { id: 'export-csv', disabled: Boolean(building), onclick: () => exportFile('csv') }, 'ملف CSV'),
-      h('span', { class: 'spacer' }),
-      h('button', { id: 'pdf-readiness', disabled: busyPdf, onclick: () => app.checkPdfReadiness(), title: 'يتحقق من أن محرك PDF يعمل قبل التصدير' }, 'فحص محرك PDF')));
-    if (building) {
-      exportBox.append(h('div', { class: 'status info', id: 'build-status', role: 'status' }, h('span', { class: 'spinner', 'aria-hidden': 'true' }), 'جارٍ إعداد التقرير من السجلات…'));
-    } else if (buildError) {
-      exportBox.append(h('div', { class: 'status error', id: 'build-error', role: 'alert' }, buildError));
-    } else if (last) {
-      exportBox.append(h('p', { class: 'muted', id: 'last-built' }, 'آخر تقرير أُعدّ: ', last.title, ' — ', counted(last.pages, 'page', { number: ltr }),
-        last.rowsPerPage ? ['، ', counted(last.rowsPerPage, 'row', { number: ltr }), ' في الصفحة'] : null));
-    }
-    add(exportBox, statusOfPdf(), statusOfFile());
-    showAnswer();
+  // Under the roster that the engine could not lay out, its retry stands while the screen shows that report,
+  // though a file made since answers beside the buttons.
+  function retryLine() {
+    const f = app.ui.pdf;
+    const offer = retryOffer(f, shownChoice());
+    if (!offer) return null;
+    return h('div', { class: 'status ' + (f.level || 'error'), id: 'pdf-retry' }, h('span', { class: 'status-message' }, f.message),
+      h('div', { class: 'status-line' }, retryButton(offer)));
   }
 
-  // A new answer (to a button here, or from the native side) is scrolled into view: the buttons sit at the
-  // foot of the screen, and the answer under them is easily below the window's edge.
-  function showAnswer() {
-    const answers = [...exportBox.querySelectorAll('.status')];
-    const key = answers.map((el) => el.id + ':' + el.textContent).join('|');
-    if (answerKey !== null && key !== answerKey) reveal(answers[answers.length - 1]);
-    answerKey = key;
+  // The answers stand beside the buttons, from their top down: an answer, however long, never moves a
+  // button, and the screen never scrolls to show one. One answer is shown: the build under way or its
+  // error, else the export whose answer came last (a later export's replaces an earlier one's).
+  function drawExport() {
+    const busyPdf = isBusy(app.ui.pdf);
+    const answers = h('div', { class: 'export-answers', id: 'export-answers' });
+    if (building) {
+      answers.append(h('div', { class: 'status info', id: 'build-status', role: 'status' }, h('span', { class: 'spinner', 'aria-hidden': 'true' }), 'جارٍ إعداد التقرير من السجلات…'));
+    } else if (buildError) {
+      answers.append(h('div', { class: 'status error', id: 'build-error', role: 'alert' }, buildError));
+    } else if (app.ui.latestExport === 'file') {
+      add(answers, statusOfFile(), retryLine());
+    } else {
+      if (last) {
+        add(answers, h('p', { class: 'muted', id: 'last-built' }, 'آخر تقرير أُعدّ: ', last.title, ' — ', counted(last.pages, 'page', { number: ltr }),
+          last.rowsPerPage ? ['، ', counted(last.rowsPerPage, 'row', { number: ltr }), ' في الصفحة'] : null));
+      }
+      add(answers, statusOfPdf());
+    }
+    fill(exportBox, h('h3', {}, 'إنشاء التقرير'), h('div', { class: 'export-row' },
+      h('div', { class: 'actions export-actions' },
+        h('button', { class: 'primary', id: 'export-pdf', disabled: Boolean(building) || busyPdf, onclick: () => exportPdf() }, 'PDF مع المعاينة'),
+        h('button', { id: 'export-xlsx', disabled: Boolean(building), onclick: () => exportFile('xlsx') }, 'ملف ', ltr('Excel (XLSX)')),
+        h('button', { id: 'export-csv', disabled: Boolean(building), onclick: () => exportFile('csv') }, 'ملف CSV'),
+        h('button', { id: 'pdf-readiness', disabled: busyPdf, onclick: () => app.checkPdfReadiness(), title: 'يتحقق من أن محرك PDF يعمل قبل التصدير' }, 'فحص محرك PDF')),
+      answers));
   }
 
   drawKinds();

@@ -2,7 +2,7 @@
 
 import { h, add, clear, fill, field, readFileBytes, reveal, richText } from '../ui/dom.js';
 import * as bridge from '../bridge.js';
-import { approvalDataUrl, approvalImageProblem } from '../state/approvalImage.js';
+import { APPROVAL_LIMITS_TEXT, approvalDataUrl, approvalImageProblem } from '../state/approvalImage.js';
 import { bytesToBase64 } from '../state/encode.js';
 import { normalizeTime, scheduleError } from '../state/attendance.js';
 import { putSettings } from '../state/store.js';
@@ -66,7 +66,7 @@ export function mount(root, app) {
   }
 
   function drawApprovals() {
-    fill(approvals, h('h3', {}, 'صور الاعتماد في التقارير'), h('p', { class: 'muted' }, 'صورة PNG أو JPG واضحة لا تتجاوز 2 ميغابايت ولا 4096 بكسل عرضًا أو ارتفاعًا، تظهر في خانة التوقيع من كل تقرير.'));
+    fill(approvals, h('h3', {}, 'صور الاعتماد في التقارير'), h('p', { class: 'muted' }, APPROVAL_LIMITS_TEXT));
     for (const [key, label] of APPROVALS) {
       const image = app.ui.approvals[key];
       const error = app.ui.approvalErrors[key];

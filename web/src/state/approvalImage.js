@@ -2,6 +2,7 @@
 // most 4,096 pixels a side, which it stores as a PNG of at most 4,000,000 bytes. The page reads the file's
 // own header (never its name or the type the browser guesses) so that each refusal names its own reason
 // before anything is sent; only the PNG's final size is left for the native side to find.
+import { counted } from './counts.js';
 
 export const APPROVAL_FILE_BYTES = 2000000;
 export const APPROVAL_SIDE_PIXELS = 4096;
@@ -46,6 +47,8 @@ export function imageFacts(bytes) {
 }
 
 const group = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+// A count of bytes with its noun, the figure grouped by thousands.
+const amount = (n) => counted(n, 'byte', { number: group }).join('');
 
 // Why the picture cannot be an approval image, or '' when the page can send it.
 export function approvalImageProblem(bytes) {
@@ -53,12 +56,13 @@ export function approvalImageProblem(bytes) {
   const facts = imageFacts(bytes);
   if (!facts.type) return 'الملف ليس صورة PNG أو JPEG؛ احفظ الصورة بإحدى الصيغتين ثم اخترها من جديد.';
   if (bytes.length > APPROVAL_FILE_BYTES) {
-    return `حجم الملف ${group(bytes.length)} بايت، والحد ${group(APPROVAL_FILE_BYTES)} بايت (2 ميغابايت). صغّر الصورة أو احفظها بجودة أقل.`;
+    return `حجم الملف ${amount(bytes.length)}، والحد ${amount(APPROVAL_FILE_BYTES)} (${counted(APPROVAL_FILE_BYTES / 1000000, 'megabyte')}). صغّر الصورة أو احفظها بجودة أقل.`;
   }
   if (!facts.width || !facts.height) return 'تعذّرت قراءة أبعاد الصورة؛ قد يكون الملف تالفًا.';
-  const over = [facts.width > APPROVAL_SIDE_PIXELS ? `عرضها ${facts.width}` : '', facts.height > APPROVAL_SIDE_PIXELS ? `ارتفاعها ${facts.height}` : ''].filter(Boolean);
+  const over = [['عرضها', facts.width], ['ارتفاعها', facts.height]].filter(([, n]) => n > APPROVAL_SIDE_PIXELS)
+    .map(([side, n]) => `${side} ${counted(n, 'pixel')}`);
   if (over.length) {
-    return `أبعاد الصورة ${facts.width} × ${facts.height} بكسل: ${over.join(' و')} بكسل، والحد ${APPROVAL_SIDE_PIXELS} بكسل لكل جانب. صغّر أبعادها ثم اخترها من جديد.`;
+    return `أبعاد الصورة ${facts.width} × ${facts.height}: ${over.join(' و')}، والحد ${counted(APPROVAL_SIDE_PIXELS, 'pixel')} لكل جانب. صغّر أبعادها ثم اخترها من جديد.`;
   }
   return '';
 }
@@ -69,5 +73,9 @@ export function approvalDataUrl(bytes, base64) {
 }
 
 // Said under the native side's own refusal of a picture that passed the page's checks: what is left.
-export const STORED_REFUSAL_HINT =
-  'اجتازت الصورة فحص الصيغة والحجم والأبعاد، فالأرجح أنها تالفة أو أن نسختها بصيغة PNG تتجاوز 4,000,000 بايت. جرّب صورة بأبعاد أصغر.';
+export const STORED_REFUSAL_HINT = 'اجتازت الصورة فحص الصيغة والحجم والأبعاد، فالأرجح أنها تالفة أو أن نسختها بصيغة PNG ' +
+  `تتجاوز ${amount(APPROVAL_STORED_BYTES)}. جرّب صورة بأبعاد أصغر.`;
+
+// The limits as the settings screen states them beside the picture's field.
+export const APPROVAL_LIMITS_TEXT = `صورة PNG أو JPG واضحة لا تتجاوز ${counted(APPROVAL_FILE_BYTES / 1000000, 'megabyte', { oblique: true })} ` +
+  `ولا ${counted(APPROVAL_SIDE_PIXELS, 'pixel')} عرضًا أو ارتفاعًا، تظهر في خانة التوقيع من كل تقرير.`;

@@ -200,9 +200,12 @@ export function editRecord(record, field, value, schedule) {
       }
       next.permission = { ...(next.permission || { intervals: [] }), type: value };
       break;
-    case 'intervals':
-      next.permission = { type: (next.permission && next.permission.type) || 'personal', intervals: parseIntervals(value) };
+    case 'intervals': {
+      // The stored kind stays, an empty or missing one too, until the person picks another.
+      const own = next.permission && typeof next.permission === 'object' ? next.permission : { type: 'personal' };
+      next.permission = { ...own, intervals: parseIntervals(value) };
       break;
+    }
     case 'leaveType':
       if (!LEAVE_TYPES.includes(value)) throw new Error('نوع إجازة غير معروف');
       next.leaveType = value;
@@ -283,18 +286,10 @@ export function departureBeforeArrival(record) {
   return { arrival, departure };
 }
 
-// Why the daily grid stores nothing of a row whose departure comes before its arrival, with both times,
-// each in a left-to-right isolate; '' for a row whose times agree.
-export function timesRefusal(record) {
-  const times = departureBeforeArrival(record);
-  if (!times) return '';
-  const time = (t) => '\u2066' + t + '\u2069';
-  return `الانصراف ${time(times.departure)} قبل الحضور ${time(times.arrival)} في هذا الصف، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`;
-}
-
 // One edit of a row of the daily grid. `row` holds the row's stored record (or null) and the record the row
-// is held at (or null): a row whose departure comes before its arrival keeps its edits there, and nothing of
-// it is stored until an edit makes its times agree, which stores the row with all those edits. Gives
+// is held at (or null): a row whose departure comes before its arrival keeps its edits there, and none of
+// them is stored until an edit makes its times agree, which stores the row with all those edits (what was
+// stored before the row was held stays stored meanwhile). Gives
 // {put, remove, held}: the record to store (or null), whether to remove the stored one (the status emptied)
 // and the record the row is held at after the edit (or null). A stored record whose times disagree (from a
 // restored or imported file) is never changed by an edit that leaves them so. Throws as entryRecord does.

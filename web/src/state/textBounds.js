@@ -12,18 +12,20 @@
 // cell (300 characters), which keeps a note readable on the screens and in CSV and XLSX files.
 // web/test/page/text-bounds.test.js builds and renders every report kind at these bounds.
 import { graphemeLength, graphemes } from '../reports/text.js';
+import { counted } from './counts.js';
 
+// `it`: the pronoun that refers to the label in the refusal, in its gender ("تقصيره", "تقصيرها").
 export const TEXT_BOUNDS = Object.freeze({
-  name: Object.freeze({ chars: 60, label: 'اسم الموظف' }),
-  job: Object.freeze({ chars: 60, label: 'المسمى الوظيفي' }),
-  note: Object.freeze({ chars: 300, label: 'الملاحظة' }),
+  name: Object.freeze({ chars: 60, label: 'اسم الموظف', it: 'ه' }),
+  job: Object.freeze({ chars: 60, label: 'المسمى الوظيفي', it: 'ه' }),
+  note: Object.freeze({ chars: 300, label: 'الملاحظة', it: 'ها' }),
 });
 
 // Why a typed text is refused ('' when it is within its bound).
 export function textBoundError(field, text) {
   const bound = TEXT_BOUNDS[field];
   if (typeof text !== 'string' || graphemeLength(text) <= bound.chars) return '';
-  return bound.label + ' أطول من ' + bound.chars + ' حرفًا؛ يُرجى تقصيره.';
+  return `${bound.label} أطول من ${counted(bound.chars, 'char', { oblique: true })}؛ يُرجى تقصير${bound.it}.`;
 }
 
 // A text within its field's bound: the text itself, or its first characters. `cut` tells whether it was

@@ -26,11 +26,20 @@ test('the plural rules of "ar" choose the noun\'s form for every count', () => {
     [5, 'row', '5 صفوف'],
     [12, 'row', '12 صفًا'],
     [512, 'level', '512 مستوًى'],
+    [3, 'char', '3 أحرف'],
+    [60, 'char', '60 حرفًا'],
+    [300, 'char', '300 حرف'],
+    [4096, 'pixel', '4096 بكسلًا'],
+    [1, 'recordedDay', 'يوم مسجل واحد'],
+    [3, 'recordedDay', '3 أيام مسجلة'],
+    [11, 'recordedDay', '11 يومًا مسجلًا'],
+    [100, 'recordedDay', '100 يوم مسجل'],
   ];
   for (const [n, noun, said] of cases) assert.equal(counted(n, noun), said, `${n} ${noun}`);
   // After a preposition or a verb the dual takes its oblique form; no other form changes.
   assert.equal(counted(2, 'day', { oblique: true }), 'يومين');
   assert.equal(counted(7, 'day', { oblique: true }), '7 أيام');
+  assert.equal(counted(2, 'recordedDay', { oblique: true }), 'يومين مسجلين');
   // Shown on the page: the figure made by the caller (left-to-right text), the words beside it.
   assert.deepEqual(counted(6, 'record', { number: (s) => `<${s}>` }), ['<6>', ' سجلات حضور']);
   assert.deepEqual(counted(2, 'record', { number: (s) => `<${s}>` }), ['سجلا حضور']);
@@ -61,7 +70,7 @@ test('the texts sent for reports count days and cases in Arabic grammar', () => 
   const cards = (request) => request.pages.flatMap((p) => p.badges ?? []).map((c) => [c.title, c.value, c.note]);
   const individual = buildReport('individual', state, { employeeId: 'of-2', from: FROM, to: TO }).request;
   assert.deepEqual(cards(individual).filter(([title]) => ['أيام الحضور', 'الغياب', 'الإجازات'].includes(title)),
-    [['أيام الحضور', '7', 'من 10 أيام'], ['الغياب', '1', 'يوم'], ['الإجازات', '1', 'يوم']]);
+    [['أيام الحضور', '7', 'من 10 أيام مسجلة'], ['الغياب', '1', 'يوم'], ['الإجازات', '1', 'يوم']]);
   const rankings = buildReport('rankings', state, { from: FROM, to: TO }).request;
   assert.deepEqual([...new Set(rankings.pages[0].groups.flatMap((g) => g.bars.map((b) => b.period)))], ['10 من 10']);
   const daily = buildReport('daily', state, { day: '2026-03-09' }).request;

@@ -4,8 +4,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { asciiDigits } from '../../src/state/digits.js';
 import {
-  departureBeforeArrival, entryRecord, newRecord, normalizeTime, rowEdit, scheduleFor, timesRefusal,
+  departureBeforeArrival, entryRecord, newRecord, normalizeTime, rowEdit, scheduleFor,
 } from '../../src/state/attendance.js';
+import { heldRowNote } from '../../src/screens/attendance.js';
 import { addMonths, monthDays, parseDay, spelledDay } from '../../src/reports/calendar.js';
 import { employeeError, employeeFromForm } from '../../src/state/model.js';
 import { findStaff } from '../../src/reports/choices.js';
@@ -86,11 +87,41 @@ test('a departure earlier than the arrival is refused; equal, later, or one of t
   for (const [arrival, departure, refused] of cases) {
     const record = { ...newRecord('e1', '2026-12-10'), ...(arrival === undefined ? {} : { arrival }), ...(departure === undefined ? {} : { departure }) };
     assert.deepEqual(departureBeforeArrival(record), refused ? { arrival, departure } : null, `${arrival} ${departure}`);
-    assert.equal(timesRefusal(record) !== '', refused, `${arrival} ${departure}`);
+    assert.equal(heldRowNote({ stored: null, held: record }, schedule) !== '', refused, `${arrival} ${departure}`);
   }
   assert.equal(departureBeforeArrival(null), null);
-  assert.equal(timesRefusal({ arrival: '14:00', departure: '13:00' }),
-    'الانصراف \u206613:00\u2069 قبل الحضور \u206614:00\u2069 في هذا الصف، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.');
+});
+
+// The words beneath a held row say which of its times are stored and which are not, as the database holds
+// them: typed one after the other (arrival first, stored at once; then the departure, held), the other way
+// round, over a stored day, and a stored day that disagrees itself (a restored or imported file).
+test('the reason beneath a held row names what is stored of it and what is not', () => {
+  const t = (time) => '\u2066' + time + '\u2069';
+  const edit = (row, field, value) => rowEdit(row, 'e1', '2026-12-10', field, value, schedule);
+  const lead = `الانصراف ${t('13:00')} قبل الحضور ${t('14:00')} في هذا الصف`;
+  const held = `${lead}، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين.`;
+  // Arrival 14:00 typed into an empty row is stored at once, late 14:00 − 06:45 = 435 minutes.
+  const arrival = edit({ stored: null, held: null }, 'arrival', '14:00').put;
+  const departure = edit({ stored: null, held: null }, 'departure', '13:00').put;
+  const day = { ...newRecord('e1', '2026-12-10', 'late'), arrival: '07:50', departure: '13:30', lateMinutes: 65 };
+  const imported = { ...newRecord('e1', '2026-12-10', 'late'), arrival: '14:00', departure: '13:00', lateMinutes: 435, source: 'import' };
+  const noted = (row) => ({ ...row, held: edit(row, 'note', 'سهو').held });
+  const cases = [
+    ['nothing stored yet', { stored: null, held: { ...newRecord('e1', '2026-12-10'), arrival: '14:00', departure: '13:00' } },
+      `${lead}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`],
+    ['the arrival stored, the departure held', { stored: arrival, held: edit({ stored: arrival, held: null }, 'departure', '13:00').held },
+      `${held} لم يُحفظ: الانصراف ${t('13:00')}. المحفوظ: «متأخر»، الحضور ${t('14:00')}، تأخير 435 دقيقة.`],
+    ['the departure stored, the arrival held', { stored: departure, held: edit({ stored: departure, held: null }, 'arrival', '14:00').held },
+      `${held} لم يُحفظ: الحضور ${t('14:00')}، الحالة «متأخر». المحفوظ: «حاضر»، الانصراف ${t('13:00')}.`],
+    ['a stored day, both times typed over and a note', noted({ stored: day, held: edit({ stored: day, held: edit({ stored: day, held: null }, 'arrival', '14:00').held }, 'departure', '13:00').held }),
+      `${held} لم يُحفظ: الحضور ${t('14:00')}، الانصراف ${t('13:00')}، الملاحظة. المحفوظ: «متأخر»، الحضور ${t('07:50')}، الانصراف ${t('13:30')}، تأخير 65 دقيقة.`],
+    ['a stored day that disagrees itself', { stored: imported, held: null },
+      `${lead} كما هو محفوظ، فلا يُحفظ تعديل عليه حتى يُصحَّح أحد الوقتين.`],
+    ['a stored day that disagrees itself, with a note typed', noted({ stored: imported, held: null }),
+      `${held} لم يُحفظ: الملاحظة. المحفوظ: «متأخر»، الحضور ${t('14:00')}، الانصراف ${t('13:00')}، تأخير 435 دقيقة.`],
+    ['the times agree', { stored: day, held: null }, ''],
+  ];
+  for (const [name, row, note] of cases) assert.equal(heldRowNote(row, schedule), note, name);
 });
 
 test('a row of the grid whose departure comes before its arrival stores nothing until its times agree', () => {
@@ -123,7 +154,7 @@ test('a row of the grid whose departure comes before its arrival stores nothing 
 
 test('a stored record whose departure comes before its arrival is shown as it is and never rewritten by an edit that keeps it so', () => {
   const imported = Object.freeze({ employeeId: 'e1', date: '2026-12-10', status: 'late', arrival: '14:00', departure: '13:00', lateMinutes: 435, source: 'import' });
-  assert.match(timesRefusal(imported), /قبل الحضور/);
+  assert.match(heldRowNote({ stored: imported, held: null }, schedule), /قبل الحضور/);
   const noted = rowEdit({ stored: imported, held: null }, 'e1', '2026-12-10', 'note', 'مراجعة', schedule);
   assert.deepEqual([noted.put, noted.held.note, noted.held.source], [null, 'مراجعة', 'manual']);
   const mended = rowEdit({ stored: imported, held: noted.held }, 'e1', '2026-12-10', 'departure', '14:30', schedule);

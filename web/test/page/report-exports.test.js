@@ -48,10 +48,16 @@ function exportSide(files) {
       }
       if (name === 'listReports') return [['receiveExportedFiles', { mode: 'school', files: [...files] }]];
       if (name === 'nativeExport') {
+        // A JSON copy is saved where the person chose, outside the reports; a report's file is copied among them.
+        if (body.name.endsWith('.json')) {
+          return [['receiveNativePDFStatus', { message: 'حُفظ الملف في المكان الذي اخترته.', level: 'success', filename: `/home/o/Backups/${body.name}` }]];
+        }
         files.push({ name: body.name, ext: body.name.split('.').pop(), savedAt: '2026-12-0' + files.length + 'T10:00:00Z', bytes: 10 });
         return [['receiveExportedFiles', { mode: 'school', files: [...files] }],
-          ['receiveNativePDFStatus', { message: 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.', level: 'success' }]];
+          ['receiveNativePDFStatus', { message: 'حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة.', level: 'success', filename: `/home/o/Reports/${body.name}` }]];
       }
+      // The file manager cannot open a file: the refusal names none.
+      if (name === 'openReport') return [['receiveNativePDFStatus', { message: 'تعذّر فتح الملف؛ يمكنك فتحه من مدير الملفات.', level: 'warn' }]];
       return null;
     },
   };
@@ -173,4 +179,41 @@ test('after March\'s PDF failed and April went out as XLSX, the retry prints Mar
   assert.equal(documents().length, 2);
   assert.deepEqual([retried.title, retried.periodStart, retried.periodEnd, retried.pages[0].rows.length],
     ['تقرير الحضور الشهري', '2026-03-01', '2026-03-31', 3]);
+});
+
+// Off the reports screen each export ends in a notice, which replaces the last export's and names the file
+// written, a JSON copy's too; a file asked to be opened has one notice, the refusal in place of the request.
+test('notices do not pile up: one for the last export, naming its file, and one for each file', { timeout: 120000 }, async () => {
+  const { app, side, deliver, when } = await startPage();
+  app.ui.screen = 'staff';
+  const t = (text) => '\u2066' + text + '\u2069';
+  const notices = () => app.ui.notices.map((n) => n.message);
+  const report = buildReport('late', app.store.state, choiceFor('late'));
+  assert.equal(app.exportReportFile(report, 'csv'), '');
+  await when(() => notices().length === 1);
+  assert.equal(app.exportReportFile(report, 'xlsx'), '');
+  assert.equal(app.ui.latestExport, 'file');
+  await when(() => notices()[0].includes('.xlsx'));
+  assert.deepEqual(notices(), [`حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة. الملف المحفوظ: ${t('/home/o/Reports/كشف التأخير_2026-11-01_2026-11-30.xlsx')}`]);
+
+  app.exportCopy('نسخة-احتياطية-2026-11-30.json', Buffer.from('{}').toString('base64'));
+  await when(() => notices()[0].includes('.json'));
+  assert.deepEqual(notices(), [`حُفظ الملف في المكان الذي اخترته. الملف المحفوظ: ${t('/home/o/Backups/نسخة-احتياطية-2026-11-30.json')}`]);
+  assert.equal(app.ui.fileExport.written, '/home/o/Reports/كشف التأخير_2026-11-01_2026-11-30.xlsx', 'the reports screen still answers for its own file');
+
+  app.openFile('قديم.pdf', 'open');
+  assert.match(notices()[1], /^طُلب فتح الملف/);
+  await when(() => notices()[1].startsWith('تعذّر'));
+  assert.deepEqual(notices().slice(1), ['تعذّر فتح الملف؛ يمكنك فتحه من مدير الملفات.']);
+
+  // Asked for again, the request's note takes the refusal's place, and a PDF's end replaces the copy's notice.
+  app.openFile('قديم.pdf', 'reveal');
+  assert.equal(notices().length, 2);
+  await when(() => notices()[1].startsWith('تعذّر'));
+  assert.equal(app.exportPdf(report.request), true);
+  assert.equal(app.ui.latestExport, 'pdf');
+  await when(() => app.ui.pdf.phase === 'preview');
+  deliver(side.finish(false));
+  await when(() => notices().some((n) => n.startsWith('أُلغيت المعاينة')));
+  assert.deepEqual(notices(), ['تعذّر فتح الملف؛ يمكنك فتحه من مدير الملفات.', 'أُلغيت المعاينة دون حفظ تقرير.']);
 });

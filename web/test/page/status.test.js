@@ -48,13 +48,13 @@ test('approval images: the native side\'s limits, each refusal with its own reas
   assert.ok(wide.length < 1000, 'a tiny file, far under the size limit');
   const padded = (bytes, size) => { const out = new Uint8Array(size); out.set(bytes); return out; };
   const cases = [
-    ['a 5000 px wide PNG', wide, /عرضها 5000 بكسل، والحد 4096 بكسل لكل جانب/],
+    ['a 5000 px wide PNG', wide, /^أبعاد الصورة 5000 × 1: عرضها 5000 بكسل، والحد 4096 بكسلًا لكل جانب\./],
     ['a 4096 x 4096 PNG', png(4096, 4096), null],
     ['a JPEG of 1000 x 500', jpeg(1000, 500), null],
     ['a progressive JPEG 300 x 5000', jpeg(300, 5000, 0xc2), /ارتفاعها 5000 بكسل/],
-    ['a JPEG 4097 x 4097', jpeg(4097, 4097), /عرضها 4097 وارتفاعها 4097 بكسل/],
+    ['a JPEG 4097 x 4097', jpeg(4097, 4097), /عرضها 4097 بكسلًا وارتفاعها 4097 بكسلًا،/],
     ['2,000,000 bytes', padded(png(10, 10), 2000000), null],
-    ['2,000,001 bytes', padded(png(10, 10), 2000001), /حجم الملف 2,000,001 بايت، والحد 2,000,000 بايت/],
+    ['2,000,001 bytes', padded(png(10, 10), 2000001), /^حجم الملف 2,000,001 بايت، والحد 2,000,000 بايت \(ميغابايتان\)\./],
     ['a GIF', new TextEncoder().encode('GIF89a\x01\0\x01\0'), /ليس صورة PNG أو JPEG/],
     ['an empty file', new Uint8Array(0), /فارغ/],
     ['a PNG cut short', png(10, 10).slice(0, 20), /تعذّرت قراءة أبعاد الصورة/],

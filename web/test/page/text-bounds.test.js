@@ -39,7 +39,7 @@ test('typing keeps names, jobs and notes within their bounds, counted in charact
     [() => employeeError(employee({ job: wordsOf(job.chars) }), []), ''],
     [() => employeeError(employee({ job: wordsOf(job.chars + 1) }), []), 'المسمى الوظيفي أطول من 60 حرفًا؛ يُرجى تقصيره.'],
     [() => noteError(wordsOf(note.chars)), ''],
-    [() => noteError('x'.repeat(100000)), 'الملاحظة أطول من 300 حرفًا؛ يُرجى تقصيره.'],
+    [() => noteError('x'.repeat(100000)), 'الملاحظة أطول من 300 حرف؛ يُرجى تقصيرها.'],
   ];
   for (const [run, expected] of cases) assert.equal(run(), expected);
 });

@@ -2,8 +2,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  LIMITS, ReportError, buildReport, fewerRowsPerPage, nativeDocumentBody, requestProblem,
+  LIMITS, ReportError, buildReport, fewerRowsPerPage, nativeDocumentBody, pdfRequest, requestProblem,
 } from '../../src/reports/index.js';
+import { nativeExportBody, reportFile } from '../../src/reports/files.js';
 import { pdfPages, renderRequest, workerMissing } from './worker.js';
 
 function request(kind, orientation, pages) {
@@ -123,14 +124,38 @@ test('builders fill pages up to the limits and no further, and the worker render
     }
   });
 
-test('a report of more than 700 pages is refused with its own error, 700 are built', () => {
-  const state = { settings: {}, employees: [{ id: 'e', name: 'س', national: '1000000000' }], records: [] };
+// The PDF alone is refused for what its pages cannot hold; the XLSX and CSV files have no pages and are made
+// from the same tables.
+test('a PDF that its pages cannot hold is refused with its own error, naming the row, and the files are still made', () => {
+  const one = { settings: {}, employees: [{ id: 'e', name: 'سعاد', national: '1000000000' }], records: [] };
   const months = (n) => ({ from: '1970-01-01', to: new Date(Date.UTC(1970, n, 0)).toISOString().slice(0, 10) });
-  const { request } = buildReport('absence-matrix', state, months(700));
-  assert.equal(request.pages.length, 700);
-  assert.equal(requestProblem(request), '');
-  assert.throws(() => buildReport('absence-matrix', state, months(701)),
-    (e) => e instanceof ReportError && e.code === 'pages' && /700/.test(e.message));
+  const built = buildReport('absence-matrix', one, months(700));
+  assert.equal(pdfRequest(built), built.request);
+  assert.equal(built.request.pages.length, 700);
+  assert.equal(requestProblem(built.request), '');
+  // One permission of 120 intervals: its times stand one under another, taller than any page.
+  const intervals = Array.from({ length: 120 }, (_, i) => ({ from: `${String(6 + Math.floor(i / 12)).padStart(2, '0')}:${String((i % 12) * 5).padStart(2, '0')}`,
+    to: `${String(6 + Math.floor(i / 12)).padStart(2, '0')}:${String((i % 12) * 5 + 1).padStart(2, '0')}` }));
+  const tall = {
+    settings: {}, records: [{ employeeId: 'e2', date: '2026-03-03', status: 'permission', permission: { type: 'personal', intervals } }],
+    employees: [{ id: 'e1', name: 'سعاد', national: '1000000000' }, { id: 'e2', name: 'هدى بنت سالم', national: '1000000001' }],
+  };
+  const cases = [
+    ['the absence matrix of 701 months', buildReport('absence-matrix', one, months(701)), 'pages',
+      'يتجاوز التقرير 700 صفحة (701)؛ يُرجى اختيار فترة أقصر.', 'سجل الغياب_1970-01-01_2028-05-31'],
+    ['the day of a permission of 120 intervals', buildReport('daily', tall, { day: '2026-03-03' }), 'layout',
+      'صف هدى بنت سالم ليوم 03/03/2026 لا تتسع له صفحة التقرير حتى وحده؛ يُرجى تقصير نصوصه.', 'تقرير الحضور اليومي_2026-03-03'],
+  ];
+  for (const [name, report, code, message, fileName] of cases) {
+    assert.throws(() => pdfRequest(report), (e) => e instanceof ReportError && e.code === code && e.message === message, name);
+    const csv = reportFile(report, 'csv');
+    assert.equal(csv.name, fileName + '.csv', name);
+    assert.ok(new TextDecoder().decode(csv.bytes).split('\r\n').length > 2, `${name}: the CSV holds the rows`);
+    assert.equal(nativeExportBody(report, 'xlsx').name, fileName + '.xlsx', name);
+  }
+  // The day's table keeps every interval of the permission that the page could not hold.
+  const day = buildReport('daily', tall, { day: '2026-03-03' });
+  assert.equal(day.tables[0].rows[1][8].split(' ، ').length, 120);
 });
 
 test('a choice that does not name what the report needs is refused with an input error', () => {

@@ -116,12 +116,12 @@ test('every report kind holds the hand-made figures of the office', async (t) =>
     }],
     ['individual', { employeeId: 'of-3', ...month }, (r) => {
       assert.equal(rowsOf(r).length, 10);
-      assert.deepEqual(cardsOf(r), [['أيام الحضور', '10', 'من 10 أيام'], ['التأخير', '3', '00:29'], ['الغياب', '0', 'يوم'],
+      assert.deepEqual(cardsOf(r), [['أيام الحضور', '10', 'من 10 أيام مسجلة'], ['التأخير', '3', '00:29'], ['الغياب', '0', 'يوم'],
         ['الاستئذان', '2', '02:30'], ['الإجازات', '0', 'يوم'], ['الحضور عن بُعد', '0', 'يوم']]);
     }],
     ['individual', { employeeId: 'of-2', ...month }, (r) => {
       assert.deepEqual(rowsOf(r).find((row) => row[2] === '09/03/2026').slice(3), ['—', '13:30', '—', '—', 'تأخير']);
-      assert.deepEqual(cardsOf(r), [['أيام الحضور', '7', 'من 10 أيام'], ['التأخير', '1', '00:00'], ['الغياب', '1', 'يوم'],
+      assert.deepEqual(cardsOf(r), [['أيام الحضور', '7', 'من 10 أيام مسجلة'], ['التأخير', '1', '00:00'], ['الغياب', '1', 'يوم'],
         ['الاستئذان', '0', '00:00'], ['الإجازات', '1', 'يوم'], ['الحضور عن بُعد', '1', 'يوم']]);
     }],
     ['employee-events', { employeeId: 'of-2', ...month }, (r) => {
@@ -267,7 +267,9 @@ test('"أيام العمل" is the school\'s work days in every report; a person
     ...['monthly', 'permission-monthly', 'absence-matrix', 'late', 'remote-leave', 'rankings', 'import-audit']
       .map((kind) => [kind, FIRST_WEEK]),
     ['analytics', { ...FIRST_WEEK, unit: 'count', employeeIds: staff }],
+    ['analytics', { ...FIRST_WEEK, unit: 'count', employeeIds: ['of-3', 'of-4'] }],
     ['analytics', { ...FIRST_WEEK, unit: 'rate', by: 'month' }],
+    ['analytics', { ...FIRST_WEEK, unit: 'rate', by: 'month', employeeId: 'of-4' }],
     ['search', { query: 'غياب', records: [{ employeeId: 'of-2', date: '2026-03-02' }] }],
   ];
   const printing = [];
@@ -291,6 +293,15 @@ test('"أيام العمل" is the school\'s work days in every report; a person
   const comparison = buildReport('analytics', s, { ...FIRST_WEEK, unit: 'count', employeeIds: staff });
   assert.deepEqual(cardsOf(comparison.request)[0], ['الأيام المسجلة', '17', 'أيام العمل: 5']);
   assert.deepEqual(comparison.tables[0].rows.map((row) => row[1]), [5, 5, 4, 3]);
+  // دانة alone, month by month: her 3 recorded days of the school's 5.
+  const hers = buildReport('analytics', s, { ...FIRST_WEEK, unit: 'rate', by: 'month', employeeId: 'of-4' });
+  assert.deepEqual(cardsOf(hers.request)[0], ['الأيام المسجلة', '3', 'أيام العمل: 5']);
+  assert.deepEqual(hers.tables[0].rows, [['مارس 2026', 3, 3, 0, 0, '100%']]);
+  // A person's count of days says that it counts that person's recorded days.
+  for (const [id, attended, note] of [['of-3', '4', 'من 4 أيام مسجلة'], ['of-4', '3', 'من 3 أيام مسجلة']]) {
+    const individual = buildReport('individual', s, { employeeId: id, ...FIRST_WEEK });
+    assert.deepEqual(cardsOf(individual.request)[0], ['أيام الحضور', attended, note], id);
+  }
 });
 
 // Cards and the column whose sum each one states; durations are summed as clock times.
@@ -525,6 +536,28 @@ test('permission types the reports do not know are counted together under one "�
   }
 });
 
+// An unknown kind stays what it was stored as when only the permission's times are edited: the day still
+// counts no permission, and the individual report's rows name the kind as the grid and the counters do.
+test('editing a permission\'s times keeps its stored kind, and the rows name an unknown kind "غير محدد"', () => {
+  const s = officeStateWithUnknownPermissions();
+  const day = '2026-03-10';
+  const schedule = scheduleFor(s, day);
+  const permission = (type) => (type === undefined ? { intervals: [] } : { type, intervals: [] });
+  for (const type of ['', undefined, 'إذن خاص', 'toString', 'medical', 'official']) {
+    const stored = { employeeId: 'of-1', date: day, status: 'permission', permission: permission(type), lateMinutes: 0, source: 'import' };
+    const edited = editRecord(stored, 'intervals', '09:00-10:15', schedule);
+    assert.deepEqual(edited.permission, { ...permission(type), intervals: [{ from: '09:00', to: '10:15' }] }, String(type));
+    const others = s.records.filter((r) => r.date === day && r.employeeId !== 'of-1');
+    const counted = (records) => new Map(dayCounters(records, schedule)).get('الاستئذان');
+    assert.equal(counted([...others, edited]), counted([...others, stored]), `${type}: the count of permissions`);
+  }
+  const rows = rowsOf(build('individual', { employeeId: 'of-1', ...month }, s));
+  assert.deepEqual(rows.filter((r) => r[2] === '09/03/2026' || r[2] === '10/03/2026').map((r) => r[6]),
+    ['غير محدد 01:00', 'غير محدد 01:00']);
+  const daily = build('daily', { day }, s);
+  assert.deepEqual(column(daily, 'الاستئذان'), ['غير محدد', 'غير محدد', '—', 'طبي']);
+});
+
 test('the screens and the reports name leave and permission kinds from one table', () => {
   assert.equal(SCREEN_LEAVE, REPORT_LEAVE);
   assert.equal(SCREEN_PERMISSION, REPORT_PERMISSION);
@@ -574,10 +607,11 @@ test('the real PDF worker renders what the office\'s figures need: whole notes, 
     }
   });
 
-// What a person reads in the PDFs of the two faults' fixtures: every rankings panel row prints the school's
-// 5 work days, no one's own 3 or 4; the day report names the unknown types once, as "غير محدد", and never
-// by their stored text.
-test('the real PDF worker prints each ranked person\'s days of the school\'s work days and one "غير محدد" for unknown types',
+// What a person reads in the PDFs of the two faults' fixtures: every rankings panel row and the comparison of
+// one person by month print the school's 5 work days, no one's own 3 or 4; the day report and the individual
+// report name the unknown types "غير محدد" (once in the line above the table, once in each such row), never
+// by their stored text, and the individual report's attended days say they are of her recorded days.
+test('the real PDF worker prints the school\'s work days where it says "أيام العمل", and "غير محدد" for unknown types',
   { skip: workerMissing, concurrency: 2 }, async (t) => {
     const count = (text, word) => text.split(word).length - 1;
     const cases = [
@@ -590,9 +624,19 @@ test('the real PDF worker prints each ranked person\'s days of the school\'s wor
         }
       }],
       ['daily with two unknown types', build('daily', { day: '2026-03-10' }, officeStateWithUnknownPermissions()), (text) => {
-        assert.equal(count(text, 'غيرمحدد'), 1);
+        assert.equal(count(text, 'غيرمحدد'), 3);
         for (const raw of ['إذنخاص', 'toString', 'function']) assert.equal(count(text, raw), 0, raw);
         assert.ok(text.includes('طبي'));
+      }],
+      ['individual with two unknown types', build('individual', { employeeId: 'of-1', ...month }, officeStateWithUnknownPermissions()), (text) => {
+        assert.equal(count(text, 'غيرمحدد'), 3);
+        assert.equal(count(text, 'أيام مسجلة'.replace(/\s/g, '')), 1);
+        for (const raw of ['إذنخاص', 'toString']) assert.equal(count(text, raw), 0, raw);
+      }],
+      ['دانة by month, the first week', build('analytics', { ...FIRST_WEEK, unit: 'rate', by: 'month', employeeId: 'of-4' },
+        officeStateWithDaysMissing()), (text) => {
+        assert.equal(count(text, 'أيامالعمل5:'), 1);
+        assert.equal(count(text, 'أيامالعمل3:'), 0);
       }],
     ];
     for (const [name, request, check] of cases) {
