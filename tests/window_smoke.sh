@@ -25,4 +25,13 @@ rm -rf "$home"
 exit $status
 INNER
 chmod +x "$inner"
-xvfb-run -a -s "-screen 0 1600x1000x24" "$inner" "$app"
+# The X server picks a free display itself and writes its number once it is ready (-displayfd): a server
+# that another test starts at the same moment never takes the same display, as it can with xvfb-run -a.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$inner" "$display_file"' EXIT
+while [[ ! -s $display_file ]] && kill -0 "$xvfb" 2>/dev/null; do sleep 0.1; done
+number=$(tr -dc 0-9 <"$display_file")
+if [[ -z $number ]]; then echo "the X server did not start"; exit 1; fi
+DISPLAY=":$number" "$inner" "$app"
