@@ -25,7 +25,11 @@
   async function target(name, selector, block = 'center') {
     const el = await until(() => usable($(selector)));
     el.scrollIntoView({ block: block, inline: 'center' });
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    // Two frames let the scroll settle before the control is measured. A web view whose frames stall (seen
+    // on a machine loaded far past its cores) runs no frame callback at all, as the page's own afterPaint
+    // allows for: the scroll is then measured after a while instead.
+    const frames = new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await Promise.race([frames, sleep(500)]);
     const box = el.getBoundingClientRect();
     const pressed = new Promise((resolve) => {
       const listener = (ev) => {
