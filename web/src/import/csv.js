@@ -13,6 +13,8 @@
 import { isPlainObject, isTrainingId, recordKey, storedNational } from '../state/model.js';
 import { departureBeforeArrival, isTime, lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
 import { asciiDigits } from '../state/digits.js';
+import { TIME_LABELS } from '../state/labels.js';
+import { isDay } from '../reports/calendar.js';
 
 export class CsvReadError extends Error {
   constructor(line, message) {
@@ -93,15 +95,6 @@ export function parseCsv(text) {
   return rows;
 }
 
-const DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
-
-export function isDate(text) {
-  const m = DATE.exec(text);
-  if (!m) return false;
-  const d = new Date(Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3])));
-  return d.getUTCFullYear() === Number(m[1]) && d.getUTCMonth() === Number(m[2]) - 1 && d.getUTCDate() === Number(m[3]);
-}
-
 // Reads the movements of a CSV text and works out what they change in the state.
 // Returns {records, archive, counts, issues, conflicts, refused}: `records` are the new or updated records (to
 // be stored together with `archive`), `issues` the lines not used with their reason, `conflicts` the
@@ -110,7 +103,7 @@ export function isDate(text) {
 // CsvReadError for a file that cannot be read.
 export function importMovements(text, state, { fileName = '', now = new Date(), archiveId } = {}) {
   const rows = parseCsv(text);
-  if (rows.length && !isDate(asciiDigits(rows[0].fields[1]).trim())) rows.shift(); // header
+  if (rows.length && !isDay(asciiDigits(rows[0].fields[1]).trim())) rows.shift(); // header
   if (!rows.length) throw new CsvReadError(1, 'الملف لا يحتوي حركات.');
   for (const row of rows) {
     if (row.fields.length !== 4) {
@@ -139,9 +132,9 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     const [identity, date, rawTime, rawDirection] = fields.map((f) => asciiDigits(f).trim());
     const time = normalizeTime(rawTime);
     const direction = DIRECTIONS.get(rawDirection.toLowerCase());
-    if (!identity || !isDate(date) || !time || !direction) {
+    if (!identity || !isDay(date) || !time || !direction) {
       counts.invalid += 1;
-      issues.push({ line, reason: !identity ? 'هوية فارغة' : !isDate(date) ? 'تاريخ غير صالح' : !time ? 'وقت غير صالح' : 'نوع حركة غير معروف' });
+      issues.push({ line, reason: !identity ? 'هوية فارغة' : !isDay(date) ? 'تاريخ غير صالح' : !time ? 'وقت غير صالح' : 'نوع حركة غير معروف' });
       continue;
     }
     const employees = [...(named.get(identity) ?? [])];
@@ -215,7 +208,6 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
 }
 
 const KEPT_STATUS = { absent: 'غياب', leave: 'إجازة' };
-const TIME_NAMES = { arrival: 'الحضور', departure: 'الانصراف' };
 
 // Why an employee-day of the file does not change its stored record (see merge): a stored absence or leave,
 // times that differ from those a person typed, or, merged with the stored times, a departure before the
@@ -227,7 +219,7 @@ function conflictReason(current, arrival, departure, merged) {
   if (departure && current.departure && current.departure !== departure && !fromFile(current, 'departure')) differs.push(`الانصراف المسجّل ${current.departure} وفي الملف ${departure}`);
   if (differs.length) return differs.join('، ');
   const times = departureBeforeArrival(merged);
-  const named = (field) => `${TIME_NAMES[field]} ${merged[field] === current[field] ? 'المسجّل' : 'في الملف'} ${times[field]}`;
+  const named = (field) => `${TIME_LABELS[field]} ${merged[field] === current[field] ? 'المسجّل' : 'في الملف'} ${times[field]}`;
   return `${named('departure')} قبل ${named('arrival')}`;
 }
 

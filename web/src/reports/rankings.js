@@ -46,9 +46,9 @@ function quantityCell(text) {
   return /^\d+$/.test(text) ? Number(text) : text;
 }
 
-// Each person's figures of the period, and the school's work days (ReportData.workdays). A person's own recorded days are the base
-// of their ratios; the panels' column, which the renderer captions "أيام العمل", shows them as a part of the
-// school's work days ("4 من 5"), so that every ratio can be worked out from its row.
+// Each person's figures of the period, and the school's work days (ReportData.workdays). A person's own
+// recorded days are the base of their ratios; the panels' column, which the renderer captions "أيام العمل",
+// shows them as a part of the school's work days ("4 من 5"), so that every ratio can be worked out from its row.
 function facts(data, from, to) {
   const staff = data.staffFor(from, to).map((employee) => ({ employee, records: data.recordsIn(employee.id, from, to) }));
   const people = staff.map(({ employee, records }) => ({

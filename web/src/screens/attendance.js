@@ -11,7 +11,7 @@ import {
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey, sameValue } from '../state/model.js';
 import { counted } from '../state/counts.js';
-import { labelFrom } from '../state/labels.js';
+import { TIME_LABELS, isolate, labelFrom } from '../state/labels.js';
 import {
   countOf, isAbsence, isAttendedDay, isCountedPermission, isLateDay, isLeaveDay, isRemoteDay, lateMinutesOf, lateMinutesUnknown,
   uncountedPermissions,
@@ -44,14 +44,12 @@ export function dayCounters(records, schedule) {
   return [...counted, ...uncountedPermissions(records).map(([kind, n]) => [uncountedPermissionLabel(kind), n])];
 }
 
-const isolated = (time) => '\u2066' + time + '\u2069';
-const TIME_NAMES = { arrival: 'الحضور', departure: 'الانصراف' };
 
 // What the person typed into a held row that is not stored: the fields where it differs from the stored record.
 function unstored(held, stored) {
   const parts = [];
   for (const key of ['arrival', 'departure']) {
-    if (held[key] !== stored[key]) parts.push(held[key] ? `${TIME_NAMES[key]} ${isolated(held[key])}` : `حذف ${TIME_NAMES[key]}`);
+    if (held[key] !== stored[key]) parts.push(held[key] ? `${TIME_LABELS[key]} ${isolate(held[key])}` : `حذف ${TIME_LABELS[key]}`);
   }
   if (held.status !== stored.status) parts.push(`الحالة «${labelFrom(STATUS_LABELS, held.status, '')}»`);
   if (['permission', 'leaveType', 'remote'].some((key) => !sameValue(held[key], stored[key]))) parts.push('التفاصيل');
@@ -61,7 +59,7 @@ function unstored(held, stored) {
 
 // The stored record as the figures count it: its status, its times and its late minutes.
 function storedParts(stored, schedule) {
-  const times = ['arrival', 'departure'].filter((key) => isTime(stored[key])).map((key) => `${TIME_NAMES[key]} ${isolated(stored[key])}`);
+  const times = ['arrival', 'departure'].filter((key) => isTime(stored[key])).map((key) => `${TIME_LABELS[key]} ${isolate(stored[key])}`);
   const late = lateMinutesOf(stored, schedule);
   return [`«${labelFrom(STATUS_LABELS, stored.status, stored.status)}»${times.length ? '' : ' بلا وقت'}`, ...times,
     ...(late > 0 ? [`تأخير ${counted(late, 'minute')}`] : [])];
@@ -73,7 +71,7 @@ function storedParts(stored, schedule) {
 export function heldRowNote({ stored, held }, schedule) {
   const times = departureBeforeArrival(held || stored);
   if (!times) return '';
-  const lead = `الانصراف ${isolated(times.departure)} قبل الحضور ${isolated(times.arrival)} في هذا الصف`;
+  const lead = `الانصراف ${isolate(times.departure)} قبل الحضور ${isolate(times.arrival)} في هذا الصف`;
   if (!stored) return `${lead}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`;
   const typed = held ? unstored(held, stored) : [];
   if (!typed.length) return `${lead} كما هو محفوظ، فلا يُحفظ تعديل عليه حتى يُصحَّح أحد الوقتين.`;

@@ -3,6 +3,7 @@
 import { COUNTED_PERMISSION_TYPES, DEFAULT_SCHEDULE, LEAVE_TYPES, PERMISSION_TYPES, REMOTE_STATES, STATUSES, isPlainObject } from './model.js';
 import { asciiDigits } from './digits.js';
 import { textBoundError } from './textBounds.js';
+import { isolate } from './labels.js';
 
 const TIME = /^([01][0-9]|2[0-3]):([0-5][0-9])$/;
 
@@ -133,13 +134,10 @@ export function lateMinutes(arrival, schedule) {
   return Math.max(0, a - s);
 }
 
-// An interval or a time as it stands inside Arabic text: in a left-to-right isolate.
-const isolated = (text) => '\u2066' + text + '\u2069';
-
 // The first two of `intervals` ({from, to} in "HH:MM") that share a minute, as [earlier, later] in the order
 // of their starts; null when none do. Two intervals where one ends as the other starts share none.
 export function overlappingIntervals(intervals) {
-  const sorted = intervals.filter((i) => isTime(i?.from) && isTime(i?.to) && minutesOf(i.to) > minutesOf(i.from))
+  const sorted = intervals.filter((i) => isInterval(i?.from, i?.to))
     .sort((a, b) => minutesOf(a.from) - minutesOf(b.from));
   let widest = null; // of the intervals so far, the one that ends last
   for (const interval of sorted) {
@@ -166,7 +164,7 @@ export function parseIntervals(text) {
   }
   const overlap = overlappingIntervals(out);
   if (overlap) {
-    const [a, b] = overlap.map((i) => isolated(i.from + '-' + i.to));
+    const [a, b] = overlap.map((i) => isolate(i.from + '-' + i.to));
     throw new Error(`تتداخل فترتا الاستئذان ${a} و${b}؛ اكتب كل وقت من الاستئذان في فترة واحدة.`);
   }
   return out;

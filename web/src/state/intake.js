@@ -18,7 +18,7 @@ import { STATUS_LABELS } from '../reports/records.js';
 import { departureBeforeArrival, isInterval, keepsTimes, scheduleFor, scheduleProblem } from './attendance.js';
 import { asciiDigits } from './digits.js';
 import { counted } from './counts.js';
-import { labelFrom } from './labels.js';
+import { isolate, labelFrom } from './labels.js';
 import { DEFAULT_SCHEDULE, isCivilNumber, isPlainObject, itemKey, storedNational } from './model.js';
 import { boundedText } from './textBounds.js';
 
@@ -109,7 +109,6 @@ export function mendNotes({ nationals = 0, cut = 0, times = 0, intervals = 0 }) 
   return notes;
 }
 
-const ISOLATE = (text) => '\u2066' + text + '\u2069';
 // How many records a notice names before it stops with "…".
 const LISTED = 5;
 
@@ -135,12 +134,12 @@ export function keptNotes(state) {
   if (backwards.length) {
     const who = namer(state.employees);
     notes.push(`في ${counted(backwards.length, 'record', { oblique: true })} انصراف قبل الحضور، وبقي كما حُفظ حتى يُصحَّح أحد الوقتين في شاشة الحضور اليومي: ` +
-      listed(backwards, (r) => `${who(r)} ${ISOLATE(r.date)} (الحضور ${ISOLATE(r.arrival)}، الانصراف ${ISOLATE(r.departure)})`) + '.');
+      listed(backwards, (r) => `${who(r)} ${isolate(r.date)} (الحضور ${isolate(r.arrival)}، الانصراف ${isolate(r.departure)})`) + '.');
   }
   const numbers = state.employees.filter((e) => e.national !== undefined && !isCivilNumber(e.national));
   if (numbers.length) {
     notes.push(`السجل المدني ليس عشرة أرقام لدى ${counted(numbers.length, 'employee', { oblique: true })}، وبقي كما حُفظ حتى يُصحَّح في شاشة الموظفين: ` +
-      listed(numbers, (e) => `«${typeof e.name === 'string' && e.name ? e.name : String(e.id)}» «${ISOLATE(String(e.national))}»`) + '.');
+      listed(numbers, (e) => `«${typeof e.name === 'string' && e.name ? e.name : String(e.id)}» «${isolate(String(e.national))}»`) + '.');
   }
   return notes;
 }
@@ -210,19 +209,19 @@ export function loadedState(state) {
   const nextRecords = earlier.size ? kept.filter((r, i) => !earlier.has(i)) : kept;
 
   const notes = mendNotes(tally);
-  if (tally.dates) notes.push(`كُتب ${counted(tally.dates, 'date')} بصيغة الأيام المحفوظة (مثل ${ISOLATE('2026-03-01')}).`);
+  if (tally.dates) notes.push(`كُتب ${counted(tally.dates, 'date')} بصيغة الأيام المحفوظة (مثل ${isolate('2026-03-01')}).`);
   const status = (r) => labelFrom(STATUS_LABELS, r.status, 'بلا حالة');
   if (notDays.length) {
     notes.push(`حُذف ${counted(notDays.length, 'record')} بتاريخ ليس يومًا من التقويم، فلا تعرضه شاشة ولا يحسبه تقرير: ` +
-      listed(notDays, (r) => `${who(r)} «${ISOLATE(String(r.date ?? ''))}» (${status(r)})`) + '.');
+      listed(notDays, (r) => `${who(r)} «${isolate(String(r.date ?? ''))}» (${status(r)})`) + '.');
   }
   if (repeated.length) {
     notes.push(`حُذف ${counted(repeated.length, 'record')} لموظف ويوم لهما سجل بعده، وبقي الأخير كما تعرضه الشاشات والتقارير: ` +
-      listed(repeated, (r) => `${who(r)} ${ISOLATE(r.date)} (${status(r)})`) + '.');
+      listed(repeated, (r) => `${who(r)} ${isolate(r.date)} (${status(r)})`) + '.');
   }
   notes.push(...keptNotes({ employees: nextEmployees, records: nextRecords }));
   for (const fault of scheduleFaults(state)) {
-    const which = fault.day ? `ليوم ${ISOLATE(fault.day)}` : 'الافتراضي';
+    const which = fault.day ? `ليوم ${isolate(fault.day)}` : 'الافتراضي';
     notes.push(`جدول الدوام ${which} لا توافقه قاعدة الدوام (${fault.reason.replace(/\.$/, '')})، وبقي كما حُفظ حتى يُصحَّح.`);
   }
 

@@ -1,5 +1,12 @@
 // The Arabic names of the leave and permission kinds, one table for the screens and the reports alike.
 
+// A file name, a path, a time or a date inside an Arabic sentence, between the marks of a left-to-right
+// isolate: read as written where the text is shown plainly, and shown by the page as such (ui/dom.js).
+export const isolate = (text) => '\u2066' + text + '\u2069';
+
+// The names of a record's two times, as the grid's columns and every sentence about them name them.
+export const TIME_LABELS = Object.freeze({ arrival: 'الحضور', departure: 'الانصراف' });
+
 export const PERMISSION_LABELS = Object.freeze({ personal: 'شخصي', official: 'رسمي', medical: 'طبي' });
 
 export const LEAVE_LABELS = Object.freeze({

@@ -2,9 +2,9 @@
 // program. None of these requests is answered (only a file that cannot be opened is told), so the page says
 // that the request went out and where the thing is, for the person to open it when no window appears.
 
-// A file name or a path inside an Arabic sentence, between the marks of a left-to-right isolate: read as
-// typed where the text is shown plainly, and shown by the page as a file name (ui/dom.js, richText).
-export const isolate = (text) => '\u2066' + text + '\u2069';
+import { isolate } from '../state/labels.js';
+
+export { isolate };
 
 // The application folder's places, taken from the backup status (its "location" is the Backups folder);
 // '' for each when the status has not arrived.
