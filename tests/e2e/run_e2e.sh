@@ -825,7 +825,7 @@ scenario_legacy_bad_data() {
   check "one record: the later of the day, its note cut to 300 characters; none of the day that is none" db_matches records \
     "length == 1 and .[0].status == \"present\" and .[0].date == \"$today\" and (.[0].note | length == 300)"
   check "the load's notice says what it gave, cut, converted and left out" eval \
-    '[[ "$(page_said notice | jq -r .)" == *"أُعطي عنصران بلا معرّف"*"كُتب سجل مدني واحد بالأرقام اللاتينية"*"قُصّ 3 نصوص"*"2026-02-30"*"لموظف ويوم لهما سجل بعده"* ]]'
+    '[[ "$(page_said notice | jq -r .)" == *"حُوّلت قيمة رقمية واحدة إلى نص"*"قُصّ 3 نصوص"*"أُعطي عنصران بلا معرّف"*"2026-02-30"*"لموظف ويوم لهما سجل آخر"* ]]'
   check "the grid's columns stay in the window, the long name cut in two lines, whole in its tooltip" eval \
     '[[ "$(page_said grid | jq "(.columnsInside and .pageWidth <= .windowWidth and .cut and .rowHeight < 120 and .title == 60 and .noteTitle == 300)")" == true ]]'
   calibrate || return
@@ -835,6 +835,67 @@ scenario_legacy_bad_data() {
   check "the staff list's columns stay in the window, name and job whole in their tooltips" eval \
     '[[ "$(page_said staff-layout | jq "(.columnsInside and .pageWidth <= .windowWidth and .rowHeight < 120 and .title == 60 and .jobTitle == 60)")" == true ]]'
   check "still one save after all that" test "$(saves_since_load)" -eq 1
+}
+
+# A legacy state as an older page and a hand left it: a default schedule the settings screen refuses
+# (assembly 07:15 after the start 07:00), an employee whose id and records are the number 7 with an arrival
+# written "7.30", and a typed present day of today with an absence after it whose date is written day first.
+# The load keeps the typed day (the absence is named as left out) and gives the record of 7 to its employee,
+# both on the grid and in the database; the page's JSON copy of that state is then restored through the
+# backup screen: asked, not refused, the load's notes in the question, and the same records stored after it.
+scenario_legacy_own_copy() {
+  local today written copy before
+  today=$(date +%F); written=$(date +%d/%m/%Y)
+  mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
+  jq -n --arg today "$today" --arg written "$written" '
+    {settings: {school: "مدرسة", schedule: {start: "07:00", assembly: "07:15", end: "13:30"}},
+     employees: [{id: "e1", name: "أحمد", national: "1012345600", job: "معلم"},
+                 {id: 7, name: "سالم", national: "1012345601", job: "معلم"}],
+     records: [{employeeId: "e1", date: $today, status: "present", arrival: "06:40", note: "كتبتها المشرفة"},
+               {employeeId: "e1", date: $written, status: "absent"},
+               {employeeId: 7, date: $today, status: "late", arrival: "7.30"}]}' > "$(appdir)/attendance.json"
+  start_app "$app" input.js own_copy.js
+  check "the page is ready" wait_until "$long" has_event ready
+  check "the daily grid is drawn" wait_until "$long" has_event grid
+  wait_until 30 quiet; sleep 1
+  screenshot "$run/legacy-grid.png"
+  check "the grid shows the typed present day with its note, and the arrival of the employee stored as 7" eval \
+    '[[ "$(page_said grid | jq -c .)" == "[[\"أحمد\",\"present\",\"06:40\",\"كتبتها المشرفة\"],[\"سالم\",\"late\",\"07:30\",\"\"]]" ]]'
+  check "the database holds the typed day and the record under the id \"7\", and no absence" wait_until "$long" db_matches records \
+    "map([.employeeId, .date, .status, .arrival]) == [[\"7\", \"$today\", \"late\", \"07:30\"], [\"e1\", \"$today\", \"present\", \"06:40\"]]"
+  check "the notice names the absence left out for the typed day, and the schedule kept" eval \
+    '[[ "$(page_said notice | jq -r .)" == *"حُذف «غياب» المكتوب بتاريخ"*"وبقي «حضور»"*"جدول الدوام الافتراضي لا توافقه قاعدة الدوام"* ]]'
+  before=$(db_items records)
+  calibrate || return
+  click_target nav-backup
+  click_target export-json
+  check "the save dialog opens" wait_until "$long" has_window "$save_title"
+  sleep 0.5
+  press_return "$(windows_named "$save_title")"
+  copy="$(appdir)/Backups/نسخة-احتياطية-$today.json"
+  check "the JSON copy is written" wait_until "$long" has_event json-saved
+  # The chooser is given a path of ASCII letters: xdotool types Arabic letters too slowly for its field.
+  cp "$copy" "$run/home/own-copy.json"
+  click_target restore
+  check "the file chooser opens" wait_until "$long" has_window "$open_title"
+  sleep 0.5
+  choose_file_again "$run/home/own-copy.json"
+  check "the restore asks, and does not refuse the copy" wait_until "$long" has_window "تأكيد"
+  sleep 0.5; screenshot "$run/restore-question.png"
+  answer_yes
+  check "the page says the restore is complete" wait_until "$long" has_window "تنبيه"
+  press_return "$(windows_named "تنبيه")"
+  # The page's events wait while its dialogs are open: they are read once both are answered.
+  check "no refusal came before the question, only the completion after it" wait_until "$long" eval \
+    '[[ "$(events | jq -c "select(.kind == \"question\" or .kind == \"alert\") | .kind" | tr -d "\n")" == "\"question\"\"alert\"" ]]'
+  check "the question says the load's notes before it asks" eval \
+    '[[ "$(page_said question | jq -r .)" == "ستحل النسخة الاحتياطية"*"جدول الدوام الافتراضي لا توافقه قاعدة الدوام"*"هل تريد المتابعة؟" ]]'
+  check "the page is read again" wait_until "$long" has_event reloaded
+  click_target nav-attendance
+  check "the grid shows the same rows after the restore" wait_until "$long" eval \
+    '[[ "$(page_said grid-restored | jq -c .)" == "$(page_said grid | jq -c .)" ]]'
+  check "the database holds the same records" test "$(db_items records)" == "$before"
+  screenshot "$run/restored-grid.png"
 }
 
 # The movement import beside a typed day, in the real window: a file that completes a typed arrival with its
@@ -1390,7 +1451,7 @@ scenario_harness_missing_dialog() {
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports)
-data=(second_start lock_unavailable planted_temporary legacy_bad_data restore_crafted page_status import_roads)
+data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy restore_crafted page_status import_roads)
 reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

@@ -1,9 +1,11 @@
 // Loading the storage self-test's stress state (41 employees, 21,320 records over 520 days) into the page:
 // the paged load against the stand-in native side (pages of 100, JSON as the native side serialises it),
-// the store's indexes, one edited record's patch, a new default schedule that makes every day at school
-// late (its records re-derived and patched), and the check of the same state as a restore file.
-// Prints the median of several
-// runs for each step. Run: node bench/load-bench.js [runs]
+// the store's indexes (the intake included), one edited record's patch, a new default schedule that makes
+// every day at school late (its records re-derived and patched), and the check of the same state as a
+// restore file; then the intake of the same state with a note written with its vowel marks on every fourth
+// record (within its bound of 300 characters, but over 300 UTF-16 units), which must cost no more than a few
+// percent over the plain state. Prints the median of several runs for each step.
+// Run: node bench/load-bench.js [runs]
 
 import { performance } from 'node:perf_hooks';
 import { FakeNative } from '../testing/fake-native.js';
@@ -13,14 +15,19 @@ import { createSaver, startPatch } from '../src/state/saver.js';
 import { editRecord, scheduleFor } from '../src/state/attendance.js';
 import { readRestoreFile } from '../src/state/restore.js';
 
-function stressState() {
+// A note of 258 characters written with their vowel marks (456 UTF-16 units).
+const VOWELLED_NOTE = 'وَصَلَ المُعَلِّمُ مُتَأَخِّرًا بِسَبَبِ الزِّحَامِ ثُمَّ أَكْمَلَ حِصَصَهُ '.repeat(6);
+
+function stressState({ notes = false } = {}) {
   const employees = Array.from({ length: 41 }, (_, i) => ({ id: 'synthetic-' + (i + 1), name: 'اختبار آلي' }));
   const records = [];
   const first = 1600000000 * 1000;
   for (let day = 0; day < 520; day++) {
     const date = new Date(first + day * 86400000).toISOString().slice(0, 10);
     for (let n = 1; n <= 41; n++) {
-      records.push({ employeeId: 'synthetic-' + n, date, status: n % 11 === 0 ? 'absent' : 'present', arrival: '07:00', departure: '13:30' });
+      const record = { employeeId: 'synthetic-' + n, date, status: n % 11 === 0 ? 'absent' : 'present', arrival: '07:00', departure: '13:30' };
+      if (notes && records.length % 4 === 0) record.note = VOWELLED_NOTE;
+      records.push(record);
     }
   }
   return { settings: { school: 'synthetic' }, employees, records, sourceArchives: [], dailySchedules: {} };
@@ -50,7 +57,11 @@ function feed(loader, payload) {
 const runs = Number(process.argv[2]) || 7;
 const native = new FakeNative(stressState(), 1);
 const times = { 'paged load (page side only)': [], 'paged load with native stand-in': [], 'store indexes': [], 'one-record edit to patch parts': [],
-  'default schedule change to patch parts': [], 'restore file check': [] };
+  'default schedule change to patch parts': [], 'restore file check': [], 'store indexes, plain notes': [],
+  'store indexes, vowelled notes': [] };
+const plain = stressState();
+const vowelled = stressState({ notes: true });
+for (const r of plain.records.filter((_, i) => i % 4 === 0)) r.note = VOWELLED_NOTE.replace(/[\u064b-\u0652]/g, '');
 const backupText = JSON.stringify(stressState(), null, 1);
 let pages = 0;
 let partBytes = 0;
@@ -95,6 +106,14 @@ for (let i = 0; i < runs; i++) {
   const restored = readRestoreFile(backupText);
   times['restore file check'].push(performance.now() - t0);
   if (!restored.state) throw new Error('the stress state should restore: ' + restored.error);
+
+  // The intake alone, on states already read: unvowelled notes, then the same notes vowelled.
+  for (const [name, state] of [['store indexes, plain notes', plain], ['store indexes, vowelled notes', vowelled]]) {
+    t0 = performance.now();
+    const noted = replaceState(createStore(), state);
+    times[name].push(performance.now() - t0);
+    if (noted.notes.some((n) => n.startsWith('قُصّ'))) throw new Error('no note is over its bound');
+  }
 }
 
 const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];
@@ -102,3 +121,5 @@ console.log(`stress state: 41 employees, 21,320 records; ${pages} load replies; 
 for (const [name, list] of Object.entries(times)) console.log(`${name.padEnd(34)} ${median(list).toFixed(1).padStart(8)} ms`);
 console.log(`one-record patch: 1 part, ${partBytes} bytes of JSON`);
 console.log(`default schedule change: ${rescheduled} records re-derived`);
+const cost = median(times['store indexes, vowelled notes']) / median(times['store indexes, plain notes']) - 1;
+console.log(`${vowelled.records.length / 4} vowelled notes of ${VOWELLED_NOTE.length} UTF-16 units: ${(cost * 100).toFixed(1)} % over the same notes unvowelled`);

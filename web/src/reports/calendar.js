@@ -56,11 +56,11 @@ export function displayDay(day) {
 
 // A day as a person types it, read day first as the office writes dates: "11/12/2026", "11-12-2026",
 // "11.12.2026", "1/2/2026", "11122026" (two digits of day, two of month, four of year), with a two-digit
-// year read as 20yy ("11/12/26", "111226"), in any of the three sets of digits; "2026-12-11" (year first,
-// as the state keeps days) is read too. Returns "YYYY-MM-DD", or null when the text names no real day.
+// year read as 20yy ("11/12/26", "111226"), in any of the three sets of digits; a year first ("2026-12-11",
+// as the state keeps days, or "2026/12/11") is read too. Returns "YYYY-MM-DD", or null when the text names no real day.
 export function parseDay(input) {
   const text = asciiDigits(input).trim();
-  let m = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(text);
+  let m = /^(\d{4})\s*[/\\.-]\s*(\d{1,2})\s*[/\\.-]\s*(\d{1,2})$/.exec(text);
   let parts = m ? [m[3], m[2], m[1]] : null;
   if (!parts && (m = /^(\d{1,2})\s*[/\\.\-\s]\s*(\d{1,2})\s*[/\\.\-\s]\s*(\d{4}|\d{2})$/.exec(text))) parts = [m[1], m[2], m[3]];
   if (!parts && (m = /^(\d{2})(\d{2})(\d{4}|\d{2})$/.exec(text))) parts = [m[1], m[2], m[3]];

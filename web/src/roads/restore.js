@@ -3,7 +3,7 @@
 // A restore that succeeded leaves its time in the window's session storage (`memory`), for the page that is
 // read after it to tell (roads/loading.js).
 
-import { normalizeState, trainingIdentities } from '../state/model.js';
+import { trainingIdentities } from '../state/model.js';
 import { readRestoreFile } from '../state/restore.js';
 import { TRAINING_EXPLANATION } from './savingEnd.js';
 import { counted } from '../state/counts.js';
@@ -48,9 +48,9 @@ export function createRestore({ app, emit }, saving, { confirm, alert, reload, m
     if (employees.length || records.length) return TRAINING_EXPLANATION;
     const question = restoreQuestion({ current: app.store.state, backup: state, folder: appPaths(app.ui.backupStatus).backups, notes });
     if (!confirm(question)) return '';
-    // Stored as the page will show it (the settings it lacks filled in), so that reading it back finds
-    // nothing more to save.
-    saving.queueRestore(normalizeState(state));
+    // Stored as the intake took it (the settings it lacks filled in), so that reading it back finds nothing
+    // more to save.
+    saving.queueRestore(state);
     app.ui.phase = 'restoring';
     emit('phase');
     saving.flush();

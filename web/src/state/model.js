@@ -60,7 +60,7 @@ export function normalizeState(state) {
   const settings = state.settings && typeof state.settings === 'object' && !Array.isArray(state.settings)
     ? state.settings : {};
   out.settings = { ...defaults, ...settings };
-  const schedule = settings.schedule && typeof settings.schedule === 'object' ? settings.schedule : {};
+  const schedule = isPlainObject(settings.schedule) ? settings.schedule : {};
   out.settings.schedule = { ...DEFAULT_SCHEDULE, ...schedule };
   if (!out.dailySchedules || typeof out.dailySchedules !== 'object' || Array.isArray(out.dailySchedules)) {
     out.dailySchedules = {};
@@ -155,6 +155,9 @@ export function stateShapeError(value) {
     if (!Array.isArray(value[kind]) || !value[kind].every(isPlainObject)) {
       return kind === 'employees' ? 'قائمة الموظفين في الملف غير صالحة.' : 'سجلات الحضور في الملف غير صالحة.';
     }
+  }
+  if (value.dailySchedules !== undefined && value.dailySchedules !== null && !isPlainObject(value.dailySchedules)) {
+    return 'جداول الأيام في الملف غير صالحة.';
   }
   if (value.sourceArchives !== undefined &&
       (!Array.isArray(value.sourceArchives) || !value.sourceArchives.every(isPlainObject))) {

@@ -2,11 +2,11 @@
 // them in place), so that a patch being sent keeps the values it was built from. Listeners are told after
 // each change; the screens redraw from the state.
 
-import { emptyState, idFixNotes, itemKey, monthOf, normalizeState, recordKey, sameValue, withItemIds } from './model.js';
+import { ITEM_KINDS, emptyState, itemKey, monthOf, recordKey, sameValue } from './model.js';
 import { emptyTouched, mergeTouched } from './patch.js';
-import { scheduleFor, withPaddedTimes } from './attendance.js';
+import { scheduleFor } from './attendance.js';
 import { underSchedule } from './figures.js';
-import { loadedState } from './intake.js';
+import { takeInState } from './intake.js';
 
 export function createStore() {
   const store = {
@@ -61,24 +61,18 @@ function indexRecord(store, record) {
   day.set(record.employeeId, record);
 }
 
-// Replaces the whole state (after a load) and rebuilds the indexes. Sections that normalising filled in
-// or changed count as touched, so that they are stored; sections equal in value (whatever the order of
-// their keys) are not. Employees and archive entries without a usable id get one (withItemIds): the
-// native store keys such rows by position, which no patch can name, so the caller saves the state whole.
-// Times stored with a one-digit hour ("7:30", from older files) take the form "07:30" that the figures
-// read, and the records so changed count as touched. The state is then held to the screens' rules
-// (intake.js loadedState): what it mends or leaves out counts as touched too. Returns {idsGiven, idsChanged,
-// notes}: the notes are the sentences for the page to tell the person in one notice. A load that fixed
-// nothing leaves nothing to save.
+// Replaces the whole state (after a load) and rebuilds the indexes. The state is taken in by the page's one
+// intake (intake.js takeInState): ids given, times and dates read as the screens read them, the screens'
+// rules held. What it mended or left out counts as touched, so that the save that follows stores it; sections
+// equal in value (whatever the order of their keys) are not touched. Employees and archive entries without a
+// usable id get one: the native store keys such rows by position, which no patch can name, so the caller
+// saves the state whole. Returns {idsGiven, idsChanged, notes}: the notes are the sentences for the page to
+// tell the person in one notice. A load that fixed nothing leaves nothing to save.
 export function replaceState(store, state) {
-  const ids = withItemIds(normalizeState(state));
-  const times = withPaddedTimes(ids.state);
-  const held = loadedState(times.state);
-  store.state = held.state;
+  const taken = takeInState(state);
+  store.state = taken.state;
   store.touched = emptyTouched();
-  for (const r of times.records) store.touched.items.records.add(itemKey('records', r));
-  for (const key of held.records) store.touched.items.records.add(key);
-  for (const id of held.employees) store.touched.items.employees.add(id);
+  for (const kind of ITEM_KINDS) for (const key of taken.touched[kind]) store.touched.items[kind].add(key);
   for (const key of ['settings', 'dailySchedules']) {
     if (!sameValue(state[key], store.state[key])) store.touched.sections.add(key);
   }
@@ -87,10 +81,9 @@ export function replaceState(store, state) {
   store.recordsByDate = new Map();
   for (const r of store.state.records) indexRecord(store, r);
   changed(store, 'all');
-  const fixed = store.touched.sections.size > 0 || ids.given > 0 || ids.changed > 0 || times.padded > 0 ||
-    held.records.length > 0 || held.employees.length > 0;
+  const fixed = store.touched.sections.size > 0 || ITEM_KINDS.some((kind) => store.touched.items[kind].size > 0);
   store.savedVersion = fixed ? -1 : store.version;
-  return { idsGiven: ids.given, idsChanged: ids.changed, notes: [...idFixNotes(ids.given, ids.changed), ...held.notes] };
+  return { idsGiven: taken.given, idsChanged: taken.changed, notes: taken.notes };
 }
 
 // Whether the state changed since the last successful save: what a save road tests before it starts, so

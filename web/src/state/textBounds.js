@@ -28,12 +28,45 @@ export function textBoundError(field, text) {
   return `${bound.label} أطول من ${counted(bound.chars, 'char', { oblique: true })}؛ يُرجى تقصير${bound.it}.`;
 }
 
+// Combining marks that never begin a character after a letter (all nonspacing marks, Unicode's "Extend"):
+// the combining diacritics and the Arabic vowel and Quranic marks, by UTF-16 unit.
+function isJoiningMark(c) {
+  return (c >= 0x0300 && c <= 0x036f) || (c >= 0x0610 && c <= 0x061a) || (c >= 0x064b && c <= 0x065f) || c === 0x0670 ||
+    (c >= 0x06d6 && c <= 0x06dc) || (c >= 0x06df && c <= 0x06e4) || c === 0x06e7 || c === 0x06e8 || (c >= 0x06ea && c <= 0x06ed);
+}
+
+// Units after which a mark begins a character of its own: controls, format characters, line and paragraph
+// separators and surrogates (a character past the BMP is treated as one: only counting more is safe).
+function endsCharacter(c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c === 0xad || (c >= 0x0600 && c <= 0x0605) || c === 0x061c ||
+    c === 0x06dd || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f) ||
+    (c >= 0xd800 && c <= 0xdfff) || c === 0xfeff || (c >= 0xfff9 && c <= 0xfffb);
+}
+
+// At least as many as the characters of `text`, found without segmenting it: its code points less the marks
+// that join a letter before them (vowelled Arabic spends about two UTF-16 units a letter and counts one
+// character a letter here as there). A mark is left in the count wherever a character might begin with it.
+export function mostCharacters(text) {
+  let count = 0;
+  let joins = false; // whether a mark at this point joins the character before
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text.charCodeAt(i);
+    if (joins && isJoiningMark(c)) continue;
+    count += 1;
+    joins = !endsCharacter(c);
+    if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length) {
+      const low = text.charCodeAt(i + 1);
+      if (low >= 0xdc00 && low <= 0xdfff) i += 1;
+    }
+  }
+  return count;
+}
+
 // A text within its field's bound: the text itself, or its first characters. `cut` tells whether it was
-// cut, so that the road that took it in can say so.
+// cut, so that the road that took it in can say so. Only a text that may be over its bound is segmented.
 export function boundedText(field, text) {
   const limit = TEXT_BOUNDS[field].chars;
-  // Only a text with more UTF-16 units than the bound can have more characters than it.
-  if (text.length <= limit) return { text, cut: false };
+  if (text.length <= limit || mostCharacters(text) <= limit) return { text, cut: false };
   const parts = graphemes(text);
   if (parts.length <= limit) return { text, cut: false };
   return { text: parts.slice(0, limit).join(''), cut: true };

@@ -54,7 +54,7 @@ test('the page\'s notes on a load or a restore count their items in Arabic gramm
   assert.deepEqual(idFixNotes(1, 11), ['أُعطي عنصر واحد بلا معرّف معرّفًا جديدًا.',
     'غُيّر المعرّف المكرر أو الرقمي في 11 عنصرًا؛ تبقى سجلات الحضور لأول موظف بالمعرّف.']);
   const backup = {
-    settings: {}, employees: [{ id: 1, name: 'سعاد', national: 1234567890 }, { id: 'e2', name: 'منى', national: 1234567891 }],
+    settings: {}, employees: [{ id: 'e1', name: 'سعاد', national: 1234567890, employeeNumber: 77 }, { id: 'e2', name: 'منى', national: 1234567891 }],
     records: [{ employeeId: 'e2', date: '2026-03-01', status: 'present', arrival: '7:05', departure: '13:30' },
       { employeeId: 'e2', date: '2026-03-02', status: 'present', arrival: '7:10', departure: '9:30' },
       { employeeId: 'e2', date: '2026-03-03', status: 'present', arrival: '6:55' }],
@@ -62,7 +62,7 @@ test('the page\'s notes on a load or a restore count their items in Arabic gramm
   const { notes, error } = readRestoreFile(JSON.stringify(backup));
   assert.equal(error, undefined);
   assert.ok(notes.includes('حُوّلت 3 قيم رقمية إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).'), notes.join('\n'));
-  assert.ok(notes.includes('كُتب 4 أوقات بساعة من رقم واحد (مثل 7:30) بصيغة الساعتين (07:30).'), notes.join('\n'));
+  assert.ok(notes.some((note) => note.startsWith('كُتب 4 أوقات بالساعة والدقيقة كما تقرؤه شاشة الحضور اليومي: ')), notes.join('\n'));
 });
 
 test('the texts sent for reports count days and cases in Arabic grammar', () => {

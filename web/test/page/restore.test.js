@@ -35,40 +35,28 @@ test('a backup nested deeper than the native reader takes is refused before it i
   assert.ok(readRestoreFile(text).state);
 });
 
-test('a field of the wrong type refuses the backup with the field named', () => {
+// Only what is not a state of this application at all is refused (intake.test.js); a field of another kind
+// than its own is kept as stored and named, as the load keeps it, and a text the native reader would refuse
+// refuses the file.
+test('a field of the wrong type is kept and named; a text that is not valid Unicode refuses the backup', () => {
   const cases = [
-    [(b) => { b.employees[1].name = { first: 'x' }; }, 'الموظف رقم 2: الحقل «الاسم» يجب أن يكون نصًا، وفي الملف كائن.'],
-    [(b) => { b.employees[0].job = ['معلم']; }, 'الموظف رقم 1: الحقل «المسمى الوظيفي» يجب أن يكون نصًا، وفي الملف قائمة.'],
-    [(b) => { b.employees[0].active = 'false'; }, 'الموظف رقم 1: الحقل «على رأس العمل» يجب أن يكون صح أو خطأ، وفي الملف نص.'],
-    [(b) => { b.employees[0].id = { id: 1 }; }, 'الموظف رقم 1: الحقل «المعرّف» يجب أن يكون نصًا، وفي الملف كائن.'],
-    [(b) => { b.records[0].lateMinutes = 'خمس'; }, 'سجل الحضور رقم 1: الحقل «دقائق التأخير» يجب أن يكون رقمًا، وفي الملف نص.'],
-    [(b) => { b.records[0].status = 3; }, 'سجل الحضور رقم 1: الحقل «الحالة» يجب أن يكون نصًا، وفي الملف رقم.'],
-    [(b) => { b.records[0].permission.intervals = [{ from: 9, to: '10:00' }]; }, 'سجل الحضور رقم 1: الحقل «الاستئذان ← فترات الاستئذان ← 1 ← من» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف رقم.'],
-    [(b) => { b.records[0].permission = 'personal'; }, 'سجل الحضور رقم 1: الحقل «الاستئذان» يجب أن يكون كائنًا، وفي الملف نص.'],
-    [(b) => { b.settings.school = true; }, 'الإعدادات: الحقل «اسم المدرسة» يجب أن يكون نصًا، وفي الملف قيمة منطقية.'],
-    [(b) => { b.settings.schedule = []; }, 'الإعدادات: الحقل «الدوام» يجب أن يكون كائنًا، وفي الملف قائمة.'],
-    [(b) => { b.dailySchedules['2025-03-03'].end = 1300; }, 'جدول يوم 2025-03-03: الحقل «نهاية الدوام» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف رقم.'],
-    // A time is read by one rule everywhere: "HH:MM", or a one-digit hour (converted below); nothing else.
-    [(b) => { b.records[0].arrival = '99:99'; }, 'سجل الحضور رقم 1: الحقل «الحضور» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف «99:99».'],
-    [(b) => { b.records[0].departure = '1:5'; }, 'سجل الحضور رقم 1: الحقل «الانصراف» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف «1:5».'],
-    [(b) => { b.settings.schedule.assembly = '6.45 صباحًا'; }, 'الإعدادات: الحقل «الدوام ← الطابور» يجب أن يكون وقتًا بالساعة والدقيقة مثل 07:30، وفي الملف «6.45 صباحًا».'],
-    // The key a record is stored and found by: without it the record would be kept where nothing shows it.
-    [(b) => { b.records[0].employeeId = null; }, 'سجل الحضور رقم 1: الحقل «معرّف الموظف» مطلوب، وفي الملف قيمة فارغة (null).'],
-    [(b) => { b.records.push({ employeeId: 'e2', status: 'absent' }); }, 'سجل الحضور رقم 2: الحقل «التاريخ» مطلوب، وفي الملف لا يوجد.'],
-    [(b) => { b.records[0].date = null; }, 'سجل الحضور رقم 1: الحقل «التاريخ» مطلوب، وفي الملف قيمة فارغة (null).'],
-    // A civil number is a text or a number (other digits and a number are converted; intake.test.js).
-    [(b) => { b.employees[1].national = { n: 1 }; }, 'الموظف رقم 2: الحقل «السجل المدني» يجب أن يكون عشرة أرقام، وفي الملف كائن.'],
-    [(b) => { b.sourceArchives[0].counts = 4; }, 'سجل الاستيراد رقم 1: الحقل «الأعداد» يجب أن يكون كائنًا، وفي الملف رقم.'],
-    [(b) => { b.employees.push(7); }, 'قائمة الموظفين في الملف غير صالحة.'],
-    [(b) => { b.employees[0].name = 'a\ud800b'; }, 'في النسخة الاحتياطية نص بترميز غير صالح، ولا يستطيع التطبيق حفظه؛ لم يتغير شيء.'],
+    [(b) => { b.employees[1].name = { first: 'x' }; }, '«e2» «الاسم» (كائن)'],
+    [(b) => { b.employees[0].job = ['معلم']; }, '«أحمد» «المسمى الوظيفي» (قائمة)'],
+    [(b) => { b.records[0].lateMinutes = 'خمس'; }, '«أحمد» \u20662025-03-01\u2069 «دقائق التأخير» (نص)'],
+    [(b) => { b.records[0].permission = 'personal'; }, '«أحمد» \u20662025-03-01\u2069 «الاستئذان» (نص)'],
+    [(b) => { b.settings.school = true; }, 'الإعدادات «اسم المدرسة» (قيمة منطقية)'],
+    [(b) => { b.sourceArchives[0].counts = 4; }, 'سجل الاستيراد «m.csv» «الأعداد» (رقم)'],
   ];
-  for (const [edit, error] of cases) {
+  for (const [edit, place] of cases) {
     const b = backup();
     edit(b);
     const result = readRestoreFile(JSON.stringify(b));
-    assert.equal(result.state, undefined, error);
-    assert.ok(result.error.endsWith(error), `${result.error}\n${error}`);
+    assert.equal(result.error, undefined, place);
+    assert.ok(result.notes.includes(`بقيت قيمة واحدة من غير نوع حقلها كما حُفظت: ${JSON.parse(`"${place}"`)}.`), `${place}\n${result.notes.join('\n')}`);
   }
+  const b = backup();
+  b.employees[0].name = 'a\ud800b';
+  assert.deepEqual(readRestoreFile(JSON.stringify(b)), { error: 'في النسخة الاحتياطية نص بترميز غير صالح، ولا يستطيع التطبيق حفظه؛ لم يتغير شيء.' });
 });
 
 test('what is safe to convert is converted and said; the result saves and patches cleanly', () => {
@@ -98,17 +86,23 @@ test('what is safe to convert is converted and said; the result saves and patche
     ['09:00', '07:30', '07:45']);
   assert.equal('__quorvel_revision' in state, false);
   assert.deepEqual(irregularKeys(state), []);
+  const cut = 'محمد '.repeat(12);
   assert.deepEqual(notes, [
     'حُوّلت قيمتان رقميتان إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).',
     'حُوّلت قيمة نصية واحدة إلى رقم.',
     'تُركت قيمتان فارغتان (null) في حقول غير مطلوبة.',
-    'قُصّ نص واحد (اسم أو مسمى وظيفي أو ملاحظة) أطول من الحد الذي يحفظه التطبيق.',
-    'كُتب 3 أوقات بساعة من رقم واحد (مثل 7:30) بصيغة الساعتين (07:30).',
+    `قُصّ نص واحد أطول من الحد الذي يحفظه التطبيق: «${cut}» (الاسم).`,
+    'كُتب 3 أوقات بالساعة والدقيقة كما تقرؤه شاشة الحضور اليومي: جدول يوم \u20662025-03-03\u2069 (الطابور «\u20667:45\u2069» ← \u206607:45\u2069)، ' +
+      `«${cut}» \u20662025-03-01\u2069 (من «\u20669:00\u2069» ← \u206609:00\u2069)، ` +
+      // e2 is no employee's id now: the second employee's id e1 was repeated, and is e1-2.
+      '«e2» \u20662025-03-01\u2069 (الحضور «\u20667:30\u2069» ← \u206607:30\u2069).',
     'أُعطي عنصر واحد بلا معرّف معرّفًا جديدًا.',
     'غُيّر المعرّف المكرر أو الرقمي في عنصر واحد؛ تبقى سجلات الحضور لأول موظف بالمعرّف.',
   ]);
-  // A backup that needs nothing converted comes back equal, with nothing to say.
-  assert.deepEqual(readRestoreFile(JSON.stringify(backup())), { state: backup(), notes: [] });
+  // A backup that needs nothing converted comes back equal (the settings it lacks filled in), with nothing to say.
+  const plain = backup();
+  plain.settings = { educationOffice: '', attendanceOfficer: '', principal: '', ...plain.settings };
+  assert.deepEqual(readRestoreFile(JSON.stringify(backup())), { state: plain, notes: [] });
 });
 
 test('files that are not a state are refused with their reason', () => {

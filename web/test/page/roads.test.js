@@ -202,7 +202,7 @@ test('a loaded state with repeated, missing or clashing keys is saved at most on
     // The later record is the one the screens show; the earlier goes, and only a whole save can name its row.
     ['two records of one employee and day', [employee('e1', '1234567890')],
       [{ employeeId: 'e1', date: '2025-03-01', status: 'present' }, { employeeId: 'e1', date: '2025-03-01', status: 'absent' }], ['saveState'], 'beginStatePatch',
-      /حُذف سجل حضور واحد لموظف ويوم لهما سجل بعده/],
+      /حُذف سجل حضور واحد لموظف ويوم لهما سجل آخر بقي مكانه/],
   ];
   for (const [what, employees, records, afterLoad, afterEdit, notice] of cases) {
     const native = new FakeNative({ ...stored(), employees, records }, 4);
@@ -277,7 +277,7 @@ test('every restore ends in a result the person sees; a refused file changes not
   });
   const deep = '{"settings":{},"employees":[],"records":[],"deep":' + '['.repeat(100000) + ']'.repeat(100000) + '}';
   assert.match(app.restoreFrom(deep), /متداخلة بأكثر من 512 مستوًى/);
-  assert.match(app.restoreFrom(stringify({ ...stored(), employees: [{ id: 'e9', name: { first: 'x' } }] })), /الموظف رقم 1: الحقل «الاسم»/);
+  assert.equal(app.restoreFrom(stringify({ ...stored(), employees: [7] })), 'قائمة الموظفين في الملف غير صالحة.');
   assert.equal(app.ui.phase, 'ready');
 
   breakText = true;
