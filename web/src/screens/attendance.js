@@ -265,6 +265,9 @@ export function mount(root, app) {
       const { stored, typed } = rowOf(employee);
       const { record } = shownRow({ stored, typed }, employee.id, date, schedule);
       const refusal = heldRowNote({ stored, typed }, employee.id, date, schedule);
+      // A notice of the held row still shown says what the reason beneath it says now.
+      const noticeKey = 'held:' + recordKey(employee.id, date);
+      if (typed && app.ui.notices.some((n) => n.key === noticeKey && n.message !== refusal)) app.notify(refusal, 'warn', { key: noticeKey });
       const onEdit = (fieldName, value, input) => edit(employee, fieldName, value, input, redraw);
       fill(tr, 
         h('td', { class: 'num' }, ltr(String(index + 1))),
