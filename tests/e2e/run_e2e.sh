@@ -955,14 +955,16 @@ scenario_held_import() {
   for n in 1 2; do click_target "departure-$n"; keys ctrl+a; type_text '07:00'; keys Tab; done
   local lead='الانصراف 07:00 قبل الحضور' kept='فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: الانصراف 07:00.'
   local held="[\"07:20\",\"07:00\",\"\",\"$lead 07:20 في هذا الصف، $kept المحفوظ: «متأخر»، الحضور 07:20، تأخير 35 دقيقة.\"]"
-  check "both rows are held, the reason naming the departure typed and the file's arrival stored" wait_until "$long" eval \
+  wait_until "$long" has_event held
+  check "both rows are held, the reason naming the departure typed and the file's arrival stored" eval \
     '[[ "$(page_said held | jq -c ".rows | map([.arrival, .departure, .late, .reason]) | unique")" == "[$held]" ]]'
   wait_until "$long" page_painted; screenshot "$run/held.png"
   check "the database holds the first file's arrivals alone" wait_until "$long" db_matches records \
     'length == 2 and all(.arrival == "07:20" and .departure == null and .lateMinutes == 35)'
   import_file 2 second
   click_target nav-attendance-2
-  check "back on the grid, هدى's row shows the second file's day and is no longer held" wait_until "$long" eval \
+  wait_until "$long" has_event after-import
+  check "back on the grid, هدى's row shows the second file's day and is no longer held" eval \
     '[[ "$(page_said after-import | jq -c ".rows[0] | [.status, .arrival, .departure, .late, .reason]")" == "[\"present\",\"06:40\",\"13:30\",\"\",\"\"]" ]]'
   check "أمل's row is held over the second file's arrival, the reason naming only the departure typed" eval \
     '[[ "$(page_said after-import | jq -c ".rows[1] | [.arrival, .departure, .reason]")" == \
@@ -971,7 +973,8 @@ scenario_held_import() {
     '[[ "$(page_said after-import | jq "[.rows[].reason] as \$reasons | all(.notices[]; . as \$n | \$reasons | index(\$n) != null)")" == true ]]'
   wait_until "$long" page_painted; screenshot "$run/after-second-file.png"
   for n in 1 2; do click_target "mend-$n"; keys ctrl+a; type_text '13:30'; keys Tab; done
-  check "mended, the rows show the second file's arrivals with their late minutes" wait_until "$long" eval \
+  wait_until "$long" has_event mended
+  check "mended, the rows show the second file's arrivals with their late minutes" eval \
     '[[ "$(page_said mended | jq -c ".rows | map([.arrival, .departure, .late, .reason])")" == "[[\"06:40\",\"13:30\",\"\",\"\"],[\"07:10\",\"13:30\",\"25\",\"\"]]" ]]'
   wait_until "$long" page_painted; screenshot "$run/mended.png"
   # The second file's import entry and the records mended after it reach the database by the saves that follow.
