@@ -579,6 +579,42 @@ scenario_office() {
   sleep 1; screenshot "$run/purge-copy.png"
 }
 
+# Every screen opens at its top: forty employees given as the legacy state file, so that the daily grid and
+# the staff list are longer than the window; each screen is scrolled down with the wheel and the next opened.
+scenario_screens_at_top() {
+  mkdir -p "$(appdir)"
+  node --input-type=module -e "
+    const employees = Array.from({ length: 40 }, (_, i) => ({ id: 'e' + (i + 1), name: 'معلمة ' + (i + 1), national: String(2000000001 + i), job: 'معلمة' }));
+    process.stdout.write(JSON.stringify({ settings: { school: 'مدرسة الاختبار' }, dailySchedules: {}, employees, records: [], sourceArchives: [] }));" \
+    > "$(appdir)/attendance.json"
+  start_app "$app" input.js screens_top.js
+  check "the page is ready with forty rows on the grid" wait_until "$long" has_event ready
+  calibrate || return
+  local key name
+  for key in staff attendance reports; do
+    scroll_down "scrolled-$key" || return
+    click_target "nav-$key"
+    wait_until "$long" has_event "opened-$key"
+    name=$(page_said "opened-$key" | jq -r .title)
+    check "$name opens at its top, its heading in view" eval \
+      '[[ "$(page_said "opened-$key" | jq -c "[.scrollY, .titleTop > 0]")" == "[0,true]" ]]'
+    wait_until "$long" page_painted; screenshot "$run/opened-$key.png"
+  done
+}
+# Turns the mouse wheel over the middle of the window a notch at a time until the page says the event $1.
+scroll_down() {
+  local X= Y= WIDTH= HEIGHT= SCREEN= WINDOW= notch
+  geometry_of "$(main_window)" "the main window" || return 1
+  wait_until "$long" has_event "scroll-${1#scrolled-}"
+  xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  for ((notch = 0; notch < 200; notch++)); do
+    has_event "$1" && return 0
+    xdotool click 5
+    wait_until 1 has_event "$1" && return 0
+  done
+  fail "the page did not scroll down with the wheel"; return 1
+}
+
 # Entering data with the keyboard as a new officer does: Arabic-Indic digits in a civil number and a time,
 # "save and add another", a time typed into a row without a record and Tab on to the departure, "mark all
 # present" saying what it filled and left, a month and a day typed day first for the monthly report.
@@ -948,6 +984,67 @@ scenario_import_roads() {
           'length == 2 and (map(.date) | index("2026-12-09")) == null and (map(select(.date == "2026-12-10"))[0] | [.arrival, .status, .lateMinutes]) == ["06:40", "present", 0]' ;;
     esac
   done
+}
+
+# A held row beneath an import: two employees' arrivals from a file (07:20, 35 minutes late), a departure 07:00
+# typed into each row (held), a corrected file (هدى 06:40 and 13:30, أمل 07:10 and 13:30) imported, and each
+# departure mended to 13:30 on the grid. The rows and the database keep the second file's arrivals: هدى's row
+# is no longer held and shows the file's day, أمل's is held over the file's 07:10 until mended.
+scenario_held_import() {
+  local today first='هدى بنت سالم' second='أمل بنت حمد' n
+  today=$(date +%F)
+  printf 'الهوية,التاريخ,الوقت,الحركة\n1000000005,%s,07:20,in\n1000000006,%s,07:20,in\n' "$today" "$today" >"$run/home/first.csv"
+  printf '1000000005,%s,06:40,in\n1000000005,%s,13:30,out\n1000000006,%s,07:10,in\n1000000006,%s,13:30,out\n' \
+    "$today" "$today" "$today" "$today" >"$run/home/second.csv"
+  start_app "$app" input.js held_import.js
+  check "the page is ready" wait_until "$long" has_event ready
+  calibrate || return
+  click_target nav-staff
+  type_employee 1 "$first" 1000000005
+  type_employee 2 "$second" 1000000006
+  import_file() {
+    click_target "nav-import-$1"
+    click_target "csv-file-$1"
+    check "the file chooser opens for $2.csv" wait_until "$long" has_window "$open_title"
+    sleep 0.5
+    choose_file "$run/home/$2.csv"
+    click_target "apply-$1"
+    check "$2.csv is imported" wait_until "$long" has_event "applied-$1"
+  }
+  import_file 1 first
+  click_target nav-attendance-1
+  for n in 1 2; do click_target "departure-$n"; keys ctrl+a; type_text '07:00'; keys Tab; done
+  local lead='الانصراف 07:00 قبل الحضور' kept='فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: الانصراف 07:00.'
+  local held="[\"07:20\",\"07:00\",\"\",\"$lead 07:20 في هذا الصف، $kept المحفوظ: «متأخر»، الحضور 07:20، تأخير 35 دقيقة.\"]"
+  wait_until "$long" has_event held
+  check "both rows are held, the reason naming the departure typed and the file's arrival stored" eval \
+    '[[ "$(page_said held | jq -c ".rows | map([.arrival, .departure, .late, .reason]) | unique")" == "[$held]" ]]'
+  wait_until "$long" page_painted; screenshot "$run/held.png"
+  check "the database holds the first file's arrivals alone" wait_until "$long" db_matches records \
+    'length == 2 and all(.arrival == "07:20" and .departure == null and .lateMinutes == 35)'
+  import_file 2 second
+  click_target nav-attendance-2
+  wait_until "$long" has_event after-import
+  check "back on the grid, هدى's row shows the second file's day and is no longer held" eval \
+    '[[ "$(page_said after-import | jq -c ".rows[0] | [.status, .arrival, .departure, .late, .reason]")" == "[\"present\",\"06:40\",\"13:30\",\"\",\"\"]" ]]'
+  check "أمل's row is held over the second file's arrival, the reason naming only the departure typed" eval \
+    '[[ "$(page_said after-import | jq -c ".rows[1] | [.arrival, .departure, .reason]")" == \
+       "[\"07:10\",\"07:00\",\"$lead 07:10 في هذا الصف، $kept المحفوظ: «متأخر»، الحضور 07:10، الانصراف 13:30، تأخير 25 دقيقة.\"]" ]]'
+  check "a notice of a held row still shown says what its reason now says" eval \
+    '[[ "$(page_said after-import | jq "[.rows[].reason] as \$reasons | all(.notices[]; . as \$n | \$reasons | index(\$n) != null)")" == true ]]'
+  wait_until "$long" page_painted; screenshot "$run/after-second-file.png"
+  for n in 1 2; do click_target "mend-$n"; keys ctrl+a; type_text '13:30'; keys Tab; done
+  wait_until "$long" has_event mended
+  check "mended, the rows show the second file's arrivals with their late minutes" eval \
+    '[[ "$(page_said mended | jq -c ".rows | map([.arrival, .departure, .late, .reason])")" == "[[\"06:40\",\"13:30\",\"\",\"\"],[\"07:10\",\"13:30\",\"25\",\"\"]]" ]]'
+  wait_until "$long" page_painted; screenshot "$run/mended.png"
+  # The second file's import entry and the records mended after it reach the database by the saves that follow.
+  second_file_kept() {
+    local id; id=$(db_items sourceArchives | jq -r 'map(select(.fileName == "second.csv"))[0].id')
+    [[ "$id" == import-* ]] && db_matches records "sort_by(.arrival) | map([.arrival, .departure, .lateMinutes, .status, .fileTimes.arrival]) ==
+      [[\"06:40\", \"13:30\", 0, \"present\", \"$id\"], [\"07:10\", \"13:30\", 25, \"late\", \"$id\"]]"
+  }
+  check "the database holds the second file's arrivals, marked as that file's, and the departures" wait_until "$long" second_file_kept
 }
 
 # Crafted backups restored through the page's file input: two employees of one id are restored with an id
@@ -1450,8 +1547,8 @@ scenario_harness_missing_dialog() {
 # The scenarios in four groups that CTest runs side by side ("@shell", "@office", "@data", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed confirm services)
-office=(office office_entry backup_restore office_reports)
-data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy restore_crafted page_status import_roads)
+office=(office office_entry backup_restore office_reports screens_at_top)
+data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy restore_crafted page_status import_roads held_import)
 reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

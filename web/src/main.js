@@ -49,6 +49,8 @@ function start() {
     ui.main.append(root);
     app.ui.screen = entry[0];
     current = { key: entry[0], view: app.ui.phase === 'ready' ? entry[1].mount(root, app) || {} : {} };
+    // A screen opens at its top, wherever the window was scrolled on the one before.
+    window.scrollTo(0, 0);
     for (const button of ui.nav.children) button.classList.toggle('active', button.dataset.screen === entry[0]);
   }
 

@@ -58,7 +58,7 @@ function createUi() {
     screen: '', // the screen shown
     fileExport: null, // {name, phase: 'waiting' | 'managed' | 'saved' | 'too-large' | 'failed', message}
     wholeSaves: false, // the loaded state has keys the page cannot patch; it is saved whole
-    heldRows: new Map(), // the daily grid's rows held while their departure comes before their arrival (screens/attendance.js)
+    heldRows: new Map(), // the fields typed into the daily grid's held rows and not stored, by record key (screens/attendance.js)
   };
 }
 

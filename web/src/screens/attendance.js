@@ -1,12 +1,13 @@
 // الحضور اليومي: one row per employee for the chosen day. Each edit is stored at once (one record) and only
 // its row is redrawn, so typing through the grid stays immediate. A row whose departure comes before its
 // arrival is held instead, saying beneath it what of it is stored and what is not, and stored once its times
-// agree (rowEdit). Held rows are kept in `app.ui.heldRows` while the page is open: another day or screen and
-// back, the row is as it was left, held, with its reason.
+// agree (rowEdit). Of a held row only the fields typed into it are kept, in `app.ui.heldRows` while the page
+// is open, and laid over the stored record as it is each time the row is drawn or stored: another day or
+// screen and back, the row is held with its reason over whatever the day holds by then.
 
 import { h, add, clear, fill, field, longText, ltr, richText, select } from '../ui/dom.js';
 import {
-  departureBeforeArrival, formatIntervals, isTime, newRecord, normalizeTime, rowEdit, scheduleError, scheduleFor,
+  departureBeforeArrival, formatIntervals, isTime, newRecord, normalizeTime, rowEdit, scheduleError, scheduleFor, shownRow,
 } from '../state/attendance.js';
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey, sameValue } from '../state/model.js';
@@ -44,16 +45,32 @@ export function dayCounters(records, schedule) {
   return [...counted, ...uncountedPermissions(records).map(([kind, n]) => [uncountedPermissionLabel(kind), n])];
 }
 
+// The employees the grid shows a row for on `date`, in the staff list's order: those on the staff and the
+// former ones with a record that day, as the day's reports list them.
+export function gridEmployees(store, date) {
+  return store.state.employees.filter((e) => e.active !== false || recordOf(store, e.id, date));
+}
 
-// What the person typed into a held row that is not stored: the fields where it differs from the stored record.
-function unstored(held, stored) {
+// The counter line of the rows the grid shows on `date`: dayCounters over their stored records (a record of
+// anyone the grid does not show counts in none), then «بلا تسجيل», the rows shown without a stored record.
+export function gridCounters(store, date) {
+  const records = gridEmployees(store, date).map((e) => recordOf(store, e.id, date));
+  const stored = records.filter(Boolean);
+  return [...dayCounters(stored, scheduleFor(store.state, date)), ['بلا تسجيل', records.length - stored.length]];
+}
+
+// What of a held row is not stored: each field the person typed (`typed`) whose value in the row (`record`)
+// differs from the stored record's; the fields of the details are named together.
+function unstored(record, stored, typed) {
+  const typedAny = (...keys) => keys.some((key) => Object.hasOwn(typed, key));
   const parts = [];
   for (const key of ['arrival', 'departure']) {
-    if (held[key] !== stored[key]) parts.push(held[key] ? `${TIME_LABELS[key]} ${isolate(held[key])}` : `حذف ${TIME_LABELS[key]}`);
+    if (typedAny(key) && record[key] !== stored[key]) parts.push(record[key] ? `${TIME_LABELS[key]} ${isolate(record[key])}` : `حذف ${TIME_LABELS[key]}`);
   }
-  if (held.status !== stored.status) parts.push(`الحالة «${labelFrom(STATUS_LABELS, held.status, '')}»`);
-  if (['permission', 'leaveType', 'remote'].some((key) => !sameValue(held[key], stored[key]))) parts.push('التفاصيل');
-  if ((held.note || '') !== (stored.note || '')) parts.push('الملاحظة');
+  if (typedAny('status') && record.status !== stored.status) parts.push(`الحالة «${labelFrom(STATUS_LABELS, record.status, '')}»`);
+  if (typedAny('permissionType', 'intervals', 'leaveType', 'remote') &&
+    ['permission', 'leaveType', 'remote'].some((key) => !sameValue(record[key], stored[key]))) parts.push('التفاصيل');
+  if (typedAny('note') && (record.note || '') !== (stored.note || '')) parts.push('الملاحظة');
   return parts;
 }
 
@@ -67,16 +84,25 @@ function storedParts(stored, schedule) {
 
 // The reason beneath a row whose departure comes before its arrival, with both times in left-to-right
 // isolates, and what of the row is stored and what is not: `row` holds the stored record (or null) and the
-// record the row is held at (or null), as rowEdit takes them. '' for a row whose times agree.
-export function heldRowNote({ stored, held }, schedule) {
-  const times = departureBeforeArrival(held || stored);
+// typed fields not stored (or null), as rowEdit takes them, and the row is read as shownRow shows it. '' for
+// a row whose times agree.
+export function heldRowNote(row, employeeId, date, schedule) {
+  const { record, typed } = shownRow(row, employeeId, date, schedule);
+  const times = departureBeforeArrival(record);
   if (!times) return '';
+  const { stored } = row;
   const lead = `الانصراف ${isolate(times.departure)} قبل الحضور ${isolate(times.arrival)} في هذا الصف`;
   if (!stored) return `${lead}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`;
-  const typed = held ? unstored(held, stored) : [];
-  if (!typed.length) return `${lead} كما هو محفوظ، فلا يُحفظ تعديل عليه حتى يُصحَّح أحد الوقتين.`;
-  return `${lead}، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: ${typed.join('، ')}. ` +
+  const named = typed ? unstored(record, stored, typed) : [];
+  if (!named.length) return `${lead} كما هو محفوظ، فلا يُحفظ تعديل عليه حتى يُصحَّح أحد الوقتين.`;
+  return `${lead}، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: ${named.join('، ')}. ` +
     `المحفوظ: ${storedParts(stored, schedule).join('، ')}.`;
+}
+
+// The records "mark all present" adds on `date`: «حاضر» for each employee on the staff whose row has no stored
+// record. A held row without one is such a row: what was typed into it stays held, laid over the record added.
+export function markAllRecords(store, date) {
+  return gridEmployees(store, date).filter((e) => e.active !== false && !recordOf(store, e.id, date)).map((e) => newRecord(e.id, date));
 }
 
 // What "mark all present" did: the empty rows it filled and the rows with a record that it left as they were.
@@ -107,8 +133,9 @@ const GRID_CHANGES = new Set(['employees', 'records', 'dailySchedules', 'all']);
 export function mount(root, app) {
   let date = app.ui.attendanceDate || today();
   let ownEdit = false;
-  // Rows held while their departure comes before their arrival: record key → the record as typed. Kept in
-  // the page's own state, so that a row held on another day or before another screen is still held there.
+  // Rows held while their departure comes before their arrival: record key → the fields typed into the row
+  // and not stored (rowEdit's `typed`). Kept in the page's own state, so that a row held on another day or
+  // before another screen is still held there.
   const held = app.ui.heldRows;
   const dateBox = h('span', { class: 'date-box' });
   const markNote = h('span', { class: 'mark-note', id: 'mark-all-note', role: 'status' });
@@ -145,7 +172,7 @@ export function mount(root, app) {
   }
 
   function employees() {
-    return app.store.state.employees.filter((e) => e.active !== false || recordOf(app.store, e.id, date));
+    return gridEmployees(app.store, date);
   }
 
   function store(records, removeKeys = []) {
@@ -155,8 +182,7 @@ export function mount(root, app) {
 
   function markAllPresent() {
     const shown = employees();
-    const added = shown.filter((e) => e.active !== false && !recordOf(app.store, e.id, date) && !held.has(recordKey(e.id, date)))
-      .map((e) => newRecord(e.id, date));
+    const added = markAllRecords(app.store, date);
     if (added.length) store(added);
     draw();
     markNote.textContent = markAllNote(added.length, shown.length - added.length);
@@ -215,16 +241,33 @@ export function mount(root, app) {
     });
   }
 
+  // The row of an employee on the day shown, as rowEdit takes it: its stored record and the fields typed
+  // into it and not stored, those of a row no longer held let go (shownRow), with their notice.
+  function rowOf(employee) {
+    const key = recordKey(employee.id, date);
+    const stored = recordOf(app.store, employee.id, date);
+    const row = { stored, typed: held.get(key) || null };
+    if (row.typed && !shownRow(row, employee.id, date, scheduleFor(app.store.state, date)).typed) {
+      held.delete(key);
+      app.dismiss('held:' + key);
+      return { stored, typed: null };
+    }
+    return row;
+  }
+
   // An employee's row, and beneath it, while its departure comes before its arrival (as typed here or as
   // stored), the reason that nothing of it is stored. Returns the rows to put in the grid.
   function row(employee, index) {
     const tr = h('tr', { dataset: { employee: employee.id } });
     let reasonRow = null;
     const redraw = () => {
-      const typed = held.get(recordKey(employee.id, date));
-      const stored = recordOf(app.store, employee.id, date);
-      const record = typed || stored;
-      const refusal = heldRowNote({ stored, held: typed || null }, scheduleFor(app.store.state, date));
+      const schedule = scheduleFor(app.store.state, date);
+      const { stored, typed } = rowOf(employee);
+      const { record } = shownRow({ stored, typed }, employee.id, date, schedule);
+      const refusal = heldRowNote({ stored, typed }, employee.id, date, schedule);
+      // A notice of the held row still shown says what the reason beneath it says now.
+      const noticeKey = 'held:' + recordKey(employee.id, date);
+      if (typed && app.ui.notices.some((n) => n.key === noticeKey && n.message !== refusal)) app.notify(refusal, 'warn', { key: noticeKey });
       const onEdit = (fieldName, value, input) => edit(employee, fieldName, value, input, redraw);
       fill(tr, 
         h('td', { class: 'num' }, ltr(String(index + 1))),
@@ -233,7 +276,7 @@ export function mount(root, app) {
         h('td', { class: 'detail', 'data-col': 'detail' }, detailCell(record, onEdit)),
         ['arrival', 'departure'].map((key) => h('td', {}, timeBox(record, key, onEdit, refusal))),
         // A held row counts no lateness until it is stored.
-        lateCell(typed ? null : record, scheduleFor(app.store.state, date)),
+        lateCell(typed ? null : record, schedule),
         h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record && record.note || '', disabled: !record, title: record ? (record.note || null) : NO_NOTE, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
       if (refusal) {
         reasonRow = reasonRow || h('tr', { class: 'row-refusal', dataset: { refusalOf: employee.id } });
@@ -251,14 +294,15 @@ export function mount(root, app) {
   function edit(employee, fieldName, value, input, refill) {
     const key = recordKey(employee.id, date);
     try {
-      const row = { stored: recordOf(app.store, employee.id, date), held: held.get(key) || null };
-      const outcome = rowEdit(row, employee.id, date, fieldName, value, scheduleFor(app.store.state, date));
-      if (outcome.held) held.set(key, outcome.held); else held.delete(key);
+      const schedule = scheduleFor(app.store.state, date);
+      const row = rowOf(employee);
+      const outcome = rowEdit(row, employee.id, date, fieldName, value, schedule);
+      if (outcome.typed) held.set(key, outcome.typed); else held.delete(key);
       if (outcome.remove) store([], [key]);
       else if (outcome.put) store([outcome.put]);
       // Told as a notice too, which each edit of the held row brings up to date and its mending takes away.
-      if (outcome.held) app.notify(heldRowNote({ stored: row.stored, held: outcome.held }, scheduleFor(app.store.state, date)), 'warn', { key: 'held:' + key });
-      else if (row.held) app.dismiss('held:' + key);
+      if (outcome.typed) app.notify(heldRowNote({ stored: row.stored, typed: outcome.typed }, employee.id, date, schedule), 'warn', { key: 'held:' + key });
+      else if (row.typed) app.dismiss('held:' + key);
     } catch (error) {
       input.classList.add('invalid');
       input.title = error.message;
@@ -306,14 +350,11 @@ export function mount(root, app) {
     if (next) { next.focus(); if (next.select) next.select(); }
   });
 
-  // The day's counters (dayCounters).
+  // The day's counters (gridCounters).
   function drawSummary() {
-    const day = app.store.recordsByDate.get(date);
-    const records = day ? [...day.values()] : [];
     const s = scheduleFor(app.store.state, date);
     fill(summary, 'الطابور ', ltr(s.assembly), ' • بداية الدوام ', ltr(s.start), ' • نهاية الدوام ', ltr(s.end), ' — ',
-      dayCounters(records, s).map(([label, n]) => [label + ': ', ltr(String(n)), '  ']),
-      'بلا تسجيل: ', ltr(String(employees().length - records.length)));
+      gridCounters(app.store, date).map(([label, n], i) => [i ? '  ' : '', label + ': ', ltr(String(n))]));
   }
 
   function draw() {

@@ -284,18 +284,49 @@ export function departureBeforeArrival(record) {
   return { arrival, departure };
 }
 
-// One edit of a row of the daily grid. `row` holds the row's stored record (or null) and the record the row
-// is held at (or null): a row whose departure comes before its arrival keeps its edits there, and none of
-// them is stored until an edit makes its times agree, which stores the row with all those edits (what was
-// stored before the row was held stays stored meanwhile). Gives
-// {put, remove, held}: the record to store (or null), whether to remove the stored one (the status emptied)
-// and the record the row is held at after the edit (or null). A stored record whose times disagree (from a
-// restored or imported file) is never changed by an edit that leaves them so. Throws as entryRecord does.
+// The record a row of the daily grid shows and stores: the fields a person typed into it and has not
+// stored (`typed`: field → the value as typed, in the order each was last typed) laid one by one over the
+// stored record as it is now (or over no record), each as its edit would change it (entryRecord). A typed
+// field that what it is laid over does not take (a note over no record, a permission kind the record does
+// not hold) is passed over. The stored record itself when nothing is typed.
+export function laidRecord(stored, typed, employeeId, date, schedule) {
+  let record = stored || null;
+  for (const [field, value] of Object.entries(typed || {})) {
+    try {
+      record = entryRecord(record, employeeId, date, field, value, schedule) ?? record;
+    } catch {
+      // passed over, as above
+    }
+  }
+  return record;
+}
+
+// One edit of a row of the daily grid. `row` holds the row's stored record (or null) and the fields typed
+// into it that are not stored (`typed`, as laidRecord takes them, or null). An edit that leaves the row's
+// departure before its arrival stores nothing and is kept with the other typed fields (a field typed again
+// replaces its earlier value); an edit that makes the times agree stores the typed fields and this edit laid
+// over the stored record as it is then, so a change made beneath the row meanwhile (an import, a purge) is
+// kept. Gives {put, remove, typed}: the record to store (or null), whether to remove the stored one (the
+// status emptied) and the typed fields the row holds after the edit (or null). A stored record whose times
+// disagree (from a restored or imported file) is never changed by an edit that leaves them so. Throws as
+// entryRecord does.
 export function rowEdit(row, employeeId, date, field, value, schedule) {
-  if (field === 'status' && value === '') return { put: null, remove: Boolean(row.stored), held: null };
-  const next = entryRecord(row.held || row.stored, employeeId, date, field, value, schedule);
-  if (next && departureBeforeArrival(next)) return { put: null, remove: false, held: next };
-  return { put: next, remove: false, held: null };
+  if (field === 'status' && value === '') return { put: null, remove: Boolean(row.stored), typed: null };
+  const others = { ...row.typed };
+  delete others[field];
+  const next = entryRecord(laidRecord(row.stored, others, employeeId, date, schedule), employeeId, date, field, value, schedule);
+  if (next && departureBeforeArrival(next)) return { put: null, remove: false, typed: { ...others, [field]: value } };
+  return { put: next, remove: false, typed: null };
+}
+
+// A row of the daily grid as it is shown, given as rowEdit takes it: {record, typed}, the record the row
+// shows and the typed fields it still holds. A row is held while its typed fields laid over the stored record
+// as it is now leave its departure before its arrival; once a change beneath them (an import, a purge, a new
+// schedule) leaves nothing to hold, the typed fields are let go and the row shows what is stored.
+export function shownRow(row, employeeId, date, schedule) {
+  if (!row.typed) return { record: row.stored || null, typed: null };
+  const record = laidRecord(row.stored, row.typed, employeeId, date, schedule);
+  return departureBeforeArrival(record) ? { record, typed: row.typed } : { record: row.stored || null, typed: null };
 }
 
 export function newRecord(employeeId, date, status = 'present') {

@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { asciiDigits } from '../../src/state/digits.js';
 import {
-  departureBeforeArrival, entryRecord, newRecord, normalizeTime, rowEdit, scheduleFor,
+  departureBeforeArrival, entryRecord, newRecord, normalizeTime, rowEdit, scheduleFor, shownRow,
 } from '../../src/state/attendance.js';
 import { heldRowNote } from '../../src/screens/attendance.js';
 import { addMonths, monthDays, parseDay, spelledDay } from '../../src/reports/calendar.js';
@@ -87,77 +87,84 @@ test('a departure earlier than the arrival is refused; equal, later, or one of t
   for (const [arrival, departure, refused] of cases) {
     const record = { ...newRecord('e1', '2026-12-10'), ...(arrival === undefined ? {} : { arrival }), ...(departure === undefined ? {} : { departure }) };
     assert.deepEqual(departureBeforeArrival(record), refused ? { arrival, departure } : null, `${arrival} ${departure}`);
-    assert.equal(heldRowNote({ stored: null, held: record }, schedule) !== '', refused, `${arrival} ${departure}`);
+    assert.equal(heldRowNote({ stored: record, typed: null }, 'e1', '2026-12-10', schedule) !== '', refused, `${arrival} ${departure}`);
   }
   assert.equal(departureBeforeArrival(null), null);
 });
 
-// The words beneath a held row say which of its times are stored and which are not, as the database holds
-// them: typed one after the other (arrival first, stored at once; then the departure, held), the other way
-// round, over a stored day, and a stored day that disagrees itself (a restored or imported file).
-test('the reason beneath a held row names what is stored of it and what is not', () => {
+// The words beneath a held row say which of its typed fields are not stored and what the database holds:
+// typed one after the other (arrival first, stored at once; then the departure, held), the other way round,
+// over a stored day, and a stored day that disagrees itself (a restored or imported file).
+test('the reason beneath a held row names the typed fields not stored and what is stored', () => {
   const t = (time) => '\u2066' + time + '\u2069';
   const edit = (row, field, value) => rowEdit(row, 'e1', '2026-12-10', field, value, schedule);
+  // Held as typed: each edit over the row's stored record and what was typed before.
+  const typing = (stored, ...edits) => ({ stored, typed: edits.reduce((typed, [field, value]) => edit({ stored, typed }, field, value).typed, null) });
   const lead = `الانصراف ${t('13:00')} قبل الحضور ${t('14:00')} في هذا الصف`;
   const held = `${lead}، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين.`;
   // Arrival 14:00 typed into an empty row is stored at once, late 14:00 − 06:45 = 435 minutes.
-  const arrival = edit({ stored: null, held: null }, 'arrival', '14:00').put;
-  const departure = edit({ stored: null, held: null }, 'departure', '13:00').put;
+  const arrival = edit({ stored: null, typed: null }, 'arrival', '14:00').put;
+  const departure = edit({ stored: null, typed: null }, 'departure', '13:00').put;
   const day = { ...newRecord('e1', '2026-12-10', 'late'), arrival: '07:50', departure: '13:30', lateMinutes: 65 };
   const imported = { ...newRecord('e1', '2026-12-10', 'late'), arrival: '14:00', departure: '13:00', lateMinutes: 435, source: 'import' };
-  const noted = (row) => ({ ...row, held: edit(row, 'note', 'سهو').held });
   const cases = [
-    ['nothing stored yet', { stored: null, held: { ...newRecord('e1', '2026-12-10'), arrival: '14:00', departure: '13:00' } },
+    ['nothing stored', { stored: null, typed: { arrival: '14:00', departure: '13:00' } },
       `${lead}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`],
-    ['the arrival stored, the departure held', { stored: arrival, held: edit({ stored: arrival, held: null }, 'departure', '13:00').held },
+    ['the arrival stored, the departure held', typing(arrival, ['departure', '13:00']),
       `${held} لم يُحفظ: الانصراف ${t('13:00')}. المحفوظ: «متأخر»، الحضور ${t('14:00')}، تأخير 435 دقيقة.`],
-    ['the departure stored, the arrival held', { stored: departure, held: edit({ stored: departure, held: null }, 'arrival', '14:00').held },
-      `${held} لم يُحفظ: الحضور ${t('14:00')}، الحالة «متأخر». المحفوظ: «حاضر»، الانصراف ${t('13:00')}.`],
-    ['a stored day, both times typed over and a note', noted({ stored: day, held: edit({ stored: day, held: edit({ stored: day, held: null }, 'arrival', '14:00').held }, 'departure', '13:00').held }),
+    // The status that the typed arrival makes "late" was not typed: the reason names the arrival alone.
+    ['the departure stored, the arrival held', typing(departure, ['arrival', '14:00']),
+      `${held} لم يُحفظ: الحضور ${t('14:00')}. المحفوظ: «حاضر»، الانصراف ${t('13:00')}.`],
+    ['a stored day, both times typed over and a note', typing(day, ['arrival', '14:00'], ['departure', '13:00'], ['note', 'سهو']),
       `${held} لم يُحفظ: الحضور ${t('14:00')}، الانصراف ${t('13:00')}، الملاحظة. المحفوظ: «متأخر»، الحضور ${t('07:50')}، الانصراف ${t('13:30')}، تأخير 65 دقيقة.`],
-    ['a stored day that disagrees itself', { stored: imported, held: null },
+    // A status typed while held is named; the permission's details it brings were not typed.
+    ['a status typed', typing(departure, ['arrival', '14:00'], ['status', 'permission']),
+      `${held} لم يُحفظ: الحضور ${t('14:00')}، الحالة «استئذان». المحفوظ: «حاضر»، الانصراف ${t('13:00')}.`],
+    ['a stored day that disagrees itself', { stored: imported, typed: null },
       `${lead} كما هو محفوظ، فلا يُحفظ تعديل عليه حتى يُصحَّح أحد الوقتين.`],
-    ['a stored day that disagrees itself, with a note typed', noted({ stored: imported, held: null }),
+    ['a stored day that disagrees itself, with a note typed', typing(imported, ['note', 'سهو']),
       `${held} لم يُحفظ: الملاحظة. المحفوظ: «متأخر»، الحضور ${t('14:00')}، الانصراف ${t('13:00')}، تأخير 435 دقيقة.`],
-    ['the times agree', { stored: day, held: null }, ''],
+    ['the times agree', { stored: day, typed: null }, ''],
   ];
-  for (const [name, row, note] of cases) assert.equal(heldRowNote(row, schedule), note, name);
+  for (const [name, row, note] of cases) assert.equal(heldRowNote(row, 'e1', '2026-12-10', schedule), note, name);
 });
 
 test('a row of the grid whose departure comes before its arrival stores nothing until its times agree', () => {
   const edit = (row, field, value) => rowEdit(row, 'e1', '2026-12-10', field, value, schedule);
   // An arrival alone is stored as before.
-  const first = edit({ stored: null, held: null }, 'arrival', '14:00');
-  assert.deepEqual([first.put.arrival, first.held, first.remove], ['14:00', null, false]);
+  const first = edit({ stored: null, typed: null }, 'arrival', '14:00');
+  assert.deepEqual([first.put.arrival, first.typed, first.remove], ['14:00', null, false]);
   const stored = first.put;
-  // A departure before it: held, nothing to store; the row's other edits are held with it.
-  const refused = edit({ stored, held: null }, 'departure', '13:00');
-  assert.deepEqual([refused.put, refused.remove, refused.held.departure, refused.held.arrival], [null, false, '13:00', '14:00']);
-  const noted = edit({ stored, held: refused.held }, 'note', 'خطأ في الكتابة');
-  assert.deepEqual([noted.put, noted.held.note, noted.held.departure], [null, 'خطأ في الكتابة', '13:00']);
-  assert.equal(edit({ stored, held: noted.held }, 'departure', '12:00').put, null);
+  // A departure before it: held, nothing to store; the row keeps what was typed, the row's other edits with it.
+  const refused = edit({ stored, typed: null }, 'departure', '13:00');
+  assert.deepEqual(refused, { put: null, remove: false, typed: { departure: '13:00' } });
+  const noted = edit({ stored, typed: refused.typed }, 'note', 'خطأ في الكتابة');
+  assert.deepEqual([noted.put, noted.typed], [null, { departure: '13:00', note: 'خطأ في الكتابة' }]);
+  assert.deepEqual(edit({ stored, typed: noted.typed }, 'departure', '12:00').typed, { note: 'خطأ في الكتابة', departure: '12:00' });
   // Mended: the row is stored with every edit made while it was held.
-  const mended = edit({ stored, held: noted.held }, 'arrival', '0700');
-  assert.equal(mended.held, null);
+  const mended = edit({ stored, typed: noted.typed }, 'arrival', '0700');
+  assert.equal(mended.typed, null);
   assert.deepEqual([mended.put.arrival, mended.put.departure, mended.put.note, mended.put.status, mended.put.lateMinutes],
     ['07:00', '13:00', 'خطأ في الكتابة', 'late', 15]);
   // A departure equal to the arrival is stored.
-  assert.equal(edit({ stored, held: noted.held }, 'departure', '14:00').put.departure, '14:00');
-  // A status without times mends it too; an emptied status removes the stored record and the held one.
-  const absent = edit({ stored, held: noted.held }, 'status', 'absent');
-  assert.deepEqual([absent.put.status, absent.put.arrival, absent.put.departure, absent.held], ['absent', undefined, undefined, null]);
-  assert.deepEqual(edit({ stored, held: noted.held }, 'status', ''), { put: null, remove: true, held: null });
-  assert.deepEqual(edit({ stored: null, held: noted.held }, 'status', ''), { put: null, remove: false, held: null });
+  assert.equal(edit({ stored, typed: noted.typed }, 'departure', '14:00').put.departure, '14:00');
+  // A status without times mends it too; an emptied status removes the stored record and what was typed.
+  const absent = edit({ stored, typed: noted.typed }, 'status', 'absent');
+  assert.deepEqual([absent.put.status, absent.put.arrival, absent.put.departure, absent.typed], ['absent', undefined, undefined, null]);
+  assert.deepEqual(edit({ stored, typed: noted.typed }, 'status', ''), { put: null, remove: true, typed: null });
+  assert.deepEqual(edit({ stored: null, typed: noted.typed }, 'status', ''), { put: null, remove: false, typed: null });
   // An unreadable time is refused as before, whatever the row holds.
-  assert.throws(() => edit({ stored, held: noted.held }, 'arrival', '7:5x'), /بالساعة والدقيقة/);
+  assert.throws(() => edit({ stored, typed: noted.typed }, 'arrival', '7:5x'), /بالساعة والدقيقة/);
 });
 
 test('a stored record whose departure comes before its arrival is shown as it is and never rewritten by an edit that keeps it so', () => {
   const imported = Object.freeze({ employeeId: 'e1', date: '2026-12-10', status: 'late', arrival: '14:00', departure: '13:00', lateMinutes: 435, source: 'import' });
-  assert.match(heldRowNote({ stored: imported, held: null }, schedule), /قبل الحضور/);
-  const noted = rowEdit({ stored: imported, held: null }, 'e1', '2026-12-10', 'note', 'مراجعة', schedule);
-  assert.deepEqual([noted.put, noted.held.note, noted.held.source], [null, 'مراجعة', 'manual']);
-  const mended = rowEdit({ stored: imported, held: noted.held }, 'e1', '2026-12-10', 'departure', '14:30', schedule);
+  assert.match(heldRowNote({ stored: imported, typed: null }, 'e1', '2026-12-10', schedule), /قبل الحضور/);
+  const noted = rowEdit({ stored: imported, typed: null }, 'e1', '2026-12-10', 'note', 'مراجعة', schedule);
+  assert.deepEqual([noted.put, noted.typed], [null, { note: 'مراجعة' }]);
+  const shown = shownRow({ stored: imported, typed: noted.typed }, 'e1', '2026-12-10', schedule).record;
+  assert.deepEqual([shown.note, shown.source, shown.arrival], ['مراجعة', 'manual', '14:00']);
+  const mended = rowEdit({ stored: imported, typed: noted.typed }, 'e1', '2026-12-10', 'departure', '14:30', schedule);
   assert.deepEqual([mended.put.arrival, mended.put.departure, mended.put.note], ['14:00', '14:30', 'مراجعة']);
 });
 
