@@ -112,7 +112,8 @@ export function parseCsv(text) {
 // Reads the movements of a CSV text and works out what they change in the state.
 // Returns {records, archive, counts, issues, conflicts, refused}: `records` are the new or updated records (to
 // be stored together with `archive`), `issues` the lines not used with their reason, `conflicts` the
-// employee-days whose stored record stays as it was and `refused` those of which nothing is taken, their
+// employee-days whose stored record keeps what the file contradicts (the whole record, or on a day updated
+// otherwise the times of it that are kept back) and `refused` those of which nothing is taken, their
 // departure before their arrival in the file (each {employeeId, name, date, lines, reason}). Throws
 // CsvReadError for a file that cannot be read.
 export function importMovements(text, state, { fileName = '', now = new Date(), archiveId } = {}) {
