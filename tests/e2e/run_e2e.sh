@@ -937,14 +937,23 @@ scenario_legacy_own_copy() {
 # The movement import beside a typed day, in the real window: a file that completes a typed arrival with its
 # departure leaves the arrival the person's, so a second file's earlier arrival is a conflict and the typed
 # 07:30 and its 45 minutes stay; a file's day whose departure comes before its arrival is named in the
-# preview, its lines counted as not taken, and nothing of it stored, while the file's other day is.
+# preview, its lines counted as not taken, and nothing of it stored, while the file's other day is. Then
+# files as clocks and spreadsheets write them: a morning and an afternoon download of one day store its
+# earliest arrival and latest departure, the afternoon's later arrival named among the conflicts; a first
+# line whose date is written with slashes is counted and named, not skipped as a header; times a spreadsheet
+# kept as numbers (7.3, 13.5, 15) are named as times that cannot be read, and nothing is guessed from them.
 scenario_import_roads() {
   local today name='نورة بنت سالم' files=() n
   today=$(date +%F)
   printf '1000000005,%s,13:30,out\n' "$today" >"$run/home/departure.csv"
   printf 'الهوية,التاريخ,الوقت,الحركة\n1000000005,%s,06:40,in\n' "$today" >"$run/home/earlier.csv"
   printf '1000000005,2026-12-09,14:00,in\n1000000005,2026-12-09,13:00,out\n1000000005,2026-12-10,06:40,in\n' >"$run/home/inverted.csv"
-  files=(departure earlier inverted)
+  printf '1000000005,2025-12-15,06:40,in\r\n1000000005,2025-12-15,09:00,out\r\n' >"$run/home/morning.csv"
+  printf '1000000005,2025-12-15,10:00,in\r\n1000000005,2025-12-15,13:30,out\r\n' >"$run/home/afternoon.csv"
+  printf '1000000005,2025/12/16,06:40,in\n1000000005,2025-12-16,06:50,in\n1000000005,2025-12-16,13:30,out\n' >"$run/home/headerless.csv"
+  printf '1000000005,2025-12-17,7.3,in\n1000000005,2025-12-17,13.5,out\n1000000005,2025-12-18,15,in\n1000000005,2025-12-18,07:30,in\n' \
+    >"$run/home/spreadsheet.csv"
+  files=(departure earlier inverted morning afternoon headerless spreadsheet)
   start_app "$app" input.js import_roads.js
   check "the page is ready" wait_until "$long" has_event ready
   calibrate || return
@@ -955,12 +964,13 @@ scenario_import_roads() {
   check "the typed arrival is stored, 45 minutes after the assembly" wait_until "$long" db_matches records \
     "length == 1 and .[0].date == \"$today\" and .[0].arrival == \"07:30\" and .[0].lateMinutes == 45 and .[0].status == \"late\""
   click_target nav-import
-  for n in 1 2 3; do
+  for n in 1 2 3 4 5 6 7; do
     click_target "csv-file-$n"
     check "the file chooser opens for ${files[n - 1]}.csv" wait_until "$long" has_window "$open_title"
     sleep 0.5
     choose_file "$run/home/${files[n - 1]}.csv"
     wait_until "$long" has_event "preview-$n"
+    if ((n >= 6)); then click_target "unused-$n"; wait_until "$long" has_event "unused-open-$n"; fi
     wait_until "$long" page_painted; screenshot "$run/preview-$n.png"
     case $n in
       1)
@@ -982,6 +992,28 @@ scenario_import_roads() {
         click_target apply-3
         check "nothing of that day is stored, the file's other day is" wait_until "$long" db_matches records \
           'length == 2 and (map(.date) | index("2026-12-09")) == null and (map(select(.date == "2026-12-10"))[0] | [.arrival, .status, .lateMinutes]) == ["06:40", "present", 0]' ;;
+      4)
+        click_target apply-4
+        check "the morning download is stored" wait_until "$long" db_matches records \
+          'map(select(.date == "2025-12-15"))[0] | [.arrival, .departure, .status, .lateMinutes] == ["06:40", "09:00", "present", 0]' ;;
+      5)
+        check "the afternoon download keeps the morning's arrival and names it with the file's own" eval \
+          '[[ "$(page_said preview-5 | jq -r "[(.counts | index(\"حُدّثت: 1\") != null and index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"$name — \") and endswith(\"2025-12-15: الحضور المسجّل 06:40 وفي الملف 10:00 (الأسطر 1، 2)\"))] | all")" == true ]]'
+        click_target apply-5
+        check "the day holds the morning's arrival and the afternoon's departure, without lateness" wait_until "$long" db_matches records \
+          'map(select(.date == "2025-12-15"))[0] | [.arrival, .departure, .status, .lateMinutes, (.fileTimes | keys)] == ["06:40", "13:30", "present", 0, ["arrival", "departure"]]' ;;
+      6)
+        check "a first line with a date written with slashes is a movement line, counted and named" eval \
+          '[[ "$(page_said preview-6 | jq -c "[(.lines | startswith(\"أسطر الحركات: 3\")), (.counts | index(\"غير صالحة: 1\") != null), .unused]")" == "[true,true,[\"السطر 1: تاريخ غير صالح: «2025/12/16»\"]]" ]]'
+        click_target apply-6
+        check "the file's other lines are stored" wait_until "$long" db_matches records \
+          'map(select(.date == "2025-12-16"))[0] | [.arrival, .departure, .status, .lateMinutes] == ["06:50", "13:30", "late", 5]' ;;
+      7)
+        check "times a spreadsheet kept as numbers are named as times that cannot be read" eval \
+          '[[ "$(page_said preview-7 | jq -c "[(.counts | index(\"غير صالحة: 3\") != null), .unused]")" == "[true,[\"السطر 1: وقت غير صالح: «7.3» (الدقائق فيه برقم واحد)\",\"السطر 2: وقت غير صالح: «13.5» (الدقائق فيه برقم واحد)\",\"السطر 3: وقت غير صالح: «15» (عدد بلا دقائق)\"]]" ]]'
+        click_target apply-7
+        check "no time is guessed: the 17th holds nothing, the 18th its readable arrival" wait_until "$long" db_matches records \
+          '(map(.date) | index("2025-12-17")) == null and (map(select(.date == "2025-12-18"))[0] | [.arrival, .status, .lateMinutes]) == ["07:30", "late", 45]' ;;
     esac
   done
 }

@@ -1,8 +1,9 @@
 // Import of attendance movements from a CSV file (layout in web/docs/csv-import.md).
 //
 // Each line: identity, date, time, direction. The identity is an employee's civil record number (10 digits)
-// or the page's employee id; the date "YYYY-MM-DD"; the time "HH:MM" (24 hours); the direction "in" or
-// "out" (also "دخول" / "خروج", "حضور" / "انصراف"). A first line whose date field is not a date is a header.
+// or the page's employee id; the date "YYYY-MM-DD"; the time "HH:MM" (24 hours; the forms of normalizeTime
+// but a bare hour); the direction "in" or "out" (also "دخول" / "خروج", "حضور" / "انصراف"). A first line is a
+// header only when nothing in it reads as a movement (see isHeader).
 // Fields are separated by commas (or semicolons, or tabs, detected from the first line); a field may be
 // quoted with double quotes, "" inside a quoted field is one quote.
 //
@@ -30,12 +31,25 @@ const DIRECTIONS = new Map([
 
 // Decodes the file's bytes; refuses bytes that are not UTF-8 with the line where they first stand.
 export function decodeCsvBytes(bytes) {
+  const utf8 = new TextDecoder('utf-8', { fatal: true });
   try {
-    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return utf8.decode(bytes);
   } catch {
-    const lenient = new TextDecoder('utf-8').decode(bytes);
-    const at = lenient.indexOf('\ufffd');
-    const line = lenient.slice(0, Math.max(0, at)).split('\n').length;
+    // Line by line, each line ended by LF, CR LF or a lone CR: those bytes never stand inside a character
+    // of UTF-8, so the first line that fails on its own is the first that holds a byte of another encoding.
+    let line = 1;
+    let start = 0;
+    for (let i = 0; i <= bytes.length; i += 1) {
+      if (i < bytes.length && bytes[i] !== 0x0a && bytes[i] !== 0x0d) continue;
+      try {
+        utf8.decode(bytes.subarray(start, i));
+      } catch {
+        break;
+      }
+      if (bytes[i] === 0x0d && bytes[i + 1] === 0x0a) i += 1;
+      line += 1;
+      start = i + 1;
+    }
     throw new CsvReadError(line, 'الملف ليس نصًا بترميز UTF-8.');
   }
 }
@@ -43,7 +57,7 @@ export function decodeCsvBytes(bytes) {
 // Splits CSV text into lines of fields: [{line, fields}] with 1-based line numbers; empty lines are skipped.
 export function parseCsv(text) {
   const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
-  const firstLine = body.split(/\r?\n/, 1)[0] || '';
+  const firstLine = body.split(/\r\n?|\n/, 1)[0] || '';
   const delimiter = [',', ';', '\t'].map((d) => [d, firstLine.split(d).length])
     .sort((a, b) => b[1] - a[1])[0][0];
   const rows = [];
@@ -72,7 +86,7 @@ export function parseCsv(text) {
           }
           continue;
         }
-        if (c === '\n') line += 1;
+        if (c === '\n' || (c === '\r' && body[i + 1] !== '\n')) line += 1;
         field += c;
         i += 1;
         continue;
@@ -98,19 +112,11 @@ export function parseCsv(text) {
 // Reads the movements of a CSV text and works out what they change in the state.
 // Returns {records, archive, counts, issues, conflicts, refused}: `records` are the new or updated records (to
 // be stored together with `archive`), `issues` the lines not used with their reason, `conflicts` the
-// employee-days whose stored record stays as it was and `refused` those of which nothing is taken, their
+// employee-days whose stored record keeps what the file contradicts (the whole record, or on a day updated
+// otherwise the times of it that are kept back) and `refused` those of which nothing is taken, their
 // departure before their arrival in the file (each {employeeId, name, date, lines, reason}). Throws
 // CsvReadError for a file that cannot be read.
 export function importMovements(text, state, { fileName = '', now = new Date(), archiveId } = {}) {
-  const rows = parseCsv(text);
-  if (rows.length && !isDay(asciiDigits(rows[0].fields[1]).trim())) rows.shift(); // header
-  if (!rows.length) throw new CsvReadError(1, 'الملف لا يحتوي حركات.');
-  for (const row of rows) {
-    if (row.fields.length !== 4) {
-      throw new CsvReadError(row.line, 'يُنتظر أربعة حقول (الهوية، التاريخ، الوقت، الحركة) ووُجد ' + row.fields.length + '.');
-    }
-  }
-
   // Every employee an identity names, by civil number (in its stored form) and by id: an identity that
   // names two employees matches neither.
   const named = new Map();
@@ -124,17 +130,27 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     if (typeof national === 'string' && national) name(national, e);
   }
 
+  const rows = parseCsv(text);
+  if (rows.length && isHeader(rows[0].fields, named)) rows.shift();
+  if (!rows.length) throw new CsvReadError(1, 'الملف لا يحتوي حركات.');
+  for (const row of rows) {
+    if (row.fields.length !== 4) {
+      throw new CsvReadError(row.line, 'يُنتظر أربعة حقول (الهوية، التاريخ، الوقت، الحركة) ووُجد ' + row.fields.length + '.');
+    }
+  }
+
   const counts = { added: 0, updated: 0, duplicate: 0, conflicting: 0, invalid: 0, unmatched: 0 };
   const issues = [];
   const seen = new Set();
   const groups = new Map(); // record key → {employeeId, date, ins: [], outs: []}
   for (const { line, fields } of rows) {
     const [identity, date, rawTime, rawDirection] = fields.map((f) => asciiDigits(f).trim());
-    const time = normalizeTime(rawTime);
+    const time = fileTime(rawTime);
     const direction = DIRECTIONS.get(rawDirection.toLowerCase());
     if (!identity || !isDay(date) || !time || !direction) {
       counts.invalid += 1;
-      issues.push({ line, reason: !identity ? 'هوية فارغة' : !isDay(date) ? 'تاريخ غير صالح' : !time ? 'وقت غير صالح' : 'نوع حركة غير معروف' });
+      issues.push({ line, reason: !identity ? 'هوية فارغة' : !isDay(date) ? 'تاريخ غير صالح: ' + quoted(date)
+        : !time ? timeReason(rawTime) : 'نوع حركة غير معروف: ' + quoted(rawDirection) });
       continue;
     }
     const employees = [...(named.get(identity) ?? [])];
@@ -146,7 +162,7 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     }
     if (!employee || isTrainingId(employee.id)) {
       counts.unmatched += 1;
-      issues.push({ line, reason: 'لا يوجد موظف بهذه الهوية: ' + identity });
+      issues.push({ line, reason: 'لا يوجد موظف بهذه الهوية: ' + (INVISIBLE.test(identity) ? quoted(identity) : identity) });
       continue;
     }
     const movement = employee.id + '|' + date + '|' + time + '|' + direction;
@@ -189,7 +205,9 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     const outcome = merge(current, group, arrival, departure, scheduleFor(state, group.date), id);
     counts[outcome.count] += 1;
     if (outcome.record) records.push(outcome.record);
-    if (outcome.count === 'conflicting') {
+    if (outcome.reason) {
+      // A day updated with some of its times kept back is counted among the conflicts as well.
+      if (outcome.count !== 'conflicting') counts.conflicting += 1;
       conflicts.push({ employeeId: group.employeeId, name: group.name, date: group.date, lines: group.lines, reason: outcome.reason });
     }
   }
@@ -207,20 +225,60 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
   return { records, archive, counts, issues, conflicts, refused };
 }
 
+// Characters that show nothing where a value is shown: format characters (marks of direction, zero-width
+// spaces, a byte order mark) and control characters.
+const INVISIBLE = /[\p{Cf}\p{Cc}]/u;
+
+// A value of the file inside a sentence: between «», each character of it that shows nothing written as its
+// code point in brackets and said, a long value cut.
+function quoted(text) {
+  const chars = [...text];
+  const cut = chars.length > 24 ? chars.slice(0, 24).join('') + '…' : text;
+  const hidden = [...cut].filter((c) => INVISIBLE.test(c)).length;
+  const shown = [...cut].map((c) => (INVISIBLE.test(c) ? '[U+' + c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0') + ']' : c)).join('');
+  if (!hidden) return '«' + shown + '»';
+  return '«' + shown + '» (' + (hidden === 1 ? 'فيها حرف غير مرئي كُتب هنا برمزه' : 'فيها أحرف غير مرئية كُتبت هنا برموزها') + ')';
+}
+
+// Whether the first line is a header: nothing in it reads as a movement. Its date is no day, its identity
+// is no number and names no employee, its time has none of a time's shapes (a bare number or two numbers
+// with a separator, a time that cannot be read among them) and its direction is none of the import's. Any
+// other first line is a movement, checked and counted as every other line is.
+function isHeader(fields, named) {
+  const [identity = '', date = '', time = '', direction = ''] = fields.map((f) => asciiDigits(f).trim());
+  if (isDay(date) || /^\d+$/.test(identity) || named.has(identity)) return false;
+  if (/^\d{1,4}$|^\d{1,2}[:.,\u066b\u061b]\d{1,2}$/.test(time)) return false;
+  return !DIRECTIONS.has(direction.toLowerCase());
+}
+
+// A time of the file, as "HH:MM", or null: the forms a person may type (normalizeTime) but a bare hour, since
+// a spreadsheet writes 00:15 kept as a number as "15", and a device number in the time column reads as one.
+function fileTime(text) {
+  return /^\d{1,2}$/.test(text) ? null : normalizeTime(text);
+}
+
+// Why the time of a line is not read: with the value, and for a bare number or a minute of one digit, what
+// it lacks.
+function timeReason(text) {
+  const why = /^\d{1,2}$/.test(text) ? ' (عدد بلا دقائق)' : /^\d{1,2}[:.,\u066b\u061b]\d$/.test(text) ? ' (الدقائق فيه برقم واحد)' : '';
+  return 'وقت غير صالح: ' + quoted(text) + why;
+}
+
 const KEPT_STATUS = { absent: 'غياب', leave: 'إجازة' };
 
-// Why an employee-day of the file does not change its stored record (see merge): a stored absence or leave,
-// times that differ from those a person typed, or, merged with the stored times, a departure before the
-// arrival.
-function conflictReason(current, arrival, departure, merged) {
+// What of an employee-day of the file its stored record keeps (see merge): a stored absence or leave; the
+// times of the file that are not taken, each with the stored one (`kept`: [{field, stored, time}]); or,
+// merged with the stored times, a departure before the arrival.
+function conflictReason(current, kept, merged) {
   if (KEPT_STATUS[current.status]) return 'المسجّل لهذا اليوم ' + KEPT_STATUS[current.status];
-  const differs = [];
-  if (arrival && current.arrival && current.arrival !== arrival && !fromFile(current, 'arrival')) differs.push(`الحضور المسجّل ${current.arrival} وفي الملف ${arrival}`);
-  if (departure && current.departure && current.departure !== departure && !fromFile(current, 'departure')) differs.push(`الانصراف المسجّل ${current.departure} وفي الملف ${departure}`);
-  if (differs.length) return differs.join('، ');
+  if (kept.length) return keptReason(kept);
   const times = departureBeforeArrival(merged);
   const named = (field) => `${TIME_LABELS[field]} ${merged[field] === current[field] ? 'المسجّل' : 'في الملف'} ${times[field]}`;
   return `${named('departure')} قبل ${named('arrival')}`;
+}
+
+function keptReason(kept) {
+  return kept.map(({ field, stored, time }) => `${TIME_LABELS[field]} المسجّل ${stored} وفي الملف ${time}`).join('، ');
 }
 
 function earliest(times) {
@@ -237,11 +295,15 @@ function fromFile(record, field) {
   return isPlainObject(record.fileTimes) && typeof record.fileTimes[field] === 'string' && isTime(record[field]);
 }
 
-// One employee-day of movements against the stored record:
+// One employee-day of movements against the stored record, as {count, record, reason}:
 // - no record: added (present, or late after the day's start);
 // - a record with the same times: duplicate;
 // - a record whose times the file may set (present, late, remote or permission; each time missing, equal,
-//   or set by an earlier file): updated, those times set, and each time the file set named in "fileTimes";
+//   or set by an earlier file): updated, those times set, and each time the file set named in "fileTimes".
+//   Times that earlier files set and this one gives as well join as the movements of one file would: the
+//   earlier arrival and the later departure stand. A file's arrival after such a stored one, or its
+//   departure before it, is not taken; it is named in `reason` with the stored time, and when no time of
+//   the day is taken the day is conflicting;
 // - anything else (a time a person typed that the file contradicts, an absence or leave, or times that would
 //   put the departure before the arrival): conflicting, the record stays as it was.
 function merge(current, group, arrival, departure, schedule, archiveId) {
@@ -257,22 +319,33 @@ function merge(current, group, arrival, departure, schedule, archiveId) {
   const sameArrival = !arrival || current.arrival === arrival;
   const sameDeparture = !departure || current.departure === departure;
   if (sameArrival && sameDeparture) return { count: 'duplicate', record: null };
-  const conflict = (merged = current) => ({ count: 'conflicting', record: null, reason: conflictReason(current, arrival, departure, merged) });
-  if (current.status === 'absent' || current.status === 'leave') return conflict();
-  const free = (field, time) => !time || !current[field] || current[field] === time || fromFile(current, field);
-  if (!free('arrival', arrival) || !free('departure', departure)) return conflict();
+  const conflict = (kept, merged = current) => ({ count: 'conflicting', record: null, reason: conflictReason(current, kept, merged) });
+  if (current.status === 'absent' || current.status === 'leave') return conflict([]);
+  // Each time of the file (a stored time it repeats keeps where it came from): taken, or kept back because
+  // a person typed the stored one, or because an earlier file's stands (its arrival earlier, its departure later).
+  const taken = [];
+  const typed = [];
+  const held = [];
+  for (const [field, time] of [['arrival', arrival], ['departure', departure]]) {
+    const stored = current[field];
+    if (!time || stored === time) continue;
+    if (!stored) taken.push([field, time]);
+    else if (!fromFile(current, field)) typed.push({ field, stored, time });
+    else if (field === 'arrival' ? minutesOf(time) < minutesOf(stored) : minutesOf(time) > minutesOf(stored)) taken.push([field, time]);
+    else held.push({ field, stored, time });
+  }
+  if (typed.length || !taken.length) return conflict([...typed, ...held]);
   const record = { ...current, source: archiveId };
   const fileTimes = isPlainObject(current.fileTimes) ? { ...current.fileTimes } : {};
-  for (const [field, time] of [['arrival', arrival], ['departure', departure]]) {
-    if (!time || current[field] === time) continue; // a stored time the file repeats keeps where it came from
+  for (const [field, time] of taken) {
     record[field] = time;
     fileTimes[field] = archiveId;
   }
-  if (Object.keys(fileTimes).length) record.fileTimes = fileTimes;
-  if (departureBeforeArrival(record)) return conflict(record);
+  record.fileTimes = fileTimes;
+  if (departureBeforeArrival(record)) return conflict([], record);
   const late = lateMinutes(record.arrival, schedule);
   if (record.status === 'present' && late > 0) record.status = 'late';
   if (record.status === 'late' && late === 0) record.status = 'present';
   record.lateMinutes = record.status === 'present' || record.status === 'late' ? late : 0;
-  return { count: 'updated', record };
+  return { count: 'updated', record, reason: held.length ? keptReason(held) : '' };
 }

@@ -9,6 +9,22 @@ import { counted } from '../state/counts.js';
 
 export const title = 'استيراد الحركات';
 
+// The preview lists at most this many items of each list, and says how many it left out.
+export const LISTED = 200;
+
+// The sentence under a list of `total` items (lines or days, `noun`) of which the first LISTED are shown,
+// or '' when all are.
+export function leftOut(total, noun) {
+  if (total <= LISTED) return '';
+  return 'تُعرض هنا أول ' + LISTED + ' منها، وما لم يُعرض ' + counted(total - LISTED, noun) + '.';
+}
+
+// The first LISTED items of `list`, each as `item` shows it, and the sentence of those left out.
+function listed(list, noun, item) {
+  const more = leftOut(list.length, noun);
+  return [h('ul', {}, list.slice(0, LISTED).map(item)), more ? h('p', { class: 'muted' }, more) : null];
+}
+
 // Keeps the movements of `text` in the store, worked out from the state as it is now (a change that landed
 // since the preview, such as a month purge, is not undone by it); the records and their archive entry change
 // the state together, so they are saved in one patch. Gives what was kept (importMovements' result).
@@ -32,9 +48,9 @@ export function mount(root, app) {
       h('ol', {},
         h('li', {}, 'الهوية: السجل المدني للموظف (عشرة أرقام) أو معرّف الموظف في التطبيق.'),
         h('li', {}, 'التاريخ: ', ltr('YYYY-MM-DD'), ' مثل ', ltr('2025-03-09'), '.'),
-        h('li', {}, 'الوقت: ساعة ودقيقة بنظام 24 ساعة مثل ', ltr('07:05'), '.'),
+        h('li', {}, 'الوقت: ساعة ودقيقة بنظام 24 ساعة مثل ', ltr('07:05'), '، والدقائق برقمين.'),
         h('li', {}, 'الحركة: ', ltr('in'), ' أو «دخول» للحضور، ', ltr('out'), ' أو «خروج» للانصراف.')),
-      h('p', { class: 'muted' }, 'يُفصل بين الحقول بفاصلة (أو فاصلة منقوطة). يُتجاهل سطر العناوين الأول إن وُجد. أول دخول في اليوم هو وقت الحضور وآخر خروج هو وقت الانصراف، ويُحسب التأخير من جدول ذلك اليوم. الملف الذي لا يمكن قراءته يُرفض كاملًا مع رقم السطر ولا يُستورد منه شيء.'),
+      h('p', { class: 'muted' }, 'يُفصل بين الحقول بفاصلة (أو فاصلة منقوطة). يُتجاهل سطر العناوين الأول إن وُجد. أول دخول في اليوم هو وقت الحضور وآخر خروج هو وقت الانصراف ولو جاءت حركاته في أكثر من ملف، ويُحسب التأخير من جدول ذلك اليوم. الملف الذي لا يمكن قراءته يُرفض كاملًا مع رقم السطر ولا يُستورد منه شيء.'),
       h('label', { class: 'file-button' }, 'اختيار ملف CSV', input)),
     result, history);
 
@@ -64,8 +80,8 @@ export function mount(root, app) {
     if (!list.length) return null;
     return h('details', { open: true, id },
       h('summary', {}, title, ' (', ltr(String(list.length)), ')'),
-      h('ul', {}, list.slice(0, 200).map((c) => h('li', {}, h('strong', {}, c.name), ' — ', weekday(c.date), ' ', ltr(c.date), ': ', c.reason,
-        ' (', c.lines.length > 1 ? 'الأسطر ' : 'السطر ', c.lines.map((n, i) => [i ? '، ' : '', ltr(String(n))]), ')'))));
+      listed(list, 'day', (c) => h('li', {}, h('strong', {}, c.name), ' — ', weekday(c.date), ' ', ltr(c.date), ': ', c.reason,
+        ' (', c.lines.length > 1 ? 'الأسطر ' : 'السطر ', c.lines.map((n, i) => [i ? '، ' : '', ltr(String(n))]), ')')));
   }
 
   function drawPending() {
@@ -76,9 +92,9 @@ export function mount(root, app) {
       h('p', {}, 'أسطر الحركات: ', ltr(String(r.archive.rows)), r.archive.period.from ? [' • الفترة من ', ltr(r.archive.period.from), ' إلى ', ltr(r.archive.period.to)] : null),
       counts(r.counts),
       r.issues.length ? h('details', {}, h('summary', {}, 'أسطر لم تُستخدم (', ltr(String(r.issues.length)), ')'),
-        h('ul', {}, r.issues.slice(0, 200).map((i) => h('li', {}, 'السطر ', ltr(String(i.line)), ': ', i.reason)))) : null,
+        listed(r.issues, 'line', (i) => h('li', {}, 'السطر ', ltr(String(i.line)), ': ', i.reason))) : null,
       days('import-refused', 'أيام لم يُستورد منها شيء لأن الانصراف فيها قبل الحضور', r.refused),
-      days('import-conflicts', 'أيام متعارضة مع سجلات محفوظة تبقى كما هي', r.conflicts),
+      days('import-conflicts', 'أيام فيها ما يتعارض مع سجلات محفوظة، ويبقى المسجّل منها كما هو', r.conflicts),
       h('div', { class: 'actions' },
         h('button', { class: 'primary', id: 'apply-import', disabled: !r.records.length && !r.archive.rows, onclick: apply }, 'اعتماد الاستيراد'),
         h('button', { onclick: () => { pending = null; clear(result); } }, 'إلغاء'))));

@@ -76,15 +76,17 @@ export function withPaddedTimes(state) {
   return count.n ? { state: out, padded: count.n, records } : { state, padded: 0, records };
 }
 
-// What a person types into a time field, as "HH:MM": "7:05", "0705", "705", "7" and Arabic-Indic digits
-// are accepted; '' stays '' (no time); anything else gives null.
+// What a person types into a time field, as "HH:MM": "7:05" (also "7.05", "7,05", "7٫05"), "0705", "705",
+// "7" and Arabic-Indic digits are accepted; '' stays '' (no time); anything else gives null. A minute of one
+// digit ("7:3", "13.5") is no time: a spreadsheet writes 7.30 kept as a number as "7.3", so the digit does not
+// say which minute was meant, and no road guesses one.
 export function normalizeTime(input) {
   const text = asciiDigits(input).trim()
     .replace(/[.\u066b\u061b٫,]/g, ':');
   if (text === '') return '';
   let h;
   let m;
-  let match = /^(\d{1,2}):(\d{1,2})$/.exec(text);
+  let match = /^(\d{1,2}):(\d{2})$/.exec(text);
   if (match) { h = Number(match[1]); m = Number(match[2]); }
   else if ((match = /^(\d{1,2})$/.exec(text))) { h = Number(match[1]); m = 0; }
   else if ((match = /^(\d{1,2})(\d{2})$/.exec(text))) { h = Number(match[1]); m = Number(match[2]); }

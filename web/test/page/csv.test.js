@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { importMovements, decodeCsvBytes, parseCsv, CsvReadError } from '../../src/import/csv.js';
+import { leftOut } from '../../src/screens/import.js';
 import { editRecord, scheduleFor } from '../../src/state/attendance.js';
 import { recordKey } from '../../src/state/model.js';
 
@@ -118,7 +119,7 @@ test('a day whose departure comes before its arrival is not taken: named, its li
   const cases = [
     [{ arrival: '14:00', status: 'late', lateMinutes: 435, source: 'manual' }, '1234567890,2025-03-05,13:00,out',
       'الانصراف في الملف 13:00 قبل الحضور المسجّل 14:00'],
-    [{ arrival: '07:00', departure: '13:00', status: 'late', lateMinutes: 15, source: 'import-0', fileTimes: { arrival: 'import-0', departure: 'import-0' } },
+    [{ departure: '13:00', status: 'present', lateMinutes: 0, source: 'import-0', fileTimes: { departure: 'import-0' } },
       '1234567890,2025-03-05,14:00,in', 'الانصراف المسجّل 13:00 قبل الحضور في الملف 14:00'],
   ];
   for (const [held, line, reason] of cases) {
@@ -172,3 +173,137 @@ test('a time a person typed is never replaced by a file; a time a file set is, u
 });
 
 const pick = (r) => [r.arrival, r.status, r.lateMinutes, r.fileTimes];
+
+// The record of e1 on 2026-12-15 after importing `files` one after the other, with each import's result.
+function importInTurn(files) {
+  let s = state();
+  const results = files.map((text, n) => {
+    const result = importMovements(text, s, { archiveId: 'import-' + (n + 1) });
+    s = stored(s, result);
+    return result;
+  });
+  return { results, record: recordOf(s, 'e1', '2026-12-15') };
+}
+const lines = (...movements) => movements.map((m) => '1234567890,2026-12-15,' + m).join('\n');
+const timesOf = (r) => [r.arrival, r.departure, r.status, r.lateMinutes];
+
+test('two files of one day give what one file holding both gives, whatever their order; a time kept back is named with both', () => {
+  const morning = lines('06:40,in', '09:00,out');
+  const afternoon = lines('10:00,in', '13:30,out'); // only the punches since the morning's download
+  const cases = [
+    // first file, second file, the times stored, the second file's days updated and what it keeps back
+    // (in that order, in the other order)
+    ['the morning and the afternoon download', morning, afternoon, ['06:40', '13:30', 'present', 0],
+      [1, 'الحضور المسجّل 06:40 وفي الملف 10:00'], [1, 'الانصراف المسجّل 13:30 وفي الملف 09:00']],
+    ['the clocks of the entrance and the exit', lines('06:40,in', '10:00,in'), lines('09:00,out', '13:30,out'), ['06:40', '13:30', 'present', 0],
+      [1, ''], [1, '']],
+    ['a late arrival, then the clock of another gate', lines('07:10,in'), lines('06:50,in', '13:00,out'), ['06:50', '13:00', 'late', 5],
+      [1, ''], [0, 'الحضور المسجّل 06:50 وفي الملف 07:10']],
+  ];
+  for (const [what, a, b, times, ...orders] of cases) {
+    assert.deepEqual(timesOf(importInTurn([a + '\n' + b]).record), times, `${what}: one file`);
+    for (const [files, [updated, kept]] of [[[a, b], orders[0]], [[b, a], orders[1]]]) {
+      const { results: [, second], record } = importInTurn(files);
+      assert.deepEqual(timesOf(record), times, `${what}: ${JSON.stringify(files)}`);
+      assert.deepEqual([second.counts.updated, second.counts.conflicting, second.conflicts.map((c) => c.reason)],
+        [updated, kept ? 1 : 0, kept ? [kept] : []], `${what}: the preview of ${JSON.stringify(files[1])}`);
+    }
+  }
+  // Each time names the file that set it.
+  assert.deepEqual(importInTurn([morning, afternoon]).record.fileTimes, { arrival: 'import-1', departure: 'import-2' });
+
+  // A later file that would move a file's arrival later or its departure earlier changes nothing: the day is
+  // a conflict with both times, and a person corrects it on the grid.
+  for (const [second, reason] of [
+    [lines('07:10,in'), 'الحضور المسجّل 06:40 وفي الملف 07:10'],
+    [lines('12:00,out'), 'الانصراف المسجّل 13:30 وفي الملف 12:00'],
+    [lines('07:10,in', '12:00,out'), 'الحضور المسجّل 06:40 وفي الملف 07:10، الانصراف المسجّل 13:30 وفي الملف 12:00'],
+  ]) {
+    const { results: [first, later], record } = importInTurn([lines('06:40,in', '13:30,out'), second]);
+    assert.deepEqual([later.counts.conflicting, later.counts.updated, later.records, later.conflicts.map((c) => c.reason)], [1, 0, [], [reason]], second);
+    assert.deepEqual(record, first.records[0], second);
+  }
+});
+
+test('a first line is a header only when nothing in it reads as a movement; any other is checked, counted and named', () => {
+  const movements = '1234567890,2026-12-16,13:30,out\n1234567891,2026-12-16,06:50,in';
+  const cases = [
+    // the first line, the movement lines, the first line's issue (none: no issue, null: the line is a header)
+    ['1234567890,2026/12/16,06:40,in', 3, 'تاريخ غير صالح: «2026/12/16»'],
+    ['1234567890,17/12/2026,06:40,in', 3, 'تاريخ غير صالح: «17/12/2026»'],
+    ['e1,date,06:40,in', 3, 'تاريخ غير صالح: «date»'],
+    ['1234567890,,,', 3, 'تاريخ غير صالح: «»'],
+    ['Name,Date,7.3,Type', 3, 'تاريخ غير صالح: «Date»'],
+    ['Name,Date,Time,IN', 3, 'تاريخ غير صالح: «Date»'],
+    ['الهوية,التاريخ,الوقت,الحركة', 2, null],
+    ['ID;Date;Time (HH:MM);Direction', 2, null],
+    ['h1,h2,h3,h4', 2, null],
+  ];
+  for (const [first, rows, reason] of cases) {
+    const sep = first.includes(';') ? ';' : ',';
+    const { archive, issues, counts } = importMovements(first + '\n' + movements.replaceAll(',', sep), state());
+    assert.deepEqual([archive.rows, counts.added, counts.invalid, issues], [rows, 2, reason ? 1 : 0, reason ? [{ line: 1, reason }] : []], first);
+  }
+  // A file of one such line is a file of one line not taken, not a file without movements.
+  const one = importMovements('1234567890,2026/12/16,06:40,in', state());
+  assert.deepEqual([one.archive.rows, one.counts.invalid, one.issues], [1, 1, [{ line: 1, reason: 'تاريخ غير صالح: «2026/12/16»' }]]);
+});
+
+test('a time the import cannot read is refused and named: a minute of one digit, a bare number; the forms it lists are read', () => {
+  const cases = [
+    // the time in the file, the time stored or the reason of the line
+    ['7.3', 'وقت غير صالح: «7.3» (الدقائق فيه برقم واحد)'],
+    ['13.5', 'وقت غير صالح: «13.5» (الدقائق فيه برقم واحد)'],
+    ['"7,3"', 'وقت غير صالح: «7,3» (الدقائق فيه برقم واحد)'],
+    ['7:3', 'وقت غير صالح: «7:3» (الدقائق فيه برقم واحد)'],
+    ['٧٫٣', 'وقت غير صالح: «7٫3» (الدقائق فيه برقم واحد)'],
+    ['15', 'وقت غير صالح: «15» (عدد بلا دقائق)'],
+    ['1', 'وقت غير صالح: «1» (عدد بلا دقائق)'],
+    ['7', 'وقت غير صالح: «7» (عدد بلا دقائق)'],
+    ['07:30:00', 'وقت غير صالح: «07:30:00»'],
+    ['7.30', '07:30'],
+    ['"7,30"', '07:30'],
+    ['7:05', '07:05'],
+    ['0705', '07:05'],
+    ['705', '07:05'],
+    ['13:50', '13:50'],
+  ];
+  for (const [time, expected] of cases) {
+    const { records, issues } = importMovements(`1234567890,2026-12-16,${time},in`, state());
+    if (/^\d\d:\d\d$/.test(expected)) assert.deepEqual([records.map((r) => r.arrival), issues], [[expected], []], time);
+    else assert.deepEqual([records, issues], [[], [{ line: 1, reason: expected }]], time);
+  }
+});
+
+test('what the preview says: the line of a foreign byte with any line ends, how many items a list leaves out, the values it refused', () => {
+  // A file of Windows-1256 (the letter ا is the byte 0xC7) with its first Arabic byte on line 3.
+  for (const [ends, line] of [['\n', 3], ['\r\n', 3], ['\r', 3], ['\r\r', 5], ['\n\r', 5]]) {
+    const bytes = Buffer.concat([Buffer.from(['1234567890,2026-12-16,06:40,in', '1234567890,2026-12-16,13:30,out', ''].join(ends)), Buffer.from([0xc7, 0x2c])]);
+    assert.throws(() => decodeCsvBytes(bytes), (e) => e.line === line && e.message === `السطر ${line}: الملف ليس نصًا بترميز UTF-8.`, JSON.stringify(ends));
+  }
+  // A line's number counts a lone CR as a line end, in a quoted field too.
+  assert.throws(() => importMovements('1234567890,2026-12-16,06:40,in\r"a\rb",x\r', state()), (e) => e.line === 2 && /ووُجد 2/.test(e.message));
+  assert.deepEqual(parseCsv('a,"b\rc",d\re,f').map((r) => r.line), [1, 3]);
+
+  // Lists of more than 200 items show the first 200 and say how many more there are.
+  assert.deepEqual([[200, 'line'], [201, 'line'], [202, 'day'], [205, 'day'], [250, 'line'], [300, 'line']].map(([n, noun]) => leftOut(n, noun)), [
+    '',
+    'تُعرض هنا أول 200 منها، وما لم يُعرض سطر واحد.',
+    'تُعرض هنا أول 200 منها، وما لم يُعرض يومان.',
+    'تُعرض هنا أول 200 منها، وما لم يُعرض 5 أيام.',
+    'تُعرض هنا أول 200 منها، وما لم يُعرض 50 سطرًا.',
+    'تُعرض هنا أول 200 منها، وما لم يُعرض 100 سطر.',
+  ]);
+
+  // The value refused is quoted; a character that shows nothing is written as its code point.
+  const cases = [
+    ['1234567890,2026-12-16,06:40,C/In', 'نوع حركة غير معروف: «C/In»'],
+    ['1234567890,2026-12-16,06:40,0', 'نوع حركة غير معروف: «0»'],
+    ['1234567890,2026-12-16,06:40,\u200fin', 'نوع حركة غير معروف: «[U+200F]in» (فيها حرف غير مرئي كُتب هنا برمزه)'],
+    ['1234567890,2026-12-16,06:40,' + 'x'.repeat(30), `نوع حركة غير معروف: «${'x'.repeat(24)}…»`],
+    ['\u200f1234567890,2026-12-16,06:40,in', 'لا يوجد موظف بهذه الهوية: «[U+200F]1234567890» (فيها حرف غير مرئي كُتب هنا برمزه)'],
+    ['\u200b1234567890\u2069,2026-12-16,06:40,in', 'لا يوجد موظف بهذه الهوية: «[U+200B]1234567890[U+2069]» (فيها أحرف غير مرئية كُتبت هنا برموزها)'],
+    ['1234567899,2026-12-16,06:40,in', 'لا يوجد موظف بهذه الهوية: 1234567899'],
+  ];
+  for (const [line, reason] of cases) assert.deepEqual(importMovements(line, state()).issues, [{ line: 1, reason }], line);
+});

@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { asciiDigits } from '../../src/state/digits.js';
 import {
-  departureBeforeArrival, entryRecord, newRecord, normalizeTime, rowEdit, scheduleFor, shownRow,
+  departureBeforeArrival, entryRecord, newRecord, normalizeTime, parseIntervals, rowEdit, scheduleError, scheduleFor, shownRow,
 } from '../../src/state/attendance.js';
 import { heldRowNote } from '../../src/screens/attendance.js';
 import { addMonths, monthDays, parseDay, spelledDay } from '../../src/reports/calendar.js';
@@ -49,6 +49,25 @@ test('a time typed into a row without a record gives the status that the time im
     assert.equal(record.lateMinutes, late, typed);
     assert.equal(record[field], time, typed);
     assert.deepEqual([record.employeeId, record.date, record.source], ['e1', '2026-12-10', 'manual']);
+  }
+});
+
+test('a minute of one digit is no time on any road that reads one; a bare hour typed on the grid stays a whole hour', () => {
+  const schedule = { assembly: '06:45', start: '07:00', end: '13:30' };
+  for (const typed of ['7:3', '7.3', '7,3', '13.5', '٧٫٣', '07:3']) {
+    assert.equal(normalizeTime(typed), null, typed);
+    assert.throws(() => entryRecord(undefined, 'e1', '2026-12-10', 'arrival', typed, schedule), /بالساعة والدقيقة/, `the grid: ${typed}`);
+    assert.throws(() => entryRecord(newRecord('e1', '2026-12-10'), 'e1', '2026-12-10', 'departure', typed, schedule), /بالساعة والدقيقة/, typed);
+    // (a comma separates intervals, so "7,3-14:00" is refused as two pieces that are no interval)
+    assert.throws(() => parseIntervals(`${typed}-14:00`), typed.includes(',') ? /هكذا/ : /وقت غير مفهوم في فترة الاستئذان/, `an interval: ${typed}`);
+    // The schedule's forms read a time as the grid does (an unreadable one is left empty) and refuse the empty one.
+    assert.equal(scheduleError({ ...schedule, start: normalizeTime(typed) || '' }), 'أوقات الدوام تُكتب بالساعة والدقيقة مثل 07:00.', typed);
+    assert.deepEqual(importMovements(`1012345600,2026-12-10,${typed.includes(',') ? `"${typed}"` : typed},in`,
+      { settings: { schedule }, dailySchedules: {}, employees: [{ id: 'e1', name: 'سعاد', national: '1012345600' }], records: [] }).records, [], `the import: ${typed}`);
+  }
+  for (const [typed, time] of [['7', '07:00'], ['13', '13:00'], ['7.30', '07:30'], ['7:05', '07:05'], ['705', '07:05'], ['0705', '07:05']]) {
+    assert.equal(normalizeTime(typed), time, typed);
+    assert.equal(entryRecord(undefined, 'e1', '2026-12-10', 'arrival', typed, schedule).arrival, time, typed);
   }
 });
 
