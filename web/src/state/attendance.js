@@ -17,65 +17,6 @@ export function minutesOf(text) {
   return m ? Number(m[1]) * 60 + Number(m[2]) : NaN;
 }
 
-// A stored time as the page keeps it, "HH:MM": a time written with a one-digit hour ("7:30", as older files
-// and other programs wrote it) is that time with its hour padded ("07:30"); any other value comes back as it is.
-export function storedTime(value) {
-  return typeof value === 'string' && /^[0-9]:[0-5][0-9]$/.test(value) ? '0' + value : value;
-}
-
-const SCHEDULE_TIMES = ['start', 'assembly', 'end'];
-
-// `object` with the times under `keys` in the stored form, counted in `count.n`; the same object when none
-// changed, else a copy.
-function paddedFields(object, keys, count) {
-  if (!object || typeof object !== 'object' || Array.isArray(object)) return object;
-  let out = object;
-  for (const key of keys) {
-    const time = storedTime(object[key]);
-    if (time === object[key]) continue;
-    if (out === object) out = { ...object };
-    out[key] = time;
-    count.n += 1;
-  }
-  return out;
-}
-
-function paddedRecord(record, count) {
-  const out = paddedFields(record, ['arrival', 'departure'], count);
-  const intervals = record.permission?.intervals;
-  if (!Array.isArray(intervals)) return out;
-  const next = intervals.map((i) => paddedFields(i, ['from', 'to'], count));
-  if (next.every((i, n) => i === intervals[n])) return out;
-  return { ...out, permission: { ...record.permission, intervals: next } };
-}
-
-// The state with every stored time in the form "HH:MM" (storedTime): the default and the days' schedules,
-// the arrivals and departures and the permission intervals. Gives { state, padded, records }: the number of
-// times padded and the records that changed; the state given when nothing changed, else a new one that
-// shares every object it did not change.
-export function withPaddedTimes(state) {
-  const count = { n: 0 };
-  const out = { ...state };
-  if (state.settings && typeof state.settings === 'object') {
-    const schedule = paddedFields(state.settings.schedule, SCHEDULE_TIMES, count);
-    if (schedule !== state.settings.schedule) out.settings = { ...state.settings, schedule };
-  }
-  if (state.dailySchedules && typeof state.dailySchedules === 'object' && !Array.isArray(state.dailySchedules)) {
-    const before = count.n;
-    const days = Object.fromEntries(Object.entries(state.dailySchedules).map(([day, s]) => [day, paddedFields(s, SCHEDULE_TIMES, count)]));
-    if (count.n > before) out.dailySchedules = days;
-  }
-  const records = [];
-  if (Array.isArray(state.records)) {
-    out.records = state.records.map((r) => {
-      const next = r && typeof r === 'object' ? paddedRecord(r, count) : r;
-      if (next !== r) records.push(next);
-      return next;
-    });
-  }
-  return count.n ? { state: out, padded: count.n, records } : { state, padded: 0, records };
-}
-
 // What a person types into a time field, as "HH:MM": "7:05" (also "7.05", "7,05", "7٫05"), "0705", "705",
 // "7" and Arabic-Indic digits are accepted; '' stays '' (no time); anything else gives null. A minute of one
 // digit ("7:3", "13.5") is no time: a spreadsheet writes 7.30 kept as a number as "7.3", so the digit does not

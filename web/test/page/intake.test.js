@@ -235,18 +235,20 @@ test('stored times are read as the grid reads them and said; a time nothing can 
   b.records = [
     { employeeId: 'e2', date: '2026-03-01', status: 'late', arrival: '7.30', departure: '13:30 ' },
     { employeeId: 'e2', date: '2026-03-02', status: 'late', arrival: '٠٧:٣٠', departure: '1330' },
-    { employeeId: 'e2', date: '2026-03-03', status: 'present', arrival: '99:99' },
+    // A minute of one digit is read on no road: "7.3" may be a spreadsheet's 07:30.
+    { employeeId: 'e2', date: '2026-03-03', status: 'present', arrival: '99:99', departure: '13.3' },
     { employeeId: 'e2', date: '2026-03-04', status: 'permission', permission: { type: 'personal', intervals: [{ from: '9.00', to: '10:00' }] } },
   ];
   for (const [road, bring] of ROADS) {
     const { state, notes } = bring(structuredClone(b));
-    assert.deepEqual(state.records.map((r) => [r.arrival, r.departure]), [['07:30', '13:30'], ['07:30', '13:30'], ['99:99', undefined], [undefined, undefined]], road);
+    assert.deepEqual(state.records.map((r) => [r.arrival, r.departure]), [['07:30', '13:30'], ['07:30', '13:30'], ['99:99', '13.3'], [undefined, undefined]], road);
     assert.deepEqual(state.records[3].permission.intervals, [{ from: '09:00', to: '10:00' }], road);
     assert.deepEqual(notes, [
       `كُتب 5 أوقات بالساعة والدقيقة كما تقرؤه شاشة الحضور اليومي: «سالم» ${ltr('2026-03-01')} (الحضور «${ltr('7.30')}» ← ${ltr('07:30')})، ` +
         `«سالم» ${ltr('2026-03-01')} (الانصراف «${ltr('13:30 ')}» ← ${ltr('13:30')})، «سالم» ${ltr('2026-03-02')} (الحضور «${ltr('٠٧:٣٠')}» ← ${ltr('07:30')})، ` +
         `«سالم» ${ltr('2026-03-02')} (الانصراف «${ltr('1330')}» ← ${ltr('13:30')})، «سالم» ${ltr('2026-03-04')} (من «${ltr('9.00')}» ← ${ltr('09:00')}).`,
-      `في وقت واحد ما لا تقرؤه شاشة الحضور اليومي وقتًا، وبقي كما حُفظ حتى يُصحَّح فيها: «سالم» ${ltr('2026-03-03')} (الحضور «${ltr('99:99')}»).`,
+      `في وقتين ما لا تقرؤه شاشة الحضور اليومي وقتًا، وبقي كما حُفظ حتى يُصحَّح فيها: «سالم» ${ltr('2026-03-03')} (الحضور «${ltr('99:99')}»)، ` +
+        `«سالم» ${ltr('2026-03-03')} (الانصراف «${ltr('13.3')}»).`,
     ], road);
     // 07:30 − 06:45: 45 minutes late, in the report as on the grid.
     const late = rowsOf(buildReport('late', state, { from: '2026-03-01', to: '2026-03-31' }).request);
