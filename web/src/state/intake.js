@@ -30,7 +30,7 @@ import { departureBeforeArrival, isInterval, isTime, keepsTimes, normalizeTime, 
 import { counted } from './counts.js';
 import { TIME_LABELS, isolate, labelFrom } from './labels.js';
 import {
-  DEFAULT_SCHEDULE, KEY_SEPARATOR, idFixNotes, isCivilNumber, isPlainObject, itemKey, normalizeState, storedNational, withItemIds,
+  DEFAULT_SCHEDULE, idFixNotes, isCivilNumber, isPlainObject, itemKey, normalizeState, storedNational, withItemIds,
 } from './model.js';
 import { boundedText } from './textBounds.js';
 
@@ -141,6 +141,8 @@ export function scheduleFaults(state) {
 
 // Returned by takeValue for a field to leave out.
 const DROP = Symbol('drop');
+// The path of an item's own fields.
+const NO_PATH = Object.freeze([]);
 
 function newTally() {
   return {
@@ -153,7 +155,8 @@ function newTally() {
 }
 
 // A place a note names: `kind` 'settings', 'day' (a day's schedule, `day`), 'employee' or 'archive' (`index`
-// in its list) or 'record' (`item`). Described only when a note lists it (namer).
+// in its list) or 'record' (takeRecord's entry, `record` as kept). Described only when a note lists it
+// (namer).
 const SETTINGS_PLACE = Object.freeze({ kind: 'settings' });
 
 function takeFields(object, fields, place, path, t) {
@@ -228,7 +231,7 @@ function wrongKind(value, place, path, t) {
 // named by its own rule (scheduleFaults, screenRecord).
 function takeTime(value, type, place, path, t) {
   if (typeof value === 'string') {
-    if (value.trim() === '') return value;
+    if (isTime(value) || value.trim() === '') return value;
     const time = normalizeTime(value);
     if (isTime(time)) {
       if (time !== value) t.rewritten.push({ place, field: path[path.length - 1], from: value, to: time });
@@ -252,55 +255,67 @@ function takeNational(value, place, path, t) {
 
 // --- records ------------------------------------------------------------------------------------------------
 
-// One record taken in: {record, mended (its key had to be mended), out ('' or why it is left out:
-// 'employee', 'day'), written (the date as stored, when it was rewritten)}.
+// A record taken in, which is also the place its notes name: {kind: 'record', raw (as stored), record (as
+// kept), mended (its key had to be mended), out ('' or why it is left out: 'employee', 'day'), written (the
+// date as stored, when it was rewritten), kept (whether it stays: set by takeRecords)}.
 function takeRecord(raw, numericIds, t) {
+  const entry = { kind: 'record', raw, record: raw, mended: false, out: '', written: '', kept: false };
   let employeeId = raw.employeeId;
-  let mended = false;
   if (typeof employeeId === 'number' && Number.isFinite(employeeId)) {
     employeeId = numericIds.get(employeeId) ?? String(employeeId);
     t.numbersToText += 1;
-    mended = true;
+    entry.mended = true;
   }
-  if (typeof employeeId !== 'string' || employeeId === '') return { record: raw, mended, out: 'employee', written: '' };
+  if (typeof employeeId !== 'string' || employeeId === '') {
+    entry.out = 'employee';
+    return entry;
+  }
   let date = raw.date;
-  let written = '';
   if (!isDay(date)) {
     const day = storedDay(date);
-    if (!isDay(day)) return { record: mended ? { ...raw, employeeId } : raw, mended, out: 'day', written: '' };
-    written = date;
+    if (!isDay(day)) {
+      entry.out = 'day';
+      if (entry.mended) entry.record = { ...raw, employeeId };
+      return entry;
+    }
+    entry.written = date;
     date = day;
-    mended = true;
+    entry.mended = true;
   }
-  let record = mended ? { ...raw, employeeId, date } : raw;
-  record = takeFields(record, RECORD, { kind: 'record', item: record }, [], t);
-  const held = screenRecord(record);
+  if (entry.mended) entry.record = { ...raw, employeeId, date };
+  entry.record = takeFields(entry.record, RECORD, entry, NO_PATH, t);
+  const held = screenRecord(entry.record);
   if (held.times) t.times += 1;
   t.intervals += held.intervals;
-  return { record: held.record, mended, out: '', written };
+  entry.record = held.record;
+  return entry;
 }
 
-// The records taken in, one per employee and day: {records, leftOut: {employee, day, repeated}}, where
-// `repeated` holds {entry, stays} for each record left out for another of its key.
+// The records taken in, one per employee and day: {entries (takeRecord's, each marked kept or not), records
+// (those kept), leftOut: {employee, day, repeated}}, where `repeated` holds {entry, stays} for each record left
+// out for another of its key.
 function takeRecords(list, numericIds, t) {
-  const entries = list.map((raw) => ({ raw, ...takeRecord(raw, numericIds, t) }));
+  const entries = list.map((raw) => takeRecord(raw, numericIds, t));
   const leftOut = { employee: [], day: [], repeated: [] };
-  const stays = new Map(); // row key → the entry that stays
-  const gone = new Set();
+  const stays = new Map(); // date → Map(employee id → the entry that stays)
   for (const entry of entries) {
-    if (entry.out) { leftOut[entry.out].push(entry); gone.add(entry); continue; }
-    const key = entry.record.employeeId + KEY_SEPARATOR + entry.record.date;
-    const before = stays.get(key);
-    if (!before) { stays.set(key, entry); continue; }
-    const later = !entry.mended || before.mended;
-    const loser = later ? before : entry;
-    if (later) stays.set(key, entry);
-    gone.add(loser);
-    leftOut.repeated.push({ entry: loser, key });
+    if (entry.out) { leftOut[entry.out].push(entry); continue; }
+    const { employeeId, date } = entry.record;
+    let day = stays.get(date);
+    if (!day) stays.set(date, (day = new Map()));
+    const before = day.get(employeeId);
+    if (before && !before.mended && entry.mended) {
+      leftOut.repeated.push(entry);
+      continue;
+    }
+    if (before) leftOut.repeated.push(before);
+    day.set(employeeId, entry);
   }
-  for (const item of leftOut.repeated) item.stays = stays.get(item.key);
-  const records = gone.size ? entries.filter((e) => !gone.has(e)) : entries;
-  return { entries, records: records.map((e) => e.record), leftOut };
+  const records = [];
+  for (const day of stays.values()) for (const entry of day.values()) entry.kept = true;
+  for (const entry of entries) if (entry.kept) records.push(entry.record);
+  const repeated = leftOut.repeated.map((entry) => ({ entry, stays: stays.get(entry.record.date).get(entry.record.employeeId) }));
+  return { entries, records, leftOut: { ...leftOut, repeated } };
 }
 
 // --- the notes ------------------------------------------------------------------------------------------------
@@ -332,7 +347,7 @@ function namer({ employees, sourceArchives }) {
       case 'settings': return 'الإعدادات';
       case 'day': return 'جدول يوم ' + isolate(p.day);
       case 'employee': return employee(employees[p.index]);
-      case 'record': return record(p.item);
+      case 'record': return record(p.record);
       default: {
         const a = sourceArchives[p.index];
         return 'سجل الاستيراد «' + (typeof a.fileName === 'string' && a.fileName ? a.fileName : String(a.id)) + '»';
@@ -435,7 +450,7 @@ function takeSchedules(days, t) {
       changed = true;
       continue;
     }
-    out[day] = takeFields(schedule, SCHEDULE, { kind: 'day', day }, [], t);
+    out[day] = takeFields(schedule, SCHEDULE, { kind: 'day', day }, NO_PATH, t);
     if (out[day] !== schedule) changed = true;
   }
   return { days: changed ? out : days, leftOut };
@@ -444,7 +459,7 @@ function takeSchedules(days, t) {
 // The items of a kind, each taken field by field; a place in them is named by its position, as the item
 // is kept (its name cut, its id given).
 function takeItems(list, fields, kind, t) {
-  return list.map((item, index) => takeFields(item, fields, { kind, index }, [], t));
+  return list.map((item, index) => takeFields(item, fields, { kind, index }, NO_PATH, t));
 }
 
 // Takes a state in whole. `raw` is the state as the database or the file holds it: an object (what
@@ -465,7 +480,7 @@ export function takeInState(raw) {
     rawSettings = { ...rawSettings };
     delete rawSettings.schedule;
   }
-  const settings = takeFields(rawSettings, SETTINGS, SETTINGS_PLACE, [], t);
+  const settings = takeFields(rawSettings, SETTINGS, SETTINGS_PLACE, NO_PATH, t);
   if (raw.dailySchedules === null) t.nulls += 1;
   const base = normalizeState({ ...raw, settings });
   const schedules = takeSchedules(base.dailySchedules, t);
@@ -487,8 +502,7 @@ export function takeInState(raw) {
     employees: ids.state.employees, records: taken.records, sourceArchives: ids.state.sourceArchives,
   };
   const name = namer(state);
-  const kept = new Set(taken.records);
-  const dates = taken.entries.filter((e) => e.written && kept.has(e.record));
+  const dates = taken.entries.filter((e) => e.written && e.kept);
   const notes = [
     ...mendedNotes(t, dates, ids, name),
     ...leftOutNotes(taken.leftOut, schedules.leftOut, name),
@@ -509,11 +523,10 @@ function touchedKeys(base, state, entries) {
       touched[kind].add(itemKey(kind, now));
     });
   }
-  const kept = new Set(state.records);
   for (const entry of entries) {
-    if (entry.record === entry.raw && kept.has(entry.record)) continue;
+    if (entry.record === entry.raw && entry.kept) continue;
     touched.records.add(itemKey('records', entry.raw));
-    if (kept.has(entry.record)) touched.records.add(itemKey('records', entry.record));
+    if (entry.kept) touched.records.add(itemKey('records', entry.record));
   }
   return touched;
 }

@@ -28,18 +28,31 @@ export function textBoundError(field, text) {
   return `${bound.label} أطول من ${counted(bound.chars, 'char', { oblique: true })}؛ يُرجى تقصير${bound.it}.`;
 }
 
-// Combining marks that never begin a character after a letter (all nonspacing marks, Unicode's "Extend"):
-// the combining diacritics and the Arabic vowel and Quranic marks, by UTF-16 unit.
-function isJoiningMark(c) {
-  return (c >= 0x0300 && c <= 0x036f) || (c >= 0x0610 && c <= 0x061a) || (c >= 0x064b && c <= 0x065f) || c === 0x0670 ||
-    (c >= 0x06d6 && c <= 0x06dc) || (c >= 0x06df && c <= 0x06e4) || c === 0x06e7 || c === 0x06e8 || (c >= 0x06ea && c <= 0x06ed);
-}
+// What a UTF-16 unit below U+0700 is to the count of characters: JOINS, a nonspacing mark (Unicode's
+// "Extend": the combining diacritics and the Arabic vowel and Quranic marks), which never begins a character
+// after a letter; ENDS, a control or format character, after which a mark begins a character of its own; 0,
+// anything else. One lookup a unit, since every vowelled note of a load passes here.
+const JOINS = 1;
+const ENDS = 2;
+const UNIT_CLASS = (() => {
+  const table = new Uint8Array(0x0700);
+  const mark = (from, to, kind) => table.fill(kind, from, to + 1);
+  mark(0x00, 0x1f, ENDS);
+  mark(0x7f, 0x9f, ENDS);
+  mark(0xad, 0xad, ENDS);
+  mark(0x0600, 0x0605, ENDS);
+  mark(0x061c, 0x061c, ENDS);
+  mark(0x06dd, 0x06dd, ENDS);
+  for (const [from, to] of [[0x0300, 0x036f], [0x0610, 0x061a], [0x064b, 0x065f], [0x0670, 0x0670], [0x06d6, 0x06dc],
+    [0x06df, 0x06e4], [0x06e7, 0x06e8], [0x06ea, 0x06ed]]) mark(from, to, JOINS);
+  return table;
+})();
 
-// Units after which a mark begins a character of its own: controls, format characters, line and paragraph
-// separators and surrogates (a character past the BMP is treated as one: only counting more is safe).
+// Units from U+0700 on after which a mark begins a character of its own: format characters, line and
+// paragraph separators and surrogates (a character past the BMP is treated as one: only counting more is
+// safe).
 function endsCharacter(c) {
-  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c === 0xad || (c >= 0x0600 && c <= 0x0605) || c === 0x061c ||
-    c === 0x06dd || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f) ||
+  return (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f) ||
     (c >= 0xd800 && c <= 0xdfff) || c === 0xfeff || (c >= 0xfff9 && c <= 0xfffb);
 }
 
@@ -51,7 +64,13 @@ export function mostCharacters(text) {
   let joins = false; // whether a mark at this point joins the character before
   for (let i = 0; i < text.length; i += 1) {
     const c = text.charCodeAt(i);
-    if (joins && isJoiningMark(c)) continue;
+    if (c < 0x0700) {
+      const kind = UNIT_CLASS[c];
+      if (kind === JOINS && joins) continue;
+      count += 1;
+      joins = kind !== ENDS;
+      continue;
+    }
     count += 1;
     joins = !endsCharacter(c);
     if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length) {
