@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { TEXT_BOUNDS, boundedText, textBoundError } from '../../src/state/textBounds.js';
+import { TEXT_BOUNDS, boundedText, mostCharacters, textBoundError } from '../../src/state/textBounds.js';
 import { employeeError } from '../../src/state/model.js';
 import { editRecord, newRecord } from '../../src/state/attendance.js';
 import { buildReport, nativeDocumentBody } from '../../src/reports/index.js';
@@ -79,6 +79,21 @@ function atBounds(unbroken = false) {
   ];
   return { state, kinds };
 }
+
+// The load reads every note: one that cannot be over its bound is never segmented. The count that decides it
+// is never below the characters (else a text past its bound would go uncut), and counts a vowelled letter once.
+test('the count that spares a note its segmentation is never below its characters, and counts a vowelled letter once', () => {
+  const texts = [
+    'مُحَمَّدٌ', 'a\u0301\u0302', 'e\u0301', '\u064e', '\n\u064e', 'ب\n\u064e\u0651', '\u200f\u064e', 'ب\u200d\u064e',
+    '\u0600\u064e', '\u00ad\u0301', '👍🏽', '🇸🇦', 'x\ud800\u064e', '\udc00\u064e', 'ﷺ\u0670', 'ب\u06dd\u06d6',
+  ];
+  for (const text of texts) assert.ok(mostCharacters(text) >= graphemeLength(text), JSON.stringify(text));
+  const vowelled = 'وَصَلَ المُعَلِّمُ مُتَأَخِّرًا بِسَبَبِ الزِّحَامِ ثُمَّ أَكْمَلَ حِصَصَهُ '.repeat(6);
+  assert.deepEqual([vowelled.length, mostCharacters(vowelled), graphemeLength(vowelled)], [456, 258, 258]);
+  assert.deepEqual(boundedText('note', vowelled), { text: vowelled, cut: false });
+  const over = vowelled.repeat(2); // 516 characters
+  assert.equal(graphemeLength(boundedText('note', over).text), TEXT_BOUNDS.note.chars);
+});
 
 test('every report kind builds with a name, a job and notes at their bounds, of words or one unbroken word', () => {
   for (const unbroken of [false, true]) {
