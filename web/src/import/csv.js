@@ -233,9 +233,9 @@ const INVISIBLE = /[\p{Cf}\p{Cc}]/u;
 // code point in brackets and said, a long value cut.
 function quoted(text) {
   const chars = [...text];
-  const cut = chars.length > 24 ? chars.slice(0, 24).join('') + '…' : text;
-  const hidden = [...cut].filter((c) => INVISIBLE.test(c)).length;
-  const shown = [...cut].map((c) => (INVISIBLE.test(c) ? '[U+' + c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0') + ']' : c)).join('');
+  const cut = chars.length > 24 ? [...chars.slice(0, 24), '…'] : chars;
+  const hidden = cut.filter((c) => INVISIBLE.test(c)).length;
+  const shown = cut.map((c) => (INVISIBLE.test(c) ? '[U+' + c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0') + ']' : c)).join('');
   if (!hidden) return '«' + shown + '»';
   return '«' + shown + '» (' + (hidden === 1 ? 'فيها حرف غير مرئي كُتب هنا برمزه' : 'فيها أحرف غير مرئية كُتبت هنا برموزها') + ')';
 }

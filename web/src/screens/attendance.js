@@ -102,7 +102,7 @@ export function heldRowNote(row, employeeId, date, schedule) {
 // The records "mark all present" adds on `date`: «حاضر» for each employee on the staff whose row has no stored
 // record. A held row without one is such a row: what was typed into it stays held, laid over the record added.
 export function markAllRecords(store, date) {
-  return gridEmployees(store, date).filter((e) => e.active !== false && !recordOf(store, e.id, date)).map((e) => newRecord(e.id, date));
+  return store.state.employees.filter((e) => e.active !== false && !recordOf(store, e.id, date)).map((e) => newRecord(e.id, date));
 }
 
 // What "mark all present" did: the empty rows it filled and the rows with a record that it left as they were.

@@ -54,7 +54,7 @@ const ARCHIVE = {
   kind: 'text', fileName: 'text', importedAt: 'text', rows: 'number', counts: COUNTS, period: { from: 'text', to: 'text' },
 };
 
-export const FIELD_LABELS = Object.freeze({
+const FIELD_LABELS = Object.freeze({
   educationOffice: 'إدارة التعليم', school: 'اسم المدرسة', attendanceOfficer: 'مسؤول الحضور', principal: 'مدير المدرسة',
   schedule: 'الدوام', start: 'بداية الدوام', assembly: 'الطابور', end: 'نهاية الدوام',
   id: 'المعرّف', name: 'الاسم', national: 'السجل المدني', job: 'المسمى الوظيفي', specialty: 'التخصص',
@@ -67,7 +67,7 @@ export const FIELD_LABELS = Object.freeze({
 });
 
 // What kind of value a note names where a field holds another kind than its own.
-export function kindOf(value) {
+function kindOf(value) {
   if (value === undefined) return 'لا يوجد';
   if (value === null) return 'قيمة فارغة (null)';
   if (Array.isArray(value)) return 'قائمة';
@@ -81,7 +81,7 @@ export function kindOf(value) {
 // the grid's day field reads ("2026-11-4", "05/11/2026", "2026/11/05", Arabic-Indic digits, spaces around it)
 // or as a timestamp of that day ("2026-11-05T00:00:00", the day as written) as that day; any other value as
 // it is.
-export function storedDay(value) {
+function storedDay(value) {
   if (typeof value !== 'string' || isDay(value)) return value;
   const stamp = /^\s*(\d{4}-\d{2}-\d{2})T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})?\s*$/.exec(value);
   return (stamp && isDay(stamp[1]) ? stamp[1] : parseDay(value)) ?? value;
@@ -91,7 +91,7 @@ export function storedDay(value) {
 // minutes, a permission with only the intervals that end after they start. Gives {record, times,
 // intervals}: the record (the one given when nothing changed), whether its times were left out, and how
 // many intervals were.
-export function screenRecord(record) {
+function screenRecord(record) {
   let out = record;
   let times = false;
   if (!keepsTimes(record.status) && (record.arrival !== undefined || record.departure !== undefined)) {
@@ -119,7 +119,7 @@ function backwardsTimes(record) {
 // The schedules that break the settings screen's rule: the default one ({day: ''}) and each day's own, as
 // the day has it over the default; a day is named only where its rule breaks otherwise than the default's.
 // Each as {day, field, value, reason}.
-export function scheduleFaults(state) {
+function scheduleFaults(state) {
   const settings = isPlainObject(state.settings) ? state.settings : {};
   const base = { ...DEFAULT_SCHEDULE, ...(isPlainObject(settings.schedule) ? settings.schedule : {}) };
   const faults = [];
@@ -284,10 +284,10 @@ function takeRecord(raw, numericIds, t) {
   }
   if (entry.mended) entry.record = { ...raw, employeeId, date };
   entry.record = takeFields(entry.record, RECORD, entry, NO_PATH, t);
-  const held = screenRecord(entry.record);
-  if (held.times) t.times += 1;
-  t.intervals += held.intervals;
-  entry.record = held.record;
+  const screened = screenRecord(entry.record);
+  if (screened.times) t.times += 1;
+  t.intervals += screened.intervals;
+  entry.record = screened.record;
   return entry;
 }
 
@@ -337,9 +337,10 @@ const statusOf = (r) => labelFrom(STATUS_LABELS, r.status, 'بلا حالة');
 // Names what the notes name: an employee by name «…», a record by its employee's name and its day, an
 // import entry by its file's name; an employee and an import entry as the state keeps them.
 function namer({ employees, sourceArchives }) {
+  const nameOf = (e) => (typeof e.name === 'string' && e.name ? e.name : String(e.id ?? ''));
   const names = new Map();
-  for (const e of employees) if (!names.has(e.id)) names.set(e.id, typeof e.name === 'string' && e.name ? e.name : String(e.id));
-  const employee = (e) => '«' + (typeof e.name === 'string' && e.name ? e.name : String(e.id ?? '')) + '»';
+  for (const e of employees) if (!names.has(e.id)) names.set(e.id, nameOf(e));
+  const employee = (e) => '«' + nameOf(e) + '»';
   const who = (r) => '«' + (names.get(r.employeeId) ?? String(r.employeeId ?? '')) + '»';
   const record = (r) => who(r) + ' ' + isolate(String(r.date ?? ''));
   const place = (p) => {

@@ -149,19 +149,6 @@ test('one intake: for every state, the restore gives the loaded state and its no
   }
 });
 
-test('the restore refuses only what is not a state of this application, or one the native side cannot store', () => {
-  const cases = [
-    ['', 'الملف ليس نسخة احتياطية بصيغة JSON.'],
-    ['[]', 'الملف لا يحتوي كائن بيانات.'],
-    ['{"employees":[],"records":[]}', 'الملف لا يحتوي الإعدادات.'],
-    ['{"settings":{},"employees":[7],"records":[]}', 'قائمة الموظفين في الملف غير صالحة.'],
-    ['{"settings":{},"employees":[],"records":{}}', 'سجلات الحضور في الملف غير صالحة.'],
-    ['{"settings":{},"employees":[],"records":[],"dailySchedules":[]}', 'جداول الأيام في الملف غير صالحة.'],
-    ['{"settings":{},"employees":[],"records":[],"sourceArchives":"x"}', 'سجل الاستيراد في الملف غير صالح.'],
-  ];
-  for (const [text, error] of cases) assert.deepEqual(readRestoreFile(text), { error }, text);
-});
-
 test('a schedule the settings screen refuses is kept as stored on both roads, named with its field and value', () => {
   const cases = [
     [(b) => { b.settings.schedule.assembly = '07:15'; },

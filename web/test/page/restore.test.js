@@ -105,12 +105,18 @@ test('what is safe to convert is converted and said; the result saves and patche
   assert.deepEqual(readRestoreFile(JSON.stringify(backup())), { state: plain, notes: [] });
 });
 
+// Only a file that is not a state of this application, or one the native side cannot store, is refused:
+// everything else goes through the intake that the load runs (intake.test.js).
 test('files that are not a state are refused with their reason', () => {
   const cases = [
     ['', 'الملف ليس نسخة احتياطية بصيغة JSON.'],
     ['{"settings":', 'الملف ليس نسخة احتياطية بصيغة JSON.'],
     ['[]', 'الملف لا يحتوي كائن بيانات.'],
     ['{"employees":[],"records":[]}', 'الملف لا يحتوي الإعدادات.'],
+    ['{"settings":{},"employees":[7],"records":[]}', 'قائمة الموظفين في الملف غير صالحة.'],
+    ['{"settings":{},"employees":[],"records":{}}', 'سجلات الحضور في الملف غير صالحة.'],
+    ['{"settings":{},"employees":[],"records":[],"dailySchedules":[]}', 'جداول الأيام في الملف غير صالحة.'],
+    ['{"settings":{},"employees":[],"records":[],"sourceArchives":"x"}', 'سجل الاستيراد في الملف غير صالح.'],
   ];
   for (const [text, error] of cases) assert.deepEqual(readRestoreFile(text), { error }, text);
   const many = JSON.stringify({ settings: {}, employees: Array.from({ length: 50001 }, (_, i) => ({ id: 'e' + i })), records: [] });
