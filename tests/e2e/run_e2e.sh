@@ -219,7 +219,8 @@ keys() { xdotool key --delay 80 "$@"; }
 page_said() { event_data "$1" | tail -n1; }
 
 # --- the school database, read as a peer would ------------------------------------------------------------
-db() { sqlite3 -batch "$(appdir)/work.sqlite" "$1" 2>/dev/null; }
+# A read that meets the application's write waits for it (busy timeout) instead of giving nothing.
+db() { sqlite3 -batch -cmd '.timeout 30000' "$(appdir)/work.sqlite" "$1" 2>/dev/null; }
 db_items() { db "SELECT payload FROM state_items WHERE kind = '$1' ORDER BY row_key" | jq -cs .; }
 db_matches() { [[ "$(db_items "$1" | jq "$2")" == true ]]; }
 
