@@ -1,9 +1,9 @@
-// The day's reports: the roster ("daily"), the staff summary ("daily-summary") and the register with its
-// cards and late list on one page where they fit ("daily-combined").
+// The day's reports: the roster ("daily"), the staff summary ("daily-summary") and the register
+// ("daily-combined"). The roster and the register close with the day's cards and its late list, on the last
+// page of the table where they fit (closingCardPages).
 import { clock, isDay, periodSubtitle, weekday, displayDay } from './calendar.js';
 import { DAY_ROSTER, REGISTER, STAFF_SUMMARY, columnWidths } from './headers.js';
-import { BODY_SIZE, ReportError, chunk, measuredRowHeight, pageCapacity, tableWidth } from './layout.js';
-import { LIMITS } from './limits.js';
+import { BODY_SIZE, ReportError, measuredRowHeight, pageCapacity, tableWidth } from './layout.js';
 import { DASH, permissionIntervals, permissionType, statusText, timeOr, uncountedLine } from './records.js';
 import {
   isAbsence, isAttendedDay, isCountedPermission, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
@@ -109,14 +109,10 @@ export function buildDaily(data, choice, options = {}) {
     statusText(record, lateDay),
   ]);
   const printed = rows.map((row) => printedRow(row, widths, [1, 3]));
-  const pages = () => {
-    const laid = closingCardPages('daily', ORIENTATION, DAY_ROSTER, printed, dayCards(facts, 4), {
-      cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage, caption: facts.caption,
-      rowName: rowNamer(facts, day),
-    });
-    for (const entries of chunk(facts.lateList, LIMITS.lateEntries)) laid.push({ lateEntries: entries });
-    return laid;
-  };
+  const pages = () => closingCardPages('daily', ORIENTATION, DAY_ROSTER, printed, dayCards(facts, 4), {
+    cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage, caption: facts.caption,
+    lateEntries: facts.lateList, rowName: rowNamer(facts, day),
+  });
   return assemble({
     kind: 'daily', title: 'تقرير الحضور اليومي', subtitle: subtitleOf(day), orientation: ORIENTATION,
     from: day, to: day, data, pages, tables: [table('الحضور اليومي', DAY_ROSTER, rows)],
@@ -178,19 +174,9 @@ export function buildDailyCombined(data, choice, options = {}) {
     isAbsence(record) ? 'غياب' : DASH,
     statusText(record, lateDay),
   ]);
-  const cards = dayCards(facts, 5);
-  const late = facts.lateList;
-  // The late list joins the register's last page when the page still holds a row with it.
-  const together = late.length <= LIMITS.lateEntries &&
-    pageCapacity('daily-combined', ORIENTATION,
-      { cards: cards.length, lateEntries: late.length, sectionTitle: Boolean(facts.caption) }).rows >= 1;
-  const pages = () => {
-    const laid = closingCardPages('daily-combined', ORIENTATION, REGISTER, rows, cards, {
-      rowsPerPage: options.rowsPerPage, lateEntries: together ? late : [], caption: facts.caption, rowName: rowNamer(facts, day),
-    });
-    if (!together) for (const entries of chunk(late, LIMITS.lateEntries)) laid.push({ lateEntries: entries });
-    return laid;
-  };
+  const pages = () => closingCardPages('daily-combined', ORIENTATION, REGISTER, rows, dayCards(facts, 5), {
+    rowsPerPage: options.rowsPerPage, lateEntries: facts.lateList, caption: facts.caption, rowName: rowNamer(facts, day),
+  });
   return assemble({
     kind: 'daily-combined', title: 'التقرير اليومي الموحد', subtitle: periodSubtitle(day, day),
     orientation: ORIENTATION, from: day, to: day, data, pages,

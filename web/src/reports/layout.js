@@ -11,6 +11,9 @@ export const PAGE_SIZE = {
 
 const HEADER_ROW = 28;
 const MIN_ROW = 12.4;
+// The renderer spreads the room down to its table floor over the rows of the filling modes ("measured",
+// "fill"), giving each row up to this much over its own height (19.2 − 12.4).
+const GREATEST_FILL_GAIN = 6.8;
 const SIGNATURE_FLOOR = 92;
 // A default card row (10 above, 44 high, 9 below) must end at or above 85.
 const DEFAULT_CARD_BLOCK = 63;
@@ -65,18 +68,23 @@ function baseRowHeight(rows, width) {
 }
 
 // What one page of the kind can hold: `rows` at most, and for the measured, fill and fit modes `points`,
-// the body height that the rows share (each row needs at least 12.4).
+// the body height that the rows share (each row needs at least 12.4) and `gain`, what each row may grow by
+// in the renderer beyond its own height within those points.
 export function pageCapacity(kind, orientation, { identity = false, sectionTitle = false, cards = 0, lateEntries = 0 } = {}) {
   const top = bodyTop(orientation, { identity, sectionTitle });
   let end = tableFloor(kind, cards);
+  let gain = 0;
+  const mode = rowMode(kind);
   if (lateEntries > 0) {
     end = Math.max(end, SIGNATURE_FLOOR + latePanelHeight(lateEntries) + (cards > 0 ? DEFAULT_CARD_BLOCK : 0));
+    // The renderer's table floor keeps room for the cards alone, not for the late panel under them: rows
+    // that fill toward that floor are counted with the most they can grow, so that the panel still fits.
+    if (mode === 'measured' || mode === 'fill') gain = GREATEST_FILL_GAIN;
   }
   const limit = kind === MATRIX_KIND ? LIMITS.matrixRows : LIMITS.rows;
-  const mode = rowMode(kind);
   if (mode !== 'base') {
     const points = top - end - HEADER_ROW - 5;
-    return { rows: Math.max(0, Math.min(limit, Math.floor(points / MIN_ROW))), points };
+    return { rows: Math.max(0, Math.min(limit, Math.floor(points / (MIN_ROW + gain)))), points, gain };
   }
   const space = top - end - HEADER_ROW;
   const width = tableWidth(orientation);
@@ -104,16 +112,16 @@ export function measuredRowHeight(row, columnWidths, clockColumn = -1) {
 }
 
 // Splits rows into pages. `capacity` is the capacity of a page without the closing cards; `lastCapacity`
-// that of the page that carries them (the last one). `cost(row)` is the row's height for the measured,
-// fill and fit modes. `rowsPerPage` lowers the row count of every page (the page's "fewer rows" retry).
-// `rowName(index)` names the row of rows[index] (its person and day) in the refusal of a row that no page
-// holds even alone.
+// that of the page that carries them (the last one), both as pageCapacity gives them. `cost(row)` is the
+// row's height for the measured, fill and fit modes. `rowsPerPage` lowers the row count of every page (the
+// page's "fewer rows" retry). `rowName(index)` names the row of rows[index] (its person and day) in the
+// refusal of a row that no page holds even alone.
 export function paginate(rows, { capacity, lastCapacity = capacity, cost = () => MIN_ROW, rowsPerPage, rowName = () => '' }) {
-  const cap = (c) => ({ rows: Math.min(c.rows, rowsPerPage > 0 ? Math.floor(rowsPerPage) : Infinity), points: c.points });
+  const cap = (c) => ({ rows: Math.min(c.rows, rowsPerPage > 0 ? Math.floor(rowsPerPage) : Infinity), points: c.points, gain: c.gain ?? 0 });
   const normal = cap(capacity);
   const last = cap(lastCapacity);
   if (normal.rows < 1 || last.rows < 1) throw new ReportError('layout', 'لا تتسع الصفحة لأي صف بهذا التخطيط.');
-  const fits = (list, c) => list.length <= c.rows && list.reduce((s, r) => s + cost(r), 0) <= c.points + 1e-6;
+  const fits = (list, c) => list.length <= c.rows && list.reduce((s, r) => s + cost(r) + c.gain, 0) <= c.points + 1e-6;
   const pages = [];
   let current = [];
   for (const [index, row] of rows.entries()) {

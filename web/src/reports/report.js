@@ -3,7 +3,7 @@
 // the same figures as tables (cells are numbers where they count something, text everywhere else).
 import { LIMITS, requestProblem } from './limits.js';
 import { cutGraphemes, estimateWidth, fitWords } from './text.js';
-import { ReportError, pageCapacity, paginate } from './layout.js';
+import { ReportError, chunk, pageCapacity, paginate } from './layout.js';
 import { counted } from '../state/counts.js';
 
 export const DATASET = 'school';
@@ -42,20 +42,25 @@ export function plainTablePages(kind, orientation, headerSet, rows, { rowsPerPag
     .map((pageRows) => tablePage(headerSet, pageRows, { ...band, ...extra }));
 }
 
-// Table pages of a kind whose summary cards (and, where given, late entries) close its last page; the
-// identity band and the caption line, when given, head every page. When the last rows leave no room for the
-// cards, the cards stand on a page of their own, which prints no table header over no rows.
+// Table pages of a kind whose summary cards close its last page; the identity band and the caption line,
+// when given, head every page. When the last rows leave no room for the cards, the cards stand on a page of
+// their own, which prints no table header over no rows.
+// The late list (`lateEntries`, the day's late people) joins the cards on the last page when that page
+// still holds a row with the whole list under it; rows that do not fit beside it go to the page before.
+// Otherwise the list follows on pages of its own, at most LIMITS.lateEntries a page.
 // `rowName(index)` names a row that no page holds (paginate).
 export function closingCardPages(kind, orientation, headerSet, rows, cards,
   { cost, rowsPerPage, identity, caption, lateEntries = [], rowName } = {}) {
   const band = pageHead(rows, identity, caption);
   const room = { identity: Boolean(identity), sectionTitle: Boolean(band.sectionTitle) };
+  const closingRoom = (late) => pageCapacity(kind, orientation, { ...room, cards: cards.length, lateEntries: late });
+  const together = lateEntries.length <= LIMITS.lateEntries && closingRoom(lateEntries.length).rows >= 1;
   const closing = { ...band };
   if (cards.length) closing.badges = cards;
-  if (lateEntries.length) closing.lateEntries = lateEntries;
-  return paginate(rows, {
+  if (together && lateEntries.length) closing.lateEntries = lateEntries;
+  const pages = paginate(rows, {
     capacity: pageCapacity(kind, orientation, room),
-    lastCapacity: pageCapacity(kind, orientation, { ...room, cards: cards.length, lateEntries: lateEntries.length }),
+    lastCapacity: closingRoom(together ? lateEntries.length : 0),
     cost,
     rowsPerPage,
     rowName,
@@ -63,6 +68,8 @@ export function closingCardPages(kind, orientation, headerSet, rows, cards,
     if (i < all.length - 1) return tablePage(headerSet, pageRows, band);
     return pageRows.length === 0 && rows.length > 0 ? { headers: [], rows: [], ...closing } : tablePage(headerSet, pageRows, closing);
   });
+  if (!together) for (const entries of chunk(lateEntries, LIMITS.lateEntries)) pages.push({ lateEntries: entries });
+  return pages;
 }
 
 export function table(name, headerSet, rows) {

@@ -2,12 +2,13 @@
 // native side's whole save takes and the page can show, or is refused with a reason the person can act on.
 //
 // The file is refused only where it is not a state of this application at all, or one the native side could
-// not store: nesting deeper than its reader takes (counted on the text, before it is parsed), a text that is
-// not JSON, a value that is not a state object, a section of the wrong kind, more items than the native
-// store takes, and last a state text too large or holding texts that are not valid Unicode. Everything else
-// is the page's one intake (intake.js takeInState), the same that the paged load runs: what it mends, leaves
-// out or keeps as stored, the restore mends, leaves out or keeps alike, and its notes come before the
-// question. So a copy the application wrote of a state it loaded is always restored, as that state.
+// not store: a database file (a copy of the database is put back by hand), nesting deeper than its reader
+// takes (counted on the text, before it is parsed), a text that is not JSON, a value that is not a state
+// object, a section of the wrong kind, more items than the native store takes, and last a state text too
+// large or holding texts that are not valid Unicode. Everything else is the page's one intake (intake.js
+// takeInState), the same that the paged load runs: what it mends, leaves out or keeps as stored, the restore
+// mends, leaves out or keeps alike, and its notes come before the question. So a copy the application wrote
+// of a state it loaded is always restored, as that state.
 
 import { stateShapeError } from './model.js';
 import { takeInState } from './intake.js';
@@ -45,6 +46,13 @@ export function nestingDepth(text, limit = Infinity) {
   return deepest;
 }
 
+// The first 16 bytes of every SQLite database file, the database's own copies included, as they stand at the
+// start of the file's text. A copy is told by this content whatever its name; its bytes could otherwise be
+// refused for a nesting that they only seem to have.
+export const SQLITE_HEADER = 'SQLite format 3\u0000';
+export const DATABASE_COPY = 'الملف قاعدة بيانات SQLite، مثل النسخ التي يأخذها «نسخ احتياطي الآن»، والاستعادة من هنا لا تأخذ إلا نسخة JSON ' +
+  'يحفظها زر «حفظ نسخة JSON»؛ لم يتغير شيء. تُعاد نسخة قاعدة البيانات باليد والتطبيق مغلق، كما يشرح ملف README للتطبيق.';
+
 // A lone UTF-16 surrogate in a text: JSON.stringify writes it as a \udxxx escape (a pair it writes as the
 // character itself), and the native reader refuses such an escape. The escape counts only where it is not
 // itself behind an escaped backslash.
@@ -53,6 +61,7 @@ const LONE_SURROGATE_ESCAPE = /(?:^|[^\\])(?:\\\\)*\\ud[89a-f]/;
 // Reads a backup file's text. Returns {error} (an Arabic reason; nothing was changed) or {state, notes}:
 // the state to save whole, with what was converted listed in Arabic sentences.
 export function readRestoreFile(text) {
+  if (text.startsWith(SQLITE_HEADER)) return { error: DATABASE_COPY };
   if (nestingDepth(text, NESTING_LIMIT) > NESTING_LIMIT) {
     return { error: `النسخة الاحتياطية متداخلة بأكثر من ${counted(NESTING_LIMIT, 'level')}، ولا يستطيع التطبيق حفظها؛ لم يتغير شيء.` };
   }

@@ -1,5 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { NESTING_LIMIT, nestingDepth, readRestoreFile } from '../../src/state/restore.js';
 import { irregularKeys } from '../../src/state/patch.js';
 import { TEXT_BOUNDS } from '../../src/state/textBounds.js';
@@ -121,4 +125,44 @@ test('files that are not a state are refused with their reason', () => {
   for (const [text, error] of cases) assert.deepEqual(readRestoreFile(text), { error }, text);
   const many = JSON.stringify({ settings: {}, employees: Array.from({ length: 50001 }, (_, i) => ({ id: 'e' + i })), records: [] });
   assert.match(readRestoreFile(many).error, /50000 موظف/);
+});
+
+// A copy of the database chosen in place of a JSON backup: the screen reads the file as text (File.text(),
+// UTF-8 with replacement characters), so the 16 bytes of the SQLite header stand at its start whatever the
+// file is named, while its other bytes may look like deep nesting or anything else.
+const DATABASE_COPY = 'الملف قاعدة بيانات SQLite، مثل النسخ التي يأخذها «نسخ احتياطي الآن»، والاستعادة من هنا لا تأخذ إلا نسخة JSON ' +
+  'يحفظها زر «حفظ نسخة JSON»؛ لم يتغير شيء. تُعاد نسخة قاعدة البيانات باليد والتطبيق مغلق، كما يشرح ملف README للتطبيق.';
+const asRead = (bytes) => new TextDecoder().decode(bytes);
+
+test('a copy of the database is refused as such, by its first bytes, with what to do with it', () => {
+  const cases = [
+    ['the header and binary pages', asRead(Uint8Array.from([...Buffer.from('SQLite format 3\0'), 0x10, 0x00, 0x02, 0x02, 0xff, 0xfe])), DATABASE_COPY],
+    ['the header and bytes that read as nesting', 'SQLite format 3\u0000' + '['.repeat(NESTING_LIMIT + 1), DATABASE_COPY],
+    ['the header\'s words without its zero byte', 'SQLite format 3', 'الملف ليس نسخة احتياطية بصيغة JSON.'],
+    ['the header\'s words after the start', ' SQLite format 3\u0000', 'الملف ليس نسخة احتياطية بصيغة JSON.'],
+  ];
+  for (const [name, text, error] of cases) assert.deepEqual(readRestoreFile(text), { error }, name);
+  // A JSON backup that names the header in a text is a backup like any other.
+  const named = backup();
+  named.settings.school = 'SQLite format 3\u0000';
+  assert.equal(readRestoreFile(JSON.stringify(named)).state.settings.school, 'SQLite format 3\u0000');
+});
+
+let sqlite3Missing = false;
+try {
+  execFileSync('sqlite3', ['-version']);
+} catch {
+  sqlite3Missing = 'no sqlite3 shell';
+}
+
+test('a real database file in WAL mode, named as a JSON backup, is refused as a copy of the database', { skip: sqlite3Missing }, () => {
+  const folder = mkdtempSync(path.join(tmpdir(), 'restore-database-'));
+  try {
+    const file = path.join(folder, 'نسخة-احتياطية.json');
+    execFileSync('sqlite3', [file, 'PRAGMA journal_mode=WAL; CREATE TABLE state(id INTEGER PRIMARY KEY, body TEXT); ' +
+      `INSERT INTO state(body) VALUES ('${JSON.stringify(backup())}');`]);
+    assert.deepEqual(readRestoreFile(asRead(readFileSync(file))), { error: DATABASE_COPY });
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });

@@ -43,14 +43,71 @@ test('the PDF pages carry exactly the rows of the exported table, numbered on ac
   }
 });
 
-test('a day\'s late arrivals stand on a page of their own after the roster', () => {
-  const { request } = built.daily;
-  const late = request.pages.filter((p) => p.lateEntries);
-  assert.ok(late.length >= 1);
-  for (const page of late) assert.deepEqual(Object.keys(page), ['lateEntries']);
-  assert.deepEqual(late.flatMap((p) => p.lateEntries), [{ name: 'نورة عبدالله سالم القحطاني', minutes: 25 }]);
-  assert.ok(request.pages.indexOf(late[0]) > 0);
+// A day of `staff` people on the default schedule (assembly 06:45) of whom the first `late` arrive late, the
+// k-th (from 0) at 06:46 + k, so k + 1 minutes late.
+function lateDay(staff, late) {
+  const day = '2026-03-03';
+  const employees = Array.from({ length: staff }, (_, i) => ({ id: `p${i}`, name: `موظفة ${i + 1}`, national: String(1000000000 + i), job: 'معلمة' }));
+  const records = employees.map((e, i) => (i < late
+    ? { employeeId: e.id, date: day, status: 'late', arrival: `${String(6 + Math.floor((46 + i) / 60)).padStart(2, '0')}:${String((46 + i) % 60).padStart(2, '0')}`, departure: '13:30' }
+    : { employeeId: e.id, date: day, status: 'present', arrival: '06:40', departure: '13:30' }));
+  return { state: { settings: { school: 'مدرسة' }, employees, records }, choice: { day } };
+}
+
+// Pages as [table rows, cards, late entries] ('-' for a page without a table), and the late people in order.
+const shape = (request) => request.pages.map((p) => [p.headers ? p.rows.length : '-', p.badges?.length ?? 0, p.lateEntries?.length ?? 0]);
+
+// The late list joins the last page of the table, beside the cards, when that page still holds a row with
+// it; the rows it displaces go to the page before. A list longer than one panel takes (24) stands on pages of
+// its own. Page splits by hand from the page geometry: the body starts at y 451.28 under a 28-point table
+// header, the cards take 63 under the table, and the panel, 75 + 15.5 a line of two names, ends above y 92.
+// Beside one late name the table ends above 245.5, beside eight above 292. The roster's rows (5 points
+// kept spare) fill toward the cards and may grow to 19.2 each: 8 rows beside one name (172.78 points), 6
+// beside eight (126.28). The register's rows stand 18 high: 9 beside one name (177.78), 7 beside eight
+// (131.28).
+const LATE_LAYOUTS = [
+  ['five people, one late', 5, 1, { daily: [[5, 4, 1]], 'daily-combined': [[5, 5, 1]] }],
+  ['thirteen people, one late', 13, 1, { daily: [[5, 0, 0], [8, 4, 1]], 'daily-combined': [[4, 0, 0], [9, 5, 1]] }],
+  ['eight people, all late', 8, 8, { daily: [[2, 0, 0], [6, 4, 8]], 'daily-combined': [[1, 0, 0], [7, 5, 8]] }],
+  ['thirty people, 25 late', 30, 25, {
+    daily: [[26, 0, 0], [4, 4, 0], ['-', 0, 24], ['-', 0, 1]],
+    'daily-combined': [[22, 0, 0], [8, 5, 0], ['-', 0, 24], ['-', 0, 1]],
+  }],
+];
+
+test('a day\'s late list closes the last page of the roster and of the register where it fits, in the order of the table', () => {
+  for (const [name, staff, late, layouts] of LATE_LAYOUTS) {
+    const { state: day, choice } = lateDay(staff, late);
+    for (const [kind, pages] of Object.entries(layouts)) {
+      const { request } = buildReport(kind, day, choice);
+      assert.deepEqual(shape(request), pages, `${kind}: ${name}`);
+      assert.deepEqual(request.pages.flatMap((p) => p.lateEntries ?? []),
+        Array.from({ length: late }, (_, k) => ({ name: `موظفة ${k + 1}`, minutes: k + 1 })), `${kind}: ${name}`);
+      assert.equal(requestProblem(request), '', `${kind}: ${name}`);
+    }
+  }
 });
+
+test('the real PDF worker draws the late list on the page that the builder gives it',
+  { skip: workerMissing, concurrency: 3 }, async (t) => {
+    for (const [name, staff, late, layouts] of LATE_LAYOUTS) {
+      const { state: day, choice } = lateDay(staff, late);
+      for (const kind of Object.keys(layouts)) {
+        await t.test(`${kind}: ${name}`, async () => {
+          const { request } = buildReport(kind, day, choice);
+          const result = await renderRequest(nativeDocumentBody(request, `late-${kind}`));
+          assert.ok(result.ok, result.stderr);
+          assert.equal(await pdfPages(result.pdf), request.pages.length);
+          for (const [i, page] of request.pages.entries()) {
+            const text = await pdfText(result.pdf, i + 1);
+            assert.equal(text.includes('تفصيل التأخير'), Boolean(page.lateEntries), `page ${i + 1}`);
+            // Each entry's time reads "h ساعة وm دقيقة (n د)".
+            assert.equal(text.split('ساعة و').length - 1, page.lateEntries?.length ?? 0, `page ${i + 1}`);
+          }
+        });
+      }
+    }
+  });
 
 test('the individual report shows the employee in its identity band and every recorded day', () => {
   const { request } = built.individual;

@@ -40,8 +40,10 @@ export async function renderRequest(body, folder = scratchFolder()) {
   }
 }
 
-export async function pdfText(pdf) {
-  const { stdout } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-'], { maxBuffer: 64 << 20 });
+// The PDF's text, or that of its page `page` (counted from 1) alone.
+export async function pdfText(pdf, page) {
+  const pages = page ? ['-f', String(page), '-l', String(page)] : [];
+  const { stdout } = await run('pdftotext', ['-enc', 'UTF-8', ...pages, pdf, '-'], { maxBuffer: 64 << 20 });
   return stdout;
 }
 
