@@ -716,13 +716,27 @@ scenario_office_entry() {
 save_title='حفظ الملف'
 open_title='اختيار ملف'
 # Types an absolute path into the file chooser's location field and opens it.
+# Chooses a file in the open chooser: its path typed into the location field, then Return. A busy chooser
+# can take a Return for its completion list, or drop keys of the path: while it stays open, Return is pressed
+# again, and then the path typed anew, until the chooser has closed (it is the page that then says whether
+# the file came).
 choose_file() {
-  local window; window=$(windows_named "$open_title" | head -n1)
-  xdotool windowfocus --sync "$window" key ctrl+l
-  sleep 0.3
-  xdotool type --delay 40 -- "$1"
-  sleep 0.3
-  xdotool key Return
+  local window attempt press
+  for attempt in 1 2 3; do
+    window=$(windows_named "$open_title" | head -n1)
+    [[ -n "$window" ]] || return 0
+    xdotool windowfocus --sync "$window" key ctrl+l || continue
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 40 -- "$1"
+    sleep 0.3
+    xdotool key Return
+    for press in 1 2; do
+      wait_until 4 no_window "$open_title" && return 0
+      xdotool windowfocus --sync "$window" key Return 2>/dev/null
+    done
+    wait_until 4 no_window "$open_title" && return 0
+  done
 }
 # A JSON copy of all the data through the save dialog; the data changed; the copy restored from its file.
 scenario_backup_restore() {
@@ -766,7 +780,7 @@ scenario_backup_restore() {
     click_target "restore-${key,,}"
     check "$key: the file chooser opens" wait_until "$long" has_window "$open_title"
     sleep 0.5
-    choose_file_again "$run/home/restore.json"
+    choose_file "$run/home/restore.json"
     check "$key: the restore asks first" wait_until "$long" has_window "تأكيد"
     sleep 0.5  # the dialog's first frame
     [[ $key == Return ]] && screenshot "$run/restore-question.png"
@@ -787,7 +801,7 @@ scenario_backup_restore() {
   click_target restore
   check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file_again "$run/home/restore.json"
+  choose_file "$run/home/restore.json"
   check "the restore asks first" wait_until "$long" has_window "تأكيد"
   answer_yes
   # The page's events wait while its alert is open.
@@ -809,12 +823,6 @@ scenario_backup_restore() {
   sleep 1; screenshot "$run/restored-backup-panel.png"
 }
 
-# choose_file, with Return pressed again when the chooser is still open (a busy chooser can take the first
-# press for its completion list).
-choose_file_again() {
-  choose_file "$1"
-  wait_until 4 no_window "$open_title" || xdotool windowfocus --sync "$(windows_named "$open_title" | head -n1)" key Return
-}
 # Saves (their replies) seen since the page's last load, and whole saves ("save-…" requests) since the start.
 saves_since_load() {
   events | awk '/"kind":"page"/ { n = 0 } /"kind":"reply","data":\{"name":"receiveNativeSaveStatus"/ { n++ } END { print n + 0 }'
@@ -916,7 +924,7 @@ scenario_legacy_own_copy() {
   click_target restore
   check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file_again "$run/home/own-copy.json"
+  choose_file "$run/home/own-copy.json"
   check "the restore asks, and does not refuse the copy" wait_until "$long" has_window "تأكيد"
   sleep 0.5; screenshot "$run/restore-question.png"
   answer_yes
@@ -1135,7 +1143,7 @@ scenario_restore_crafted() {
   click_target restore
   check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file_again "$run/home/twins.json"
+  choose_file "$run/home/twins.json"
   check "the restore asks first" wait_until "$long" has_window "تأكيد"
   sleep 0.3; screenshot "$run/twins-question.png"
   answer_yes
@@ -1157,7 +1165,7 @@ scenario_restore_crafted() {
   click_target restore-deep
   check "the file chooser opens again" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file_again "$run/home/deep.json"
+  choose_file "$run/home/deep.json"
   check "the deep file is refused with its reason" wait_until "$long" has_window "تنبيه"
   sleep 0.3; screenshot "$run/deep-refused.png"
   press_return "$(windows_named "تنبيه")"
