@@ -716,13 +716,27 @@ scenario_office_entry() {
 save_title='حفظ الملف'
 open_title='اختيار ملف'
 # Types an absolute path into the file chooser's location field and opens it.
+# Chooses a file in the open chooser: its path typed into the location field, then Return. A busy chooser
+# can take a Return for its completion list, or drop keys of the path: while it stays open, Return is pressed
+# again, and then the path typed anew, until the chooser has closed (it is the page that then says whether
+# the file came).
 choose_file() {
-  local window; window=$(windows_named "$open_title" | head -n1)
-  xdotool windowfocus --sync "$window" key ctrl+l
-  sleep 0.3
-  xdotool type --delay 40 -- "$1"
-  sleep 0.3
-  xdotool key Return
+  local window attempt press
+  for attempt in 1 2 3; do
+    window=$(windows_named "$open_title" | head -n1)
+    [[ -n "$window" ]] || return 0
+    xdotool windowfocus --sync "$window" key ctrl+l || continue
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 40 -- "$1"
+    sleep 0.3
+    xdotool key Return
+    for press in 1 2; do
+      wait_until 4 no_window "$open_title" && return 0
+      xdotool windowfocus --sync "$window" key Return 2>/dev/null
+    done
+    wait_until 4 no_window "$open_title" && return 0
+  done
 }
 # A JSON copy of all the data through the save dialog; the data changed; the copy restored from its file.
 scenario_backup_restore() {
@@ -766,7 +780,7 @@ scenario_backup_restore() {
     click_target "restore-${key,,}"
     check "$key: the file chooser opens" wait_until "$long" has_window "$open_title"
     sleep 0.5
-    choose_file_again "$run/home/restore.json"
+    choose_file "$run/home/restore.json"
     check "$key: the restore asks first" wait_until "$long" has_window "تأكيد"
     sleep 0.5  # the dialog's first frame
     [[ $key == Return ]] && screenshot "$run/restore-question.png"
@@ -787,7 +801,7 @@ scenario_backup_restore() {
   click_target restore
   check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file_again "$run/home/restore.json"
+  choose_file "$run/home/restore.json"
   check "the restore asks first" wait_until "$long" has_window "تأكيد"
   answer_yes
   # The page's events wait while its alert is open.
@@ -809,12 +823,6 @@ scenario_backup_restore() {
   sleep 1; screenshot "$run/restored-backup-panel.png"
 }
 
-# choose_file, with Return pressed again when the chooser is still open (a busy chooser can take the first
-# press for its completion list).
-choose_file_again() {
-  choose_file "$1"
-  wait_until 4 no_window "$open_title" || xdotool windowfocus --sync "$(windows_named "$open_title" | head -n1)" key Return
-}
 # Saves (their replies) seen since the page's last load, and whole saves ("save-…" requests) since the start.
 saves_since_load() {
   events | awk '/"kind":"page"/ { n = 0 } /"kind":"reply","data":\{"name":"receiveNativeSaveStatus"/ { n++ } END { print n + 0 }'
@@ -916,7 +924,7 @@ scenario_legacy_own_copy() {
   click_target restore
   check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file_again "$run/home/own-copy.json"
+  choose_file "$run/home/own-copy.json"
   check "the restore asks, and does not refuse the copy" wait_until "$long" has_window "تأكيد"
   sleep 0.5; screenshot "$run/restore-question.png"
   answer_yes
@@ -933,6 +941,44 @@ scenario_legacy_own_copy() {
     '[[ "$(page_said grid-restored | jq -c .)" == "$(page_said grid | jq -c .)" ]]'
   check "the database holds the same records" test "$(db_items records)" == "$before"
   screenshot "$run/restored-grid.png"
+}
+
+# A legacy state with values no screen writes: a permission of today whose intervals are the text
+# "09:00-10:00" with another person's row after it, a day's own schedule (assembly 07:30) under today's date
+# written day first beside that person's record of the same writing (arrival 07:20, on time that day), and two
+# records of one employee and day. The grid draws all three rows, the intervals left out and the 07:20 not
+# late under the day's own schedule; the database holds the schedule and the record under the day; the load's
+# notice says what it left out, rewrote and deleted, and is still shown half a minute later.
+scenario_legacy_kept_values() {
+  local today written
+  today=$(date +%F); written=$(date +%d/%m/%Y)
+  mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
+  jq -n --arg today "$today" --arg written "$written" '
+    {settings: {school: "مدرسة", schedule: {start: "07:00", assembly: "06:45", end: "13:30"}},
+     dailySchedules: {($written): {assembly: "07:30", start: "07:45", end: "12:00"}},
+     employees: [{id: "e1", name: "أحمد", national: "1012345600", job: "معلم"},
+                 {id: "e2", name: "سالم", national: "1012345601", job: "معلم"},
+                 {id: "e3", name: "منى", national: "1012345602", job: "معلمة"}],
+     records: [{employeeId: "e1", date: $today, status: "permission", permission: {type: "personal", intervals: "09:00-10:00"}},
+               {employeeId: "e2", date: $written, status: "present", arrival: "07:20"},
+               {employeeId: "e3", date: $today, status: "absent"},
+               {employeeId: "e3", date: $today, status: "present", arrival: "06:40"}]}' > "$(appdir)/attendance.json"
+  start_app "$app" input.js kept_values.js
+  check "the page is ready" wait_until "$long" has_event ready
+  check "the daily grid is drawn" wait_until "$long" has_event grid
+  sleep 1; screenshot "$run/kept-grid.png"
+  check "every row is drawn: the permission without intervals, 07:20 not late, the day's later record" eval \
+    '[[ "$(page_said grid | jq -c .)" == "[[\"أحمد\",\"permission\",\"\",\"\",\"\"],[\"سالم\",\"present\",null,\"07:20\",\"\"],[\"منى\",\"present\",null,\"06:40\",\"\"]]" ]]'
+  check "the day shows its own schedule" eval '[[ "$(page_said schedule | jq -c .)" == "[\"جدول خاص بهذا اليوم\",\"07:30\"]" ]]'
+  check "the day's counters count no lateness" eval '[[ "$(page_said summary | jq -r .)" == *"التأخير: 0"* ]]'
+  check "no page error was told" eval '[[ "$(page_said page-errors | jq -c .)" == "[]" ]]'
+  check "the notice names the intervals left out, the dates rewritten and the record deleted" eval \
+    '[[ "$(page_said notice | jq -r .)" == *"حُذفت فترات استئذان ليست قائمة فترات"*"«أحمد»"*"جدول يوم"*"لموظف ويوم لهما سجل آخر"*"«منى»"* ]]'
+  check "the database holds the day's schedule and the record under the day" wait_until "$long" eval \
+    "[[ \"\$(db \"SELECT payload FROM state_sections WHERE section = 'dailySchedules'\" | jq -c 'keys')\" == '[\"$today\"]' ]] && db_matches records 'map([.employeeId, .date, .status]) == [[\"e1\", \"$today\", \"permission\"], [\"e2\", \"$today\", \"present\"], [\"e3\", \"$today\", \"present\"]] and .[0].permission.intervals == []'"
+  check "half a minute later the load's notice is still shown" wait_until "$long" has_event notice-later
+  check "and it is the same notice" eval '[[ "$(page_said notice-later)" == true ]]'
+  screenshot "$run/kept-later.png"
 }
 
 # The movement import beside a typed day, in the real window: a file that completes a typed arrival with its
@@ -1097,7 +1143,7 @@ scenario_restore_crafted() {
   click_target restore
   check "the file chooser opens" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file_again "$run/home/twins.json"
+  choose_file "$run/home/twins.json"
   check "the restore asks first" wait_until "$long" has_window "تأكيد"
   sleep 0.3; screenshot "$run/twins-question.png"
   answer_yes
@@ -1119,7 +1165,7 @@ scenario_restore_crafted() {
   click_target restore-deep
   check "the file chooser opens again" wait_until "$long" has_window "$open_title"
   sleep 0.5
-  choose_file_again "$run/home/deep.json"
+  choose_file "$run/home/deep.json"
   check "the deep file is refused with its reason" wait_until "$long" has_window "تنبيه"
   sleep 0.3; screenshot "$run/deep-refused.png"
   press_return "$(windows_named "تنبيه")"
@@ -1581,7 +1627,7 @@ scenario_harness_missing_dialog() {
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports screens_at_top)
-data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy restore_crafted page_status import_roads held_import)
+data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy legacy_kept_values restore_crafted page_status import_roads held_import)
 reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do

@@ -8,6 +8,7 @@ import { SCREENS } from './screens/index.js';
 import { localTime } from './ui/format.js';
 import { saveLine } from './ui/saveLine.js';
 import { subscribe } from './state/store.js';
+import { shownNotices, staysUntilClosed } from './ui/notices.js';
 
 const app = createApp();
 app.start();
@@ -91,13 +92,13 @@ function start() {
 
   function drawNotices() {
     clear(ui.notices);
-    for (const n of app.ui.notices.slice(-3)) {
+    for (const n of shownNotices(app.ui.notices)) {
       const el = h('div', { class: 'notice ' + n.level }, richText(n.message), h('button', { class: 'link', 'aria-label': 'إغلاق', onclick: () => { app.ui.notices = app.ui.notices.filter((x) => x !== n); drawNotices(); } }, '×'));
       ui.notices.append(el);
     }
   }
   setInterval(() => {
-    const fresh = app.ui.notices.filter((n) => n.level === 'error' || Date.now() - n.at < (n.keep || NOTICE_KEEP_MS));
+    const fresh = app.ui.notices.filter((n) => staysUntilClosed(n) || Date.now() - n.at < (n.keep || NOTICE_KEEP_MS));
     if (fresh.length !== app.ui.notices.length) { app.ui.notices = fresh; drawNotices(); }
   }, 1000);
 

@@ -7,6 +7,7 @@ import { createSaver } from '../state/saver.js';
 import { irregularKeys } from '../state/patch.js';
 import { replaceState } from '../state/store.js';
 import { RESTORED_KEY } from './restore.js';
+import { UNTIL_CLOSED } from '../ui/notices.js';
 
 // The native side sends the header (or the reason it cannot) as soon as the page has loaded; with nothing
 // after this long the page stops waiting and offers a reload.
@@ -45,10 +46,16 @@ export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_
       app.ui.openedVersion = app.store.version;
       app.ui.restoredAt = restoredAt();
       app.ui.phase = 'ready';
-      emit('phase');
-      // What the load mended, left out or kept though a screen would not store it, in one notice.
-      if (fixed.notes.length) notify(fixed.notes.join(' '), 'warn');
-      loaded();
+      // What the load mended, left out or kept though a screen would not store it, in one notice. It is the
+      // only place that says what the load deleted or rewrote (the mends are saved at once), so it stays until
+      // the person closes it; and it is given before any screen is drawn, which neither it nor the save of the
+      // mends then waits on.
+      if (fixed.notes.length) notify(fixed.notes.join(' '), 'warn', { keep: UNTIL_CLOSED });
+      try {
+        emit('phase');
+      } finally {
+        loaded();
+      }
     }
   }
 

@@ -363,7 +363,20 @@ export function mount(root, app) {
     clear(body);
     const list = employees();
     if (!list.length) body.append(h('tr', {}, h('td', { colspan: 8, class: 'empty' }, 'أضف الموظفين أولًا من شاشة «الموظفون».')));
-    list.forEach((e, i) => body.append(...row(e, i)));
+    list.forEach((e, i) => body.append(...drawnRow(e, i)));
+  }
+
+  // A row that cannot be drawn (a stored value that none of its cells can show) says so in its place, and
+  // never keeps the rows after it from being drawn.
+  function drawnRow(employee, index) {
+    try {
+      return row(employee, index);
+    } catch (error) {
+      return [h('tr', { dataset: { employee: employee.id } },
+        h('td', { class: 'num' }, ltr(String(index + 1))),
+        h('td', { class: 'name' }, longText(employee.name || employee.id)),
+        h('td', { colspan: 6, class: 'error', role: 'alert' }, 'تعذّر عرض هذا الصف: ' + error.message))];
+    }
   }
 
   drawDateField();

@@ -113,8 +113,9 @@ export function parseIntervals(text) {
   return out;
 }
 
+// The intervals as the grid's box shows them; a stored value that is no list of {from, to} shows as none.
 export function formatIntervals(intervals) {
-  return (intervals || []).map((i) => i.from + '-' + i.to).join('، ');
+  return (Array.isArray(intervals) ? intervals : []).filter(isPlainObject).map((i) => i.from + '-' + i.to).join('، ');
 }
 
 // A record after one field was edited. Keeps the fields of the status and drops those of other statuses;

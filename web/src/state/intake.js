@@ -9,20 +9,24 @@
 //   where it keeps numbers, nulls in fields that need no value (left out), civil numbers in other digits,
 //   names, jobs and notes past their bounds (cut), times written as the grid reads them ("7.30", "0730",
 //   Arabic-Indic digits: "07:30"), dates written as the grid's day field reads them ("2026-11-4",
-//   "05/11/2026", "2026-11-05T00:00:00": "2026-11-05"), an absence's or a leave's times and permission
-//   intervals that do not end after they start (dropped, as the grid keeps such records), missing or repeated
+//   "05/11/2026", "2026-11-05T00:00:00": "2026-11-05"), the records' and the days' schedules' alike, an
+//   absence's or a leave's times, permission intervals the grid cannot take (a time it cannot read, an end
+//   not after the start, intervals that are no list: dropped, as the grid keeps such records), missing or repeated
 //   ids of employees and import entries (model.js withItemIds), and a record's numeric employee id (its
 //   employee's id, converted as the employee's was);
 // - left out, and named: a record without an employee or a real day (no screen shows it, no report counts
-//   it, no removal could reach it), every record of an employee and day but one, and a day's schedule that is
-//   no schedule;
+//   it, no removal could reach it), every record of an employee and day but one, a day's schedule that is
+//   no schedule or whose day has another schedule, and days' schedules that are no table of days;
 // - kept as stored, and named, since only a person can mend it on a screen: a time the grid cannot read, a
-//   value of another kind than its field's, a departure before the arrival (the grid shows the row held with
-//   its warning), a civil number that is not ten digits (the staff form asks for ten), and a schedule the
-//   settings screen refuses.
+//   value of another kind than its field's, a status the screens do not know, a departure before the arrival
+//   (the grid shows the row held with its warning), a civil number that is not ten digits (the staff form
+//   asks for ten), and a schedule the settings screen refuses.
+// The notes name only what stays: the fields of a record left out for another of its day are not named
+// among the mends or the values kept.
 // Of two records of one employee and day, the one that stays is the one the screens showed: a record stored
 // under its own key wins over one whose key had to be mended (the grid never showed that one under it), and
-// of two alike the later wins (the grid's index kept the later).
+// of two alike the later wins (the grid's index kept the later). Days' schedules alike: a schedule stored
+// under its day's own key wins over one whose key had to be mended.
 
 import { isDay, parseDay } from '../reports/calendar.js';
 import { STATUS_LABELS } from '../reports/records.js';
@@ -30,7 +34,7 @@ import { departureBeforeArrival, isInterval, isTime, keepsTimes, normalizeTime, 
 import { counted } from './counts.js';
 import { TIME_LABELS, isolate, labelFrom } from './labels.js';
 import {
-  DEFAULT_SCHEDULE, idFixNotes, isCivilNumber, isPlainObject, itemKey, normalizeState, storedNational, withItemIds,
+  DEFAULT_SCHEDULE, STATUSES, idFixNotes, isCivilNumber, isPlainObject, itemKey, normalizeState, storedNational, withItemIds,
 } from './model.js';
 import { boundedText } from './textBounds.js';
 
@@ -77,20 +81,41 @@ function kindOf(value) {
   return 'نص';
 }
 
-// A record's date as the intake keeps it: a real day "YYYY-MM-DD" as it is; a text that names one in a form
-// the grid's day field reads ("2026-11-4", "05/11/2026", "2026/11/05", Arabic-Indic digits, spaces around it)
-// or as a timestamp of that day ("2026-11-05T00:00:00", the day as written) as that day; any other value as
-// it is.
+// A stored value inside a note: a text or a number as written, between «» and in a left-to-right isolate;
+// any other value by its kind.
+function shownValue(value) {
+  return typeof value === 'string' || typeof value === 'number' ? `«${isolate(String(value))}»` : kindOf(value);
+}
+
+// A record's date, or the key of a day's schedule, as the intake keeps it: a real day "YYYY-MM-DD" as it is;
+// a text that names one in a form the grid's day field reads ("2026-11-4", "05/11/2026", "2026/11/05",
+// Arabic-Indic digits, spaces around it) or as a timestamp of that day ("2026-11-05T00:00:00", the day as
+// written) as that day; any other value as it is.
 function storedDay(value) {
   if (typeof value !== 'string' || isDay(value)) return value;
   const stamp = /^\s*(\d{4}-\d{2}-\d{2})T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})?\s*$/.exec(value);
   return (stamp && isDay(stamp[1]) ? stamp[1] : parseDay(value)) ?? value;
 }
 
+// The ends of a permission interval, as the notes name them.
+const INTERVAL_ENDS = Object.freeze({ from: 'البداية', to: 'النهاية' });
+
+// Why the daily grid does not take a stored permission interval, '' when it does: it is no {from, to}, an end
+// is missing or no time the grid reads, or it does not end after it starts.
+function intervalFault(interval) {
+  if (!isPlainObject(interval)) return `${kindOf(interval)} في موضع فترة`;
+  for (const end of ['from', 'to']) {
+    const value = interval[end];
+    if (value === undefined) return `بلا وقت ${INTERVAL_ENDS[end]}`;
+    if (!isTime(value)) return `وقت ${INTERVAL_ENDS[end]} ${shownValue(value)} لا تقرؤه الشاشة`;
+  }
+  return isInterval(interval.from, interval.to) ? '' : `${isolate(interval.from + '-' + interval.to)} لا تنتهي بعد بدايتها`;
+}
+
 // A record as the daily grid keeps it: an absence or a leave without an arrival, a departure or late
-// minutes, a permission with only the intervals that end after they start. Gives {record, times,
-// intervals}: the record (the one given when nothing changed), whether its times were left out, and how
-// many intervals were.
+// minutes, a permission with only the intervals the grid takes (intervalFault). Gives {record, times,
+// dropped}: the record (the one given when nothing changed), whether its times were left out, and the
+// intervals that were, each {index, why}.
 function screenRecord(record) {
   let out = record;
   let times = false;
@@ -99,14 +124,17 @@ function screenRecord(record) {
     out = rest.lateMinutes === undefined ? rest : { ...rest, lateMinutes: 0 };
     times = true;
   }
-  const list = record.permission?.intervals;
-  let intervals = 0;
+  const list = isPlainObject(record.permission) ? record.permission.intervals : undefined;
+  const dropped = [];
   if (Array.isArray(list)) {
-    const kept = list.filter((i) => isPlainObject(i) && isInterval(i.from, i.to));
-    intervals = list.length - kept.length;
-    if (intervals) out = { ...out, permission: { ...record.permission, intervals: kept } };
+    const kept = [];
+    list.forEach((interval, index) => {
+      const why = intervalFault(interval);
+      if (why) dropped.push({ index, why }); else kept.push(interval);
+    });
+    if (dropped.length) out = { ...out, permission: { ...record.permission, intervals: kept } };
   }
-  return { record: out, times, intervals };
+  return { record: out, times, dropped };
 }
 
 // departureBeforeArrival for every record taken in: two "HH:MM" times compare as their texts do, so only a
@@ -144,20 +172,41 @@ const DROP = Symbol('drop');
 // The path of an item's own fields.
 const NO_PATH = Object.freeze([]);
 
+// Each list holds what the intake found, one entry each, as {place, path} (the field, as keys from the
+// item) and what its note says of it; a note counts and names only the entries whose place stays (stays).
 function newTally() {
   return {
-    numbersToText: 0, textsToNumber: 0, nulls: 0, nationals: 0, times: 0, intervals: 0,
-    cut: [], // {place, field}
-    rewritten: [], // {place, field, from, to}: times read as the grid reads them
-    unreadable: [], // {place, field, value}: arrivals and departures the grid cannot read
-    wrong: [], // {place, path, value}: values of another kind than their field's
+    numbersToText: [], textsToNumber: [], nulls: [], nationals: [],
+    times: [], // records of an absence or a leave whose times were left out
+    intervals: [], // {why}: permission intervals left out
+    lists: [], // {value}: lists that are no list, left out
+    cut: [], // {field}: texts cut to their bound
+    rewritten: [], // {from, to}: times read as the grid reads them
+    unreadable: [], // {value}: arrivals and departures the grid cannot read
+    wrong: [], // {value}: values of another kind than their field's
+    statuses: [], // {value}: statuses the screens do not know
   };
 }
 
-// A place a note names: `kind` 'settings', 'day' (a day's schedule, `day`), 'employee' or 'archive' (`index`
-// in its list) or 'record' (takeRecord's entry, `record` as kept). Described only when a note lists it
+// A place a note names: `kind` 'settings', 'state' (the state's own sections), 'day' (a day's schedule,
+// `day`), 'employee' or 'archive' (`index` in its list) or 'record' (takeRecord's entry, `record` as kept).
+// A record or a day's schedule that is left out has `kept` false. Described only when a note lists it
 // (namer).
 const SETTINGS_PLACE = Object.freeze({ kind: 'settings' });
+const STATE_PLACE = Object.freeze({ kind: 'state' });
+
+// Whether what an entry names stays in the state: what the intake found in a record or a day's schedule that
+// it then left out for another of its day is not said.
+const stays = (entry) => entry.place.kept !== false;
+
+// Takes back the entries of `place` whose path passes `test`: the walk over a record's fields found them
+// before the grid's rules left those fields out. A record's entries are the last of each list, as the
+// record is walked at once.
+function forget(t, place, test) {
+  for (const list of Object.values(t)) {
+    for (let i = list.length - 1; i >= 0 && list[i].place === place; i -= 1) if (test(list[i].path)) list.splice(i, 1);
+  }
+}
 
 function takeFields(object, fields, place, path, t) {
   let out = object;
@@ -174,11 +223,15 @@ function takeFields(object, fields, place, path, t) {
 
 function takeValue(value, type, place, path, t) {
   if (value === null) {
-    t.nulls += 1;
+    t.nulls.push({ place, path });
     return DROP;
   }
   if (Array.isArray(type)) {
-    if (!Array.isArray(value)) return wrongKind(value, place, path, t);
+    // A list that is no list is left out: the grid shows none of it, and no report counts it.
+    if (!Array.isArray(value)) {
+      t.lists.push({ place, path, value });
+      return [];
+    }
     let changed = false;
     const list = value.map((element, i) => {
       if (!isPlainObject(element)) return element; // the list's own rule (the grid's intervals) drops it
@@ -192,14 +245,14 @@ function takeValue(value, type, place, path, t) {
   switch (type) {
     case 'id':
       if (typeof value === 'string') return value;
-      if (typeof value === 'number' && Number.isFinite(value)) { t.numbersToText += 1; return String(value); }
+      if (typeof value === 'number' && Number.isFinite(value)) { t.numbersToText.push({ place, path }); return String(value); }
       break;
     case 'text':
       if (typeof value === 'string') return value;
       break;
     case 'number':
       if (typeof value === 'number' && Number.isFinite(value)) return value;
-      if (typeof value === 'string' && /^\s*-?\d+(\.\d+)?\s*$/.test(value)) { t.textsToNumber += 1; return Number(value); }
+      if (typeof value === 'string' && /^\s*-?\d+(\.\d+)?\s*$/.test(value)) { t.textsToNumber.push({ place, path }); return Number(value); }
       break;
     case 'flag':
       if (typeof value === 'boolean') return value;
@@ -211,7 +264,7 @@ function takeValue(value, type, place, path, t) {
     case 'name': case 'job': case 'note':
       if (typeof value === 'string') {
         const bounded = boundedText(type, value);
-        if (bounded.cut) t.cut.push({ place, field: type });
+        if (bounded.cut) t.cut.push({ place, path, field: type });
         return bounded.text;
       }
       break;
@@ -234,26 +287,28 @@ function takeTime(value, type, place, path, t) {
     if (isTime(value) || value.trim() === '') return value;
     const time = normalizeTime(value);
     if (isTime(time)) {
-      if (time !== value) t.rewritten.push({ place, field: path[path.length - 1], from: value, to: time });
+      if (time !== value) t.rewritten.push({ place, path, from: value, to: time });
       return time;
     }
   }
-  if (type === 'time') t.unreadable.push({ place, field: path[path.length - 1], value });
+  if (type === 'time') t.unreadable.push({ place, path, value });
   return value;
 }
 
 function takeNational(value, place, path, t) {
-  if (typeof value === 'number' && Number.isFinite(value)) { t.numbersToText += 1; return storedNational(value); }
+  if (typeof value === 'number' && Number.isFinite(value)) { t.numbersToText.push({ place, path }); return storedNational(value); }
   if (typeof value !== 'string') return wrongKind(value, place, path, t);
   // A text that is no civil number even in its stored form stays as it is (the staff form asks for ten
   // digits at its next edit) and is named among the notes.
   const text = storedNational(value);
   if (!isCivilNumber(text)) return value;
-  if (text !== value) t.nationals += 1;
+  if (text !== value) t.nationals.push({ place, path });
   return text;
 }
 
 // --- records ------------------------------------------------------------------------------------------------
+
+const isTimeField = (path) => path.length === 1 && (path[0] === 'arrival' || path[0] === 'departure');
 
 // A record taken in, which is also the place its notes name: {kind: 'record', raw (as stored), record (as
 // kept), mended (its key had to be mended), out ('' or why it is left out: 'employee', 'day'), written (the
@@ -263,7 +318,7 @@ function takeRecord(raw, numericIds, t) {
   let employeeId = raw.employeeId;
   if (typeof employeeId === 'number' && Number.isFinite(employeeId)) {
     employeeId = numericIds.get(employeeId) ?? String(employeeId);
-    t.numbersToText += 1;
+    t.numbersToText.push({ place: entry, path: ['employeeId'] });
     entry.mended = true;
   }
   if (typeof employeeId !== 'string' || employeeId === '') {
@@ -285,9 +340,19 @@ function takeRecord(raw, numericIds, t) {
   if (entry.mended) entry.record = { ...raw, employeeId, date };
   entry.record = takeFields(entry.record, RECORD, entry, NO_PATH, t);
   const screened = screenRecord(entry.record);
-  if (screened.times) t.times += 1;
-  t.intervals += screened.intervals;
+  // What the walk found in the fields the grid's rules then left out is not said of them.
+  if (screened.times) forget(t, entry, isTimeField);
+  if (screened.dropped.length) {
+    const gone = new Set(screened.dropped.map((d) => String(d.index + 1)));
+    forget(t, entry, (path) => path[0] === 'permission' && path[1] === 'intervals' && gone.has(path[2]));
+  }
+  if (screened.times) t.times.push({ place: entry, path: NO_PATH });
+  for (const { why } of screened.dropped) t.intervals.push({ place: entry, path: NO_PATH, why });
   entry.record = screened.record;
+  const { status } = entry.record;
+  if (status === undefined || (typeof status === 'string' && !STATUSES.includes(status))) {
+    t.statuses.push({ place: entry, path: NO_PATH, value: status });
+  }
   return entry;
 }
 
@@ -346,6 +411,7 @@ function namer({ employees, sourceArchives }) {
   const place = (p) => {
     switch (p.kind) {
       case 'settings': return 'الإعدادات';
+      case 'state': return 'البيانات';
       case 'day': return 'جدول يوم ' + isolate(p.day);
       case 'employee': return employee(employees[p.index]);
       case 'record': return record(p.record);
@@ -360,28 +426,43 @@ function namer({ employees, sourceArchives }) {
 
 function mendedNotes(t, dates, ids, name) {
   const notes = [];
-  if (t.numbersToText) notes.push(`حُوّلت ${counted(t.numbersToText, 'numberValue')} إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).`);
-  if (t.textsToNumber) notes.push(`حُوّلت ${counted(t.textsToNumber, 'textValue')} إلى رقم.`);
-  if (t.nulls) notes.push(`تُركت ${counted(t.nulls, 'emptyValue')} (null) في حقول غير مطلوبة.`);
-  if (t.nationals) notes.push(`كُتب ${counted(t.nationals, 'civilNumber')} بالأرقام اللاتينية كما يحفظه نموذج الموظف.`);
+  const n = (list) => list.length;
+  if (n(t.numbersToText)) notes.push(`حُوّلت ${counted(n(t.numbersToText), 'numberValue')} إلى نص (معرّفات وسجلات مدنية وأرقام وظيفية).`);
+  if (n(t.textsToNumber)) notes.push(`حُوّلت ${counted(n(t.textsToNumber), 'textValue')} إلى رقم.`);
+  if (n(t.nulls)) notes.push(`تُركت ${counted(n(t.nulls), 'emptyValue')} (null) في حقول غير مطلوبة.`);
+  if (n(t.nationals)) notes.push(`كُتب ${counted(n(t.nationals), 'civilNumber')} بالأرقام اللاتينية كما يحفظه نموذج الموظف.`);
   if (t.cut.length) {
     notes.push(`قُصّ ${counted(t.cut.length, 'text')} أطول من الحد الذي يحفظه التطبيق: ` +
       listed(t.cut, (c) => `${name.place(c.place)} (${FIELD_LABELS[c.field]})`) + '.');
   }
   if (t.rewritten.length) {
     notes.push(`كُتب ${counted(t.rewritten.length, 'time')} بالساعة والدقيقة كما تقرؤه شاشة الحضور اليومي: ` +
-      listed(t.rewritten, (r) => `${name.place(r.place)} (${labelFrom(FIELD_LABELS, r.field, r.field)} «${isolate(r.from)}» ← ${isolate(r.to)})`) + '.');
+      listed(t.rewritten, (r) => {
+        const field = r.path[r.path.length - 1];
+        return `${name.place(r.place)} (${labelFrom(FIELD_LABELS, field, field)} «${isolate(r.from)}» ← ${isolate(r.to)})`;
+      }) + '.');
   }
-  if (t.times) notes.push(`حُذف الحضور والانصراف من ${counted(t.times, 'record', { oblique: true })} لغياب أو إجازة؛ لا تحفظ شاشة الحضور اليومي أوقاتًا لهما.`);
-  if (t.intervals) notes.push(`حُذف ما لا ينتهي بعد بدايته من فترات الاستئذان (${counted(t.intervals, 'interval')})؛ لا تقبله شاشة الحضور اليومي.`);
+  if (n(t.times)) notes.push(`حُذف الحضور والانصراف من ${counted(n(t.times), 'record', { oblique: true })} لغياب أو إجازة؛ لا تحفظ شاشة الحضور اليومي أوقاتًا لهما.`);
+  if (t.intervals.length) {
+    notes.push(`حُذف من فترات الاستئذان ما لا تقبله شاشة الحضور اليومي (${counted(t.intervals.length, 'interval')}): ` +
+      listed(t.intervals, (i) => `${name.place(i.place)} (${i.why})`) + '.');
+  }
+  if (t.lists.length) {
+    notes.push(`حُذفت فترات استئذان ليست قائمة فترات من ${counted(t.lists.length, 'record', { oblique: true })}، فلا تعرضها شاشة الحضور اليومي ولا يحسبها تقرير: ` +
+      listed(t.lists, (l) => `${name.place(l.place)} (${kindOf(l.value)}` +
+        (typeof l.value === 'string' || typeof l.value === 'number' ? ' ' + shownValue(l.value) : '') + ')') + '.');
+  }
   if (dates.length) {
     notes.push(`كُتب ${counted(dates.length, 'date')} بصيغة الأيام المحفوظة (مثل ${isolate('2026-03-01')}): ` +
-      listed(dates, (e) => `${name.record(e.record)} (كُتب «${isolate(e.written)}»)`) + '.');
+      listed(dates, (d) => `${name.place(d.place)} (كُتب «${isolate(d.written)}»)`) + '.');
   }
   notes.push(...idFixNotes(ids.given, ids.changed));
   return notes;
 }
 
+// What was left out: records (`records`, takeRecords's leftOut) and days' schedules (`days`, takeSchedules's:
+// `leftOut` [day, value] of those that are no schedule, the default's as day '', `repeated` {key, day} of
+// those whose day has another, `lost` the days' schedules as stored when they are no table of days).
 function leftOutNotes({ employee, day, repeated }, days, name) {
   const notes = [];
   if (employee.length) {
@@ -397,15 +478,22 @@ function leftOutNotes({ employee, day, repeated }, days, name) {
       listed(repeated, ({ entry, stays }) => `${name.record(entry.record)} (حُذف «${statusOf(entry.record)}»` +
         (entry.written ? ` المكتوب بتاريخ «${isolate(entry.written)}»` : '') + `، وبقي «${statusOf(stays.record)}»)`) + '.');
   }
-  const own = days.filter(([d]) => d === '');
+  if (days.lost.length) {
+    notes.push(`جداول الأيام ليست جدولًا بأيامها (${kindOf(days.lost[0])})، فحُذفت وتتبع الأيام كلها الجدول الافتراضي.`);
+  }
+  const own = days.leftOut.filter(([d]) => d === '');
   if (own.length) {
     notes.push(`جدول الدوام الافتراضي ليس جدولًا (${kindOf(own[0][1])})، فأُخذت مكانه أوقات التطبيق الافتراضية: ` +
       `الطابور ${isolate(DEFAULT_SCHEDULE.assembly)}، بداية الدوام ${isolate(DEFAULT_SCHEDULE.start)}، نهاية الدوام ${isolate(DEFAULT_SCHEDULE.end)}.`);
   }
-  const other = days.filter(([d]) => d !== '');
+  const other = days.leftOut.filter(([d]) => d !== '');
   if (other.length) {
     notes.push(`حُذف ما ليس جدول دوام من جداول الأيام (${counted(other.length, 'day')})، فيتبع اليوم الجدول الافتراضي: ` +
       listed(other, ([d, value]) => `${isolate(d)} (${kindOf(value)})`) + '.');
+  }
+  if (days.repeated.length) {
+    notes.push(`حُذف ${counted(days.repeated.length, 'day')} من جداول الأيام كُتب بصيغة أخرى ليوم له جدول آخر بقي مكانه: ` +
+      listed(days.repeated, (r) => `«${isolate(r.key)}» (بقي جدول يوم ${isolate(r.day)})`) + '.');
   }
   return notes;
 }
@@ -414,12 +502,16 @@ function keptNotes(t, state, name) {
   const notes = [];
   if (t.unreadable.length) {
     notes.push(`في ${counted(t.unreadable.length, 'time', { oblique: true })} ما لا تقرؤه شاشة الحضور اليومي وقتًا، وبقي كما حُفظ حتى يُصحَّح فيها: ` +
-      listed(t.unreadable, (u) => `${name.place(u.place)} (${TIME_LABELS[u.field]} ` +
+      listed(t.unreadable, (u) => `${name.place(u.place)} (${TIME_LABELS[u.path[u.path.length - 1]]} ` +
         (typeof u.value === 'string' ? `«${isolate(u.value)}»` : kindOf(u.value)) + ')') + '.');
   }
   if (t.wrong.length) {
     notes.push(`بقيت ${counted(t.wrong.length, 'value')} من غير نوع حقلها كما حُفظت: ` +
       listed(t.wrong, (w) => `${name.place(w.place)} «${fieldPath(w.path)}» (${kindOf(w.value)})`) + '.');
+  }
+  if (t.statuses.length) {
+    notes.push(`في ${counted(t.statuses.length, 'record', { oblique: true })} حالة لا تعرفها شاشة الحضور اليومي، وبقيت كما حُفظت حتى تُصحَّح فيها: ` +
+      listed(t.statuses, (s) => `${name.place(s.place)} (${s.value === undefined ? 'بلا حالة' : shownValue(s.value)})`) + '.');
   }
   const backwards = state.records.filter(backwardsTimes);
   if (backwards.length) {
@@ -441,26 +533,57 @@ function keptNotes(t, state, name) {
 
 // --- the intake ---------------------------------------------------------------------------------------------
 
+// The days' schedules taken in: each key read as a record's date is (storedDay), each schedule field by
+// field. Of two keys that name one day, the one in the stored form stays, else the later. Gives {days (the
+// same object when nothing changed), leftOut: [key, value] of those that are no schedule, repeated: {key, day}
+// of those left out for another of their day, written: {place, written} of the keys rewritten}.
 function takeSchedules(days, t) {
-  const out = {};
+  const kept = new Map(); // day → {key, place, schedule}
   const leftOut = [];
+  const repeated = [];
+  const written = [];
   let changed = false;
-  for (const [day, schedule] of Object.entries(days)) {
+  for (const [key, schedule] of Object.entries(days)) {
     if (!isPlainObject(schedule)) {
-      if (schedule === null) t.nulls += 1; else leftOut.push([day, schedule]);
+      if (schedule === null) t.nulls.push({ place: STATE_PLACE, path: NO_PATH }); else leftOut.push([key, schedule]);
       changed = true;
       continue;
     }
-    out[day] = takeFields(schedule, SCHEDULE, { kind: 'day', day }, NO_PATH, t);
-    if (out[day] !== schedule) changed = true;
+    const read = storedDay(key);
+    const day = isDay(read) ? read : key; // a key that names no day stays as it is
+    const place = { kind: 'day', day, kept: true };
+    const taken = takeFields(schedule, SCHEDULE, place, NO_PATH, t);
+    if (taken !== schedule || day !== key) changed = true;
+    const before = kept.get(day);
+    if (before && before.key === day) {
+      place.kept = false;
+      repeated.push({ key, day });
+      continue;
+    }
+    if (before) {
+      before.place.kept = false;
+      repeated.push({ key: before.key, day });
+    }
+    kept.set(day, { key, place, schedule: taken });
+    if (day !== key) written.push({ place, written: key });
   }
-  return { days: changed ? out : days, leftOut };
+  if (!changed) return { days, leftOut, repeated, written };
+  const out = {};
+  for (const [day, entry] of kept) out[day] = entry.schedule;
+  return { days: out, leftOut, repeated, written };
 }
 
 // The items of a kind, each taken field by field; a place in them is named by its position, as the item
 // is kept (its name cut, its id given).
 function takeItems(list, fields, kind, t) {
   return list.map((item, index) => takeFields(item, fields, { kind, index }, NO_PATH, t));
+}
+
+// Each list of the tally with only the entries whose place stays.
+function staying(t) {
+  const out = {};
+  for (const [key, list] of Object.entries(t)) out[key] = list.filter(stays);
+  return out;
 }
 
 // Takes a state in whole. `raw` is the state as the database or the file holds it: an object (what
@@ -477,12 +600,15 @@ export function takeInState(raw) {
   const schedule = rawSettings.schedule;
   const noSchedule = schedule !== undefined && schedule !== null && !isPlainObject(schedule);
   if (noSchedule || schedule === null) {
-    if (schedule === null) t.nulls += 1;
+    if (schedule === null) t.nulls.push({ place: SETTINGS_PLACE, path: ['schedule'] });
     rawSettings = { ...rawSettings };
     delete rawSettings.schedule;
   }
   const settings = takeFields(rawSettings, SETTINGS, SETTINGS_PLACE, NO_PATH, t);
-  if (raw.dailySchedules === null) t.nulls += 1;
+  if (raw.dailySchedules === null) t.nulls.push({ place: STATE_PLACE, path: ['dailySchedules'] });
+  // Days' schedules that are no table of days (a list, a text): normalizeState leaves them out.
+  const lost = raw.dailySchedules !== undefined && raw.dailySchedules !== null && !isPlainObject(raw.dailySchedules)
+    ? [raw.dailySchedules] : [];
   const base = normalizeState({ ...raw, settings });
   const schedules = takeSchedules(base.dailySchedules, t);
   // A default schedule that is no schedule: normalizeState put the application's own in its place.
@@ -503,11 +629,15 @@ export function takeInState(raw) {
     employees: ids.state.employees, records: taken.records, sourceArchives: ids.state.sourceArchives,
   };
   const name = namer(state);
-  const dates = taken.entries.filter((e) => e.written && e.kept);
+  const found = staying(t);
+  const dates = [
+    ...taken.entries.filter((e) => e.written && e.kept).map((e) => ({ place: e, written: e.written })),
+    ...schedules.written.filter(stays),
+  ];
   const notes = [
-    ...mendedNotes(t, dates, ids, name),
-    ...leftOutNotes(taken.leftOut, schedules.leftOut, name),
-    ...keptNotes(t, state, name),
+    ...mendedNotes(found, dates, ids, name),
+    ...leftOutNotes(taken.leftOut, { ...schedules, lost }, name),
+    ...keptNotes(found, state, name),
   ];
   return { state, touched: touchedKeys(base, state, taken.entries), notes, given: ids.given, changed: ids.changed };
 }

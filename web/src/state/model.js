@@ -156,9 +156,6 @@ export function stateShapeError(value) {
       return kind === 'employees' ? 'قائمة الموظفين في الملف غير صالحة.' : 'سجلات الحضور في الملف غير صالحة.';
     }
   }
-  if (value.dailySchedules !== undefined && value.dailySchedules !== null && !isPlainObject(value.dailySchedules)) {
-    return 'جداول الأيام في الملف غير صالحة.';
-  }
   if (value.sourceArchives !== undefined &&
       (!Array.isArray(value.sourceArchives) || !value.sourceArchives.every(isPlainObject))) {
     return 'سجل الاستيراد في الملف غير صالح.';

@@ -48,12 +48,14 @@ const UNIT_CLASS = (() => {
   return table;
 })();
 
-// Units from U+0700 on after which a mark begins a character of its own: format characters, line and
-// paragraph separators and surrogates (a character past the BMP is treated as one: only counting more is
-// safe).
+// Units from U+0700 on after which a mark begins a character of its own (Unicode's grapheme "Control"):
+// format characters (the Mongolian vowel separator U+180E among them), line and paragraph separators, the
+// unassigned U+FFF0-U+FFF8 that are default ignorable, and surrogates (a character past the BMP is treated as
+// one: only counting more is safe). text-bounds.test.js checks every unit of the basic plane against the
+// segmenter.
 function endsCharacter(c) {
-  return (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f) ||
-    (c >= 0xd800 && c <= 0xdfff) || c === 0xfeff || (c >= 0xfff9 && c <= 0xfffb);
+  return c === 0x180e || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f) ||
+    (c >= 0xd800 && c <= 0xdfff) || c === 0xfeff || (c >= 0xfff0 && c <= 0xfffb);
 }
 
 // At least as many as the characters of `text`, found without segmenting it: its code points less the marks

@@ -118,6 +118,15 @@ const CASES = [
     b.dailySchedules['2026-03-05'] = 'عطلة';
     b.dailySchedules['2026-03-06'] = null;
   }],
+  ['days\' schedules under dates written otherwise, two of one day among them', (b) => {
+    b.dailySchedules = { '05/11/2026': { assembly: '07:30', start: '07:45', end: '12:00' }, '2026-11-06': { assembly: '07:00' }, '6/11/2026': { assembly: '7.30' } };
+    b.records.push({ employeeId: 'e1', date: '05/11/2026', status: 'present', arrival: '07:20' });
+  }],
+  ['days\' schedules that are a list', (b) => { b.dailySchedules = [{ assembly: '07:30' }]; }],
+  ['intervals that are no list, and statuses the screens do not know', (b) => {
+    b.records.push({ employeeId: 'e1', date: '2026-03-02', status: 'permission', permission: { type: 'personal', intervals: '09:00-10:00' } },
+      { employeeId: 'e1', date: '2026-03-03', status: 'excused' }, { employeeId: 'e1', date: '2026-03-04' });
+  }],
   ['a departure before the arrival and a civil number that is not ten digits', (b) => {
     b.records[0].departure = '06:00';
     b.employees[1].national = '12345';
@@ -311,17 +320,21 @@ test('an identity that names two employees is matched to neither, with that reas
   }
 });
 
-test('records are kept as the daily grid keeps them: an absence or leave without times, no interval that ends before it starts', () => {
+test('records are kept as the daily grid keeps them: an absence or leave without times, only the intervals the grid takes', () => {
   const b = base();
   b.records.push(
-    { employeeId: 'e1', date: '2026-03-01', status: 'absent', arrival: '07:40', departure: '13:00', lateMinutes: 55 },
+    // The absence's arrival was written "7.40": the time left out is not named among the times rewritten.
+    { employeeId: 'e1', date: '2026-03-01', status: 'absent', arrival: '7.40', departure: '13:00', lateMinutes: 55 },
     { employeeId: 'e1', date: '2026-03-02', status: 'leave', leaveType: 'sick', departure: '13:00' },
     { employeeId: 'e1', date: '2026-03-03', status: 'permission', arrival: '06:40', departure: '13:30',
-      permission: { type: 'personal', intervals: [{ from: '10:00', to: '09:00' }, { from: '11:00', to: '11:30' }] } },
+      permission: { type: 'personal', intervals: [{ from: '10:00', to: '09:00' }, { from: '11:00', to: '11:30' }, { from: '9:5', to: '10:00' },
+        { from: 9, to: '10:00' }, { from: '12.00', to: '12.00' }, { from: '12:00' }, '12:00-12:30'] } },
   );
   const notes = [
     'حُذف الحضور والانصراف من سجلي حضور لغياب أو إجازة؛ لا تحفظ شاشة الحضور اليومي أوقاتًا لهما.',
-    'حُذف ما لا ينتهي بعد بدايته من فترات الاستئذان (فترة واحدة)؛ لا تقبله شاشة الحضور اليومي.',
+    `حُذف من فترات الاستئذان ما لا تقبله شاشة الحضور اليومي (6 فترات): «أحمد» ${ltr('2026-03-03')} (${ltr('10:00-09:00')} لا تنتهي بعد بدايتها)، ` +
+      `«أحمد» ${ltr('2026-03-03')} (وقت البداية «${ltr('9:5')}» لا تقرؤه الشاشة)، «أحمد» ${ltr('2026-03-03')} (وقت البداية «${ltr('9')}» لا تقرؤه الشاشة)، ` +
+      `«أحمد» ${ltr('2026-03-03')} (${ltr('12:00-12:00')} لا تنتهي بعد بدايتها)، «أحمد» ${ltr('2026-03-03')} (بلا وقت النهاية)، ….`,
   ];
   for (const [road, bring] of ROADS) {
     const brought = bring(structuredClone(b));
@@ -411,4 +424,92 @@ test('an import preview is applied to the state as it is then: a month purged me
   assert.equal(record.arrival, undefined, 'the purged typed arrival does not come back');
   assert.equal(record.departure, '13:30');
   assert.equal(store.state.sourceArchives.at(-1).counts.added, 1);
+});
+
+// A day's own schedule is read under its day as the day's records are: a key written as the grid's day field
+// reads it is that day, so the grid and every report count the day by it.
+test('a day\'s schedule follows its day when its date is rewritten; of two keys of one day the stored one stays', () => {
+  const b = base();
+  b.dailySchedules = { '05/11/2026': { assembly: '07:30', start: '07:45', end: '12:00' } };
+  b.records.push({ employeeId: 'e1', date: '05/11/2026', status: 'present', arrival: '07:20' });
+  for (const [road, bring] of ROADS) {
+    const { state, notes, stored } = bring(structuredClone(b));
+    assert.deepEqual(state.dailySchedules, { '2026-11-05': { assembly: '07:30', start: '07:45', end: '12:00' } }, road);
+    assert.deepEqual(notes, [`كُتب تاريخان بصيغة الأيام المحفوظة (مثل ${ltr('2026-03-01')}): «أحمد» ${ltr('2026-11-05')} (كُتب «${ltr('05/11/2026')}»)، ` +
+      `جدول يوم ${ltr('2026-11-05')} (كُتب «${ltr('05/11/2026')}»).`], road);
+    if (stored) assert.deepEqual(stored.dailySchedules, state.dailySchedules, `${road}: saved under its day`);
+    // 07:20 before the day's assembly at 07:30: on time (by the default's 06:45 it was printed 35 minutes late).
+    assert.deepEqual(rowsOf(buildReport('late', state, { from: '2026-11-01', to: '2026-11-30' }).request), [], road);
+    const daily = rowsOf(buildReport('daily', state, { day: '2026-11-05' }).request).find((r) => r.includes('أحمد'));
+    assert.deepEqual([daily[4], daily[6], daily.at(-1)], ['07:20', '—', 'حضور'], `${road}: no lateness beside the arrival`);
+  }
+  const stays = { assembly: '07:00' };
+  const other = { assembly: '07:10' };
+  const later = { assembly: '07:20' };
+  // days' schedules as stored, those kept, the note
+  const cases = [
+    [{ '2026-11-06': stays, '6/11/2026': other }, { '2026-11-06': stays }, `«${ltr('6/11/2026')}» (بقي جدول يوم ${ltr('2026-11-06')})`],
+    [{ '6/11/2026': other, '2026-11-06': stays }, { '2026-11-06': stays }, `«${ltr('6/11/2026')}» (بقي جدول يوم ${ltr('2026-11-06')})`],
+    [{ '6/11/2026': other, '2026-11-6': later }, { '2026-11-06': later }, `«${ltr('6/11/2026')}» (بقي جدول يوم ${ltr('2026-11-06')})`],
+  ];
+  for (const [days, kept, named] of cases) {
+    for (const [road, bring] of ROADS) {
+      const { state, notes } = bring({ ...base(), dailySchedules: structuredClone(days) });
+      assert.deepEqual(state.dailySchedules, kept, road);
+      assert.ok(notes.includes(`حُذف يوم واحد من جداول الأيام كُتب بصيغة أخرى ليوم له جدول آخر بقي مكانه: ${named}.`), `${road}\n${notes.join('\n')}`);
+    }
+  }
+  // Days' schedules that are no table of days are left out and said on both roads; the restore takes the file.
+  for (const days of [[{ assembly: '07:30' }], 'عطلة']) {
+    for (const [road, bring] of ROADS) {
+      const { state, notes } = bring({ ...base(), dailySchedules: days });
+      assert.deepEqual(state.dailySchedules, {}, road);
+      assert.deepEqual(notes, [`جداول الأيام ليست جدولًا بأيامها (${Array.isArray(days) ? 'قائمة' : 'نص'})، فحُذفت وتتبع الأيام كلها الجدول الافتراضي.`], road);
+    }
+  }
+});
+
+// What the intake found in a record it then left out for another of its day is not said: the notes of what was
+// kept, cut or rewritten name only the records that stay.
+test('the notes name only the records that stay', () => {
+  const typed = { employeeId: 'e1', date: '2026-11-04', status: 'present', arrival: '06:40' };
+  const b = base();
+  b.records.push(
+    { employeeId: 'e1', date: '2026-11-04', status: 'present', arrival: '99:99', departure: '7.30', note: 'ن'.repeat(400), lateMinutes: '5' },
+    typed,
+  );
+  b.dailySchedules = { '2026-11-06': { assembly: '07:00' }, '6/11/2026': { assembly: '7.30', start: 7 } };
+  for (const [road, bring] of ROADS) {
+    const { state, notes } = bring(structuredClone(b));
+    assert.deepEqual(state.records.filter((r) => r.employeeId === 'e1'), [typed], road);
+    assert.deepEqual(notes, [
+      `حُذف سجل حضور واحد لموظف ويوم لهما سجل آخر بقي مكانه: «أحمد» ${ltr('2026-11-04')} (حُذف «حضور»، وبقي «حضور»).`,
+      `حُذف يوم واحد من جداول الأيام كُتب بصيغة أخرى ليوم له جدول آخر بقي مكانه: «${ltr('6/11/2026')}» (بقي جدول يوم ${ltr('2026-11-06')}).`,
+    ], road);
+  }
+});
+
+// Intervals that are no list, from a copy written by hand or another program: the grid cannot show them and no
+// report counts them. They are left out and said, whose they were; a status the screens do not know is kept and
+// said.
+test('intervals that are no list are left out and named; a status the screens do not know is kept and named', () => {
+  const b = base();
+  b.records.push(
+    { employeeId: 'e1', date: '2026-03-02', status: 'permission', permission: { type: 'personal', intervals: '09:00-10:00' } },
+    { employeeId: 'e1', date: '2026-03-03', status: 'permission', permission: { type: 'official', intervals: { from: '09:00', to: '10:00' } } },
+    { employeeId: 'e1', date: '2026-03-04', status: 'excused' },
+    { employeeId: 'e1', date: '2026-03-05', status: 'Present', arrival: '06:40' },
+    { employeeId: 'e1', date: '2026-03-06' },
+  );
+  for (const [road, bring] of ROADS) {
+    const { state, notes } = bring(structuredClone(b));
+    const ahmad = state.records.filter((r) => r.employeeId === 'e1');
+    assert.deepEqual(ahmad.map((r) => r.permission?.intervals), [[], [], undefined, undefined, undefined], road);
+    assert.deepEqual(ahmad.map((r) => r.status), ['permission', 'permission', 'excused', 'Present', undefined], road);
+    assert.deepEqual(notes, [
+      `حُذفت فترات استئذان ليست قائمة فترات من سجلي حضور، فلا تعرضها شاشة الحضور اليومي ولا يحسبها تقرير: «أحمد» ${ltr('2026-03-02')} (نص «${ltr('09:00-10:00')}»)، «أحمد» ${ltr('2026-03-03')} (كائن).`,
+      `في 3 سجلات حضور حالة لا تعرفها شاشة الحضور اليومي، وبقيت كما حُفظت حتى تُصحَّح فيها: «أحمد» ${ltr('2026-03-04')} («${ltr('excused')}»)، ` +
+        `«أحمد» ${ltr('2026-03-05')} («${ltr('Present')}»)، «أحمد» ${ltr('2026-03-06')} (بلا حالة).`,
+    ], road);
+  }
 });

@@ -119,7 +119,6 @@ test('files that are not a state are refused with their reason', () => {
     ['{"employees":[],"records":[]}', 'الملف لا يحتوي الإعدادات.'],
     ['{"settings":{},"employees":[7],"records":[]}', 'قائمة الموظفين في الملف غير صالحة.'],
     ['{"settings":{},"employees":[],"records":{}}', 'سجلات الحضور في الملف غير صالحة.'],
-    ['{"settings":{},"employees":[],"records":[],"dailySchedules":[]}', 'جداول الأيام في الملف غير صالحة.'],
     ['{"settings":{},"employees":[],"records":[],"sourceArchives":"x"}', 'سجل الاستيراد في الملف غير صالح.'],
   ];
   for (const [text, error] of cases) assert.deepEqual(readRestoreFile(text), { error }, text);

@@ -24,7 +24,7 @@ function stored() {
 
 // A window with the native side's message handlers; `intercept` may answer a message itself, or give
 // 'hold' to keep it from the native side until `release()` hands the held messages on.
-async function startPage(native, { intercept = () => null, confirm = () => true } = {}) {
+async function startPage(native, { intercept = () => null, confirm = () => true, beforeLoad = () => {} } = {}) {
   const posted = [];
   const events = [];
   const held = [];
@@ -53,6 +53,7 @@ async function startPage(native, { intercept = () => null, confirm = () => true 
     alert: (t) => events.push(['alert', t]), reload: () => events.push(['reload']), saveDelay: 0, headerWait: 50,
   });
   app.start();
+  beforeLoad(app);
   const [name, header] = native.startLoad();
   window[name](header);
   await until(() => app.ui.phase !== 'loading', 'the end of the load');
@@ -79,6 +80,27 @@ test('edits reach the store, also those made while a patch is on its way; the re
   assert.equal(app.saver.revision, native.revision);
   assert.ok(native.revision >= 6);
   assert.equal(posted.filter(([n]) => n === 'beginStatePatch').every(([, b], i, all) => i === 0 || b.revision > all[i - 1][1].revision), true);
+});
+
+// The load's notice is the only place that says what it deleted or rewrote, and the mends are saved at once:
+// it stays until the person closes it, whatever notices come after it, and neither it nor the save waits on a
+// screen that cannot draw.
+test('the load\'s notice stays until it is closed, and a screen that throws keeps neither it nor the save of the mends', async () => {
+  const { shownNotices, NOTICES_KEPT } = await import('../../src/ui/notices.js');
+  const state = stored();
+  state.records.push({ employeeId: 'e1', date: '2025-03-01', status: 'absent' });
+  const native = new FakeNative(state, 4);
+  const { app, atRest } = await startPage(native, {
+    beforeLoad: (page) => page.onChange((what) => { if (what === 'phase') throw new Error('a screen that cannot draw'); }),
+  });
+  await atRest();
+  assert.equal(app.ui.phase, 'ready');
+  assert.deepEqual(native.state().records.map((r) => [r.date, r.status]).sort(), [['2025-03-01', 'absent'], ['2025-04-01', 'present']], 'the mends are saved');
+  const load = app.ui.notices.find((n) => n.message.startsWith('حُذف سجل حضور واحد لموظف ويوم'));
+  assert.ok(load, app.ui.notices.map((n) => n.message).join('\n'));
+  for (let i = 0; i < NOTICES_KEPT + 2; i += 1) app.notify('حُفظ الملف ' + i, 'success');
+  assert.ok(app.ui.notices.includes(load) && shownNotices(app.ui.notices).includes(load), 'later notices leave it in place');
+  assert.equal(shownNotices(app.ui.notices).length, 3);
 });
 
 test('nothing is saved when the load did not complete', async () => {

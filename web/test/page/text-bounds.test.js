@@ -95,6 +95,28 @@ test('the count that spares a note its segmentation is never below its character
   assert.equal(graphemeLength(boundedText('note', over).text), TEXT_BOUNDS.note.chars);
 });
 
+// Whatever unit of the basic plane a mark follows (a control, a format character, an unassigned one, half of
+// a surrogate pair), the count is never below the characters: a note of 200 × (U+180E + fatha) is 400
+// characters and is cut to its 300.
+test('the count is never below the characters for every unit of the basic plane followed by a combining mark', () => {
+  const marks = ['\u064e', '\u0301', '\u0670', '\u06ed', '\u0651\u064e'];
+  const low = [];
+  for (let unit = 0; unit <= 0xffff; unit += 1) {
+    const c = String.fromCharCode(unit);
+    for (const mark of marks) {
+      for (const text of [c + mark, ('ب' + c + mark).repeat(2)]) {
+        const count = mostCharacters(text);
+        // No text has more characters than UTF-16 units: only a count below them needs the segmenter.
+        if (count < text.length && count < graphemeLength(text)) low.push(unit.toString(16) + ' ' + JSON.stringify(text));
+      }
+    }
+  }
+  assert.deepEqual(low.slice(0, 10), []);
+  const note = '\u180e\u064e'.repeat(200);
+  assert.equal(graphemeLength(note), 400);
+  assert.deepEqual([boundedText('note', note).cut, graphemeLength(boundedText('note', note).text)], [true, TEXT_BOUNDS.note.chars]);
+});
+
 test('every report kind builds with a name, a job and notes at their bounds, of words or one unbroken word', () => {
   for (const unbroken of [false, true]) {
     const { state, kinds } = atBounds(unbroken);
