@@ -1,7 +1,10 @@
 // A held row of the daily grid beneath an import: a file gives two employees their arrivals, a departure
 // before the arrival is typed into each row (held), a corrected file is imported, and back on the grid each
 // departure is mended. The rows show, say and store what the second file left, never the day as it was when
-// the rows were held. Driven through input.js; the harness types, chooses the files and reads the database.
+// the rows were held. Before the mends, a departure typed again brings up the held row's notice and a new
+// schedule for the day is applied while it is shown: the notice says what the reason says under the new
+// schedule; the default schedule is then taken back. Driven through input.js; the harness types, chooses
+// the files and reads the database.
 (function () {
   'use strict';
   const e2e = window.__e2e;
@@ -56,6 +59,19 @@
     await target('nav-attendance-2', '#nav-attendance');
     await until(() => rows().length === 2);
     e2e.log('after-import', grid());
+    // The assembly typed (nothing applied yet), then the held row's notice brought up by a departure typed
+    // again, then the schedule applied: each grid logged once its reason has changed, the notices as they
+    // are at that moment.
+    await target('assembly', '#screen .schedule input[name=day-assembly]');
+    await typeTime('renotice', 2, 'departure');
+    e2e.log('renoticed', grid());
+    // «اعتماد جدول لهذا اليوم», then «العودة للجدول الافتراضي» (shown once the day has its own schedule).
+    for (const [name, n] of [['new-schedule', 1], ['default-schedule', 2]]) {
+      const before = shown(2).reason;
+      await target(name, `#screen .schedule > button:nth-of-type(${n})`);
+      await until(() => shown(2).reason !== before);
+      e2e.log(name, grid());
+    }
     for (const n of [1, 2]) await typeTime('mend-' + n, n, 'departure');
     await until(() => shown(2).reason === '');
     e2e.log('mended', grid());

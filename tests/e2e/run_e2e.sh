@@ -1109,9 +1109,26 @@ scenario_held_import() {
   check "أمل's row is held over the second file's arrival, the reason naming only the departure typed" eval \
     '[[ "$(page_said after-import | jq -c ".rows[1] | [.arrival, .departure, .reason]")" == \
        "[\"07:10\",\"07:00\",\"$lead 07:10 في هذا الصف، $kept المحفوظ: «متأخر»، الحضور 07:10، الانصراف 13:30، تأخير 25 دقيقة.\"]" ]]'
-  check "a notice of a held row still shown says what its reason now says" eval \
-    '[[ "$(page_said after-import | jq "[.rows[].reason] as \$reasons | all(.notices[]; . as \$n | \$reasons | index(\$n) != null)")" == true ]]'
   wait_until "$long" page_painted; screenshot "$run/after-second-file.png"
+  # Its notice has left long since. The assembly 07:00 typed into the day's schedule, a departure 07:05 typed
+  # again into أمل's row brings the notice up, and the schedule is applied while it is shown (late 10 minutes),
+  # then the default one taken back (25): each time the notice still shown says what the reason now says.
+  click_target assembly; keys ctrl+a; type_text '07:00'
+  click_target renotice; keys ctrl+a; type_text '07:05'; keys Tab
+  local again="الانصراف 07:05 قبل الحضور 07:10 في هذا الصف، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: الانصراف 07:05. المحفوظ: «متأخر»، الحضور 07:10، الانصراف 13:30، تأخير"
+  local at_default="[\"$again 25 دقيقة.\",[\"$again 25 دقيقة.\"]]"
+  wait_until "$long" has_event renoticed
+  check "a departure typed again into the held row brings up its notice, which says what the reason says" eval \
+    '[[ "$(page_said renoticed | jq -c "[.rows[1].reason, .notices]")" == "$at_default" ]]'
+  click_target new-schedule
+  wait_until "$long" has_event new-schedule
+  check "a notice of a held row still shown says what its reason now says" eval \
+    '[[ "$(page_said new-schedule | jq -c "[.rows[1].reason, .notices]")" == "[\"$again 10 دقائق.\",[\"$again 10 دقائق.\"]]" ]]'
+  click_target default-schedule
+  wait_until "$long" has_event default-schedule
+  check "back on the default schedule, the notice still shown says the reason with its late minutes" eval \
+    '[[ "$(page_said default-schedule | jq -c "[.rows[1].reason, .notices]")" == "$at_default" ]]'
+  wait_until "$long" page_painted; screenshot "$run/notice-after-schedule.png"
   for n in 1 2; do click_target "mend-$n"; keys ctrl+a; type_text '13:30'; keys Tab; done
   wait_until "$long" has_event mended
   check "mended, the rows show the second file's arrivals with their late minutes" eval \
@@ -1124,6 +1141,46 @@ scenario_held_import() {
       [[\"06:40\", \"13:30\", 0, \"present\", \"$id\"], [\"07:10\", \"13:30\", 25, \"late\", \"$id\"]]"
   }
   check "the database holds the second file's arrivals, marked as that file's, and the departures" wait_until "$long" second_file_kept
+}
+
+# What a row shows, its reason and the counter line agree, on a day a legacy state left under a default
+# schedule the load kept (assembly 07:15 after the start 07:00): a record stored «متأخر» at 06:50 shows 0
+# minutes and why it is no late day, one at 07:30 its 15 minutes, one whose stored arrival "7:5" is no time
+# "—" saying that the arrival cannot be read, and the line counts the two late days. Into the empty first
+# row a departure 13:00 is typed (stored «حاضر»), then an arrival 14:00: held, the row shows «متأخر», which
+# its reason names among what is not stored, and the line still counts two late days.
+scenario_row_shows() {
+  local today; today=$(date +%F)
+  mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
+  jq -n --arg today "$today" '
+    {settings: {school: "مدرسة", schedule: {start: "07:00", assembly: "07:15", end: "13:30"}},
+     employees: [{id: "e4", name: "ريم", national: "1012345603", job: "معلمة"},
+                 {id: "e1", name: "هند", national: "1012345600", job: "معلمة"},
+                 {id: "e2", name: "سالم", national: "1012345601", job: "معلم"},
+                 {id: "e3", name: "منى", national: "1012345602", job: "معلمة"}],
+     records: [{employeeId: "e1", date: $today, status: "late", arrival: "06:50", lateMinutes: 5},
+               {employeeId: "e2", date: $today, status: "late", arrival: "07:30", lateMinutes: 15},
+               {employeeId: "e3", date: $today, status: "late", arrival: "7:5"}]}' > "$(appdir)/attendance.json"
+  start_app "$app" input.js row_shows.js
+  check "the page is ready" wait_until "$long" has_event ready
+  check "the daily grid is drawn" wait_until "$long" has_event grid
+  local unreadable='سُجّل متأخرًا ووقت حضوره المحفوظ لا يُقرأ، فدقائق التأخير غير معروفة؛ صحّح وقت الحضور لتُحسب.'
+  check "each late cell says what the line counts: 0 and why for «متأخر» at 06:50, 15 minutes, and an arrival that cannot be read" eval \
+    '[[ "$(page_said grid | jq -c ".rows[1:]")" == "[[\"late\",\"06:50\",\"\",\"0\",\"سُجّل «متأخر» والحضور 06:50 لا يتأخر عن الطابور 07:15، فلا يُعدّ يوم تأخير.\",\"\"],[\"late\",\"07:30\",\"\",\"15\",\"\",\"\"],[\"late\",\"7:5\",\"\",\"—\",\"$unreadable\",\"\"]]" ]]'
+  check "the line counts the two late days and the row without a record" eval \
+    '[[ "$(page_said grid | jq -r .line)" == *"الحضور: 3 "*"التأخير: 2 "*"بلا تسجيل: 1" ]]'
+  wait_until "$long" page_painted; screenshot "$run/late-cells.png"
+  calibrate || return
+  click_target departure; keys ctrl+a; type_text '13:00'; keys Tab
+  click_target arrival; keys ctrl+a; type_text '14:00'; keys Tab
+  wait_until "$long" has_event held
+  check "held, the row shows «متأخر», which its reason names as not stored beside the stored «حاضر»" eval \
+    '[[ "$(page_said held | jq -c ".rows[0]")" == "[\"late\",\"14:00\",\"13:00\",\"\",\"\",\"الانصراف 13:00 قبل الحضور 14:00 في هذا الصف، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: الحضور 14:00، الحالة «متأخر». المحفوظ: «حاضر»، الانصراف 13:00.\"]" ]]'
+  check "the line counts the stored «حاضر» and still two late days" eval \
+    '[[ "$(page_said held | jq -r .line)" == *"الحضور: 4 "*"التأخير: 2 "*"بلا تسجيل: 0" ]]'
+  wait_until "$long" page_painted; screenshot "$run/held-late.png"
+  check "the database holds the departure alone, «حاضر»" wait_until "$long" db_matches records \
+    'map(select(.employeeId == "e4")) | length == 1 and (.[0] | .status == "present" and .departure == "13:00" and .arrival == null)'
 }
 
 # Crafted backups restored through the page's file input: two employees of one id are restored with an id
@@ -1626,7 +1683,7 @@ scenario_harness_missing_dialog() {
 # The scenarios in four groups that CTest runs side by side ("@shell", "@office", "@data", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed confirm services)
-office=(office office_entry backup_restore office_reports screens_at_top)
+office=(office office_entry backup_restore office_reports screens_at_top row_shows)
 data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy legacy_kept_values restore_crafted page_status import_roads held_import)
 reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()

@@ -60,14 +60,16 @@ export function gridCounters(store, date) {
 }
 
 // What of a held row is not stored: each field the person typed (`typed`) whose value in the row (`record`)
-// differs from the stored record's; the fields of the details are named together.
+// differs from the stored record's, and the status the row shows when it is not the stored one; the fields
+// of the details are named together.
 function unstored(record, stored, typed) {
   const typedAny = (...keys) => keys.some((key) => Object.hasOwn(typed, key));
   const parts = [];
   for (const key of ['arrival', 'departure']) {
     if (typedAny(key) && record[key] !== stored[key]) parts.push(record[key] ? `${TIME_LABELS[key]} ${isolate(record[key])}` : `حذف ${TIME_LABELS[key]}`);
   }
-  if (typedAny('status') && record.status !== stored.status) parts.push(`الحالة «${labelFrom(STATUS_LABELS, record.status, '')}»`);
+  // The status the row shows is named whenever it is not the stored one, typed or set by a typed arrival.
+  if (record.status !== stored.status) parts.push(`الحالة «${labelFrom(STATUS_LABELS, record.status, '')}»`);
   if (typedAny('permissionType', 'intervals', 'leaveType', 'remote') &&
     ['permission', 'leaveType', 'remote'].some((key) => !sameValue(record[key], stored[key]))) parts.push('التفاصيل');
   if (typedAny('note') && (record.note || '') !== (stored.note || '')) parts.push('الملاحظة');
@@ -116,14 +118,29 @@ const NO_TIME = 'لا يُسجَّل وقت لغائب أو مجاز؛ غيّر 
 // Why the note box of an empty row takes nothing yet.
 const NO_NOTE = 'اختر الحالة أو اكتب وقت الحضور أولًا.';
 
-// Why a late day shows no minutes: it was recorded late without an arrival time.
+// Why a late day shows no minutes: it was recorded late without an arrival time, or with an arrival that
+// the time box shows but that is no time.
 const UNKNOWN_LATE = 'سُجّل متأخرًا دون وقت حضور، فدقائق التأخير غير معروفة؛ اكتب وقت الحضور لتُحسب.';
+const UNREADABLE_LATE = 'سُجّل متأخرًا ووقت حضوره المحفوظ لا يُقرأ، فدقائق التأخير غير معروفة؛ صحّح وقت الحضور لتُحسب.';
 
-// The late cell of a row: the minutes of a late day, "—" where they are unknown, nothing on time.
-function lateCell(record, schedule) {
-  if (lateMinutesUnknown(record)) return h('td', { class: 'late is-late', title: UNKNOWN_LATE }, '—');
+// The late cell of a record, as {text, late, title}: the minutes of a late day (`late`: a day the counters
+// count late, isLateDay), "—" where they are unknown, '' on time. A record stored «متأخر» that is no late day
+// (its arrival not after the assembly of the day's schedule as it is now) shows "0", and its title says why
+// it counts no lateness, so that the row says what the counter line counts.
+export function lateShown(record, schedule) {
+  if (lateMinutesUnknown(record)) return { text: '—', late: true, title: record.arrival ? UNREADABLE_LATE : UNKNOWN_LATE };
   const late = record ? lateMinutesOf(record, schedule) : 0;
-  return h('td', { class: 'late' + (late > 0 ? ' is-late' : '') }, late > 0 ? ltr(String(late)) : '');
+  if (late > 0) return { text: String(late), late: true, title: '' };
+  if (record?.status !== 'late') return { text: '', late: false, title: '' };
+  const title = isTime(schedule.assembly)
+    ? `سُجّل «متأخر» والحضور ${isolate(record.arrival)} لا يتأخر عن الطابور ${isolate(schedule.assembly)}، فلا يُعدّ يوم تأخير.`
+    : 'سُجّل «متأخر» ووقت الطابور في جدول هذا اليوم لا يُقرأ، فلا يُعدّ يوم تأخير.';
+  return { text: '0', late: false, title };
+}
+
+function lateCell(record, schedule) {
+  const { text, late, title } = lateShown(record, schedule);
+  return h('td', { class: 'late' + (late ? ' is-late' : ''), title: title || null }, text ? ltr(text) : '');
 }
 
 // The store changes that the grid shows.

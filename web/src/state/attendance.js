@@ -231,17 +231,26 @@ export function departureBeforeArrival(record) {
 // The record a row of the daily grid shows and stores: the fields a person typed into it and has not
 // stored (`typed`: field → the value as typed, in the order each was last typed) laid one by one over the
 // stored record as it is now (or over no record), each as its edit would change it (entryRecord). A typed
-// field that what it is laid over does not take (a note over no record, a permission kind the record does
-// not hold) is passed over. The stored record itself when nothing is typed.
+// field that no record takes while there is none (a note typed before the times, when the record beneath
+// is gone since) is laid once the typed fields after it have made one, so that the row neither shows nor
+// stores the times without it. A typed field that what it is laid over refuses (a permission kind the
+// record does not hold) is passed over. The stored record itself when nothing is typed.
 export function laidRecord(stored, typed, employeeId, date, schedule) {
   let record = stored || null;
-  for (const [field, value] of Object.entries(typed || {})) {
+  const waiting = []; // typed over no record, in their order
+  const lay = (field, value) => {
     try {
-      record = entryRecord(record, employeeId, date, field, value, schedule) ?? record;
+      return entryRecord(record, employeeId, date, field, value, schedule);
     } catch {
-      // passed over, as above
+      return null; // passed over, as above
     }
+  };
+  for (const [field, value] of Object.entries(typed || {})) {
+    const next = lay(field, value);
+    if (next) record = next;
+    else if (!record) waiting.push([field, value]);
   }
+  if (record) for (const [field, value] of waiting) record = lay(field, value) ?? record;
   return record;
 }
 

@@ -131,9 +131,9 @@ test('the reason beneath a held row names the typed fields not stored and what i
       `${lead}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`],
     ['the arrival stored, the departure held', typing(arrival, ['departure', '13:00']),
       `${held} لم يُحفظ: الانصراف ${t('13:00')}. المحفوظ: «متأخر»، الحضور ${t('14:00')}، تأخير 435 دقيقة.`],
-    // The status that the typed arrival makes "late" was not typed: the reason names the arrival alone.
+    // The typed arrival makes the row «متأخر», which the row shows and does not store: the reason names it.
     ['the departure stored, the arrival held', typing(departure, ['arrival', '14:00']),
-      `${held} لم يُحفظ: الحضور ${t('14:00')}. المحفوظ: «حاضر»، الانصراف ${t('13:00')}.`],
+      `${held} لم يُحفظ: الحضور ${t('14:00')}، الحالة «متأخر». المحفوظ: «حاضر»، الانصراف ${t('13:00')}.`],
     ['a stored day, both times typed over and a note', typing(day, ['arrival', '14:00'], ['departure', '13:00'], ['note', 'سهو']),
       `${held} لم يُحفظ: الحضور ${t('14:00')}، الانصراف ${t('13:00')}، الملاحظة. المحفوظ: «متأخر»، الحضور ${t('07:50')}، الانصراف ${t('13:30')}، تأخير 65 دقيقة.`],
     // A status typed while held is named; the permission's details it brings were not typed.

@@ -9,7 +9,7 @@ import {
   createStore, monthRecordKeys, putDaySchedule, putEmployee, putRecords, recordOf, removeEmployee, replaceState,
 } from '../../src/state/store.js';
 import { applyImport } from '../../src/screens/import.js';
-import { gridCounters, heldRowNote, markAllRecords } from '../../src/screens/attendance.js';
+import { gridCounters, heldRowNote, lateShown, markAllRecords } from '../../src/screens/attendance.js';
 import { buildReport } from '../../src/reports/index.js';
 
 const day = '2026-12-10';
@@ -60,51 +60,57 @@ const held = (departure, arrival, rest) => `${lead(departure, arrival)}، فلا
 
 test('a held row keeps what was typed alone and lays it over the day as the store holds it when shown and mended', async (t2) => {
   // name; the day before the row is held; what is typed (the row held); the change made beneath it; the row
-  // after it: held and its reason ('' for none); the mend; the record stored after the mend, given the ids of
-  // the files imported before the row was held and beneath it.
+  // after it: held, its reason ('' for none) and the note it shows; the mend; the record stored after the
+  // mend, given the ids of the files imported before the row was held and beneath it.
   const typedDay = (row) => row.type(['arrival', '07:50'], ['departure', '13:30'], ['note', 'في دورة']);
   const cases = [
     ['a corrected file imported: the row no longer held, the mend stores over the file\'s times',
       (store) => imported(store, ['07:20,in']), [['departure', '07:00']],
       (store) => imported(store, ['06:40,in', '13:30,out']),
-      [false, ''], ['departure', '13:35'],
+      [false, '', undefined], ['departure', '13:35'],
       (first, second) => ({ status: 'present', arrival: '06:40', departure: '13:35', lateMinutes: 0, fileTimes: { arrival: second } })],
     ['a file imported with a later arrival: still held, over the file\'s arrival',
       (store) => imported(store, ['07:20,in']), [['departure', '07:00']],
       (store) => imported(store, ['07:10,in', '13:30,out']),
-      [true, held('07:00', '07:10', `لم يُحفظ: الانصراف ${t('07:00')}. المحفوظ: «متأخر»، الحضور ${t('07:10')}، الانصراف ${t('13:30')}، تأخير 25 دقيقة.`)],
+      [true, held('07:00', '07:10', `لم يُحفظ: الانصراف ${t('07:00')}. المحفوظ: «متأخر»، الحضور ${t('07:10')}، الانصراف ${t('13:30')}، تأخير 25 دقيقة.`), undefined],
       ['departure', '13:30'],
       (first, second) => ({ status: 'late', arrival: '07:10', departure: '13:30', lateMinutes: 25, fileTimes: { arrival: second } })],
     ['the month purged: a row without a record, the purged note never stored again',
       (store, row) => typedDay(row), [['arrival', '14:00'], ['departure', '13:00']], purge,
-      [true, `${lead('13:00', '14:00')}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`], ['arrival', '07:00'],
+      [true, `${lead('13:00', '14:00')}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`, undefined], ['arrival', '07:00'],
       () => ({ status: 'late', arrival: '07:00', departure: '13:00', lateMinutes: 15 })],
+    // Typed while held, the note comes before the times in the order typed: laid once they make the record.
+    ['the month purged under a note typed before the times: the note shown and stored with the mend',
+      (store) => imported(store, ['07:20,in']), [['departure', '07:00'], ['note', 'سهو'], ['arrival', '14:00'], ['departure', '13:00']], purge,
+      [true, `${lead('13:00', '14:00')}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`, 'سهو'], ['arrival', '07:00'],
+      () => ({ status: 'late', arrival: '07:00', departure: '13:00', lateMinutes: 15, note: 'سهو' })],
     ['the month purged under one typed time: nothing left to hold, the next time typed stored alone',
       (store, row) => typedDay(row), [['departure', '07:00']], purge,
-      [false, ''], ['arrival', '06:30'],
+      [false, '', undefined], ['arrival', '06:30'],
       () => ({ status: 'present', arrival: '06:30', lateMinutes: 0 })],
     ['the month purged, then «تحضير الجميع»: held over the record it added',
       (store, row) => typedDay(row), [['arrival', '14:00'], ['departure', '13:00']],
       (store) => { purge(store); putRecords(store, markAllRecords(store, day)); },
-      [true, held('13:00', '14:00', `لم يُحفظ: الحضور ${t('14:00')}، الانصراف ${t('13:00')}. المحفوظ: «حاضر» بلا وقت.`)], ['arrival', '07:00'],
+      [true, held('13:00', '14:00', `لم يُحفظ: الحضور ${t('14:00')}، الانصراف ${t('13:00')}، الحالة «متأخر». المحفوظ: «حاضر» بلا وقت.`), undefined],
+      ['arrival', '07:00'],
       () => ({ status: 'late', arrival: '07:00', departure: '13:00', lateMinutes: 15 })],
     ['the employee removed with her records and added again: a row without a record',
       (store, row) => typedDay(row), [['arrival', '14:00'], ['departure', '13:00']],
       (store) => { removeEmployee(store, 'e1'); putEmployee(store, huda); },
-      [true, `${lead('13:00', '14:00')}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`], ['arrival', '07:00'],
+      [true, `${lead('13:00', '14:00')}، فلا يُحفظ شيء منه حتى يُصحَّح أحد الوقتين.`, undefined], ['arrival', '07:00'],
       () => ({ status: 'late', arrival: '07:00', departure: '13:00', lateMinutes: 15 })],
     ['a new schedule for the day: the stored arrival on time, the mend stores it so',
       (store) => imported(store, ['07:20,in']), [['departure', '07:00']],
       (store) => putDaySchedule(store, day, { assembly: '07:30', start: '07:45', end: '14:00' }),
-      [true, held('07:00', '07:20', `لم يُحفظ: الانصراف ${t('07:00')}. المحفوظ: «حاضر»، الحضور ${t('07:20')}.`)], ['departure', '13:30'],
+      [true, held('07:00', '07:20', `لم يُحفظ: الانصراف ${t('07:00')}. المحفوظ: «حاضر»، الحضور ${t('07:20')}.`), undefined], ['departure', '13:30'],
       (first) => ({ status: 'present', arrival: '07:20', departure: '13:30', lateMinutes: 0, fileTimes: { arrival: first } })],
     ['a second edit of the held row: a time typed again replaces the first, the note stays',
       (store) => imported(store, ['07:20,in']), [['departure', '07:00'], ['note', 'سهو'], ['departure', '06:50']], () => {},
-      [true, held('06:50', '07:20', `لم يُحفظ: الانصراف ${t('06:50')}، الملاحظة. المحفوظ: «متأخر»، الحضور ${t('07:20')}، تأخير 35 دقيقة.`)],
+      [true, held('06:50', '07:20', `لم يُحفظ: الانصراف ${t('06:50')}، الملاحظة. المحفوظ: «متأخر»، الحضور ${t('07:20')}، تأخير 35 دقيقة.`), 'سهو'],
       ['arrival', '06:30'],
       () => ({ status: 'present', arrival: '06:30', departure: '06:50', lateMinutes: 0, note: 'سهو' })],
   ];
-  for (const [name, before, typing, change, [heldAfter, reasonAfter], mend, stored] of cases) {
+  for (const [name, before, typing, change, [heldAfter, reasonAfter, noteAfter], mend, stored] of cases) {
     await t2.test(name, () => {
       const store = office();
       const row = gridRow(store);
@@ -114,7 +120,7 @@ test('a held row keeps what was typed alone and lays it over the day as the stor
       assert.equal(row.held(), true, 'held once typed');
       assert.equal(recordOf(store, 'e1', day), beforeHeld, 'nothing of the held row stored');
       const second = change(store);
-      assert.deepEqual([row.held(), row.reason()], [heldAfter, reasonAfter], 'the row after the change beneath it');
+      assert.deepEqual([row.held(), row.reason(), row.shown()?.note], [heldAfter, reasonAfter, noteAfter], 'the row after the change beneath it');
       if (!heldAfter) assert.deepEqual(row.shown(), recordOf(store, 'e1', day), 'a row no longer held shows what is stored');
       row.type(mend);
       assert.equal(row.held(), false, 'mended');
@@ -152,4 +158,39 @@ test('the day\'s counters count the rows shown, and «بلا تسجيل» the ro
   // The day's staff summary prints the same figures on its six cards.
   const cards = buildReport('daily-summary', store.state, { day }).request.pages.flatMap((p) => p.badges ?? []);
   assert.deepEqual(cards.map((c) => [c.title, Number(c.value)]), counters.slice(0, 6));
+});
+
+// The late cell of a row says what the counter line counts: minutes (or "—" where unknown) for a late day,
+// and for a record stored «متأخر» that is no late day under the day's schedule as the load kept it (the
+// assembly after the start) "0" with why. An arrival the row shows but that is no time is said to be one.
+test('a row\'s late cell agrees with the counter line, a stored «متأخر» that is no late day saying why', () => {
+  const kept = { assembly: '07:15', start: '07:00', end: '13:30' };
+  const store = createStore();
+  const staff = ['a', 'b', 'c', 'd', 'e', 'f', 'g'];
+  const record = (employeeId, status, more = {}) => ({ employeeId, date: day, status, lateMinutes: 0, source: 'manual', ...more });
+  const unknown = 'سُجّل متأخرًا دون وقت حضور، فدقائق التأخير غير معروفة؛ اكتب وقت الحضور لتُحسب.';
+  const unreadable = 'سُجّل متأخرًا ووقت حضوره المحفوظ لا يُقرأ، فدقائق التأخير غير معروفة؛ صحّح وقت الحضور لتُحسب.';
+  // record; the cell's text, whether it is a late day, its title.
+  const cases = [
+    [record('a', 'late', { arrival: '06:50', lateMinutes: 5 }),
+      ['0', false, `سُجّل «متأخر» والحضور ${t('06:50')} لا يتأخر عن الطابور ${t('07:15')}، فلا يُعدّ يوم تأخير.`]],
+    [record('b', 'late', { arrival: '07:30', lateMinutes: 15 }), ['15', true, '']],
+    [record('c', 'late'), ['—', true, unknown]],
+    [record('d', 'late', { arrival: '7:5' }), ['—', true, unreadable]],
+    [record('e', 'late', { arrival: '25:00' }), ['—', true, unreadable]],
+    [record('f', 'present', { arrival: '07:20' }), ['5', true, '']],
+    [record('g', 'present', { arrival: '07:00' }), ['', false, '']],
+  ];
+  replaceState(store, {
+    settings: { school: 'مدرسة', schedule: kept }, dailySchedules: {},
+    employees: staff.map((id, i) => ({ id, name: 'موظفة ' + id, national: String(1000000010 + i) })),
+    records: cases.map(([r]) => r), sourceArchives: [],
+  });
+  const cells = cases.map(([r]) => lateShown(recordOf(store, r.employeeId, day), scheduleFor(store.state, day)));
+  assert.deepEqual(cells.map((c) => [c.text, c.late, c.title]), cases.map(([, cell]) => cell));
+  const counted = Object.fromEntries(gridCounters(store, day));
+  assert.equal(counted['التأخير'], cells.filter((c) => c.late).length, 'the line counts the rows whose cell says late');
+  // A kept schedule whose assembly is no time makes no day late; a stored «متأخر» says so.
+  assert.deepEqual(lateShown(cases[0][0], { ...kept, assembly: '7:5' }),
+    { text: '0', late: false, title: 'سُجّل «متأخر» ووقت الطابور في جدول هذا اليوم لا يُقرأ، فلا يُعدّ يوم تأخير.' });
 });
