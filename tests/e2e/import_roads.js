@@ -26,6 +26,20 @@
     unused: $$('#import-result details:not([id]) li').map((li) => li.textContent),
   });
 
+  // Whether the first line not used shows `value` as written, its first character left of its last (a
+  // date shown in the other order, "08-07-1448", is read as another day).
+  const shownAsWritten = (value) => {
+    const li = $('#import-result details:not([id]) li');
+    const walker = document.createTreeWalker(li, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = node.data.indexOf(value);
+      if (at < 0) continue;
+      const box = (from) => { const r = document.createRange(); r.setStart(node, from); r.setEnd(node, from + 1); return r.getBoundingClientRect(); };
+      return box(at).left < box(at + value.length - 1).left;
+    }
+    return false;
+  };
+
   async function importFile(n) {
     await target('csv-file-' + n, '#screen label.file-button');
     await until(() => $('#apply-import'));
@@ -33,7 +47,7 @@
     if (withUnused.includes(n)) { // the lines not used, opened as a person opens them to read why
       await target('unused-' + n, '#import-result details:not([id]) summary');
       await until(() => $('#import-result details:not([id])').open);
-      e2e.log('unused-open-' + n, true);
+      e2e.log('unused-open-' + n, n === 9 ? { asWritten: shownAsWritten('1448-07-08') } : true);
     }
     await target('apply-' + n, '#apply-import');
     e2e.log('applied-' + n, (await until(() => $('#import-result p.success'))).textContent);

@@ -1040,6 +1040,7 @@ scenario_import_roads() {
         local hijri='تاريخ غير صالح: «1448-07-08» (قد يكون تاريخًا هجريًا)'
         check "the Hijri dates are named on their lines, and the period is the sound line's" eval \
           '[[ "$(page_said preview-9 | jq -c "[(.lines | endswith(\"الفترة من 2025-12-19 إلى 2025-12-19\")), (.counts | index(\"أضيفت: 1\") != null and index(\"غير صالحة: 2\") != null), .unused]")" == "[true,true,[\"السطر 1: $hijri\",\"السطر 2: $hijri\"]]" ]]'
+        check "the date named is shown as written, its year on the left" eval '[[ "$(page_said unused-open-9 | jq .asWritten)" == true ]]'
         click_target apply-9
         check "nothing is stored under a Hijri date, the sound line is" wait_until "$long" db_matches records \
           'all(.date >= "1900") and (map(select(.date == "2025-12-19"))[0] | [.arrival, .status, .lateMinutes]) == ["06:40", "present", 0]' ;;

@@ -19,6 +19,12 @@ export function leftOut(total, noun) {
   return 'تُعرض هنا أول ' + LISTED + ' منها، وما لم يُعرض ' + counted(total - LISTED, noun) + '.';
 }
 
+// A reason of the import with each value it quotes between «» shown left to right as written: a date
+// "1448-07-08" inside an Arabic sentence would otherwise show its numbers in the other order.
+function reasonText(reason) {
+  return reason.split(/«([^«»]*)»/).map((part, i) => (i % 2 ? ['«', ltr(part), '»'] : part));
+}
+
 // The first LISTED items of `list`, each as `item` shows it, and the sentence of those left out.
 function listed(list, noun, item) {
   const more = leftOut(list.length, noun);
@@ -92,7 +98,7 @@ export function mount(root, app) {
       h('p', {}, 'أسطر الحركات: ', ltr(String(r.archive.rows)), r.archive.period.from ? [' • الفترة من ', ltr(r.archive.period.from), ' إلى ', ltr(r.archive.period.to)] : null),
       counts(r.counts),
       r.issues.length ? h('details', {}, h('summary', {}, 'أسطر لم تُستخدم (', ltr(String(r.issues.length)), ')'),
-        listed(r.issues, 'line', (i) => h('li', {}, 'السطر ', ltr(String(i.line)), ': ', i.reason))) : null,
+        listed(r.issues, 'line', (i) => h('li', {}, 'السطر ', ltr(String(i.line)), ': ', reasonText(i.reason)))) : null,
       days('import-refused', 'أيام لم يُستورد منها شيء لأن الانصراف فيها قبل الحضور', r.refused),
       days('import-conflicts', 'أيام فيها ما يتعارض مع سجلات محفوظة، ويبقى المسجّل منها كما هو', r.conflicts),
       h('div', { class: 'actions' },
