@@ -989,8 +989,11 @@ scenario_legacy_kept_values() {
 # earliest arrival and latest departure, the afternoon's later arrival named among the conflicts; a first
 # line whose date is written with slashes is counted and named, not skipped as a header; times a spreadsheet
 # kept as numbers (7.3, 13.5, 15) are named as times that cannot be read, and nothing is guessed from them.
+# Last, an arrival typed on the grid for a second employee holds back only itself: the day's file stores its
+# departure beside it and names the typed arrival among the conflicts; and a file's Hijri dates (in ASCII
+# and in Arabic-Indic digits) are named on their lines and never stored, while its sound line is.
 scenario_import_roads() {
-  local today name='نورة بنت سالم' files=() n
+  local today name='نورة بنت سالم' second='هند بنت علي' files=() n
   today=$(date +%F)
   printf '1000000005,%s,13:30,out\n' "$today" >"$run/home/departure.csv"
   printf 'الهوية,التاريخ,الوقت,الحركة\n1000000005,%s,06:40,in\n' "$today" >"$run/home/earlier.csv"
@@ -1000,7 +1003,9 @@ scenario_import_roads() {
   printf '1000000005,2025/12/16,06:40,in\n1000000005,2025-12-16,06:50,in\n1000000005,2025-12-16,13:30,out\n' >"$run/home/headerless.csv"
   printf '1000000005,2025-12-17,7.3,in\n1000000005,2025-12-17,13.5,out\n1000000005,2025-12-18,15,in\n1000000005,2025-12-18,07:30,in\n' \
     >"$run/home/spreadsheet.csv"
-  files=(departure earlier inverted morning afternoon headerless spreadsheet)
+  printf '1000000006,%s,06:50,in\n1000000006,%s,13:30,out\n' "$today" "$today" >"$run/home/typed-day.csv"
+  printf '1000000005,1448-07-08,06:40,in\n1000000005,١٤٤٨-٠٧-٠٨,13:30,out\n1000000005,2025-12-19,06:40,in\n' >"$run/home/hijri.csv"
+  files=(departure earlier inverted morning afternoon headerless spreadsheet typed-day hijri)
   start_app "$app" input.js import_roads.js
   check "the page is ready" wait_until "$long" has_event ready
   calibrate || return
@@ -1011,13 +1016,22 @@ scenario_import_roads() {
   check "the typed arrival is stored, 45 minutes after the assembly" wait_until "$long" db_matches records \
     "length == 1 and .[0].date == \"$today\" and .[0].arrival == \"07:30\" and .[0].lateMinutes == 45 and .[0].status == \"late\""
   click_target nav-import
-  for n in 1 2 3 4 5 6 7; do
+  for n in 1 2 3 4 5 6 7 8 9; do
+    if ((n == 8)); then
+      click_target nav-staff-2
+      type_employee 2 "$second" 1000000006
+      click_target nav-attendance-2
+      click_target arrival-2; type_text '07:00'; keys Tab
+      check "the second employee's typed arrival is stored" wait_until "$long" db_matches records \
+        "map(select(.date == \"$today\" and .arrival == \"07:00\")) | length == 1 and (.[0] | has(\"departure\") | not)"
+      click_target nav-import-2
+    fi
     click_target "csv-file-$n"
     check "the file chooser opens for ${files[n - 1]}.csv" wait_until "$long" has_window "$open_title"
     sleep 0.5
     choose_file "$run/home/${files[n - 1]}.csv"
     wait_until "$long" has_event "preview-$n"
-    if ((n >= 6)); then click_target "unused-$n"; wait_until "$long" has_event "unused-open-$n"; fi
+    if ((n == 6 || n == 7 || n == 9)); then click_target "unused-$n"; wait_until "$long" has_event "unused-open-$n"; fi
     wait_until "$long" page_painted; screenshot "$run/preview-$n.png"
     case $n in
       1)
@@ -1061,6 +1075,21 @@ scenario_import_roads() {
         click_target apply-7
         check "no time is guessed: the 17th holds nothing, the 18th its readable arrival" wait_until "$long" db_matches records \
           '(map(.date) | index("2025-12-17")) == null and (map(select(.date == "2025-12-18"))[0] | [.arrival, .status, .lateMinutes]) == ["07:30", "late", 45]' ;;
+      8)
+        check "the day's file for a typed arrival updates the day and names the typed arrival with the file's" eval \
+          '[[ "$(page_said preview-8 | jq -r "[(.counts | index(\"حُدّثت: 1\") != null and index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"$second — \") and endswith(\"$today: الحضور المسجّل 07:00 وفي الملف 06:50 (الأسطر 1، 2)\"))] | all")" == true ]]'
+        click_target apply-8
+        check "stored: the typed arrival with its 15 minutes, the file's departure beside it" wait_until "$long" db_matches records \
+          "map(select(.date == \"$today\") | [.arrival, .departure, .status, .lateMinutes, (.fileTimes // {} | keys)]) | sort ==
+            [[\"07:00\", \"13:30\", \"late\", 15, [\"departure\"]], [\"07:30\", \"13:30\", \"late\", 45, [\"departure\"]]]" ;;
+      9)
+        local hijri='تاريخ غير صالح: «1448-07-08» (قد يكون تاريخًا هجريًا)'
+        check "the Hijri dates are named on their lines, and the period is the sound line's" eval \
+          '[[ "$(page_said preview-9 | jq -c "[(.lines | endswith(\"الفترة من 2025-12-19 إلى 2025-12-19\")), (.counts | index(\"أضيفت: 1\") != null and index(\"غير صالحة: 2\") != null), .unused]")" == "[true,true,[\"السطر 1: $hijri\",\"السطر 2: $hijri\"]]" ]]'
+        check "the date named is shown as written, its year on the left" eval '[[ "$(page_said unused-open-9 | jq .asWritten)" == true ]]'
+        click_target apply-9
+        check "nothing is stored under a Hijri date, the sound line is" wait_until "$long" db_matches records \
+          'all(.date >= "1900") and (map(select(.date == "2025-12-19"))[0] | [.arrival, .status, .lateMinutes]) == ["06:40", "present", 0]' ;;
     esac
   done
 }

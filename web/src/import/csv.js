@@ -1,9 +1,10 @@
 // Import of attendance movements from a CSV file (layout in web/docs/csv-import.md).
 //
 // Each line: identity, date, time, direction. The identity is an employee's civil record number (10 digits)
-// or the page's employee id; the date "YYYY-MM-DD"; the time "HH:MM" (24 hours; the forms of normalizeTime
-// but a bare hour); the direction "in" or "out" (also "دخول" / "خروج", "حضور" / "انصراف"). A first line is a
-// header only when nothing in it reads as a movement (see isHeader).
+// or the page's employee id; the date "YYYY-MM-DD" of the Gregorian calendar from 1900 on (see fileDay); the
+// time "HH:MM" (24 hours; the forms of normalizeTime but a bare hour); the direction "in" or "out" (also
+// "دخول" / "خروج", "حضور" / "انصراف"). A first line is a header only when it holds words and nothing that
+// reads as a movement's value (see isHeader).
 // Fields are separated by commas (or semicolons, or tabs, detected from the first line); a field may be
 // quoted with double quotes, "" inside a quoted field is one quote.
 //
@@ -147,9 +148,9 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     const [identity, date, rawTime, rawDirection] = fields.map((f) => asciiDigits(f).trim());
     const time = fileTime(rawTime);
     const direction = DIRECTIONS.get(rawDirection.toLowerCase());
-    if (!identity || !isDay(date) || !time || !direction) {
+    if (!identity || !fileDay(date) || !time || !direction) {
       counts.invalid += 1;
-      issues.push({ line, reason: !identity ? 'هوية فارغة' : !isDay(date) ? 'تاريخ غير صالح: ' + quoted(date)
+      issues.push({ line, reason: !identity ? 'هوية فارغة' : !fileDay(date) ? dateReason(date)
         : !time ? timeReason(rawTime) : 'نوع حركة غير معروف: ' + quoted(rawDirection) });
       continue;
     }
@@ -240,15 +241,42 @@ function quoted(text) {
   return '«' + shown + '» (' + (hidden === 1 ? 'فيها حرف غير مرئي كُتب هنا برمزه' : 'فيها أحرف غير مرئية كُتبت هنا برموزها') + ')';
 }
 
-// Whether the first line is a header: nothing in it reads as a movement. Its date is no day, its identity
-// is no number and names no employee, its time has none of a time's shapes (a bare number or two numbers
-// with a separator, a time that cannot be read among them) and its direction is none of the import's. Any
-// other first line is a movement, checked and counted as every other line is.
+// Whether the first line is a header: it holds words (a letter in some field) and nothing that reads as a
+// movement's value. Its identity is no number and names no employee; no field holds a date (three numbers
+// with separators, "16/12/2026" and "1448-07-08" among them) or a time (two or three numbers joined by
+// ":"), or is a direction of the import's; and its time has none of a time's shapes (a bare number, or two
+// or three numbers with a separator, a time that cannot be read among them). The fields are searched whole,
+// so a line that another separator or one pair of quotes keeps in one field is no header either: it is
+// refused for its number of fields. Words with a number beside them ("الرقم 1", "التاريخ 2026/12") stay a
+// header. Any other first line is a movement, checked and counted as every other line is.
 function isHeader(fields, named) {
-  const [identity = '', date = '', time = '', direction = ''] = fields.map((f) => asciiDigits(f).trim());
-  if (isDay(date) || /^\d+$/.test(identity) || named.has(identity)) return false;
-  if (/^\d{1,4}$|^\d{1,2}[:.,\u066b\u061b]\d{1,2}$/.test(time)) return false;
-  return !DIRECTIONS.has(direction.toLowerCase());
+  const values = fields.map((f) => asciiDigits(f).trim());
+  const [identity = '', , time = ''] = values;
+  if (!values.some((v) => /\p{L}/u.test(v))) return false;
+  if (/^\d+$/.test(identity) || named.has(identity)) return false;
+  if (/^\d{1,4}$|^\d{1,2}([:.,\u066b\u061b]\d{1,2}){1,2}$/.test(time)) return false;
+  return !values.some((v) => DATE_SHAPE.test(v) || /\d:\d/.test(v) || DIRECTIONS.has(v.toLowerCase()));
+}
+
+// Three numbers with separators: a date in any order and calendar ("16/12/2026", "1448-07-08").
+const DATE_SHAPE = /\d\s*[/\\.-]\s*\d+\s*[/\\.-]\s*\d/;
+
+// Whether a date of the file is taken: a real day "YYYY-MM-DD" from the year 1900 on. An earlier year is
+// no day of the school's records but most often a date of another calendar (a clock set to the Hijri one
+// writes 1448-07-08 for 2026-12-17), which stored as it stands would land centuries back where no screen of
+// the year looks. Records stored under such a day are left as they are; only the import refuses it.
+function fileDay(text) {
+  return isDay(text) && Number(text.slice(0, 4)) >= 1900;
+}
+
+// Why the date of a line is not taken: with the value, and for a date that would be of the Hijri calendar
+// (a year of 1300 to 1599 with a month and a day, in either order) or of a year before 1900, which.
+function dateReason(text) {
+  const m = /^(\d{4})[/.-](\d{1,2})[/.-](\d{1,2})$/.exec(text) || /^(\d{1,2})[/.-](\d{1,2})[/.-](\d{4})$/.exec(text);
+  const [year, month, day] = !m ? [] : m[1].length === 4 ? [+m[1], +m[2], +m[3]] : [+m[3], +m[2], +m[1]];
+  const why = year >= 1300 && year < 1600 && month >= 1 && month <= 12 && day >= 1 && day <= 30 ? ' (قد يكون تاريخًا هجريًا)'
+    : isDay(text) ? ' (سنته قبل 1900)' : '';
+  return 'تاريخ غير صالح: ' + quoted(text) + why;
 }
 
 // A time of the file, as "HH:MM", or null: the forms a person may type (normalizeTime) but a bare hour, since
@@ -267,14 +295,14 @@ function timeReason(text) {
 const KEPT_STATUS = { absent: 'غياب', leave: 'إجازة' };
 
 // What of an employee-day of the file its stored record keeps (see merge): a stored absence or leave; the
-// times of the file that are not taken, each with the stored one (`kept`: [{field, stored, time}]); or,
-// merged with the stored times, a departure before the arrival.
+// times of the file that are not taken, each with the stored one (`kept`: [{field, stored, time}]); and,
+// when the file's other times merged with the stored ones put the departure before the arrival, those two.
 function conflictReason(current, kept, merged) {
   if (KEPT_STATUS[current.status]) return 'المسجّل لهذا اليوم ' + KEPT_STATUS[current.status];
-  if (kept.length) return keptReason(kept);
   const times = departureBeforeArrival(merged);
+  if (!times) return keptReason(kept);
   const named = (field) => `${TIME_LABELS[field]} ${merged[field] === current[field] ? 'المسجّل' : 'في الملف'} ${times[field]}`;
-  return `${named('departure')} قبل ${named('arrival')}`;
+  return [keptReason(kept), `${named('departure')} قبل ${named('arrival')}`].filter(Boolean).join('، ');
 }
 
 function keptReason(kept) {
@@ -289,6 +317,12 @@ function latest(times) {
   return times.reduce((a, b) => (minutesOf(b) > minutesOf(a) ? b : a));
 }
 
+// Whether the stored record holds no time in `field`: none, or a text of spaces, which the grid shows and
+// keeps as no time.
+function noTime(record, field) {
+  return typeof record[field] !== 'string' || record[field].trim() === '';
+}
+
 // Whether the stored record's time `field` came from a file: an import set it ("fileTimes") and no person has
 // typed it since. A stored time of which this is not known is a typed one.
 function fromFile(record, field) {
@@ -298,14 +332,15 @@ function fromFile(record, field) {
 // One employee-day of movements against the stored record, as {count, record, reason}:
 // - no record: added (present, or late after the day's start);
 // - a record with the same times: duplicate;
-// - a record whose times the file may set (present, late, remote or permission; each time missing, equal,
-//   or set by an earlier file): updated, those times set, and each time the file set named in "fileTimes".
+// - a record whose times the file may set (present, late, remote or permission): updated, each time of the
+//   file that is missing there (or only spaces) or set by an earlier file taken, and named in "fileTimes".
 //   Times that earlier files set and this one gives as well join as the movements of one file would: the
-//   earlier arrival and the later departure stand. A file's arrival after such a stored one, or its
-//   departure before it, is not taken; it is named in `reason` with the stored time, and when no time of
-//   the day is taken the day is conflicting;
-// - anything else (a time a person typed that the file contradicts, an absence or leave, or times that would
-//   put the departure before the arrival): conflicting, the record stays as it was.
+//   earlier arrival and the later departure stand. A time a person typed is never replaced, and holds back
+//   only itself. A time of the file not taken (against a typed one, an arrival after one an earlier file
+//   set, a departure before such a departure) is named in `reason` with the stored time, and when no time
+//   of the day is taken the day is conflicting;
+// - anything else (an absence or leave, or times that would put the departure before the arrival):
+//   conflicting, the record stays as it was.
 function merge(current, group, arrival, departure, schedule, archiveId) {
   if (!current) {
     const late = lateMinutes(arrival, schedule);
@@ -324,17 +359,16 @@ function merge(current, group, arrival, departure, schedule, archiveId) {
   // Each time of the file (a stored time it repeats keeps where it came from): taken, or kept back because
   // a person typed the stored one, or because an earlier file's stands (its arrival earlier, its departure later).
   const taken = [];
-  const typed = [];
   const held = [];
   for (const [field, time] of [['arrival', arrival], ['departure', departure]]) {
     const stored = current[field];
     if (!time || stored === time) continue;
-    if (!stored) taken.push([field, time]);
-    else if (!fromFile(current, field)) typed.push({ field, stored, time });
+    if (noTime(current, field)) taken.push([field, time]);
+    else if (!fromFile(current, field)) held.push({ field, stored, time });
     else if (field === 'arrival' ? minutesOf(time) < minutesOf(stored) : minutesOf(time) > minutesOf(stored)) taken.push([field, time]);
     else held.push({ field, stored, time });
   }
-  if (typed.length || !taken.length) return conflict([...typed, ...held]);
+  if (!taken.length) return conflict(held);
   const record = { ...current, source: archiveId };
   const fileTimes = isPlainObject(current.fileTimes) ? { ...current.fileTimes } : {};
   for (const [field, time] of taken) {
@@ -342,7 +376,7 @@ function merge(current, group, arrival, departure, schedule, archiveId) {
     fileTimes[field] = archiveId;
   }
   record.fileTimes = fileTimes;
-  if (departureBeforeArrival(record)) return conflict([], record);
+  if (departureBeforeArrival(record)) return conflict(held, record);
   const late = lateMinutes(record.arrival, schedule);
   if (record.status === 'present' && late > 0) record.status = 'late';
   if (record.status === 'late' && late === 0) record.status = 'present';

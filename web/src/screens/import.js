@@ -19,6 +19,12 @@ export function leftOut(total, noun) {
   return 'تُعرض هنا أول ' + LISTED + ' منها، وما لم يُعرض ' + counted(total - LISTED, noun) + '.';
 }
 
+// A reason of the import with each value it quotes between «» shown left to right as written: a date
+// "1448-07-08" inside an Arabic sentence would otherwise show its numbers in the other order.
+function reasonText(reason) {
+  return reason.split(/«([^«»]*)»/).map((part, i) => (i % 2 ? ['«', ltr(part), '»'] : part));
+}
+
 // The first LISTED items of `list`, each as `item` shows it, and the sentence of those left out.
 function listed(list, noun, item) {
   const more = leftOut(list.length, noun);
@@ -47,7 +53,7 @@ export function mount(root, app) {
       h('p', {}, 'ملف نصي CSV بترميز UTF-8، في كل سطر حركة واحدة بأربعة حقول بهذا الترتيب:'),
       h('ol', {},
         h('li', {}, 'الهوية: السجل المدني للموظف (عشرة أرقام) أو معرّف الموظف في التطبيق.'),
-        h('li', {}, 'التاريخ: ', ltr('YYYY-MM-DD'), ' مثل ', ltr('2025-03-09'), '.'),
+        h('li', {}, 'التاريخ بالتقويم الميلادي: ', ltr('YYYY-MM-DD'), ' مثل ', ltr('2025-03-09'), '.'),
         h('li', {}, 'الوقت: ساعة ودقيقة بنظام 24 ساعة مثل ', ltr('07:05'), '، والدقائق برقمين.'),
         h('li', {}, 'الحركة: ', ltr('in'), ' أو «دخول» للحضور، ', ltr('out'), ' أو «خروج» للانصراف.')),
       h('p', { class: 'muted' }, 'يُفصل بين الحقول بفاصلة (أو فاصلة منقوطة). يُتجاهل سطر العناوين الأول إن وُجد. أول دخول في اليوم هو وقت الحضور وآخر خروج هو وقت الانصراف ولو جاءت حركاته في أكثر من ملف، ويُحسب التأخير من جدول ذلك اليوم. الملف الذي لا يمكن قراءته يُرفض كاملًا مع رقم السطر ولا يُستورد منه شيء.'),
@@ -92,7 +98,7 @@ export function mount(root, app) {
       h('p', {}, 'أسطر الحركات: ', ltr(String(r.archive.rows)), r.archive.period.from ? [' • الفترة من ', ltr(r.archive.period.from), ' إلى ', ltr(r.archive.period.to)] : null),
       counts(r.counts),
       r.issues.length ? h('details', {}, h('summary', {}, 'أسطر لم تُستخدم (', ltr(String(r.issues.length)), ')'),
-        listed(r.issues, 'line', (i) => h('li', {}, 'السطر ', ltr(String(i.line)), ': ', i.reason))) : null,
+        listed(r.issues, 'line', (i) => h('li', {}, 'السطر ', ltr(String(i.line)), ': ', reasonText(i.reason)))) : null,
       days('import-refused', 'أيام لم يُستورد منها شيء لأن الانصراف فيها قبل الحضور', r.refused),
       days('import-conflicts', 'أيام فيها ما يتعارض مع سجلات محفوظة، ويبقى المسجّل منها كما هو', r.conflicts),
       h('div', { class: 'actions' },

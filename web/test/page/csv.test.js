@@ -238,6 +238,11 @@ test('a first line is a header only when nothing in it reads as a movement; any 
     ['الهوية,التاريخ,الوقت,الحركة', 2, null],
     ['ID;Date;Time (HH:MM);Direction', 2, null],
     ['h1,h2,h3,h4', 2, null],
+    ['E-017,16/12/2026,07:30:15,CheckIn', 3, 'تاريخ غير صالح: «16/12/2026»'],
+    ['Emp 07:30,Day,Time,Type', 3, 'تاريخ غير صالح: «Day»'], // a time in any column
+    ['Emp,Day,Time,Type 2026-12-16', 3, 'تاريخ غير صالح: «Day»'], // a date in any column
+    ['الرقم 1,التاريخ 2026/12,الوقت,الحركة', 2, null],
+    ['1234567890,Date,Time,Direction', 3, 'تاريخ غير صالح: «Date»'],
   ];
   for (const [first, rows, reason] of cases) {
     const sep = first.includes(';') ? ';' : ',';
@@ -247,6 +252,19 @@ test('a first line is a header only when nothing in it reads as a movement; any 
   // A file of one such line is a file of one line not taken, not a file without movements.
   const one = importMovements('1234567890,2026/12/16,06:40,in', state());
   assert.deepEqual([one.archive.rows, one.counts.invalid, one.issues], [1, 1, [{ line: 1, reason: 'تاريخ غير صالح: «2026/12/16»' }]]);
+
+  // A first line of one field that holds a movement is no header: the file is refused for its field count,
+  // naming line 1.
+  for (const text of [
+    '1012345601|2026-12-15|06:40|in',
+    '1012345601 2026-12-15 06:40 in',
+    '"1012345601,2026-12-15,06:40,in"',
+    '1012345601|2026-12-15|06:40|in\n1012345601|2026-12-15|13:30|out',
+    '1012345601|06:40|in',
+  ]) {
+    assert.throws(() => importMovements(text, state()), (e) => e instanceof CsvReadError && e.line === 1
+      && e.reason === 'يُنتظر أربعة حقول (الهوية، التاريخ، الوقت، الحركة) ووُجد 1.', text);
+  }
 });
 
 test('a time the import cannot read is refused and named: a minute of one digit, a bare number; the forms it lists are read', () => {
@@ -306,4 +324,87 @@ test('what the preview says: the line of a foreign byte with any line ends, how 
     ['1234567899,2026-12-16,06:40,in', 'لا يوجد موظف بهذه الهوية: 1234567899'],
   ];
   for (const [line, reason] of cases) assert.deepEqual(importMovements(line, state()).issues, [{ line: 1, reason }], line);
+});
+
+// The record of e1 on 2026-12-15 after each step in turn from `first` (a record of that day stored, or none):
+// a text is a file imported (and stored), an object the times a person types on the grid.
+function dayAfter(first, steps) {
+  let s = state();
+  if (first) s.records.push({ employeeId: 'e1', date: '2026-12-15', ...first });
+  let last = null;
+  steps.forEach((step, n) => {
+    if (typeof step === 'string') {
+      last = importMovements(step, s, { archiveId: 'import-' + (n + 1) });
+      s = stored(s, last);
+      return;
+    }
+    const schedule = scheduleFor(s, '2026-12-15');
+    let record = recordOf(s, 'e1', '2026-12-15') ?? { employeeId: 'e1', date: '2026-12-15', status: 'present', lateMinutes: 0, source: 'manual' };
+    for (const [field, value] of Object.entries(step)) record = editRecord(record, field, value, schedule);
+    s = { ...s, records: [...s.records.filter((r) => r !== recordOf(s, 'e1', '2026-12-15')), record] };
+  });
+  return { last, record: recordOf(s, 'e1', '2026-12-15') };
+}
+
+test('a time a person typed holds back only itself: the file\'s other time of the day is taken, the typed one named with both', () => {
+  const spaces = { status: 'present', lateMinutes: 0, source: 'manual' };
+  const cases = [
+    // what, the record stored first, the steps, the day stored [arrival, departure, status, late, fileTimes],
+    // the last import's [updated, conflicting, reasons]
+    ['an arrival typed, then the day\'s file', null, [{ arrival: '07:00' }, lines('06:50,in', '13:30,out')],
+      ['07:00', '13:30', 'late', 15, { departure: 'import-2' }], [1, 1, ['الحضور المسجّل 07:00 وفي الملف 06:50']]],
+    ['a departure typed, then the day\'s file', null, [{ departure: '13:30' }, lines('06:50,in', '14:00,out', '13:40,out')],
+      ['06:50', '13:30', 'late', 5, { arrival: 'import-2' }], [1, 1, ['الانصراف المسجّل 13:30 وفي الملف 14:00']]],
+    ['an arrival retyped between a morning and an afternoon download', null,
+      [lines('06:40,in', '09:00,out'), { arrival: '07:00' }, lines('10:00,in', '13:30,out')],
+      ['07:00', '13:30', 'late', 15, { departure: 'import-3' }], [1, 1, ['الحضور المسجّل 07:00 وفي الملف 10:00']]],
+    ['both times typed: nothing taken', null, [{ arrival: '07:00', departure: '13:00' }, lines('06:50,in', '13:30,out')],
+      ['07:00', '13:00', 'late', 15, undefined], [0, 1, ['الحضور المسجّل 07:00 وفي الملف 06:50، الانصراف المسجّل 13:00 وفي الملف 13:30']]],
+    ['a typed arrival after the file\'s departure: nothing taken', null, [{ arrival: '14:00' }, lines('06:40,in', '13:00,out')],
+      ['14:00', undefined, 'late', 435, undefined], [0, 1, ['الحضور المسجّل 14:00 وفي الملف 06:40، الانصراف في الملف 13:00 قبل الحضور المسجّل 14:00']]],
+    ['a stored arrival of spaces is no time', { ...spaces, arrival: '   ' }, [lines('06:40,in')],
+      ['06:40', undefined, 'present', 0, { arrival: 'import-1' }], [1, 0, []]],
+    ['a stored departure of spaces is no time', { ...spaces, arrival: '06:40', departure: ' \t' }, [lines('06:50,in', '13:30,out')],
+      ['06:40', '13:30', 'present', 0, { departure: 'import-1' }], [1, 1, ['الحضور المسجّل 06:40 وفي الملف 06:50']]],
+  ];
+  for (const [what, first, steps, day, [updated, conflicting, reasons]] of cases) {
+    const { last, record } = dayAfter(first, steps);
+    assert.deepEqual([record.arrival, record.departure, record.status, record.lateMinutes, record.fileTimes], day, what);
+    assert.deepEqual([last.counts.updated, last.counts.conflicting, last.conflicts.map((c) => c.reason)], [updated, conflicting, reasons], what);
+  }
+});
+
+test('a date before the year 1900 is refused and named on its line, beside a sound line that is stored', () => {
+  const sound = '1234567891,2026-12-17,06:40,in';
+  const cases = [
+    // the line's date, the reason of the line (none: the date is taken)
+    ['1448-07-08', 'تاريخ غير صالح: «1448-07-08» (قد يكون تاريخًا هجريًا)'],
+    ['١٤٤٨-٠٧-٠٨', 'تاريخ غير صالح: «1448-07-08» (قد يكون تاريخًا هجريًا)'],
+    ['۱۴۴۸-۰۷-۰۸', 'تاريخ غير صالح: «1448-07-08» (قد يكون تاريخًا هجريًا)'],
+    ['1447-02-30', 'تاريخ غير صالح: «1447-02-30» (قد يكون تاريخًا هجريًا)'],
+    ['1448/07/08', 'تاريخ غير صالح: «1448/07/08» (قد يكون تاريخًا هجريًا)'],
+    ['08/07/1448', 'تاريخ غير صالح: «08/07/1448» (قد يكون تاريخًا هجريًا)'],
+    ['1899-12-31', 'تاريخ غير صالح: «1899-12-31» (سنته قبل 1900)'],
+    ['0100-01-01', 'تاريخ غير صالح: «0100-01-01» (سنته قبل 1900)'],
+    ['1900-01-01', null],
+  ];
+  for (const [date, reason] of cases) {
+    const csv = [`1234567890,${date},06:40,in`, `1234567890,${date},13:30,out`, sound].join('\n');
+    const { records, issues, counts, archive } = importMovements(csv, state(), { archiveId: 'import-1' });
+    if (!reason) {
+      assert.deepEqual([records.map((r) => r.date), counts.invalid], [['1900-01-01', '2026-12-17'], 0], date);
+      continue;
+    }
+    assert.deepEqual([records.map((r) => [r.employeeId, r.date]), counts.added, counts.invalid, issues, archive.period],
+      [[['e2', '2026-12-17']], 1, 2, [{ line: 1, reason }, { line: 2, reason }], { from: '2026-12-17', to: '2026-12-17' }], date);
+  }
+  // What is already stored under such a date stays as it is.
+  const s = state();
+  const old = { employeeId: 'e1', date: '1448-07-08', status: 'present', arrival: '07:00', lateMinutes: 15, source: 'import-0', fileTimes: { arrival: 'import-0' } };
+  s.records.push(old);
+  const result = importMovements('1234567890,1448-07-08,06:40,in\n' + sound, s);
+  assert.deepEqual([result.records.map((r) => r.date), result.counts.invalid, recordOf(stored(s, result), 'e1', '1448-07-08')], [['2026-12-17'], 1, old]);
+  // A first line of such a date is no header.
+  const first = importMovements('1234567890,1448-07-08,06:40,in\n' + sound, state());
+  assert.deepEqual([first.archive.rows, first.issues.map((i) => i.line)], [2, [1]]);
 });
