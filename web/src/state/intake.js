@@ -350,6 +350,8 @@ function takeRecord(raw, numericIds, t) {
   for (const { why } of screened.dropped) t.intervals.push({ place: entry, path: NO_PATH, why });
   entry.record = screened.record;
   const { status } = entry.record;
+  // A record needs its status: a null there is said as no status, not among the values a field can do without.
+  if (status === undefined) forget(t, entry, (path) => path.length === 1 && path[0] === 'status');
   if (status === undefined || (typeof status === 'string' && !STATUSES.includes(status))) {
     t.statuses.push({ place: entry, path: NO_PATH, value: status });
   }

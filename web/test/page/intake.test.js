@@ -500,16 +500,17 @@ test('intervals that are no list are left out and named; a status the screens do
     { employeeId: 'e1', date: '2026-03-04', status: 'excused' },
     { employeeId: 'e1', date: '2026-03-05', status: 'Present', arrival: '06:40' },
     { employeeId: 'e1', date: '2026-03-06' },
+    { employeeId: 'e1', date: '2026-03-07', status: null },
   );
   for (const [road, bring] of ROADS) {
     const { state, notes } = bring(structuredClone(b));
     const ahmad = state.records.filter((r) => r.employeeId === 'e1');
-    assert.deepEqual(ahmad.map((r) => r.permission?.intervals), [[], [], undefined, undefined, undefined], road);
-    assert.deepEqual(ahmad.map((r) => r.status), ['permission', 'permission', 'excused', 'Present', undefined], road);
+    assert.deepEqual(ahmad.map((r) => r.permission?.intervals), [[], [], undefined, undefined, undefined, undefined], road);
+    assert.deepEqual(ahmad.map((r) => r.status), ['permission', 'permission', 'excused', 'Present', undefined, undefined], road);
     assert.deepEqual(notes, [
       `حُذفت فترات استئذان ليست قائمة فترات من سجلي حضور، فلا تعرضها شاشة الحضور اليومي ولا يحسبها تقرير: «أحمد» ${ltr('2026-03-02')} (نص «${ltr('09:00-10:00')}»)، «أحمد» ${ltr('2026-03-03')} (كائن).`,
-      `في 3 سجلات حضور حالة لا تعرفها شاشة الحضور اليومي، وبقيت كما حُفظت حتى تُصحَّح فيها: «أحمد» ${ltr('2026-03-04')} («${ltr('excused')}»)، ` +
-        `«أحمد» ${ltr('2026-03-05')} («${ltr('Present')}»)، «أحمد» ${ltr('2026-03-06')} (بلا حالة).`,
+      `في 4 سجلات حضور حالة لا تعرفها شاشة الحضور اليومي، وبقيت كما حُفظت حتى تُصحَّح فيها: «أحمد» ${ltr('2026-03-04')} («${ltr('excused')}»)، ` +
+        `«أحمد» ${ltr('2026-03-05')} («${ltr('Present')}»)، «أحمد» ${ltr('2026-03-06')} (بلا حالة)، «أحمد» ${ltr('2026-03-07')} (بلا حالة).`,
     ], road);
   }
 });
