@@ -54,9 +54,11 @@
   async function saveFile(kind, format, tag = `${kind}-${format}`) {
     const before = fileStatus();
     await target(`${format}-${kind}`, `#export-${format}`);
-    const waiting = await until(() => fileStatus() !== before && fileStatus().classList.contains('info') && fileStatus());
+    // The status box is drawn anew at each step of the save, and between two draws there may be none: each
+    // test reads the box once.
+    const waiting = await until(() => { const box = fileStatus(); return box && box !== before && box.classList.contains('info') && box; });
     e2e.log(`dialog-${tag}`, { proposed: waiting.querySelector('bdi').textContent });
-    const ended = await until(() => fileStatus() && !fileStatus().classList.contains('info') && fileStatus());
+    const ended = await until(() => { const box = fileStatus(); return box && !box.classList.contains('info') && box; });
     // The page asks for the exported files again after the notice that ended the save; with that list the
     // screen names the file it finds new there.
     if (ended.classList.contains('success')) {
@@ -66,9 +68,10 @@
     }
     const named = $('#file-saved-name bdi');
     const written = $('#file-written bdi');
+    const box = await until(fileStatus);
     e2e.log(`saved-${tag}`, {
-      level: fileStatus().classList.contains('success') ? 'success' : 'error',
-      message: fileStatus().firstChild ? fileStatus().firstChild.textContent : '',
+      level: box.classList.contains('success') ? 'success' : 'error',
+      message: box.firstChild ? box.firstChild.textContent : '',
       savedName: named ? named.textContent : '',
       written: written ? written.textContent : '',
     });
