@@ -90,10 +90,15 @@ function start() {
     ui.overlay.append(box);
   }
 
+  // A notice that stays until it is closed may be long (the load's says what it mended): its text scrolls in
+  // its own box above its close button, and while one is shown the screen leaves room at its foot, so that
+  // the last rows of a screen can be scrolled out from under it.
   function drawNotices() {
     clear(ui.notices);
-    for (const n of shownNotices(app.ui.notices)) {
-      const el = h('div', { class: 'notice ' + n.level }, richText(n.message), h('button', { class: 'link', 'aria-label': 'إغلاق', onclick: () => { app.ui.notices = app.ui.notices.filter((x) => x !== n); drawNotices(); } }, '×'));
+    const shown = shownNotices(app.ui.notices);
+    document.body.classList.toggle('lasting-notice', shown.some(staysUntilClosed));
+    for (const n of shown) {
+      const el = h('div', { class: 'notice ' + n.level }, h('div', { class: 'notice-text' }, richText(n.message)), h('button', { class: 'link', 'aria-label': 'إغلاق', onclick: () => { app.ui.notices = app.ui.notices.filter((x) => x !== n); drawNotices(); } }, '×'));
       ui.notices.append(el);
     }
   }
