@@ -188,10 +188,10 @@ function newTally() {
   };
 }
 
-// A place a note names: `kind` 'settings', 'state' (the state's own sections), 'day' (a day's schedule,
-// `day`), 'employee' or 'archive' (`index` in its list) or 'record' (takeRecord's entry, `record` as kept).
-// A record or a day's schedule that is left out has `kept` false. Described only when a note lists it
-// (namer).
+// A place a note names: `kind` 'settings', 'day' (a day's schedule, `day`), 'employee' or 'archive' (`index`
+// in its list) or 'record' (takeRecord's entry, `record` as kept); 'state' (the state's own sections) is only
+// counted, never listed. A record or a day's schedule that is left out has `kept` false. Described only when
+// a note lists it (namer).
 const SETTINGS_PLACE = Object.freeze({ kind: 'settings' });
 const STATE_PLACE = Object.freeze({ kind: 'state' });
 
@@ -413,7 +413,6 @@ function namer({ employees, sourceArchives }) {
   const place = (p) => {
     switch (p.kind) {
       case 'settings': return 'الإعدادات';
-      case 'state': return 'البيانات';
       case 'day': return 'جدول يوم ' + isolate(p.day);
       case 'employee': return employee(employees[p.index]);
       case 'record': return record(p.record);
