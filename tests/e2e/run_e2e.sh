@@ -1198,7 +1198,7 @@ scenario_row_shows() {
     '[[ "$(page_said grid | jq -c ".rows[1:]")" == "[[\"late\",\"06:50\",\"\",\"0\",\"سُجّل «متأخر» والحضور 06:50 لا يتأخر عن الطابور 07:15، فلا يُعدّ يوم تأخير.\",\"\"],[\"late\",\"07:30\",\"\",\"15\",\"\",\"\"],[\"late\",\"7:5\",\"\",\"—\",\"$unreadable\",\"\"]]" ]]'
   check "the line counts the two late days and the row without a record" eval \
     '[[ "$(page_said grid | jq -r .line)" == *"الحضور: 3 "*"التأخير: 2 "*"بلا تسجيل: 1" ]]'
-  wait_until "$long" page_painted; screenshot "$run/late-cells.png"
+  wait_until "$long" page_painted; sleep 1; screenshot "$run/late-cells.png"
   calibrate || return
   click_target departure; keys ctrl+a; type_text '13:00'; keys Tab
   click_target arrival; keys ctrl+a; type_text '14:00'; keys Tab
