@@ -13,9 +13,9 @@
 // hold an impossible value are counted as invalid and listed.
 
 import { isPlainObject, isTrainingId, recordKey, storedNational } from '../state/model.js';
-import { departureBeforeArrival, isTime, lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
+import { departureBeforeArrival, isNoTime, isTime, lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
 import { asciiDigits } from '../state/digits.js';
-import { TIME_LABELS } from '../state/labels.js';
+import { TIME_LABELS, kindName } from '../state/labels.js';
 import { isDay } from '../reports/calendar.js';
 
 export class CsvReadError extends Error {
@@ -174,10 +174,13 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     }
     seen.add(movement);
     const key = recordKey(employee.id, date);
-    if (!groups.has(key)) groups.set(key, { employeeId: employee.id, name: employee.name || employee.id, date, ins: [], outs: [], lines: [] });
+    if (!groups.has(key)) {
+      groups.set(key, { employeeId: employee.id, name: employee.name || employee.id, date, ins: [], outs: [], lines: [], linesOf: { arrival: [], departure: [] } });
+    }
     const group = groups.get(key);
     group[direction === 'in' ? 'ins' : 'outs'].push(time);
     group.lines.push(line);
+    group.linesOf[direction === 'in' ? 'arrival' : 'departure'].push(line);
   }
 
   const id = archiveId || 'import-' + now.getTime().toString(36) + '-' + Math.floor(Math.random() * 1e6).toString(36);
@@ -209,7 +212,7 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     if (outcome.reason) {
       // A day updated with some of its times kept back is counted among the conflicts as well.
       if (outcome.count !== 'conflicting') counts.conflicting += 1;
-      conflicts.push({ employeeId: group.employeeId, name: group.name, date: group.date, lines: group.lines, reason: outcome.reason });
+      conflicts.push({ employeeId: group.employeeId, name: group.name, date: group.date, lines: conflictLines(group, outcome.named), reason: outcome.reason });
     }
   }
   issues.sort((a, b) => a.line - b.line);
@@ -294,19 +297,38 @@ function timeReason(text) {
 
 const KEPT_STATUS = { absent: 'غياب', leave: 'إجازة' };
 
-// What of an employee-day of the file its stored record keeps (see merge): a stored absence or leave; the
-// times of the file that are not taken, each with the stored one (`kept`: [{field, stored, time}]); and,
-// when the file's other times merged with the stored ones put the departure before the arrival, those two.
+// What of an employee-day of the file its stored record keeps (see merge), as {reason, named}: a stored
+// absence or leave (the whole day: `named` null); the times of the file that are not taken, each with the
+// stored one (`kept`: [{field, stored, time}]); and, when the file's other times merged with the stored ones
+// put the departure before the arrival, those two. `named` lists the fields whose time of the file the
+// reason names.
 function conflictReason(current, kept, merged) {
-  if (KEPT_STATUS[current.status]) return 'المسجّل لهذا اليوم ' + KEPT_STATUS[current.status];
+  if (KEPT_STATUS[current.status]) return { reason: 'المسجّل لهذا اليوم ' + KEPT_STATUS[current.status], named: null };
+  const named = kept.map((k) => k.field);
   const times = departureBeforeArrival(merged);
-  if (!times) return keptReason(kept);
-  const named = (field) => `${TIME_LABELS[field]} ${merged[field] === current[field] ? 'المسجّل' : 'في الملف'} ${times[field]}`;
-  return [keptReason(kept), `${named('departure')} قبل ${named('arrival')}`].filter(Boolean).join('، ');
+  if (!times) return { reason: keptReason(kept), named };
+  const fromTheFile = (field) => merged[field] !== current[field];
+  const said = (field) => `${TIME_LABELS[field]} ${fromTheFile(field) ? 'في الملف' : 'المسجّل'} ${times[field]}`;
+  for (const field of ['arrival', 'departure']) if (fromTheFile(field) && !named.includes(field)) named.push(field);
+  return { reason: [keptReason(kept), `${said('departure')} قبل ${said('arrival')}`].filter(Boolean).join('، '), named };
 }
 
 function keptReason(kept) {
-  return kept.map(({ field, stored, time }) => `${TIME_LABELS[field]} المسجّل ${stored} وفي الملف ${time}`).join('، ');
+  return kept.map(({ field, stored, time }) => `${TIME_LABELS[field]} المسجّل ${storedTime(stored)} وفي الملف ${time}`).join('، ');
+}
+
+// A stored time inside a reason: a text or a number as written (an unreadable "99:99", 1330), any other
+// value by its kind, as the load's notes name it.
+function storedTime(value) {
+  return typeof value === 'string' || typeof value === 'number' ? String(value) : kindName(value);
+}
+
+// The lines of the file a conflict names: those of the times of the file its reason names (`named`: the
+// fields), or, where the stored record keeps the whole day (`named` null), every line of the day. In the
+// file's order.
+function conflictLines(group, named) {
+  if (!named?.length) return group.lines;
+  return group.lines.filter((line) => named.some((field) => group.linesOf[field].includes(line)));
 }
 
 function earliest(times) {
@@ -318,9 +340,10 @@ function latest(times) {
 }
 
 // Whether the stored record holds no time in `field`: none, or a text of spaces, which the grid shows and
-// keeps as no time.
+// keeps as no time. A value of another kind (a number, a list) kept as stored is something a person or an
+// older page wrote there: it is held as a typed time is, until a person corrects it.
 function noTime(record, field) {
-  return typeof record[field] !== 'string' || record[field].trim() === '';
+  return isNoTime(record[field]);
 }
 
 // Whether the stored record's time `field` came from a file: an import set it ("fileTimes") and no person has
@@ -329,14 +352,16 @@ function fromFile(record, field) {
   return isPlainObject(record.fileTimes) && typeof record.fileTimes[field] === 'string' && isTime(record[field]);
 }
 
-// One employee-day of movements against the stored record, as {count, record, reason}:
+// One employee-day of movements against the stored record, as {count, record, reason, named} (`named`: the
+// fields whose time of the file the reason names, conflictReason):
 // - no record: added (present, or late after the day's start);
 // - a record with the same times: duplicate;
 // - a record whose times the file may set (present, late, remote or permission): updated, each time of the
 //   file that is missing there (or only spaces) or set by an earlier file taken, and named in "fileTimes".
 //   Times that earlier files set and this one gives as well join as the movements of one file would: the
 //   earlier arrival and the later departure stand. A time a person typed is never replaced, and holds back
-//   only itself. A time of the file not taken (against a typed one, an arrival after one an earlier file
+//   only itself; so does a stored value of another kind kept as stored (a number 1330, a list), which only a
+//   person may replace. A time of the file not taken (against a typed one, an arrival after one an earlier file
 //   set, a departure before such a departure) is named in `reason` with the stored time, and when no time
 //   of the day is taken the day is conflicting;
 // - anything else (an absence or leave, or times that would put the departure before the arrival):
@@ -354,7 +379,7 @@ function merge(current, group, arrival, departure, schedule, archiveId) {
   const sameArrival = !arrival || current.arrival === arrival;
   const sameDeparture = !departure || current.departure === departure;
   if (sameArrival && sameDeparture) return { count: 'duplicate', record: null };
-  const conflict = (kept, merged = current) => ({ count: 'conflicting', record: null, reason: conflictReason(current, kept, merged) });
+  const conflict = (kept, merged = current) => ({ count: 'conflicting', record: null, ...conflictReason(current, kept, merged) });
   if (current.status === 'absent' || current.status === 'leave') return conflict([]);
   // Each time of the file (a stored time it repeats keeps where it came from): taken, or kept back because
   // a person typed the stored one, or because an earlier file's stands (its arrival earlier, its departure later).
@@ -381,5 +406,5 @@ function merge(current, group, arrival, departure, schedule, archiveId) {
   if (record.status === 'present' && late > 0) record.status = 'late';
   if (record.status === 'late' && late === 0) record.status = 'present';
   record.lateMinutes = record.status === 'present' || record.status === 'late' ? late : 0;
-  return { count: 'updated', record, reason: held.length ? keptReason(held) : '' };
+  return { count: 'updated', record, reason: held.length ? keptReason(held) : '', named: held.map((k) => k.field) };
 }

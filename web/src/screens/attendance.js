@@ -7,12 +7,12 @@
 
 import { h, add, clear, fill, field, longText, ltr, richText, select } from '../ui/dom.js';
 import {
-  departureBeforeArrival, formatIntervals, isTime, newRecord, normalizeTime, rowEdit, scheduleError, scheduleFor, shownRow,
+  departureBeforeArrival, formatIntervals, isNoTime, isTime, newRecord, normalizeTime, rowEdit, scheduleError, scheduleFor, shownRow,
 } from '../state/attendance.js';
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey, sameValue } from '../state/model.js';
 import { counted } from '../state/counts.js';
-import { TIME_LABELS, isolate, labelFrom } from '../state/labels.js';
+import { TIME_LABELS, boxValue, isolate, statusName } from '../state/labels.js';
 import {
   countOf, isAbsence, isAttendedDay, isCountedPermission, isLateDay, isLeaveDay, isRemoteDay, lateMinutesOf, lateMinutesUnknown,
   uncountedPermissions,
@@ -69,18 +69,19 @@ function unstored(record, stored, typed) {
     if (typedAny(key) && record[key] !== stored[key]) parts.push(record[key] ? `${TIME_LABELS[key]} ${isolate(record[key])}` : `حذف ${TIME_LABELS[key]}`);
   }
   // The status the row shows is named whenever it is not the stored one, typed or set by a typed arrival.
-  if (record.status !== stored.status) parts.push(`الحالة «${labelFrom(STATUS_LABELS, record.status, '')}»`);
+  if (record.status !== stored.status) parts.push(`الحالة ${statusName(record.status, STATUS_LABELS)}`);
   if (typedAny('permissionType', 'intervals', 'leaveType', 'remote') &&
     ['permission', 'leaveType', 'remote'].some((key) => !sameValue(record[key], stored[key]))) parts.push('التفاصيل');
   if (typedAny('note') && (record.note || '') !== (stored.note || '')) parts.push('الملاحظة');
   return parts;
 }
 
-// The stored record as the figures count it: its status, its times and its late minutes.
+// The stored record as the figures count it: its status (named as the load's notice names a status it kept),
+// its times and its late minutes.
 function storedParts(stored, schedule) {
   const times = ['arrival', 'departure'].filter((key) => isTime(stored[key])).map((key) => `${TIME_LABELS[key]} ${isolate(stored[key])}`);
   const late = lateMinutesOf(stored, schedule);
-  return [`«${labelFrom(STATUS_LABELS, stored.status, stored.status)}»${times.length ? '' : ' بلا وقت'}`, ...times,
+  return [`${statusName(stored.status, STATUS_LABELS)}${times.length ? '' : ' بلا وقت'}`, ...times,
     ...(late > 0 ? [`تأخير ${counted(late, 'minute')}`] : [])];
 }
 
@@ -118,8 +119,8 @@ const NO_TIME = 'لا يُسجَّل وقت لغائب أو مجاز؛ غيّر 
 // Why the note box of an empty row takes nothing yet.
 const NO_NOTE = 'اختر الحالة أو اكتب وقت الحضور أولًا.';
 
-// Why a late day shows no minutes: it was recorded late without an arrival time, or with an arrival that
-// the time box shows but that is no time.
+// Why a late day shows no minutes: it was recorded late without an arrival time (none, or a text of spaces,
+// which its box shows empty), or with an arrival that the time box shows but that is no time.
 const UNKNOWN_LATE = 'سُجّل متأخرًا دون وقت حضور، فدقائق التأخير غير معروفة؛ اكتب وقت الحضور لتُحسب.';
 const UNREADABLE_LATE = 'سُجّل متأخرًا ووقت حضوره المحفوظ لا يُقرأ، فدقائق التأخير غير معروفة؛ صحّح وقت الحضور لتُحسب.';
 
@@ -128,7 +129,7 @@ const UNREADABLE_LATE = 'سُجّل متأخرًا ووقت حضوره المح�
 // (its arrival not after the assembly of the day's schedule as it is now) shows "0", and its title says why
 // it counts no lateness, so that the row says what the counter line counts.
 export function lateShown(record, schedule) {
-  if (lateMinutesUnknown(record)) return { text: '—', late: true, title: record.arrival ? UNREADABLE_LATE : UNKNOWN_LATE };
+  if (lateMinutesUnknown(record)) return { text: '—', late: true, title: isNoTime(record.arrival) ? UNKNOWN_LATE : UNREADABLE_LATE };
   const late = record ? lateMinutesOf(record, schedule) : 0;
   if (late > 0) return { text: String(late), late: true, title: '' };
   if (record?.status !== 'late') return { text: '', late: false, title: '' };
@@ -253,7 +254,7 @@ export function mount(root, app) {
     const closed = Boolean(record) && (record.status === 'absent' || record.status === 'leave');
     return h('input', {
       class: 'time' + (refusal ? ' invalid' : ''), name: key, 'data-col': key, dir: 'ltr', inputmode: 'numeric', autocomplete: 'off',
-      value: record && record[key] || '', disabled: closed, title: closed ? NO_TIME : refusal || null,
+      value: record ? boxValue(record[key]) : '', disabled: closed, title: closed ? NO_TIME : refusal || null,
       onchange: (ev) => onEdit(key, ev.target.value, ev.target),
     });
   }
@@ -294,7 +295,7 @@ export function mount(root, app) {
         ['arrival', 'departure'].map((key) => h('td', {}, timeBox(record, key, onEdit, refusal))),
         // A held row counts no lateness until it is stored.
         lateCell(typed ? null : record, schedule),
-        h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record && record.note || '', disabled: !record, title: record ? (record.note || null) : NO_NOTE, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
+        h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record ? boxValue(record.note) : '', disabled: !record, title: record ? (boxValue(record.note) || null) : NO_NOTE, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
       if (refusal) {
         reasonRow = reasonRow || h('tr', { class: 'row-refusal', dataset: { refusalOf: employee.id } });
         fill(reasonRow, h('td', { colspan: 8, class: 'error', role: 'alert' }, richText(refusal)));

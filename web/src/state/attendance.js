@@ -11,10 +11,17 @@ export function isTime(text) {
   return typeof text === 'string' && TIME.test(text);
 }
 
-// Minutes after midnight of "HH:MM", or NaN.
+// Minutes after midnight of "HH:MM", or NaN for anything else: a stored list or object that would read as a
+// time once made a text (["07:00"]) is no time either.
 export function minutesOf(text) {
-  const m = TIME.exec(text || '');
+  const m = typeof text === 'string' ? TIME.exec(text) : null;
   return m ? Number(m[1]) * 60 + Number(m[2]) : NaN;
+}
+
+// Whether a stored arrival or departure is no time at all: none, or a text of spaces, which the grid's box
+// shows empty and every road keeps as no time. Any other value, a time or not, is something stored there.
+export function isNoTime(value) {
+  return value === undefined || value === null || (typeof value === 'string' && value.trim() === '');
 }
 
 // What a person types into a time field, as "HH:MM": "7:05" (also "7.05", "7,05", "7٫05"), "0705", "705",

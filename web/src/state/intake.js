@@ -32,7 +32,7 @@ import { isDay, parseDay } from '../reports/calendar.js';
 import { STATUS_LABELS } from '../reports/records.js';
 import { departureBeforeArrival, isInterval, isTime, keepsTimes, normalizeTime, scheduleFor, scheduleProblem } from './attendance.js';
 import { counted } from './counts.js';
-import { TIME_LABELS, isolate, labelFrom } from './labels.js';
+import { TIME_LABELS, isolate, kindName, labelFrom, statusName, storedValueName } from './labels.js';
 import {
   DEFAULT_SCHEDULE, STATUSES, idFixNotes, isCivilNumber, isPlainObject, itemKey, normalizeState, storedNational, withItemIds,
 } from './model.js';
@@ -70,23 +70,6 @@ const FIELD_LABELS = Object.freeze({
   updated: 'المحدّث', duplicate: 'المكرر', conflicting: 'المتعارض', invalid: 'غير الصالح', unmatched: 'غير المطابق',
 });
 
-// What kind of value a note names where a field holds another kind than its own.
-function kindOf(value) {
-  if (value === undefined) return 'لا يوجد';
-  if (value === null) return 'قيمة فارغة (null)';
-  if (Array.isArray(value)) return 'قائمة';
-  if (typeof value === 'object') return 'كائن';
-  if (typeof value === 'number') return 'رقم';
-  if (typeof value === 'boolean') return 'قيمة منطقية';
-  return 'نص';
-}
-
-// A stored value inside a note: a text or a number as written, between «» and in a left-to-right isolate;
-// any other value by its kind.
-function shownValue(value) {
-  return typeof value === 'string' || typeof value === 'number' ? `«${isolate(String(value))}»` : kindOf(value);
-}
-
 // A record's date, or the key of a day's schedule, as the intake keeps it: a real day "YYYY-MM-DD" as it is;
 // a text that names one in a form the grid's day field reads ("2026-11-4", "05/11/2026", "2026/11/05",
 // Arabic-Indic digits, spaces around it) or as a timestamp of that day ("2026-11-05T00:00:00", the day as
@@ -103,11 +86,11 @@ const INTERVAL_ENDS = Object.freeze({ from: 'البداية', to: 'النهاي�
 // Why the daily grid does not take a stored permission interval, '' when it does: it is no {from, to}, an end
 // is missing or no time the grid reads, or it does not end after it starts.
 function intervalFault(interval) {
-  if (!isPlainObject(interval)) return `${kindOf(interval)} في موضع فترة`;
+  if (!isPlainObject(interval)) return `${kindName(interval)} في موضع فترة`;
   for (const end of ['from', 'to']) {
     const value = interval[end];
     if (value === undefined) return `بلا وقت ${INTERVAL_ENDS[end]}`;
-    if (!isTime(value)) return `وقت ${INTERVAL_ENDS[end]} ${shownValue(value)} لا تقرؤه الشاشة`;
+    if (!isTime(value)) return `وقت ${INTERVAL_ENDS[end]} ${storedValueName(value)} لا تقرؤه الشاشة`;
   }
   return isInterval(interval.from, interval.to) ? '' : `${isolate(interval.from + '-' + interval.to)} لا تنتهي بعد بدايتها`;
 }
@@ -450,8 +433,8 @@ function mendedNotes(t, dates, ids, name) {
   }
   if (t.lists.length) {
     notes.push(`حُذفت فترات استئذان ليست قائمة فترات من ${counted(t.lists.length, 'record', { oblique: true })}، فلا تعرضها شاشة الحضور اليومي ولا يحسبها تقرير: ` +
-      listed(t.lists, (l) => `${name.place(l.place)} (${kindOf(l.value)}` +
-        (typeof l.value === 'string' || typeof l.value === 'number' ? ' ' + shownValue(l.value) : '') + ')') + '.');
+      listed(t.lists, (l) => `${name.place(l.place)} (${kindName(l.value)}` +
+        (typeof l.value === 'string' || typeof l.value === 'number' ? ' ' + storedValueName(l.value) : '') + ')') + '.');
   }
   if (dates.length) {
     notes.push(`كُتب ${counted(dates.length, 'date')} بصيغة الأيام المحفوظة (مثل ${isolate('2026-03-01')}): ` +
@@ -480,17 +463,17 @@ function leftOutNotes({ employee, day, repeated }, days, name) {
         (entry.written ? ` المكتوب بتاريخ «${isolate(entry.written)}»` : '') + `، وبقي «${statusOf(stays.record)}»)`) + '.');
   }
   if (days.lost.length) {
-    notes.push(`جداول الأيام ليست جدولًا بأيامها (${kindOf(days.lost[0])})، فحُذفت وتتبع الأيام كلها الجدول الافتراضي.`);
+    notes.push(`جداول الأيام ليست جدولًا بأيامها (${kindName(days.lost[0])})، فحُذفت وتتبع الأيام كلها الجدول الافتراضي.`);
   }
   const own = days.leftOut.filter(([d]) => d === '');
   if (own.length) {
-    notes.push(`جدول الدوام الافتراضي ليس جدولًا (${kindOf(own[0][1])})، فأُخذت مكانه أوقات التطبيق الافتراضية: ` +
+    notes.push(`جدول الدوام الافتراضي ليس جدولًا (${kindName(own[0][1])})، فأُخذت مكانه أوقات التطبيق الافتراضية: ` +
       `الطابور ${isolate(DEFAULT_SCHEDULE.assembly)}، بداية الدوام ${isolate(DEFAULT_SCHEDULE.start)}، نهاية الدوام ${isolate(DEFAULT_SCHEDULE.end)}.`);
   }
   const other = days.leftOut.filter(([d]) => d !== '');
   if (other.length) {
     notes.push(`حُذف ما ليس جدول دوام من جداول الأيام (${counted(other.length, 'day')})، فيتبع اليوم الجدول الافتراضي: ` +
-      listed(other, ([d, value]) => `${isolate(d)} (${kindOf(value)})`) + '.');
+      listed(other, ([d, value]) => `${isolate(d)} (${kindName(value)})`) + '.');
   }
   if (days.repeated.length) {
     notes.push(`حُذف ${counted(days.repeated.length, 'day')} من جداول الأيام كُتب بصيغة أخرى ليوم له جدول آخر بقي مكانه: ` +
@@ -504,15 +487,15 @@ function keptNotes(t, state, name) {
   if (t.unreadable.length) {
     notes.push(`في ${counted(t.unreadable.length, 'time', { oblique: true })} ما لا تقرؤه شاشة الحضور اليومي وقتًا، وبقي كما حُفظ حتى يُصحَّح فيها: ` +
       listed(t.unreadable, (u) => `${name.place(u.place)} (${TIME_LABELS[u.path[u.path.length - 1]]} ` +
-        (typeof u.value === 'string' ? `«${isolate(u.value)}»` : kindOf(u.value)) + ')') + '.');
+        (typeof u.value === 'string' ? `«${isolate(u.value)}»` : kindName(u.value)) + ')') + '.');
   }
   if (t.wrong.length) {
     notes.push(`بقيت ${counted(t.wrong.length, 'value')} من غير نوع حقلها كما حُفظت: ` +
-      listed(t.wrong, (w) => `${name.place(w.place)} «${fieldPath(w.path)}» (${kindOf(w.value)})`) + '.');
+      listed(t.wrong, (w) => `${name.place(w.place)} «${fieldPath(w.path)}» (${kindName(w.value)})`) + '.');
   }
   if (t.statuses.length) {
     notes.push(`في ${counted(t.statuses.length, 'record', { oblique: true })} حالة لا تعرفها شاشة الحضور اليومي، وبقيت كما حُفظت حتى تُصحَّح فيها: ` +
-      listed(t.statuses, (s) => `${name.place(s.place)} (${s.value === undefined ? 'بلا حالة' : shownValue(s.value)})`) + '.');
+      listed(t.statuses, (s) => `${name.place(s.place)} (${statusName(s.value, STATUS_LABELS)})`) + '.');
   }
   const backwards = state.records.filter(backwardsTimes);
   if (backwards.length) {
@@ -526,7 +509,7 @@ function keptNotes(t, state, name) {
   }
   for (const fault of scheduleFaults(state)) {
     const which = fault.day ? `ليوم ${isolate(fault.day)}` : 'الافتراضي';
-    const value = typeof fault.value === 'string' ? `«${isolate(fault.value)}»` : kindOf(fault.value);
+    const value = typeof fault.value === 'string' ? `«${isolate(fault.value)}»` : kindName(fault.value);
     notes.push(`جدول الدوام ${which} لا توافقه قاعدة الدوام (${FIELD_LABELS[fault.field]} ${value}: ${fault.reason.replace(/\.$/, '')})، وبقي كما حُفظ حتى يُصحَّح في شاشة الإعدادات.`);
   }
   return notes;

@@ -30,3 +30,36 @@ export function permissionLabel(kind, unknown = 'غير محدد') {
 export function uncountedPermissionLabel(kind) {
   return `${permissionLabel(kind)} (لا يُحتسب في كشف الاستئذانات)`;
 }
+
+// The kind of a stored value, as a sentence names a value of another kind than its field's.
+export function kindName(value) {
+  if (value === undefined) return 'لا يوجد';
+  if (value === null) return 'قيمة فارغة (null)';
+  if (Array.isArray(value)) return 'قائمة';
+  if (typeof value === 'object') return 'كائن';
+  if (typeof value === 'number') return 'رقم';
+  if (typeof value === 'boolean') return 'قيمة منطقية';
+  return 'نص';
+}
+
+// A stored value inside a sentence: a text or a number as written, between «» and in a left-to-right isolate;
+// any other value by its kind.
+export function storedValueName(value) {
+  return typeof value === 'string' || typeof value === 'number' ? `«${isolate(String(value))}»` : kindName(value);
+}
+
+// A record's status inside a sentence: the name `labels` gives a status the screens know, between «»; none
+// (a record without one) «بلا حالة»; any other stored value as storedValueName names it. So a sentence never
+// says "undefined" or "[object Object]" of a record the intake kept as stored.
+export function statusName(status, labels) {
+  if (status === undefined || status === null) return 'بلا حالة';
+  const known = labelFrom(labels, status, null);
+  return known === null ? storedValueName(status) : `«${known}»`;
+}
+
+// A stored value as a box of the screens shows it: a text or a number as written, no value as an empty box,
+// any other value by its kind (a box never shows "[object Object]").
+export function boxValue(value) {
+  if (value === undefined || value === null) return '';
+  return typeof value === 'string' || typeof value === 'number' ? String(value) : kindName(value);
+}

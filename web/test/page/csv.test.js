@@ -76,19 +76,23 @@ test('quoted fields, semicolons and a quoted line break are read as one line', (
 
 test('a conflict names the employee, the day, its lines and what the stored record holds', () => {
   const s = state();
-  s.records.push({ employeeId: 'e1', date: '2025-03-05', status: 'late', arrival: '07:10', departure: '13:00', lateMinutes: 25, source: 'manual' });
+  s.records.push({ employeeId: 'e1', date: '2025-03-05', status: 'late', arrival: '07:10', departure: '13:00', lateMinutes: 25, source: 'manual' },
+    { employeeId: 'e2', date: '2025-03-05', status: 'late', arrival: '07:00', lateMinutes: 15, source: 'manual' });
   const csv = [
     '1234567892,2025-03-03,07:00,in', // the stored day is an absence
     '1234567890,2025-03-05,07:30,in', // other times than a person typed
     '1234567890,2025-03-05,13:20,out',
     '1234567890,2025-03-05,13:00,out', // the latest out is the departure
+    '1234567891,2025-03-05,06:50,in', // against a typed arrival: only its own line is named
+    '1234567891,2025-03-05,13:30,out', // the departure is taken
   ].join('\n');
   const { counts, conflicts, records } = importMovements(csv, s);
-  assert.equal(counts.conflicting, 2);
-  assert.deepEqual(records, []);
+  assert.deepEqual([counts.conflicting, counts.updated], [3, 1]);
+  assert.deepEqual(records.map((r) => [r.employeeId, r.arrival, r.departure]), [['e2', '07:00', '13:30']]);
   assert.deepEqual(conflicts, [
     { employeeId: 'e3', name: 'خالد', date: '2025-03-03', lines: [1], reason: 'المسجّل لهذا اليوم غياب' },
     { employeeId: 'e1', name: 'أحمد', date: '2025-03-05', lines: [2, 3, 4], reason: 'الحضور المسجّل 07:10 وفي الملف 07:30، الانصراف المسجّل 13:00 وفي الملف 13:20' },
+    { employeeId: 'e2', name: 'سالم', date: '2025-03-05', lines: [5], reason: 'الحضور المسجّل 07:00 وفي الملف 06:50' },
   ]);
 });
 
@@ -366,6 +370,15 @@ test('a time a person typed holds back only itself: the file\'s other time of th
       ['06:40', undefined, 'present', 0, { arrival: 'import-1' }], [1, 0, []]],
     ['a stored departure of spaces is no time', { ...spaces, arrival: '06:40', departure: ' \t' }, [lines('06:50,in', '13:30,out')],
       ['06:40', '13:30', 'present', 0, { departure: 'import-1' }], [1, 1, ['الحضور المسجّل 06:40 وفي الملف 06:50']]],
+    // A value of another kind that the load kept as stored is held as a typed time is, and named as the load names it.
+    ['a stored arrival that is a number', { ...spaces, arrival: 1330 }, [lines('06:40,in', '13:30,out')],
+      [1330, '13:30', 'present', 0, { departure: 'import-1' }], [1, 1, ['الحضور المسجّل 1330 وفي الملف 06:40']]],
+    ['a stored arrival that is a list', { ...spaces, arrival: ['07:00'] }, [lines('06:40,in', '13:30,out')],
+      [['07:00'], '13:30', 'present', 0, { departure: 'import-1' }], [1, 1, ['الحضور المسجّل قائمة وفي الملف 06:40']]],
+    ['a stored arrival that is an object', { ...spaces, arrival: { at: '07:00' } }, [lines('06:40,in', '13:30,out')],
+      [{ at: '07:00' }, '13:30', 'present', 0, { departure: 'import-1' }], [1, 1, ['الحضور المسجّل كائن وفي الملف 06:40']]],
+    ['a stored departure that is true', { ...spaces, departure: true }, [lines('06:40,in', '13:30,out')],
+      ['06:40', true, 'present', 0, { arrival: 'import-1' }], [1, 1, ['الانصراف المسجّل قيمة منطقية وفي الملف 13:30']]],
   ];
   for (const [what, first, steps, day, [updated, conflicting, reasons]] of cases) {
     const { last, record } = dayAfter(first, steps);

@@ -166,7 +166,7 @@ test('the day\'s counters count the rows shown, and «بلا تسجيل» the ro
 test('a row\'s late cell agrees with the counter line, a stored «متأخر» that is no late day saying why', () => {
   const kept = { assembly: '07:15', start: '07:00', end: '13:30' };
   const store = createStore();
-  const staff = ['a', 'b', 'c', 'd', 'e', 'f', 'g'];
+  const staff = ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'];
   const record = (employeeId, status, more = {}) => ({ employeeId, date: day, status, lateMinutes: 0, source: 'manual', ...more });
   const unknown = 'سُجّل متأخرًا دون وقت حضور، فدقائق التأخير غير معروفة؛ اكتب وقت الحضور لتُحسب.';
   const unreadable = 'سُجّل متأخرًا ووقت حضوره المحفوظ لا يُقرأ، فدقائق التأخير غير معروفة؛ صحّح وقت الحضور لتُحسب.';
@@ -180,6 +180,10 @@ test('a row\'s late cell agrees with the counter line, a stored «متأخر» t
     [record('e', 'late', { arrival: '25:00' }), ['—', true, unreadable]],
     [record('f', 'present', { arrival: '07:20' }), ['5', true, '']],
     [record('g', 'present', { arrival: '07:00' }), ['', false, '']],
+    // An arrival of spaces shows an empty box: no arrival was written.
+    [record('h', 'late', { arrival: '   ' }), ['—', true, unknown]],
+    // A list is no time, even one that would read as 07:20 once made a text: it counts no lateness.
+    [record('i', 'present', { arrival: ['07:20'] }), ['', false, '']],
   ];
   replaceState(store, {
     settings: { school: 'مدرسة', schedule: kept }, dailySchedules: {},

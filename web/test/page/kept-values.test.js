@@ -11,6 +11,7 @@ const { SCREENS } = await import('../../src/screens/index.js');
 const { createStore, replaceState } = await import('../../src/state/store.js');
 const { buildReport } = await import('../../src/reports/index.js');
 const { readRestoreFile } = await import('../../src/state/restore.js');
+const { recordKey } = await import('../../src/state/model.js');
 
 const DAY = '2026-03-01';
 const MONTH = { from: '2026-03-01', to: '2026-03-31' };
@@ -26,12 +27,14 @@ const REPORTS = [
 // intervals that are no list, mends) rather than refuses.
 const KEPT = [
   ['a status of another kind', { status: 3 }],
+  ['statuses of other kinds still', { status: true }], ['a status that is an object', { status: { a: 1 } }], ['a status that is a list', { status: [] }],
   ['statuses the screens do not know', { status: 'excused' }],
   ['a status in other letters', { status: 'Present' }],
   ['no status', {}],
   ['an arrival stored as a number', { status: 'present', arrival: 1330 }],
   ['times the grid cannot read', { status: 'late', arrival: '7:5', departure: '25:00' }],
   ['a time of spaces', { status: 'present', arrival: '   ' }],
+  ['a late day whose arrival is spaces', { status: 'late', arrival: '   ' }],
   ['times of other kinds', { status: 'present', arrival: ['07:00'], departure: { t: 1 } }],
   ['a permission that is a text', { status: 'permission', permission: 'personal' }],
   ['intervals that are a text', { status: 'permission', permission: { type: 'personal', intervals: '09:00-10:00' } }],
@@ -53,13 +56,21 @@ function stateWith(fields) {
   };
 }
 
-// The daily grid of DAY over `store`, as a person sees its rows.
-function gridRows(store) {
-  const app = { store, ui: { attendanceDate: DAY, heldRows: new Map(), notices: [] }, notify() {}, dismiss() {} };
+// The daily grid of DAY over `store`, as a person sees its rows: each row's text, and with the titles of its
+// cells and boxes; `typed` the fields typed into the first employee's row and held. `notices` gets what the
+// grid tells.
+function gridRows(store, typed = null, notices = []) {
+  const heldRows = new Map(typed ? [[recordKey('e1', DAY), typed]] : []);
+  const app = { store, ui: { attendanceDate: DAY, heldRows, notices: [] }, notify: (message) => notices.push(message), dismiss() {} };
   const root = document.createElement('div');
   mount(root, app);
-  return root.querySelectorAll('tbody tr').map((tr) => ({ employee: tr.dataset.employee, text: textOf(tr) }));
+  const titles = (node) => [node.getAttribute?.('title') ?? '', ...(node.childNodes ?? []).flatMap(titles)].filter(Boolean);
+  return root.querySelectorAll('tbody tr').map((tr) => ({ employee: tr.dataset.employee, text: textOf(tr), titles: titles(tr) }));
 }
+
+// What a script leaks where it shows a value it did not name: "undefined", "NaN", "[object Object]", a bare
+// null (a note may say "(null)" of the JSON value it names).
+const LEAKED = /undefined|NaN|\[object |(?<!\()null(?!\))/;
 
 test('every record the intake keeps is drawn in its grid row, with the rows after it, and every report builds over it', () => {
   for (const [what, fields] of KEPT) {
@@ -73,6 +84,27 @@ test('every record the intake keeps is drawn in its grid row, with the rows afte
     assert.ok(!rows.some((r) => r.text.includes('تعذّر عرض')), `${what}: ${rows[0].text}`);
     assert.ok(rows[1].text.includes('06:40'), `${what}: the row after it`);
     for (const [kind, choice] of REPORTS) assert.doesNotThrow(() => buildReport(kind, store.state, choice), `${what}: ${kind}`);
+    // Nothing the grid or the notes say of it leaks a value unnamed; nor does a held row over it: a departure
+    // typed before a stored arrival of 09:00.
+    const notices = [];
+    const heldOver = createStore();
+    replaceState(heldOver, stateWith({ ...fields, arrival: '09:00' }));
+    const said = [...rows, ...gridRows(heldOver, { departure: '08:00' }, notices)].flatMap((r) => [r.text, ...r.titles]);
+    for (const text of [...said, ...notices, ...restored.notes]) assert.doesNotMatch(text, LEAKED, `${what}: ${text}`);
+  }
+});
+
+test('a held row names the stored status as the load\'s notice names it, none and values of other kinds among them', () => {
+  const cases = [
+    [{}, 'بلا حالة'], [{ status: 3 }, '«3»'], [{ status: 'excused' }, '«excused»'],
+    [{ status: { a: 1 } }, 'كائن'], [{ status: [] }, 'قائمة'], [{ status: 'present' }, '«حاضر»'],
+  ];
+  for (const [fields, named] of cases) {
+    const store = createStore();
+    replaceState(store, stateWith({ ...fields, arrival: '09:00' }));
+    const [row, reason] = gridRows(store, { departure: '08:00' });
+    assert.equal(row.employee, 'e1');
+    assert.match(reason.text, new RegExp(`المحفوظ: ${named}، الحضور 09:00`), JSON.stringify(fields));
   }
 });
 
