@@ -382,7 +382,10 @@ function fieldPath(path) {
   return path.map((key) => labelFrom(FIELD_LABELS, key, key)).join(' ← ');
 }
 
-const statusOf = (r) => labelFrom(STATUS_LABELS, r.status, 'بلا حالة');
+// A record's status inside a note's «»: its name, «بلا حالة» for none, any other stored value as written (a
+// text or a number) or by its kind, never "بلا حالة" for a status that is there.
+const statusOf = (r) => labelFrom(STATUS_LABELS, r.status, null) ?? (r.status === undefined || r.status === null ? 'بلا حالة'
+  : typeof r.status === 'string' || typeof r.status === 'number' ? isolate(String(r.status)) : kindName(r.status));
 
 // Names what the notes name: an employee by name «…», a record by its employee's name and its day, an
 // import entry by its file's name; an employee and an import entry as the state keeps them.

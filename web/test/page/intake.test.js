@@ -193,6 +193,10 @@ test('of two records of one employee and day, the one the screens showed stays a
     // Two records under one key: the grid's index kept the later.
     [[{ employeeId: 'e1', date: '2026-11-04', status: 'absent' }, typed], typed,
       `حُذف سجل حضور واحد لموظف ويوم لهما سجل آخر بقي مكانه: «أحمد» ${ltr('2026-11-04')} (حُذف «غياب»، وبقي «حضور»).`],
+    // The status deleted is named as stored: a text or a number as written, none as none.
+    [[{ employeeId: 'e1', date: '2026-11-04', status: 'excused' }, { employeeId: 'e1', date: '2026-11-04', status: 7 }, typed], typed,
+      `حُذف سجلا حضور لموظف ويوم لهما سجل آخر بقي مكانه: «أحمد» ${ltr('2026-11-04')} (حُذف «${ltr('excused')}»، وبقي «حضور»)، ` +
+        `«أحمد» ${ltr('2026-11-04')} (حُذف «${ltr('7')}»، وبقي «حضور»).`],
   ];
   for (const [records, stays, note] of cases) {
     const b = base();
