@@ -1059,7 +1059,7 @@ scenario_import_roads() {
           'map(select(.date == "2025-12-15"))[0] | [.arrival, .departure, .status, .lateMinutes] == ["06:40", "09:00", "present", 0]' ;;
       5)
         check "the afternoon download keeps the morning's arrival and names it with the file's own" eval \
-          '[[ "$(page_said preview-5 | jq -r "[(.counts | index(\"حُدّثت: 1\") != null and index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"$name — \") and endswith(\"2025-12-15: الحضور المسجّل 06:40 وفي الملف 10:00 (الأسطر 1، 2)\"))] | all")" == true ]]'
+          '[[ "$(page_said preview-5 | jq -r "[(.counts | index(\"حُدّثت: 1\") != null and index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"$name — \") and endswith(\"2025-12-15: الحضور المسجّل 06:40 وفي الملف 10:00 (السطر 1)\"))] | all")" == true ]]'
         click_target apply-5
         check "the day holds the morning's arrival and the afternoon's departure, without lateness" wait_until "$long" db_matches records \
           'map(select(.date == "2025-12-15"))[0] | [.arrival, .departure, .status, .lateMinutes, (.fileTimes | keys)] == ["06:40", "13:30", "present", 0, ["arrival", "departure"]]' ;;
@@ -1077,7 +1077,7 @@ scenario_import_roads() {
           '(map(.date) | index("2025-12-17")) == null and (map(select(.date == "2025-12-18"))[0] | [.arrival, .status, .lateMinutes]) == ["07:30", "late", 45]' ;;
       8)
         check "the day's file for a typed arrival updates the day and names the typed arrival with the file's" eval \
-          '[[ "$(page_said preview-8 | jq -r "[(.counts | index(\"حُدّثت: 1\") != null and index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"$second — \") and endswith(\"$today: الحضور المسجّل 07:00 وفي الملف 06:50 (الأسطر 1، 2)\"))] | all")" == true ]]'
+          '[[ "$(page_said preview-8 | jq -r "[(.counts | index(\"حُدّثت: 1\") != null and index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"$second — \") and endswith(\"$today: الحضور المسجّل 07:00 وفي الملف 06:50 (السطر 1)\"))] | all")" == true ]]'
         click_target apply-8
         check "stored: the typed arrival with its 15 minutes, the file's departure beside it" wait_until "$long" db_matches records \
           "map(select(.date == \"$today\") | [.arrival, .departure, .status, .lateMinutes, (.fileTimes // {} | keys)]) | sort ==
@@ -1092,6 +1092,34 @@ scenario_import_roads() {
           'all(.date >= "1900") and (map(select(.date == "2025-12-19"))[0] | [.arrival, .status, .lateMinutes]) == ["06:40", "present", 0]' ;;
     esac
   done
+}
+
+# A kept arrival of another kind beneath the day's file: a legacy record whose arrival is the number 1330 (kept
+# as stored by the load, which says so) holds back only itself, as a typed one does: the preview names it with
+# the file's 06:40 on that line alone, and the file's departure is stored beside it.
+scenario_kept_import() {
+  local today; today=$(date +%F)
+  mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
+  jq -n --arg today "$today" '
+    {settings: {school: "مدرسة", schedule: {start: "07:00", assembly: "06:45", end: "13:30"}},
+     employees: [{id: "e1", name: "أحمد", national: "1012345600", job: "معلم"}],
+     records: [{employeeId: "e1", date: $today, status: "present", arrival: 1330, lateMinutes: 0}]}' > "$(appdir)/attendance.json"
+  printf '1012345600,%s,06:40,in\n1012345600,%s,13:30,out\n' "$today" "$today" >"$run/home/day.csv"
+  start_app "$app" input.js kept_import.js
+  check "the page is ready" wait_until "$long" has_event ready
+  calibrate || return
+  click_target nav-import
+  click_target csv-file
+  check "the file chooser opens" wait_until "$long" has_window "$open_title"
+  sleep 0.5
+  choose_file "$run/home/day.csv"
+  check "the preview is shown" wait_until "$long" has_event preview
+  wait_until "$long" page_painted; screenshot "$run/preview.png"
+  check "the day is updated and conflicting, the kept 1330 named with the file's arrival on its own line" eval \
+    '[[ "$(page_said preview | jq -r "[(.counts | index(\"حُدّثت: 1\") != null and index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"أحمد — \") and endswith(\"$today: الحضور المسجّل 1330 وفي الملف 06:40 (السطر 1)\"))] | all")" == true ]]'
+  click_target apply
+  check "the kept arrival stays as stored and the file's departure is stored beside it" wait_until "$long" db_matches records \
+    '.[0] | [.arrival, .departure, .status, (.fileTimes // {} | keys)] == [1330, "13:30", "present", ["departure"]]'
 }
 
 # A held row beneath an import: two employees' arrivals from a file (07:20, 35 minutes late), a departure 07:00
@@ -1186,18 +1214,23 @@ scenario_row_shows() {
      employees: [{id: "e4", name: "ريم", national: "1012345603", job: "معلمة"},
                  {id: "e1", name: "هند", national: "1012345600", job: "معلمة"},
                  {id: "e2", name: "سالم", national: "1012345601", job: "معلم"},
-                 {id: "e3", name: "منى", national: "1012345602", job: "معلمة"}],
+                 {id: "e3", name: "منى", national: "1012345602", job: "معلمة"},
+                 {id: "e5", name: "ليلى", national: "1012345604", job: "معلمة"},
+                 {id: "e6", name: "نوال", national: "1012345605", job: "معلمة"}],
      records: [{employeeId: "e1", date: $today, status: "late", arrival: "06:50", lateMinutes: 5},
                {employeeId: "e2", date: $today, status: "late", arrival: "07:30", lateMinutes: 15},
-               {employeeId: "e3", date: $today, status: "late", arrival: "7:5"}]}' > "$(appdir)/attendance.json"
+               {employeeId: "e3", date: $today, status: "late", arrival: "7:5"},
+               {employeeId: "e5", date: $today, arrival: "09:00"},
+               {employeeId: "e6", date: $today, status: "late", arrival: "   "}]}' > "$(appdir)/attendance.json"
   start_app "$app" input.js row_shows.js
   check "the page is ready" wait_until "$long" has_event ready
   check "the daily grid is drawn" wait_until "$long" has_event grid
   local unreadable='سُجّل متأخرًا ووقت حضوره المحفوظ لا يُقرأ، فدقائق التأخير غير معروفة؛ صحّح وقت الحضور لتُحسب.'
-  check "each late cell says what the line counts: 0 and why for «متأخر» at 06:50, 15 minutes, and an arrival that cannot be read" eval \
-    '[[ "$(page_said grid | jq -c ".rows[1:]")" == "[[\"late\",\"06:50\",\"\",\"0\",\"سُجّل «متأخر» والحضور 06:50 لا يتأخر عن الطابور 07:15، فلا يُعدّ يوم تأخير.\",\"\"],[\"late\",\"07:30\",\"\",\"15\",\"\",\"\"],[\"late\",\"7:5\",\"\",\"—\",\"$unreadable\",\"\"]]" ]]'
-  check "the line counts the two late days and the row without a record" eval \
-    '[[ "$(page_said grid | jq -r .line)" == *"الحضور: 3 "*"التأخير: 2 "*"بلا تسجيل: 1" ]]'
+  local unknown='سُجّل متأخرًا دون وقت حضور، فدقائق التأخير غير معروفة؛ اكتب وقت الحضور لتُحسب.'
+  check "each late cell says what the line counts: 0 and why for «متأخر» at 06:50, 15 minutes, an arrival that cannot be read, none for a record without a status, and no arrival written for one of spaces" eval \
+    '[[ "$(page_said grid | jq -c ".rows[1:]")" == "[[\"late\",\"06:50\",\"\",\"0\",\"سُجّل «متأخر» والحضور 06:50 لا يتأخر عن الطابور 07:15، فلا يُعدّ يوم تأخير.\",\"\"],[\"late\",\"07:30\",\"\",\"15\",\"\",\"\"],[\"late\",\"7:5\",\"\",\"—\",\"$unreadable\",\"\"],[\"\",\"09:00\",\"\",\"\",\"\",\"\"],[\"late\",\"   \",\"\",\"—\",\"$unknown\",\"\"]]" ]]'
+  check "the line counts the three late days and the row without a record" eval \
+    '[[ "$(page_said grid | jq -r .line)" == *"الحضور: 4 "*"التأخير: 3 "*"بلا تسجيل: 1" ]]'
   wait_until "$long" page_painted; sleep 1; screenshot "$run/late-cells.png"
   calibrate || return
   click_target departure; keys ctrl+a; type_text '13:00'; keys Tab
@@ -1205,11 +1238,16 @@ scenario_row_shows() {
   wait_until "$long" has_event held
   check "held, the row shows «متأخر», which its reason names as not stored beside the stored «حاضر»" eval \
     '[[ "$(page_said held | jq -c ".rows[0]")" == "[\"late\",\"14:00\",\"13:00\",\"\",\"\",\"الانصراف 13:00 قبل الحضور 14:00 في هذا الصف، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: الحضور 14:00، الحالة «متأخر». المحفوظ: «حاضر»، الانصراف 13:00.\"]" ]]'
-  check "the line counts the stored «حاضر» and still two late days" eval \
-    '[[ "$(page_said held | jq -r .line)" == *"الحضور: 4 "*"التأخير: 2 "*"بلا تسجيل: 0" ]]'
+  check "the line counts the stored «حاضر» and still three late days" eval \
+    '[[ "$(page_said held | jq -r .line)" == *"الحضور: 5 "*"التأخير: 3 "*"بلا تسجيل: 0" ]]'
   wait_until "$long" page_painted; screenshot "$run/held-late.png"
   check "the database holds the departure alone, «حاضر»" wait_until "$long" db_matches records \
     'map(select(.employeeId == "e4")) | length == 1 and (.[0] | .status == "present" and .departure == "13:00" and .arrival == null)'
+  click_target departure-5; keys ctrl+a; type_text '08:00'; keys Tab
+  wait_until "$long" has_event held-5
+  check "a departure typed over a record without a status is held, its reason naming the stored record «بلا حالة»" eval \
+    '[[ "$(page_said held-5 | jq -r ".rows[4][5]")" == "الانصراف 08:00 قبل الحضور 09:00 في هذا الصف، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: الانصراف 08:00. المحفوظ: بلا حالة، الحضور 09:00." ]]'
+  wait_until "$long" page_painted; screenshot "$run/held-no-status.png"
 }
 
 # Crafted backups restored through the page's file input: two employees of one id are restored with an id
@@ -1713,7 +1751,7 @@ scenario_harness_missing_dialog() {
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed confirm services)
 office=(office office_entry backup_restore office_reports screens_at_top row_shows)
-data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy legacy_kept_values restore_crafted page_status import_roads held_import)
+data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy legacy_kept_values kept_import restore_crafted page_status import_roads held_import)
 reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()
 for name in "$@"; do
