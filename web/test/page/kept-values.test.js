@@ -83,7 +83,11 @@ test('every record the intake keeps is drawn in its grid row, with the rows afte
     assert.deepEqual(rows.map((r) => r.employee), ['e1', 'e2'], what);
     assert.ok(!rows.some((r) => r.text.includes('تعذّر عرض')), `${what}: ${rows[0].text}`);
     assert.ok(rows[1].text.includes('06:40'), `${what}: the row after it`);
-    for (const [kind, choice] of REPORTS) assert.doesNotThrow(() => buildReport(kind, store.state, choice), `${what}: ${kind}`);
+    for (const [kind, choice] of REPORTS) {
+      let built;
+      assert.doesNotThrow(() => { built = buildReport(kind, store.state, choice); }, `${what}: ${kind}`);
+      assert.doesNotMatch(JSON.stringify(built), LEAKED, `${what}: ${kind}`);
+    }
     // Nothing the grid or the notes say of it leaks a value unnamed; nor does a held row over it: a departure
     // typed before a stored arrival of 09:00.
     const notices = [];
