@@ -2,8 +2,8 @@
 // The page names each export's button ("xlsx-<kind>", "csv-<kind>"), then says what the dialog proposed
 // ("dialog-<kind>-<format>") and what the screen showed once the save ended
 // ("saved-<kind>-<format>": the notice, the file written and its name among the exported files); at the end the names the exported files list shows ("exported-files"). The
-// fields a kind asks for are set by the script (typing them is not what this scenario is about). Driven
-// through input.js.
+// fields a kind asks for are set by the script (typing them is not what this scenario is about); a report
+// of one person says whom the screen offers as chosen ("person-<kind>"). Driven through input.js.
 (function () {
   'use strict';
   const e2e = window.__e2e;
@@ -17,10 +17,11 @@
   }
 
   // The fields each kind asks for, beyond the screen's own first values (today, the month so far).
-  function chooseFor(kind) {
+  function chooseFor(kind, tag = kind, person = 1) {
     if (kind === 'individual' || kind === 'employee-events') {
       const select = $('#report-choice select[name=employeeId]');
-      setField('#report-choice select[name=employeeId]', select.options[1].value);
+      setField('#report-choice select[name=employeeId]', select.options[person].value);
+      e2e.log(`person-${tag}`, select.options[person].textContent);
     } else if (kind === 'search') {
       setField('#report-choice input[name=query]', 'بنت', 'input');
     }
@@ -89,6 +90,12 @@
       await savePdf(kind);
       for (const format of ['xlsx', 'csv']) await saveFile(kind, format);
     }
+    // The individual report of another person, as a CSV.
+    const individual = '#report-kinds label.kind-tile:has(input[value="individual"])';
+    await target('kind-second', individual);
+    await until(() => $(`${individual} input`).checked);
+    chooseFor('individual', 'second', 2);
+    await saveFile('second', 'csv', 'second');
     // The daily report's workbook once more, under the name it took before.
     const daily = '#report-kinds label.kind-tile:has(input[value="daily"])';
     await target('kind-again', daily);

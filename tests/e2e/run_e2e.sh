@@ -1425,7 +1425,9 @@ sys.exit(0 if {sys.argv[2], sys.argv[3]} <= cells else 1)' \"\$book\" \"\$first\
 # Every report kind as an XLSX and a CSV file, each saved with Enter on the name the save dialog proposes
 # (the dialog opens in the reports folder): each file is there under that name and reads back (the workbook
 # in openpyxl, the CSV with its byte order mark and CRLF lines), the screen says so and names it, the dialog
-# has gone, and the exported files list them all.
+# has gone, and the exported files list them all. A report of one person is offered under that person's
+# name and its files open with the person's name; a second person's file gets a name of its own, saved
+# with Enter without a question about replacing the first one's.
 scenario_report_files() {
   start_app "$app" input.js report_files.js
   # Four staff, as an office enters them before its first reports.
@@ -1457,10 +1459,28 @@ scenario_report_files() {
         test "$(jq -r '.level + " " + .message' <<<"$said")" == "success حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة."
       check "$kind $format: $proposed is in the reports folder and reads back" reads_back "$file" "$format"
       check "$kind $format: the screen names it as saved" test "$(jq -r .savedName <<<"$said")" == "$proposed"
+      if [[ $kind == individual || $kind == employee-events ]]; then
+        report_names_person "$kind $format" "$file" "$format" "$(page_said "person-$kind" | jq -r .)"
+      fi
       expected+=("$proposed")
     done
   done
   screenshot "$run/last-saved.png"
+  # The individual report of another person: offered under that person's name, beside the first one's file.
+  local first_person; first_person=$(page_said person-individual | jq -r .)
+  click_target kind-second
+  click_target csv-second
+  check "second: the save dialog opens" wait_until "$long" has_window "$save_title"
+  check "second: the page says what the dialog proposes" wait_until "$long" has_event dialog-second
+  proposed=$(page_said dialog-second | jq -r .proposed)
+  check "second: offered a name of its own" test "$proposed" != "$(page_said dialog-individual-csv | jq -r .proposed)"
+  sleep 1.5; screenshot "$run/dialog-second.png"
+  press_return "$(windows_named "$save_title")"
+  check "second: the save ends on the page, with no question about replacing a file" wait_until "$long" has_event saved-second
+  check "second: the dialog has gone" wait_until "$long" no_window "$save_title"
+  check "second: another person than the first" test "$(page_said person-second | jq -r .)" != "$first_person"
+  report_names_person second "$(appdir)/Reports/$proposed" csv "$(page_said person-second | jq -r .)"
+  expected+=("$proposed")
   # The daily workbook once more under its name, now taken: the dialog asks before replacing it, Enter there
   # replaces it, and the screen names the file written.
   click_target kind-again
@@ -1504,6 +1524,20 @@ scenario_report_files() {
     '[[ "$(page_said exported-files | jq -c --args "(. | sort) == (\$ARGS.positional | sort)" "${expected[@]}")" == true ]]'
   sleep 1; screenshot "$run/exported-files.png"
 }
+# The file of a one-person report ($2, format $3) names the person ($4): its name holds "_<person>_", and it
+# opens with the person's name (the CSV's first line, the workbook's first row: the label «الاسم» and the name).
+report_names_person() {
+  local what=$1 file=$2 format=$3 person=$4 first
+  check "$what: the person is known" test -n "$person"
+  check "$what: the name offered holds the person's name" eval '[[ "$(basename "$file")" == *"_${person}_"* ]]'
+  if [[ $format == csv ]]; then
+    first=$(head -n 1 "$file" | tr -d '\r' | sed 's/^\xef\xbb\xbf//')
+  else
+    first=$(/usr/bin/python3 -c 'import sys, openpyxl; print(",".join(str(c.value) for c in openpyxl.load_workbook(sys.argv[1]).worksheets[0][1] if c.value is not None))' "$file")
+  fi
+  check "$what: the file opens with the person's name" test "$first" == "الاسم,$person"
+}
+
 # A workbook that openpyxl opens with at least one sheet of rows, or a CSV text with its byte order mark and
 # CRLF line ends.
 reads_back() {

@@ -1,8 +1,9 @@
-// The native side's reply texts that the page decides by. Each is the native side's own wording, byte for
-// byte, a whole string literal of the native sources (a message may carry it behind a lead-in of its own);
-// test/page/native-texts.test.js finds every one of them there, so a sentence or a word reworded there
-// fails that test instead of silently changing what the page does. Texts the page only shows are not
-// listed here.
+// The native side's reply texts that the page decides by, and the words of its PDFs that the page's own
+// files repeat. Each is the native side's own wording, byte for byte, a whole string literal of the native
+// sources (a message may carry it behind a lead-in of its own); test/page/native-texts.test.js finds every
+// one of them there, so a sentence or a word reworded there fails that test instead of silently changing
+// what the page does or letting a file say otherwise than its PDF. Texts the page only shows are not listed
+// here.
 
 // The error notice that comes instead of a paged load: the dataset is blocked until the next start.
 export const BLOCKED_NOTICE = 'تعذر ترحيل أو قراءة قاعدة المدرسة؛ تم منع الكتابة فوق البيانات القديمة.';
@@ -39,3 +40,7 @@ export const REPORT_UNAVAILABLE = 'الملف غير متاح في مجلد هذ
 // The page notices that answer "backupNow" (a forced snapshot on the person's request).
 export const BACKUP_SAVED = 'حُفظت نسخة احتياطية من البيانات';
 export const BACKUP_FAILED = 'تعذّر إنشاء النسخة الاحتياطية';
+
+// The word the renderer prints across the ratio and quantity of a ranked person who meets every condition
+// (a "qualified" bar of the rankings); the rankings' XLSX and CSV files print it in the same place.
+export const QUALIFIED = 'مستوفية';

@@ -210,7 +210,7 @@ export function buildRemoteLeave(data, choice, options = {}) {
   const pages = tablePages('remote-leave', REMOTE_LEAVE, rows, [], options);
   return assemble({
     kind: 'remote-leave', title: 'كشف الحضور عن بُعد والإجازات', subtitle: periodSubtitle(from, to),
-    orientation: ORIENTATION, from, to, data, pages, tables: [table('عن بعد والإجازات', REMOTE_LEAVE, rows)],
+    orientation: ORIENTATION, from, to, data, pages, tables: [table('عن بُعد والإجازات', REMOTE_LEAVE, rows)],
   });
 }
 

@@ -6,6 +6,7 @@ import { LIMITS } from './limits.js';
 import { countOf, countedPermissionKind, isAbsence, recordedDays } from '../state/figures.js';
 import { assemble, percent, requirePeriod, table } from './report.js';
 import { estimateWidth, fitWords } from './text.js';
+import { QUALIFIED } from '../nativeTexts.js';
 
 const ORIENTATION = 'landscape';
 // The renderer lays a panel's six columns out of (panel width − 16): ratio 38, quantity at least 46,
@@ -77,11 +78,12 @@ export function buildRankings(data, choice, options = {}) {
     qualified: false,
   });
   const ranked = (list, key) => [...list].filter((f) => key(f) > 0).sort((a, b) => key(b) - key(a));
-  // The spreadsheet keeps the full names and jobs that a panel may have shortened.
+  // The spreadsheet keeps the full names and jobs that a panel may have shortened. Its value and ratio are
+  // what the panel prints: for a qualified bar the renderer's word across both, which the value takes.
   const rows = [];
   const listed = (title, top, bars) => {
     bars.forEach((b, i) => rows.push([title, i + 1, top[i].employee.name ?? '', top[i].employee.job ?? '', top[i].recorded,
-      quantityCell(b.qualified ? b.value : b.quantity), b.percent]));
+      ...(b.qualified ? [QUALIFIED, ''] : [quantityCell(b.quantity), b.percent])]));
     return fitPanel(bars);
   };
   const group = (title, detail, tone, list, key, quantityOf) => {

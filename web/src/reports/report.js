@@ -72,8 +72,12 @@ export function closingCardPages(kind, orientation, headerSet, rows, cards,
   return pages;
 }
 
-export function table(name, headerSet, rows) {
-  return { name, headers: [...(headerSet.headers ?? headerSet)], rows };
+// A table of the XLSX and CSV files. `identity`, where given, is the identity band that heads the PDF's
+// pages ([{ title, value }]); the files print it above the table, cell for cell.
+export function table(name, headerSet, rows, identity) {
+  const t = { name, headers: [...(headerSet.headers ?? headerSet)], rows };
+  if (identity?.length) t.identity = identity.map(({ title, value }) => ({ title, value }));
+  return t;
 }
 
 // Shortens a text to what one line of `width` points holds at `size` (whole words, then "…").
@@ -86,7 +90,8 @@ export function oneLine(text, size, width) {
 // A report whose PDF cannot be laid out (a row that no page holds, more than 700 pages) still has its
 // tables, for the XLSX and CSV files, which have no pages: it comes as { request, tables, pdfRefusal }, the
 // request without pages (its title and period name the files) and the ReportError that refuses the PDF.
-export function assemble({ kind, title, subtitle, orientation, from = '', to = '', data, pages, tables }) {
+// A report of one person comes with `person`, the text that names that person in the files' names.
+export function assemble({ kind, title, subtitle, orientation, from = '', to = '', data, pages, tables, person }) {
   const head = {
     title: cutGraphemes(title, LIMITS.titleChars),
     subtitle: cutGraphemes(subtitle, LIMITS.subtitleChars),
@@ -96,6 +101,7 @@ export function assemble({ kind, title, subtitle, orientation, from = '', to = '
     periodEnd: to,
     ...data.names(),
   };
+  const named = person === undefined ? {} : { person };
   let laid;
   try {
     laid = typeof pages === 'function' ? pages() : pages;
@@ -104,14 +110,14 @@ export function assemble({ kind, title, subtitle, orientation, from = '', to = '
     }
   } catch (error) {
     if (error instanceof ReportError && (error.code === 'layout' || error.code === 'pages')) {
-      return { request: { ...head, pages: [] }, tables, pdfRefusal: error };
+      return { request: { ...head, pages: [] }, tables, ...named, pdfRefusal: error };
     }
     throw error;
   }
   const request = { ...head, pages: laid };
   const problem = requestProblem(request);
   if (problem) throw new Error(`report builder made a request the model refuses: ${problem}`);
-  return { request, tables };
+  return { request, tables, ...named };
 }
 
 // The request for the PDF of a built report; throws the ReportError that refuses its PDF, if any.

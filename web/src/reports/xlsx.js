@@ -1,6 +1,6 @@
 // An XLSX workbook (SpreadsheetML in a ZIP package) of report tables, one right-to-left sheet per table:
-// a bold header row that stays in view, numbers as numeric cells, every other value (times, dates,
-// identity numbers with their leading zeros) as text.
+// a person's identity band above the table where it has one, a bold header row that stays in view, numbers
+// as numeric cells, every other value (times, dates, identity numbers with their leading zeros) as text.
 import { zipSync, strToU8 } from 'fflate';
 
 const MAIN_NS = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
@@ -80,21 +80,32 @@ function columnWidth(values) {
   return Math.min(60, Math.max(6, longest + 2));
 }
 
+// A sheet: the identity band where the table has one (a bold label in the first column, its value in the
+// second; an empty row under them), then the bold column row, kept in view under the band, and the rows.
+// Column widths follow the table and the band's labels; a value of the band (a long name) runs on over the
+// empty cells beside it rather than widening the table's column.
 function sheetXml(table, strings) {
+  const band = (table.identity ?? []).map((c) => [c.title, c.value]);
+  const top = band.length ? band.length + 1 : 0; // the rows above the column row
   const rows = [table.headers, ...table.rows];
   const cols = table.headers.map((_, c) => {
-    const width = columnWidth(rows.map((r) => r[c]));
+    const width = columnWidth([...rows.map((r) => r[c]), ...(c === 0 ? band.map(([title]) => title) : [])]);
     return `<col min="${c + 1}" max="${c + 1}" width="${width}" customWidth="1"/>`;
   });
-  const body = rows.map((row, r) => {
-    const cells = row.map((v, c) => cellXml(`${columnName(c)}${r + 1}`, v, strings, r === 0 ? 1 : 0));
-    return `<row r="${r + 1}">${cells.join('')}</row>`;
-  });
-  const last = `${columnName(Math.max(0, table.headers.length - 1))}${rows.length}`;
+  const rowXml = (row, r, style) => {
+    const cells = row.map((v, c) => cellXml(`${columnName(c)}${r}`, v, strings, style(c)));
+    return `<row r="${r}">${cells.join('')}</row>`;
+  };
+  const body = [
+    ...band.map((row, i) => rowXml(row, i + 1, (c) => (c === 0 ? 1 : 0))),
+    ...rows.map((row, i) => rowXml(row, top + i + 1, () => (i === 0 ? 1 : 0))),
+  ];
+  const header = top + 1;
+  const last = `${columnName(Math.max(band.length ? 1 : 0, table.headers.length - 1))}${top + rows.length}`;
   return `${XML_HEAD}<worksheet xmlns="${MAIN_NS}" xmlns:r="${REL_NS}">` +
     `<dimension ref="A1:${last}"/>` +
     '<sheetViews><sheetView rightToLeft="1" workbookViewId="0">' +
-    '<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>' +
+    `<pane ySplit="${header}" topLeftCell="A${header + 1}" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>` +
     `<sheetFormatPr defaultRowHeight="15"/><cols>${cols.join('')}</cols>` +
     `<sheetData>${body.join('')}</sheetData></worksheet>`;
 }
@@ -108,7 +119,7 @@ const STYLES = `${XML_HEAD}<styleSheet xmlns="${MAIN_NS}">` +
   '<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/></cellXfs>' +
   '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>';
 
-// tables: [{ name, headers, rows }] with cells as numbers or texts. Returns the workbook's bytes.
+// tables: [{ name, headers, rows, identity? }] with cells as numbers or texts. Returns the workbook's bytes.
 export function xlsxBytes(tables) {
   if (!Array.isArray(tables) || tables.length === 0) throw new Error('a workbook needs at least one table');
   const strings = new SharedStrings();

@@ -43,6 +43,18 @@ test('the PDF pages carry exactly the rows of the exported table, numbered on ac
   }
 });
 
+// A word means one thing in every report, and reads the same in its PDF and in its files (sheet names too).
+test('every kind writes a report word one way in its request and its tables', () => {
+  const variants = [
+    // [the reports' spelling, another spelling of the same word]
+    ['عن بُعد', 'عن بعد'],
+  ];
+  for (const kind of REPORT_KINDS) {
+    const text = JSON.stringify([built[kind].request, built[kind].tables]);
+    for (const [word, other] of variants) assert.ok(!text.includes(other), `${kind}: «${other}» where the reports write «${word}»`);
+  }
+});
+
 // A day of `staff` people on the default schedule (assembly 06:45) of whom the first `late` arrive late, the
 // k-th (from 0) at 06:46 + k, so k + 1 minutes late.
 function lateDay(staff, late) {

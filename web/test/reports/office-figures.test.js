@@ -15,6 +15,7 @@ import { cutNotice } from '../../src/screens/reports.js';
 import { dayCounters, permissionOptions } from '../../src/screens/attendance.js';
 import { uncountedPermissionLabel } from '../../src/state/labels.js';
 import { reportFile } from '../../src/reports/files.js';
+import { QUALIFIED } from '../../src/nativeTexts.js';
 import { unzipSync } from 'fflate';
 
 const state = officeState();
@@ -286,8 +287,12 @@ test('"أيام العمل" is the school\'s work days in every report; a person
   const rankings = buildReport('rankings', s, FIRST_WEEK);
   const [sheet] = rankings.tables;
   assert.deepEqual(sheet.headers, ['المجموعة', 'م', 'الاسم', 'المسمى', 'الأيام المسجلة', 'القيمة', 'النسبة']);
+  // Where a panel of the PDF prints «مستوفية» across its ratio and quantity, the files print it as their value,
+  // with no ratio beside it.
   assert.deepEqual(sheet.rows.map((row) => [row[2], row[4], row[5], row[6]]),
-    [[D, 3, '100%', '100%'], [B, 5, 1, '20%'], [A, 5, '00:28', '20%'], [J, 4, 1, '25%']]);
+    [[D, 3, QUALIFIED, ''], [B, 5, 1, '20%'], [A, 5, '00:28', '20%'], [J, 4, 1, '25%']]);
+  const csv = new TextDecoder().decode(reportFile(rankings, 'csv').bytes).split('\r\n');
+  assert.equal(csv.find((line) => line.includes(D)), `أفضل 8 من حيث الانضباط,1,${D},مرشدة,3,${QUALIFIED},`);
   assert.deepEqual(rankings.request.pages[0].groups.map((g) => g.bars.map((b) => [b.name, b.period, b.percent])),
     [[[D, '3 من 5', '100%']], [[B, '5 من 5', '20%']], [[A, '5 من 5', '20%']], [[J, '4 من 5', '25%']]]);
   const comparison = buildReport('analytics', s, { ...FIRST_WEEK, unit: 'count', employeeIds: staff });
@@ -617,6 +622,8 @@ test('the real PDF worker prints the school\'s work days where it says "أيام
     const cases = [
       ['rankings of the first week', build('rankings', FIRST_WEEK, officeStateWithDaysMissing()), (text) => {
         assert.equal(count(text, 'أيامالعمل'), 4, 'the column caption in each panel');
+        // The one person who meets every condition, in the word the rankings' files print for her.
+        assert.equal(count(text, QUALIFIED), 1);
         // Each row: the person's recorded days of the school's 5, the base of the ratio beside it.
         for (const [person, days] of [['دانةعليالشمريمرشدة', '3من5'], ['بشرىناصرالعمريمعلمة', '5من5'],
           ['أملسعيدالحربيمعلمة', '5من5'], ['جودفهدالقرنيإدارية', '4من5']]) {
