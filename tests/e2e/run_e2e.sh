@@ -568,6 +568,7 @@ scenario_office() {
   check "the records of both months are in the database" wait_until "$long" db_matches records \
     "(map(select(.date == \"$earlier\")) | length) == 2 and (map(select(.date == \"$today\")) | length) == 2"
   click_target nav-backup-again
+  local snapshots; snapshots=$(ls "$(appdir)/Backups" | grep -c '^snapshot-')
   click_target purge
   sleep 0.5; screenshot "$run/purge.png"
   check "the purge asks first" wait_until "$long" has_window "تأكيد"
@@ -577,6 +578,9 @@ scenario_office() {
   check "the backup panel tells the copy taken before the purge beside the figures read at opening" wait_until "$long" eval \
     '[[ "$(page_said purge-copy | jq -r "[(.count | contains(\"(عند فتح الصفحة)\")), (.last | contains(\"قبل حذف سجلات شهر\")),
         (.since | length == 2), (.since[1] | contains(\"قبل حذف سجلات شهر\"))] | all")" == true ]]'
+  check "the purge leaves one copy in the backups folder" test "$(ls "$(appdir)/Backups" | grep -c '^snapshot-')" -eq $((snapshots + 1))
+  check "the panel's figures agree with the folder: the count read at opening and the copies listed since" eval \
+    '(( $(page_said purge-copy | jq -r .count | tr -dc 0-9) + $(page_said purge-copy | jq ".since | length") == $(ls "$(appdir)/Backups" | grep -c "^snapshot-") ))'
   sleep 1; screenshot "$run/purge-copy.png"
 }
 
@@ -948,7 +952,9 @@ scenario_legacy_own_copy() {
 # written day first beside that person's record of the same writing (arrival 07:20, on time that day), and two
 # records of one employee and day. The grid draws all three rows, the intervals left out and the 07:20 not
 # late under the day's own schedule; the database holds the schedule and the record under the day; the load's
-# notice says what it left out, rewrote and deleted, and is still shown half a minute later.
+# notice says what it left out, rewrote and deleted, and is still shown half a minute later, and after five
+# error notices (backups asked for while a file stands in the place of the backups folder) it is still the
+# first of the three shown, beside the two newest errors, until the person closes it.
 scenario_legacy_kept_values() {
   local today written
   today=$(date +%F); written=$(date +%d/%m/%Y)
@@ -979,6 +985,19 @@ scenario_legacy_kept_values() {
   check "half a minute later the load's notice is still shown" wait_until "$long" has_event notice-later
   check "and it is the same notice" eval '[[ "$(page_said notice-later)" == true ]]'
   screenshot "$run/kept-later.png"
+  mv "$(appdir)/Backups" "$run/home/Backups-aside"; : >"$(appdir)/Backups"
+  calibrate || return
+  click_target nav-backup
+  local n
+  for n in 1 2 3 4 5; do click_target "backup-now-$n"; done
+  check "five errors later the load's notice is the first of the three shown, beside the two newest errors" \
+    wait_until "$long" eval '[[ "$(page_said after-errors | jq -c "[(.shown | length), (.shown[0].text == .load),
+      (.shown[1:] | map(.level == \"error\" and (.text | contains(\"تعذّر إنشاء النسخة الاحتياطية\"))) | all)]")" == "[3,true,true]" ]]'
+  sleep 1; screenshot "$run/kept-after-errors.png"
+  click_target close-load
+  check "closed, it goes, and the newest three errors are shown" wait_until "$long" eval \
+    '[[ "$(page_said closed | jq -c "[(.shown | length), (.shown | map(.level == \"error\") | all), (.load as \$l | .shown | map(.text) | index(\$l))]")" == "[3,true,null]" ]]'
+  sleep 1; screenshot "$run/kept-closed.png"
 }
 
 # The movement import beside a typed day, in the real window: a file that completes a typed arrival with its

@@ -114,7 +114,6 @@ for (const name of names) {
       if (name === 'backupNow' && body.action === 'verify') {
         setTimeout(() => reply('receiveNativeBackupVerification', { ok: true, employees: native.items.employees.size, records: native.items.records.size, at: new Date().toISOString().replace(/\.\d+Z$/, 'Z'), mode: 'school', requestId: body.requestId }), 600);
       } else if (name === 'backupNow') notice('حُفظت نسخة احتياطية من البيانات', 'success');
-      else if (name === 'prepareMonthPurge') reply('receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: true });
       else if (name === 'nativeExport') {
         const ext = (body.name.split('.').pop() || '').toLowerCase();
         if (!['pdf', 'xlsx', 'csv'].includes(ext)) notice('حُفظ الملف في المكان الذي اخترته.', 'success');

@@ -65,8 +65,10 @@ export async function runScenario(native) {
   document.getElementById('purge-button').click();
   await until(() => native.state().records.every((r) => !r.date.startsWith(today.slice(0, 7))), 5000);
   check(true, 'the month purge removed that month at the native side');
-  const posted = window.__posted.map(([n, b]) => n + (b && b.beforeBulkChange ? '(bulk)' : ''));
-  check(posted.includes('prepareMonthPurge') && posted.indexOf('beginStatePatch(bulk)') > posted.indexOf('prepareMonthPurge'), 'the purge patch came after prepareMonthPurge, marked as a bulk change');
+  const posted = window.__posted.map(([n]) => n);
+  check(posted.includes('prepareMonthPurge') && posted.lastIndexOf('beginStatePatch') > posted.indexOf('prepareMonthPurge')
+    && native.copies.length === 1 && native.copies[0].state.records.some((r) => r.date.startsWith(today.slice(0, 7))),
+  'the purge patch came after prepareMonthPurge, whose copy of the month was the one copy taken');
 
   document.getElementById('nav-import').click();
   const choose = async (name, text) => {

@@ -1,6 +1,7 @@
 // A stand-in for the native side's storage roads, written from the message contract: paged reads of 100
 // items, pages over 210,000 bytes of JSON sent as base64 fragments of 72,000 bytes, and staged patches
-// applied the way the store stages them (writes before removals in a chunk, fragment sets last).
+// applied the way the store stages them (writes before removals in a chunk, fragment sets last), and the
+// forced snapshots a month purge, a bulk change and a restore ask for, kept as what they hold (`copies`).
 // Used by the tests, the benchmark and the preview harness (dev/); it keeps items by kind and row key like the database does.
 
 import { ITEM_KINDS, itemKey } from '../src/state/model.js';
@@ -39,6 +40,11 @@ export class FakeNative {
     this.revision = revision;
     this.load = null;
     this.patch = null;
+    this.copies = []; // the forced snapshots, oldest first: {revision, state}
+  }
+
+  forcedCopy() {
+    this.copies.push({ revision: this.revision, state: this.state() });
   }
 
   state() {
@@ -96,6 +102,7 @@ export class FakeNative {
     if (name === 'beginStatePatch') {
       if (this.patch || this.load) { this.patch = null; return this.saveStatus(body.requestId, false, 'هناك عملية تخزين أو قراءة جارية'); }
       if (body.revision !== this.revision) return this.saveStatus(body.requestId, false, 'تعذّر التحقق من سلامة النسخة: تغيير قاعدة البيانات أثناء فتحها');
+      if (body.beforeBulkChange === true || body.beforeRestore === true) this.forcedCopy();
       this.patch = { id: body.requestId, next: 0, chunks: [] };
       return ['receiveNativePatchReady', { mode: 'school', requestId: body.requestId }];
     }
@@ -123,11 +130,16 @@ export class FakeNative {
     }
     if (name === 'saveState') {
       const state = JSON.parse(body.data);
+      if (body.beforeRestore === true) this.forcedCopy();
       const fresh = new FakeNative(state, this.revision + 1);
       this.sections = fresh.sections;
       this.items = fresh.items;
       this.revision = fresh.revision;
       return this.saveStatus(body.requestId, true);
+    }
+    if (name === 'prepareMonthPurge') {
+      this.forcedCopy();
+      return ['receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: true }];
     }
     return null;
   }

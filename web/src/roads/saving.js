@@ -24,6 +24,7 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
   let timer = null;
   let silence = null;
   let pendingBulk = false;
+  let bulkCopied = null; // the revision a forced copy of the stored state was taken at for the pending bulk change
   let pendingRestore = null;
   let inFlight = null; // the touched keys of the running patch, given back to the store if it fails
   let carrying = null; // what the running road carries: {version, restore, bulk, whole}
@@ -45,6 +46,9 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     if ((app.ui.saveAction === 'training' || app.ui.saveAction === 'blocked') && !pendingBulk) return;
     const bulk = pendingBulk;
     pendingBulk = false;
+    // A bulk patch asks for a forced copy first, unless one was taken of the very revision it changes.
+    const forceCopy = bulk && bulkCopied !== app.saver.revision;
+    bulkCopied = null;
     if (app.ui.wholeSaves && !changedSinceSave(app.store)) {
       // The state stored by the last whole save is the state shown: saving it again would only start the
       // next save, and so on for as long as the page runs.
@@ -55,7 +59,7 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     inFlight = takeTouched(app.store);
     const whole = app.ui.wholeSaves;
     const message = whole ? startWhole(app.saver, app.store.state)
-      : startPatch(app.saver, app.store.state, inFlight, { bulk, find: finder(app.store) });
+      : startPatch(app.saver, app.store.state, inFlight, { bulk: forceCopy, find: finder(app.store) });
     if (!message) {
       savedUpTo(app.store, version); // nothing touched: what is stored is what the page holds
       for (const f of followers) f.idle?.({ bulk });
@@ -126,8 +130,10 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     follow: (follower) => followers.push(follower),
     // The person's retry: sent even after a refusal that waits for a change.
     saveNow: () => { app.ui.saveAction = ''; flush(); },
-    // The next save is a patch that asks for a forced snapshot first.
-    saveBulk: () => { pendingBulk = true; flush(); },
+    // The next save carries a bulk change (a month purge's removal). Its patch asks for a forced snapshot
+    // first unless `copiedAt` names the revision such a copy was just taken at and the stored state is still
+    // at it when the patch starts (no save stored anything since).
+    saveBulk: (copiedAt = null) => { pendingBulk = true; bulkCopied = copiedAt; flush(); },
     // The next save is `state` whole, in place of everything stored (a snapshot is taken first).
     queueRestore: (state) => { pendingRestore = state; },
     // Every edit is saved a moment after it; a change clears a refusal that waited for one.

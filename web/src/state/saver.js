@@ -28,7 +28,8 @@ export function isBusy(saver) {
 
 // Opens a patch of the touched keys (their current values, or their removal); null when a road runs or
 // nothing was touched. The caller keeps `touched` until the road ends: a failed road's keys are still to
-// be saved. `bulk` asks the native side for a forced snapshot first (a month purge).
+// be saved. `bulk` asks the native side for a forced snapshot first (a bulk change, such as a month purge,
+// with no copy taken of the stored state it changes).
 export function startPatch(saver, state, touched, { bulk = false, find = indexFinder(state), makeFragmentId } = {}) {
   if (saver.road) return null;
   const changes = changesFor(state, touched, find);

@@ -1,7 +1,10 @@
 // The page's notices (the boxes at the window's corner) as a list, newest last. A notice with a `key` stands
 // for one thing (the last export, one file): a later notice with that key replaces it where it was, so
-// that no two of them stand side by side saying different things. An error, and a notice given `keep`
-// UNTIL_CLOSED, stays until the person closes it: later notices never push it out of the list or the corner.
+// that no two of them stand side by side saying different things.
+// A notice given `keep` UNTIL_CLOSED leaves the list and the corner only when the person closes it: it
+// holds its place whatever comes after it. An error also stays until it is closed, but among the errors
+// only the newest have places: the places left beside the kept notices go to the newest errors first, then
+// to the newest of the others. Only the load gives an UNTIL_CLOSED notice, once per page.
 
 export const NOTICES_KEPT = 5;
 // How many notices the corner shows at once.
@@ -15,12 +18,15 @@ export const EXPORT_NOTICE = 'export';
 
 export const staysUntilClosed = (n) => n.level === 'error' || n.keep === UNTIL_CLOSED;
 
-// The newest `room` notices of `notices`, those that stay until closed before the others, in their order.
+// The notices that fill `room` places, in their order: every UNTIL_CLOSED notice, then the newest errors,
+// then the newest of the others, as long as places are left.
 function newest(notices, room) {
-  const lasting = notices.filter(staysUntilClosed).slice(-room);
-  const left = room - lasting.length;
-  const timed = left > 0 ? notices.filter((n) => !staysUntilClosed(n)).slice(-left) : [];
-  const chosen = new Set([...lasting, ...timed]);
+  const chosen = new Set(notices.filter((n) => n.keep === UNTIL_CLOSED));
+  for (const rank of [(n) => n.level === 'error', () => true]) {
+    const left = room - chosen.size;
+    if (left <= 0) break;
+    for (const n of notices.filter((x) => !chosen.has(x) && rank(x)).slice(-left)) chosen.add(n);
+  }
   return notices.filter((n) => chosen.has(n));
 }
 

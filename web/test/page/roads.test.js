@@ -83,10 +83,11 @@ test('edits reach the store, also those made while a patch is on its way; the re
 });
 
 // The load's notice is the only place that says what it deleted or rewrote, and the mends are saved at once:
-// it stays until the person closes it, whatever notices come after it, and neither it nor the save waits on a
-// screen that cannot draw.
-test('the load\'s notice stays until it is closed, and a screen that throws keeps neither it nor the save of the mends', async () => {
-  const { shownNotices, NOTICES_KEPT } = await import('../../src/ui/notices.js');
+// it stays listed and shown until the person closes it, whatever notices come after it (errors, which also
+// stay until closed, as well as notices that pass), and a screen that cannot draw holds back neither it nor
+// the save of the mends.
+test('the load\'s notice stays listed and shown until it is closed, whatever notices follow it, and a screen that throws holds back neither it nor the save of the mends', async () => {
+  const { shownNotices, NOTICES_KEPT, NOTICES_SHOWN } = await import('../../src/ui/notices.js');
   const state = stored();
   state.records.push({ employeeId: 'e1', date: '2025-03-01', status: 'absent' });
   const native = new FakeNative(state, 4);
@@ -98,9 +99,52 @@ test('the load\'s notice stays until it is closed, and a screen that throws keep
   assert.deepEqual(native.state().records.map((r) => [r.date, r.status]).sort(), [['2025-03-01', 'absent'], ['2025-04-01', 'present']], 'the mends are saved');
   const load = app.ui.notices.find((n) => n.message.startsWith('حُذف سجل حضور واحد لموظف ويوم'));
   assert.ok(load, app.ui.notices.map((n) => n.message).join('\n'));
-  for (let i = 0; i < NOTICES_KEPT + 2; i += 1) app.notify('حُفظ الملف ' + i, 'success');
-  assert.ok(app.ui.notices.includes(load) && shownNotices(app.ui.notices).includes(load), 'later notices leave it in place');
-  assert.equal(shownNotices(app.ui.notices).length, 3);
+  // The levels of the later notices, taken in turn, and what the corner shows after them: the load's notice,
+  // then the newest errors, then the newest of the others.
+  const cases = [
+    { later: ['error'], shown: ['error 5', 'error 6'] },
+    { later: ['success'], shown: ['success 5', 'success 6'] },
+    { later: ['error', 'success', 'warn'], shown: ['error 3', 'error 6'] },
+  ];
+  for (const { later, shown } of cases) {
+    app.ui.notices = [load];
+    for (let i = 0; i < NOTICES_KEPT + 2; i += 1) app.notify(later[i % later.length] + ' ' + i, later[i % later.length]);
+    assert.equal(app.ui.notices.length, NOTICES_KEPT, later.join());
+    assert.ok(app.ui.notices.includes(load), later.join() + ': the list keeps it');
+    assert.deepEqual(shownNotices(app.ui.notices).map((n) => n.message), [load.message, ...shown], later.join());
+    assert.equal(shown.length + 1, NOTICES_SHOWN);
+  }
+});
+
+// What the end of a load runs once the page is ready (page.js: the save of what the load put in place) runs
+// also when a screen throws on drawing the loaded page, and the throw still reaches the bridge, which tells it.
+test('the end of a load runs what follows it also when a screen throws on drawing it, and the throw is still told', async () => {
+  const bridge = await import('../../src/bridge.js');
+  const { createLoading } = await import('../../src/roads/loading.js');
+  const { createLoader } = await import('../../src/state/load.js');
+  const { createStore } = await import('../../src/state/store.js');
+  const state = stored();
+  state.records.push({ employeeId: 'e1', date: '2025-03-01', status: 'absent' });
+  const native = new FakeNative(state, 4);
+  globalThis.window = globalThis;
+  // The native side answering at once, inside the message.
+  globalThis.webkit = { messageHandlers: new Proxy({}, {
+    get: (_, name) => ({ postMessage: (body) => { const reply = native.handle(name, structuredClone(body)); if (reply) window[reply[0]](reply[1]); } }),
+  }) };
+  const app = { loader: createLoader(), store: createStore(), saver: null, ui: { phase: 'loading', notices: [] } };
+  const notices = [];
+  const told = [];
+  let loaded = 0;
+  const loading = createLoading({
+    app, emit: (what) => { if (what === 'phase') throw new Error('a screen that cannot draw'); }, notify: (message) => notices.push(message),
+  }, { loaded: () => { loaded += 1; } });
+  bridge.installReceivers(loading.handlers, (error) => told.push(error.message));
+  const [name, header] = native.startLoad();
+  window[name](header);
+  assert.equal(app.ui.phase, 'ready');
+  assert.equal(loaded, 1, 'what follows the load runs');
+  assert.deepEqual(told, ['a screen that cannot draw']);
+  assert.equal(notices.length, 1, 'the load\'s notice is given');
 });
 
 test('nothing is saved when the load did not complete', async () => {
@@ -150,18 +194,36 @@ test('a refused save keeps the edit, and it is sent with the next one', async ()
   assert.equal(app.ui.saveError, '');
 });
 
-test('a month purge asks for the snapshot first, then removes exactly that month in a bulk patch', async () => {
-  const native = new FakeNative(stored(), 4);
-  const { app, posted, atRest } = await startPage(native, {
-    intercept: (name, body) => (name === 'prepareMonthPurge' ? ['receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: true }] : null),
-  });
-  app.purgeMonth('2025-03');
-  await until(() => app.ui.purge === null, 'the end of the purge');
-  await atRest();
-  assert.deepEqual(native.state().records.map((r) => r.date), ['2025-04-01']);
-  const names = posted.map(([n, b]) => n + (b.beforeBulkChange ? '+bulk' : ''));
-  assert.ok(names.indexOf('prepareMonthPurge') < names.indexOf('beginStatePatch+bulk'));
-  assert.deepEqual(posted.find(([n]) => n === 'prepareMonthPurge')[1], { mode: 'school', token: 'month-2025-03' });
+// One purge, one copy: the copy "prepareMonthPurge" takes holds the stored state that the bulk patch then
+// changes, so the patch asks for no second one. A save still running when the copy was taken may store after
+// it: the patch then asks for a copy of its own. Either way the last copy before the removal holds every
+// record removed.
+test('a month purge takes one copy, then removes exactly that month in a bulk patch; a second copy only after a save that ran meanwhile', async () => {
+  for (const running of [false, true]) {
+    const native = new FakeNative(stored(), 4);
+    let hold = running;
+    const { app, posted, release, held, atRest } = await startPage(native, { intercept: (name) => (name === 'commitStatePatch' && hold ? 'hold' : null) });
+    if (running) {
+      putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-05', status: 'absent' }]);
+      await until(() => held.length === 1, 'the edit\'s commit');
+    }
+    app.purgeMonth('2025-03');
+    if (running) {
+      await until(() => app.ui.purge?.phase === 'saving', 'the purge waiting for the running save');
+      hold = false;
+      release();
+    }
+    await until(() => app.ui.purge === null, 'the end of the purge');
+    await atRest();
+    const what = running ? 'a save running' : 'no save running';
+    assert.deepEqual(native.state().records.map((r) => r.date), ['2025-04-01'], what);
+    assert.deepEqual(posted.find(([n]) => n === 'prepareMonthPurge')[1], { mode: 'school', token: 'month-2025-03' });
+    assert.equal(posted.filter(([n, b]) => n === 'beginStatePatch' && b.beforeBulkChange).length, running ? 1 : 0, what);
+    assert.equal(native.copies.length, running ? 2 : 1, what);
+    assert.deepEqual(native.copies.at(-1).state.records.map((r) => r.date).filter((d) => d.startsWith('2025-03')).sort(),
+      running ? ['2025-03-01', '2025-03-05'] : ['2025-03-01'], what + ': the last copy holds every record removed');
+    assert.equal(app.ui.notices.at(-1).message, 'حُذفت سجلات شهر مارس 2025 بعد أخذ نسخة احتياطية.', what);
+  }
 });
 
 test('a restore is confirmed, saved whole before restore, then read again', async () => {

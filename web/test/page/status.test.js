@@ -301,10 +301,14 @@ test('the copies a month purge and a backup now made are told beside the figures
   assert.deepEqual(app.ui.backupMade.copies.map((c) => c.why), ['purge', 'now']);
   assert.ok(app.ui.backupMade.copies.every((c) => c.at >= app.ui.backupStatusAt), 'each copy is newer than the figures');
 
-  // A purge refused before its copy was made adds none.
-  const refused = await startPage(new FakeNative(stored(), 2), (name, body) => (name === 'prepareMonthPurge'
+  // A purge refused before its copy was made adds none, and removes nothing.
+  const kept = new FakeNative({ ...stored(), records: [{ employeeId: 'e1', date: '2025-03-01', status: 'present' }] }, 2);
+  const refused = await startPage(kept, (name, body) => (name === 'prepareMonthPurge'
     ? [['receiveNativeMonthPurgeReady', { mode: 'school', token: body.token, ok: false, error: 'قاعدة البيانات غير جاهزة للنسخ قبل الحذف' }]] : null));
   refused.app.purgeMonth('2025-03');
   await until(() => refused.app.ui.purge === null, 'the end of the refused purge');
+  await refused.atRest();
   assert.equal(refused.app.ui.backupMade, null);
+  assert.deepEqual([refused.app.store.state.records.length, kept.state().records.length], [1, 1]);
+  assert.ok(!refused.posted.some(([n]) => n === 'beginStatePatch' || n === 'saveState'), 'no save follows');
 });
