@@ -11,6 +11,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/Color.h"
@@ -32,6 +33,8 @@ constexpr double kLeastPanelHeight = 125;
 constexpr double kLeastPlotHeight = 70;
 constexpr double kRingLineWidth = 8;
 constexpr double kPointDiameter = 8;
+// The names under the plot end this far inside the panel's edge, clear of its 0.65-pt frame line.
+constexpr double kLabelFrameGap = 2;
 // The count axis of the line view has at most this many steps: on the lowest plot (70 pt) its labels then
 // stand more than 11 pt apart, the height of their 7-point text, and on a landscape page over 20 pt.
 constexpr double kMostCountSteps = 6;
@@ -192,6 +195,16 @@ void drawRings(DrawingContext& context, ReportFonts& fonts, const PanelGeometry&
   text(context, fonts, bar.name(), {g.left, g.bottom - 23, g.right - g.left, 18}, 9, false, ink);
 }
 
+// The left edge and width of an employee's labels: the employee's share of the plot centred on its point,
+// cut where it would reach past the panel's frame. The first and the last point stand 20 and 42 pt inside
+// the frame, closer than half a share of a wide plot; their names then keep to the part of the share inside
+// the frame, shrunk there (and clipped at the smallest size) as every label is.
+std::pair<double, double> labelSpan(const PanelGeometry& g, double x, double share) {
+  const double left = std::max(x - share / 2, g.panel.minX() + kLabelFrameGap);
+  const double right = std::min(x + share / 2, g.panel.maxX() - kLabelFrameGap);
+  return {left, right - left};
+}
+
 // Two or more employees: the first at the right edge of the plot, the last at its left edge; a line per
 // series that breaks at every employee who is not available.
 void drawLines(DrawingContext& context, ReportFonts& fonts, const PanelGeometry& g,
@@ -236,9 +249,9 @@ void drawLines(DrawingContext& context, ReportFonts& fonts, const PanelGeometry&
 
   const double labelWidth = std::min(pw / std::max(1.0, n), 92.0);
   for (std::size_t j = 0; j < bars.size(); ++j) {
-    const double x = xOf(j) - labelWidth / 2;
-    text(context, fonts, bars[j].name(), {x, g.bottom - 23, labelWidth, 19}, 7.4, false, ink);
-    if (!bars[j].available()) text(context, fonts, kNotAvailable, {x, g.bottom + 10, labelWidth, 17}, 7, false, muted);
+    const auto [x, w] = labelSpan(g, xOf(j), labelWidth);
+    text(context, fonts, bars[j].name(), {x, g.bottom - 23, w, 19}, 7.4, false, ink);
+    if (!bars[j].available()) text(context, fonts, kNotAvailable, {x, g.bottom + 10, w, 17}, 7, false, muted);
   }
 }
 

@@ -278,6 +278,65 @@ TEST_F(AnalyticsChart, LinesBreakAtAnEmployeeNotAvailable) {
   }
 }
 
+// Every name under the plot stays inside the panel's frame, whatever the page's width and however few
+// employees share the plot: the first point stands 20 pt inside the frame and the last 42 pt, closer than
+// half a share of a wide plot (11 on a landscape page: 67.3 pt a share; 2: 92 pt). Long names fill their
+// boxes to the edges where they are clipped, so a box that reached past the frame would put ink on its
+// line and beyond. Read back from the pixels: the names' ink (darker than the frame line, which is not
+// counted) stays within the frame line's inner edges, and every name keeps ink under its own point.
+TEST_F(AnalyticsChart, NamesUnderThePlotStayInsideThePanelFrame) {
+  struct Case {
+    std::string name;
+    bool landscape;
+    std::size_t employees;
+    bool companion;
+  };
+  const std::vector<Case> cases = {
+      {"comparison of 11, landscape", true, 11, false},
+      {"12, landscape", true, 12, false},
+      {"11, portrait", false, 11, false},
+      {"2, portrait", false, 2, false},
+      {"2 beside a companion table, landscape", true, 2, true},
+      {"6 beside a companion table, portrait", false, 6, true},
+  };
+  const std::string longName = "عبدالرحمن بن عبدالعزيز بن سليمان العتيبي";
+  constexpr double kHalfLine = 0.65 / 2;
+  for (const Case& c : cases) {
+    std::vector<json> bars;
+    json extra = json::object();
+    if (c.companion) extra = {{"headers", {"الاسم", "الحضور"}}, {"rows", json::array()}};
+    for (std::size_t j = 0; j < c.employees; ++j) {
+      bars.push_back(employee(longName, 10 + static_cast<double>(j), 1, 0, 20));
+      if (c.companion) extra["rows"].push_back({"موظف", "10"});
+    }
+    const double width = c.landscape ? 841.89 : kWidth;
+    const double height = c.landscape ? kWidth : 841.89;
+    test_support::OnePagePdf sheet("page.pdf", width, height);
+    pdf::drawAnalyticsChart(sheet.context(), fonts_, pageOf(bars, "count", extra), width, height - 144, kMargin);
+    if (c.landscape && c.employees == 11) sheet.keepSample("analytics-names-in-frame");
+    const auto raster = sheet.raster(4);
+
+    const double cw = width - 2 * kMargin;
+    const double chartWidth = c.companion ? cw * 0.46 : cw;
+    const double frameLeft = kMargin;
+    const double frameRight = kMargin + chartWidth;
+    const double bottom = (c.companion ? 168 : 136) + 47;
+    const double right = frameRight - 20;
+    const double pw = right - (kMargin + 42);
+    // The names' row, below the points on the floor of the plot and above the totals line; across the
+    // margin and the chart up to the gap before a companion table.
+    const Rect row{0, bottom - 22, frameRight + 10, 15};
+    const auto ink = raster.inkedBounds(row, 180);
+    ASSERT_TRUE(ink) << c.name;
+    EXPECT_GE(ink->minX(), frameLeft + kHalfLine) << c.name;
+    EXPECT_LE(ink->maxX(), frameRight - kHalfLine) << c.name;
+    for (std::size_t j = 0; j < c.employees; ++j) {
+      const double x = right - pw * static_cast<double>(j) / static_cast<double>(c.employees - 1);
+      EXPECT_GT(raster.countDarkerThan({x - 6, row.y, 12, row.height}, 180), 0) << c.name << " name " << j;
+    }
+  }
+}
+
 // The thickness of a line's stroke: 3.5 between two employees, 2.4 among more.
 TEST_F(AnalyticsChart, LineWidthDependsOnTheNumberOfEmployees) {
   const auto thickness = [&](std::size_t n) {

@@ -23,8 +23,8 @@ NativeReportPDF::ReportFonts shippedFonts(std::optional<std::filesystem::path> r
   return {platform::EmbeddedFont::fromBytes(shippedCairoBytes()), std::move(resourceFolder)};
 }
 
-OnePagePdf::OnePagePdf(const std::string& name)
-    : file_(dir_ / name), surface_(std::make_unique<platform::PdfSurface>(file_)) {}
+OnePagePdf::OnePagePdf(const std::string& name, double width, double height)
+    : file_(dir_ / name), surface_(std::make_unique<platform::PdfSurface>(file_, width, height)) {}
 
 const std::filesystem::path& OnePagePdf::finish() {
   if (!finished_) {

@@ -38,10 +38,12 @@ const std::string& shippedCairoBytes();
 // folder when one is given; without one the face mode is the variable one.
 NativeReportPDF::ReportFonts shippedFonts(std::optional<std::filesystem::path> resourceFolder = std::nullopt);
 
-// A one-page A4 PDF in a temporary folder: draw into context(), then finish() and read it back.
+// A one-page PDF (A4 portrait unless a size in points is given) in a temporary folder: draw into
+// context(), then finish() and read it back.
 class OnePagePdf {
  public:
-  explicit OnePagePdf(const std::string& name = "page.pdf");
+  explicit OnePagePdf(const std::string& name = "page.pdf", double width = platform::kA4Width,
+                      double height = platform::kA4Height);
   platform::DrawingContext& context() { return surface_->context(); }
   // Finishes the file (once) and returns its path.
   const std::filesystem::path& finish();

@@ -69,7 +69,9 @@ function baseRowHeight(rows, width) {
 
 // What one page of the kind can hold: `rows` at most, and for the measured, fill and fit modes `points`,
 // the body height that the rows share (each row needs at least 12.4) and `gain`, what each row may grow by
-// in the renderer beyond its own height within those points.
+// in the renderer beyond its own height within those points. Rows of the base height get `holds(count)`
+// instead: the renderer gives fewer rows a taller base height, so a page that holds 18 rows of 15 points
+// may not hold 16 or 17 of 18 points.
 export function pageCapacity(kind, orientation, { identity = false, sectionTitle = false, cards = 0, lateEntries = 0 } = {}) {
   const top = bodyTop(orientation, { identity, sectionTitle });
   let end = tableFloor(kind, cards);
@@ -88,9 +90,10 @@ export function pageCapacity(kind, orientation, { identity = false, sectionTitle
   }
   const space = top - end - HEADER_ROW;
   const width = tableWidth(orientation);
+  const holds = (count) => count * baseRowHeight(count, width) <= space;
   let rows = 0;
-  for (let k = 1; k <= limit; k += 1) if (k * baseRowHeight(k, width) <= space) rows = k;
-  return { rows, points: Infinity };
+  for (let k = 1; k <= limit; k += 1) if (holds(k)) rows = k;
+  return { rows, points: Infinity, holds };
 }
 
 // Height that a measured row needs: its tallest cell, lines estimated from the column widths (points).
@@ -111,40 +114,54 @@ export function measuredRowHeight(row, columnWidths, clockColumn = -1) {
   return height;
 }
 
-// Splits rows into pages. `capacity` is the capacity of a page without the closing cards; `lastCapacity`
-// that of the page that carries them (the last one), both as pageCapacity gives them. `cost(row)` is the
-// row's height for the measured, fill and fit modes. `rowsPerPage` lowers the row count of every page (the
-// page's "fewer rows" retry). `rowName(index)` names the row of rows[index] (its person and day) in the
-// refusal of a row that no page holds even alone.
+// Splits rows into pages, in the order of the rows. `capacity` is the capacity of a page without the
+// closing cards; `lastCapacity` that of the page that carries them (the last one), both as pageCapacity
+// gives them. `cost(row)` is the row's height for the measured, fill and fit modes. `rowsPerPage` lowers
+// the row count of every page (the page's "fewer rows" retry). `rowName(index)` names the row of
+// rows[index] (its person and day) in the refusal of a row that no page holds even alone.
+// Every page but the closing one takes the most rows it holds. When the closing page cannot take all the
+// rows left for it (never more than one such page holds), they stay on a page of their own but for the
+// fewest that the closing page needs to close the table above its cards: the last row, or none when the
+// closing page does not hold even that beside its cards (the cards then stand alone).
 export function paginate(rows, { capacity, lastCapacity = capacity, cost = () => MIN_ROW, rowsPerPage, rowName = () => '' }) {
-  const cap = (c) => ({ rows: Math.min(c.rows, rowsPerPage > 0 ? Math.floor(rowsPerPage) : Infinity), points: c.points, gain: c.gain ?? 0 });
+  const cap = (c) => ({
+    rows: Math.min(c.rows, rowsPerPage > 0 ? Math.floor(rowsPerPage) : Infinity),
+    points: c.points,
+    gain: c.gain ?? 0,
+    holds: c.holds ?? (() => true),
+  });
   const normal = cap(capacity);
   const last = cap(lastCapacity);
   if (normal.rows < 1 || last.rows < 1) throw new ReportError('layout', 'لا تتسع الصفحة لأي صف بهذا التخطيط.');
-  const fits = (list, c) => list.length <= c.rows && list.reduce((s, r) => s + cost(r) + c.gain, 0) <= c.points + 1e-6;
-  const pages = [];
-  let current = [];
-  for (const [index, row] of rows.entries()) {
-    // A row too tall for the closing page goes before it; the closing cards then stand on a page of their own.
-    if (!Number.isFinite(cost(row)) || !fits([row], normal)) {
+  const costs = rows.map((row) => cost(row));
+  // before[i]: the cost of the rows before rows[i].
+  const before = [0];
+  for (const c of costs) before.push(before[before.length - 1] + c);
+  // Whether one page of capacity c holds rows[from] up to rows[to] (not included).
+  const fits = (from, to, c) => to - from <= c.rows && c.holds(to - from) &&
+    before[to] - before[from] + (to - from) * c.gain <= c.points + 1e-6;
+  for (const [index, c] of costs.entries()) {
+    if (!Number.isFinite(c) || !fits(index, index + 1, normal)) {
       const name = rowName(index);
       throw new ReportError('layout', `صف ${name ? name + ' ' : ''}لا تتسع له صفحة التقرير حتى وحده؛ يُرجى تقصير نصوصه.`);
     }
-    if (current.length > 0 && !fits([...current, row], normal)) {
-      pages.push(current);
-      current = [];
-    }
-    current.push(row);
   }
-  if (current.length > 0 || pages.length === 0) pages.push(current);
-  const tail = pages[pages.length - 1];
-  if (!fits(tail, last)) {
-    let split = tail.length;
-    while (split > 0 && fits(tail.slice(split - 1), last)) split -= 1;
-    pages[pages.length - 1] = tail.slice(0, split);
-    pages.push(tail.slice(split));
+  // Where each page begins; the last of these begins the rows left for the closing page.
+  const starts = [0];
+  for (let start = 0; ;) {
+    let count = Math.min(normal.rows, rows.length - start);
+    while (count > 1 && !fits(start, start + count, normal)) count -= 1;
+    if (start + count >= rows.length) break;
+    start += count;
+    starts.push(start);
   }
-  return pages;
+  const from = starts[starts.length - 1];
+  if (!fits(from, rows.length, last)) {
+    let split = rows.length - 1;
+    while (split > from && !(fits(from, split, normal) && fits(split, rows.length, last))) split -= 1;
+    starts.push(split > from ? split : rows.length);
+  }
+  return starts.map((start, p) => rows.slice(start, starts[p + 1] ?? rows.length));
 }
 
 export function chunk(list, size) {

@@ -46,7 +46,8 @@ export function plainTablePages(kind, orientation, headerSet, rows, { rowsPerPag
 // when given, head every page. When the last rows leave no room for the cards, the cards stand on a page of
 // their own, which prints no table header over no rows.
 // The late list (`lateEntries`, the day's late people) joins the cards on the last page when that page
-// still holds a row with the whole list under it; rows that do not fit beside it go to the page before.
+// still holds a row with the whole list under it. Rows that do not fit beside the cards and the list stay
+// on the page before, which is filled before the closing page takes a row (paginate).
 // Otherwise the list follows on pages of its own, at most LIMITS.lateEntries a page.
 // `rowName(index)` names a row that no page holds (paginate).
 export function closingCardPages(kind, orientation, headerSet, rows, cards,

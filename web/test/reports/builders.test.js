@@ -69,30 +69,58 @@ function lateDay(staff, late) {
 // Pages as [table rows, cards, late entries] ('-' for a page without a table), and the late people in order.
 const shape = (request) => request.pages.map((p) => [p.headers ? p.rows.length : '-', p.badges?.length ?? 0, p.lateEntries?.length ?? 0]);
 
-// The late list joins the last page of the table, beside the cards, when that page still holds a row with
-// it; the rows it displaces go to the page before. A list longer than one panel takes (24) stands on pages of
-// its own. Page splits by hand from the page geometry: the body starts at y 451.28 under a 28-point table
-// header, the cards take 63 under the table, and the panel, 75 + 15.5 a line of two names, ends above y 92.
-// Beside one late name the table ends above 245.5, beside eight above 292. The roster's rows (5 points
-// kept spare) fill toward the cards and may grow to 19.2 each: 8 rows beside one name (172.78 points), 6
-// beside eight (126.28). The register's rows stand 18 high: 9 beside one name (177.78), 7 beside eight
-// (131.28).
-const LATE_LAYOUTS = [
+// The roster ("daily") and the register ("daily-combined") fill every page before the closing one, in the
+// order of the table, and the closing page (the cards, and the late list where it fits beside them) takes
+// the rows left, or when it cannot hold them all only the last. The late list joins the closing page when
+// that page holds a row with it; a list longer than one panel takes (24) stands on pages of its own.
+// Page splits by hand from the page geometry (landscape, points, y up): the body starts at y 451.28 under a
+// 28-point table header; without cards the table may reach down to 92, above the signatures. Under the
+// table the cards take 63, and the late panel, 75 + 15.5 a line of two names, ends above 92: beside one late
+// name the table ends above 245.5, beside eight above 292.
+// - Roster rows are measured (these need 12.4, and 5 points are kept spare): a page without cards holds
+//   (451.28 − 92 − 28 − 5) / 12.4 = 326.28 / 12.4 → 26 rows; the closing page with its 4 cards (table floor
+//   160) 258.28 / 12.4 → 20. Beside the late list the rows count at the 19.2 they may fill to: beside one
+//   name 172.78 / 19.2 → 8, beside eight 126.28 / 19.2 → 6.
+// - Register rows stand 18 high up to 17 rows and 15 from 18 on: a page without cards has 331.28 and holds
+//   22 (330); the closing page with its 5 cards (floor 139) has 284.28: 15 rows (270) or 18 (270), but not
+//   16 or 17 (288, 306); beside one late name 177.78: 9 (162); beside eight 131.28: 7 (126).
+// So 11 people with one late: 11 > 8 beside the list, page 1 takes 10 and the closing page the 11th; 17 in
+// the register without a late list: 17 rows do not fit beside the cards, page 1 takes 16; 60 in the
+// register: 22, 22, then 16 more that the closing page cannot hold: 15, and the last with the cards.
+const DAY_LAYOUTS = [
+  ['five people', 5, 0, { daily: [[5, 4, 0]], 'daily-combined': [[5, 5, 0]] }],
   ['five people, one late', 5, 1, { daily: [[5, 4, 1]], 'daily-combined': [[5, 5, 1]] }],
-  ['thirteen people, one late', 13, 1, { daily: [[5, 0, 0], [8, 4, 1]], 'daily-combined': [[4, 0, 0], [9, 5, 1]] }],
-  ['eight people, all late', 8, 8, { daily: [[2, 0, 0], [6, 4, 8]], 'daily-combined': [[1, 0, 0], [7, 5, 8]] }],
+  ['eleven people', 11, 0, { daily: [[11, 4, 0]], 'daily-combined': [[11, 5, 0]] }],
+  ['eleven people, one late', 11, 1, { daily: [[10, 0, 0], [1, 4, 1]], 'daily-combined': [[10, 0, 0], [1, 5, 1]] }],
+  ['thirteen people, one late', 13, 1, { daily: [[12, 0, 0], [1, 4, 1]], 'daily-combined': [[12, 0, 0], [1, 5, 1]] }],
+  ['seventeen people', 17, 0, { daily: [[17, 4, 0]], 'daily-combined': [[16, 0, 0], [1, 5, 0]] }],
+  ['seventeen people, one late', 17, 1, { daily: [[16, 0, 0], [1, 4, 1]], 'daily-combined': [[16, 0, 0], [1, 5, 1]] }],
+  ['eighteen people', 18, 0, { daily: [[18, 4, 0]], 'daily-combined': [[18, 5, 0]] }],
+  ['thirty people', 30, 0, { daily: [[26, 0, 0], [4, 4, 0]], 'daily-combined': [[22, 0, 0], [8, 5, 0]] }],
+  ['thirty people, one late', 30, 1, { daily: [[26, 0, 0], [4, 4, 1]], 'daily-combined': [[22, 0, 0], [8, 5, 1]] }],
+  ['sixty people', 60, 0, {
+    daily: [[26, 0, 0], [26, 0, 0], [8, 4, 0]],
+    'daily-combined': [[22, 0, 0], [22, 0, 0], [15, 0, 0], [1, 5, 0]],
+  }],
+  ['sixty people, one late', 60, 1, {
+    daily: [[26, 0, 0], [26, 0, 0], [8, 4, 1]],
+    'daily-combined': [[22, 0, 0], [22, 0, 0], [15, 0, 0], [1, 5, 1]],
+  }],
+  ['eight people, all late', 8, 8, { daily: [[7, 0, 0], [1, 4, 8]], 'daily-combined': [[7, 0, 0], [1, 5, 8]] }],
   ['thirty people, 25 late', 30, 25, {
     daily: [[26, 0, 0], [4, 4, 0], ['-', 0, 24], ['-', 0, 1]],
     'daily-combined': [[22, 0, 0], [8, 5, 0], ['-', 0, 24], ['-', 0, 1]],
   }],
 ];
 
-test('a day\'s late list closes the last page of the roster and of the register where it fits, in the order of the table', () => {
-  for (const [name, staff, late, layouts] of LATE_LAYOUTS) {
+test('the roster and the register fill their pages in the order of the table and close with the cards and the late list', () => {
+  for (const [name, staff, late, layouts] of DAY_LAYOUTS) {
     const { state: day, choice } = lateDay(staff, late);
     for (const [kind, pages] of Object.entries(layouts)) {
       const { request } = buildReport(kind, day, choice);
       assert.deepEqual(shape(request), pages, `${kind}: ${name}`);
+      assert.deepEqual(request.pages.flatMap((p) => p.rows ?? []).map((r) => r[0]),
+        Array.from({ length: staff }, (_, i) => String(i + 1)), `${kind}: ${name}`);
       assert.deepEqual(request.pages.flatMap((p) => p.lateEntries ?? []),
         Array.from({ length: late }, (_, k) => ({ name: `موظفة ${k + 1}`, minutes: k + 1 })), `${kind}: ${name}`);
       assert.equal(requestProblem(request), '', `${kind}: ${name}`);
@@ -100,21 +128,29 @@ test('a day\'s late list closes the last page of the roster and of the register 
   }
 });
 
-test('the real PDF worker draws the late list on the page that the builder gives it',
+// The worker draws each page as the builder split it, or refuses it (a layout error): every row stands on
+// the page of the split, found by its person's national number in that page's text, and the late list on
+// the page that carries it.
+test('the real PDF worker draws every row and the late list on the page that the builder gives it',
   { skip: workerMissing, concurrency: 3 }, async (t) => {
-    for (const [name, staff, late, layouts] of LATE_LAYOUTS) {
+    for (const [name, staff, late, layouts] of DAY_LAYOUTS) {
       const { state: day, choice } = lateDay(staff, late);
-      for (const kind of Object.keys(layouts)) {
+      for (const [kind, pages] of Object.entries(layouts)) {
         await t.test(`${kind}: ${name}`, async () => {
           const { request } = buildReport(kind, day, choice);
           const result = await renderRequest(nativeDocumentBody(request, `late-${kind}`));
           assert.ok(result.ok, result.stderr);
-          assert.equal(await pdfPages(result.pdf), request.pages.length);
-          for (const [i, page] of request.pages.entries()) {
+          assert.equal(await pdfPages(result.pdf), pages.length);
+          let first = 0;
+          for (const [i, [rows, , entries]] of pages.entries()) {
             const text = await pdfText(result.pdf, i + 1);
-            assert.equal(text.includes('تفصيل التأخير'), Boolean(page.lateEntries), `page ${i + 1}`);
+            const count = rows === '-' ? 0 : rows;
+            const found = Array.from({ length: staff }, (_, k) => k).filter((k) => text.includes(String(1000000000 + k)));
+            assert.deepEqual(found, Array.from({ length: count }, (_, k) => first + k), `page ${i + 1}`);
+            first += count;
+            assert.equal(text.includes('تفصيل التأخير'), entries > 0, `page ${i + 1}`);
             // Each entry's time reads "h ساعة وm دقيقة (n د)".
-            assert.equal(text.split('ساعة و').length - 1, page.lateEntries?.length ?? 0, `page ${i + 1}`);
+            assert.equal(text.split('ساعة و').length - 1, entries, `page ${i + 1}`);
           }
         });
       }
