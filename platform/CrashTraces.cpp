@@ -28,6 +28,11 @@ CrashTraces crashTraces() {
   } catch (const std::system_error&) {
     // left empty: unread
   }
+  try {
+    traces.kernelLogsFaults = firstLine(readFileUpTo("/proc/sys/debug/exception-trace", 16)) == "1";
+  } catch (const std::system_error&) {
+    // not logged, as far as can be told
+  }
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) traces.coreSizeLimit = limit.rlim_cur;
   std::error_code error;

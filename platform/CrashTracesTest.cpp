@@ -52,6 +52,7 @@ TEST(CrashTraces, TellWhatAChildWouldInherit) {
   EXPECT_EQ(closed.standardError, "");
   // The kernel's pattern, without the line feed that ends the file.
   EXPECT_EQ(withFile.corePattern + "\n", test::readText("/proc/sys/kernel/core_pattern"));
+  EXPECT_EQ(withFile.kernelLogsFaults, test::readText("/proc/sys/debug/exception-trace") == "1\n");
 }
 
 }  // namespace

@@ -494,6 +494,7 @@ std::string webProcessEndingNote(const WebProcessEnding& ending, const platform:
       traces.standardError.empty()
           ? "The application's standard error is closed, so the engine's own messages about it are lost. "
           : "The engine's own messages about it go to the application's standard error: " + traces.standardError + ". ";
+  if (traces.kernelLogsFaults) note += "The kernel log (dmesg) names the thread and the library of a fault. ";
   if (traces.corePattern.empty()) return note + "Core dumps: the kernel's pattern could not be read.";
   const std::string limit =
       traces.coreSizeLimit ? std::to_string(*traces.coreSizeLimit) + " bytes" : std::string("unlimited");

@@ -105,9 +105,10 @@ std::optional<bridge::ScriptMessage> scriptMessageFromRelay(const std::string& e
 
 // The diagnostics log's line for an ending of the page's web process after which the page is loaded again:
 // the reason, and where what a crash leaves is to be found on this machine, from the traces this process
-// passes on to its web process (the engine's messages go to the standard error it inherits; a core dump
-// follows the kernel's pattern and the inherited core size limit, and is written inside the engine's
-// sandbox, which has a file system of its own, unless the pattern hands it to a collector program).
+// passes on to its web process (the engine's messages go to the standard error it inherits; the kernel may
+// log a fault; a core dump follows the kernel's pattern and the inherited core size limit, and is written
+// inside the engine's sandbox, which has a file system of its own, unless the pattern hands it to a
+// collector program).
 std::string webProcessEndingNote(const WebProcessEnding& ending, const platform::CrashTraces& traces);
 
 // The app view's navigation policy: true exactly for a file URL whose path, with dot segments resolved,

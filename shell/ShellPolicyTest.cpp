@@ -150,15 +150,17 @@ TEST(ReloadPacing, AtMostOneReloadPerSpacing) {
   EXPECT_EQ(pacer.ended(start + 5min), Clock::duration::zero());
 }
 
-// The log line after an ending of the web process: the engine's reason, where its messages went, and what
-// becomes of a core dump under each kind of kernel pattern and core size limit.
+// The log line after an ending of the web process: the engine's reason, where its messages went, whether
+// the kernel logs a fault, and what becomes of a core dump under each kind of kernel pattern and core size
+// limit. (The rows' kernels log no faults.)
 TEST(WebProcessEndingNote, SaysWhyAndWhereACrashLeftItsTraces) {
   using Reason = WebProcessEnding::Reason;
-  const platform::CrashTraces plain{"core", 0, "/home/u/.xsession-errors", "/home/u"};
+  const platform::CrashTraces plain{"core", 0, "/home/u/.xsession-errors", "/home/u", true};
   EXPECT_EQ(webProcessEndingNote({Reason::crashed, 0}, plain),
             "The page's web process ended: it crashed or was killed (the engine tells no more); the page is loaded "
             "again. The engine's own messages about it go to the application's standard error: "
-            "/home/u/.xsession-errors. Core dumps (kernel pattern 'core', size limit 0 bytes): none is written.");
+            "/home/u/.xsession-errors. The kernel log (dmesg) names the thread and the library of a fault. Core dumps "
+            "(kernel pattern 'core', size limit 0 bytes): none is written.");
 
   struct Case {
     WebProcessEnding ending;

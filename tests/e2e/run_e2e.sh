@@ -435,7 +435,7 @@ ending_logged() {
   local line
   line=$(grep -F "] The page's web process ended: $1; the page is loaded again. " "$(appdir)/ExportDiagnostics.log" 2>/dev/null)
   [[ -n "$line" && $(wc -l <<<"$line") -eq 1 &&
-     "$line" == *"standard error: $(readlink -f "$run/err"). Core dumps (kernel pattern '$(cat /proc/sys/kernel/core_pattern)', size limit "* ]]
+     "$line" == *"standard error: $(readlink -f "$run/err"). "*"Core dumps (kernel pattern '$(cat /proc/sys/kernel/core_pattern)', size limit "* ]]
 }
 scenario_web_process_killed() {
   start_app "$app" staged_patch.js
