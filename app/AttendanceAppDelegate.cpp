@@ -3,6 +3,7 @@
 
 #include "app/SingleInstance.h"
 
+#include "platform/CrashTraces.h"
 #include "platform/FileIO.h"
 #include "platform/Process.h"
 #include "platform/WorkFolder.h"
@@ -166,7 +167,8 @@ void AttendanceAppDelegate::finishLaunching() {
       std::vector<std::string>(names.begin(), names.end()), web,
       shell::AppWebView::Callbacks{
           [this](const bridge::ScriptMessage& message) { router_.userContentController(message); },
-          [this] { webViewDidFinish(); }, [this] { webProcessTerminated(); },
+          [this] { webViewDidFinish(); },
+          [this](const shell::WebProcessEnding& ending) { webProcessTerminated(ending); },
           // The page that goes away may leave its load open (the next start replaces it): its connection
           // is not kept for it.
           [this] { transfers_.releasePagedConnection(); }});
@@ -199,7 +201,8 @@ void AttendanceAppDelegate::webViewDidFinish() {
 
 // What was committed is safe in the database. The patch and the load of the page that died can never be
 // finished: the patch is dropped as the quit guard drops it, and the reloaded page starts a new load.
-void AttendanceAppDelegate::webProcessTerminated() {
+void AttendanceAppDelegate::webProcessTerminated(const shell::WebProcessEnding& ending) {
+  folder_.log(shell::webProcessEndingNote(ending, platform::crashTraces()));
   transfers_.clearPendingPatch();
   transfers_.lastPatchFailed = false;
   transfers_.pagedSQLiteLoad.reset();

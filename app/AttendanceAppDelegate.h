@@ -14,6 +14,7 @@
 
 namespace quorvel::shell {
 class AppWebView;
+struct WebProcessEnding;
 class MainWindow;
 class QuitGuard;
 }  // namespace quorvel::shell
@@ -43,9 +44,9 @@ class AttendanceAppDelegate final {
   platform::gui::ApplicationDelegate& applicationCallbacks();
   // The page-loaded hook: each finished (not failed) load of the page, reloads included.
   void webViewDidFinish();
-  // The page's web process ended on its own: drops what the dead page left open, reloads it and tells
-  // the person.
-  void webProcessTerminated();
+  // The page's web process ended on its own: says why in the diagnostics log, with where what a crash left
+  // is to be found, drops what the dead page left open, reloads it and tells the person.
+  void webProcessTerminated(const shell::WebProcessEnding& ending);
   // Closing the main window asks to quit (there is no other way to quit a windowed Linux application),
   // through the same guard as SIGTERM and SIGINT.
   void windowShouldClose();

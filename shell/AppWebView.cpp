@@ -159,7 +159,10 @@ void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   auto* signals = static_cast<AppWebView::Signals*>(data);
   signals->loadFailed = false;
-  if (signals->callbacks.processTerminated) signals->callbacks.processTerminated();
+  WebProcessEnding ending{WebProcessEnding::Reason::other, static_cast<int>(reason)};
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED) ending.reason = WebProcessEnding::Reason::crashed;
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) ending.reason = WebProcessEnding::Reason::exceededMemoryLimit;
+  if (signals->callbacks.processTerminated) signals->callbacks.processTerminated(ending);
 }
 
 #if QUORVEL_TEST_HOOKS
@@ -451,6 +454,52 @@ std::optional<bridge::ScriptMessage> scriptMessageFromRelay(const std::string& e
   message.isMainFrame = true;
   message.frameURL = href->get<std::string>();
   return message;
+}
+
+namespace {
+
+std::string endingReason(const WebProcessEnding& ending) {
+  switch (ending.reason) {
+    case WebProcessEnding::Reason::crashed: return "it crashed or was killed (the engine tells no more)";
+    case WebProcessEnding::Reason::exceededMemoryLimit: return "the engine ended it for exceeding its memory limit";
+    case WebProcessEnding::Reason::other: break;
+  }
+  return "the engine gave the reason " + std::to_string(ending.engineValue);
+}
+
+// What becomes of a core dump of the web process, by the kernel's pattern and the inherited limit.
+std::string coreDumpFate(const platform::CrashTraces& traces) {
+  const std::string& pattern = traces.corePattern;
+  if (pattern.starts_with('|')) {
+    const auto start = pattern.find_first_not_of(' ', 1);
+    const std::string program =
+        start == std::string::npos ? "" : pattern.substr(start, pattern.find(' ', start) - start);
+    return "handed to the system's crash collector " + program;
+  }
+  if (traces.coreSizeLimit == 0) return "none is written";
+  if (pattern.starts_with('/')) {
+    return "written at that path as the web process sees it: inside the engine's sandbox (its default) only a "
+           "folder that the sandbox shares with the system keeps it";
+  }
+  return "written in the web process's working folder: inside the engine's sandbox (its default) that is the "
+         "sandbox's own, discarded with it; without the sandbox it is " +
+         traces.workingFolder.string();
+}
+
+}  // namespace
+
+std::string webProcessEndingNote(const WebProcessEnding& ending, const platform::CrashTraces& traces) {
+  std::string note = "The page's web process ended: " + endingReason(ending) + "; the page is loaded again. ";
+  note +=
+      traces.standardError.empty()
+          ? "The application's standard error is closed, so the engine's own messages about it are lost. "
+          : "The engine's own messages about it go to the application's standard error: " + traces.standardError + ". ";
+  if (traces.kernelLogsFaults) note += "The kernel log (dmesg) names the thread and the library of a fault. ";
+  if (traces.corePattern.empty()) return note + "Core dumps: the kernel's pattern could not be read.";
+  const std::string limit =
+      traces.coreSizeLimit ? std::to_string(*traces.coreSizeLimit) + " bytes" : std::string("unlimited");
+  return note + "Core dumps (kernel pattern '" + traces.corePattern + "', size limit " + limit +
+         "): " + coreDumpFate(traces) + ".";
 }
 
 bool appViewMayNavigate(const std::string& uri, const std::filesystem::path& webRoot) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/ScriptMessage.h"
+#include "platform/CrashTraces.h"
 
 namespace quorvel::shell {
 
@@ -24,10 +25,19 @@ namespace quorvel::shell {
 //
 // Navigation stays inside the web folder: every navigation elsewhere and every new window is refused.
 // A load that failed (WebKitGTK still reports it as finished) never runs the page-loaded hook, and the
-// engine's own error page is not shown. When the web process ends on its own, the owner is told; the view
-// then stays empty until the owner reloads it.
+// engine's own error page is not shown. When the web process ends on its own, the owner is told why; the
+// view then stays empty until the owner reloads it.
 //
 // Replies (bridge::PageSink) are evaluated in the page's own world without waiting for a result.
+// Why the page's web process ended on its own, as the engine tells it.
+struct WebProcessEnding {
+  // The engine says `crashed` of every process that went away unasked: one that broke down, and also one
+  // killed from outside (by a person, or by the kernel short of memory).
+  enum class Reason { crashed, exceededMemoryLimit, other };
+  Reason reason = Reason::crashed;
+  int engineValue = 0;  // the engine's own value of the reason
+};
+
 class AppWebView final : public bridge::PageSink {
  public:
   struct Callbacks {
@@ -35,7 +45,7 @@ class AppWebView final : public bridge::PageSink {
     std::function<void()> pageLoaded;                           // a load of the page finished without failure
     // The page's web process ended on its own (a crash, or the memory limit): the view shows nothing
     // more until the page is loaded again.
-    std::function<void()> processTerminated;
+    std::function<void(const WebProcessEnding&)> processTerminated;
     // A new load of the page began (a reload, or the first load): the page shown so far is going away.
     std::function<void()> pageLeaving;
   };
@@ -92,6 +102,14 @@ class ReloadPacer {
 // message for the given view; a text that is not such an object gives none. `isMainFrame` is true because
 // the relay exists in the top frame only.
 std::optional<bridge::ScriptMessage> scriptMessageFromRelay(const std::string& envelopeJSON, const void* view);
+
+// The diagnostics log's line for an ending of the page's web process after which the page is loaded again:
+// the reason, and where what a crash leaves is to be found on this machine, from the traces this process
+// passes on to its web process (the engine's messages go to the standard error it inherits; the kernel may
+// log a fault; a core dump follows the kernel's pattern and the inherited core size limit, and is written
+// inside the engine's sandbox, which has a file system of its own, unless the pattern hands it to a
+// collector program).
+std::string webProcessEndingNote(const WebProcessEnding& ending, const platform::CrashTraces& traces);
 
 // The app view's navigation policy: true exactly for a file URL whose path, with dot segments resolved,
 // lies inside `webRoot` (the folder itself is outside). Query and fragment do not take part.

@@ -150,6 +150,58 @@ TEST(ReloadPacing, AtMostOneReloadPerSpacing) {
   EXPECT_EQ(pacer.ended(start + 5min), Clock::duration::zero());
 }
 
+// The log line after an ending of the web process: the engine's reason, where its messages went, whether
+// the kernel logs a fault, and what becomes of a core dump under each kind of kernel pattern and core size
+// limit. (The rows' kernels log no faults.)
+TEST(WebProcessEndingNote, SaysWhyAndWhereACrashLeftItsTraces) {
+  using Reason = WebProcessEnding::Reason;
+  const platform::CrashTraces plain{"core", 0, "/home/u/.xsession-errors", "/home/u", true};
+  EXPECT_EQ(webProcessEndingNote({Reason::crashed, 0}, plain),
+            "The page's web process ended: it crashed or was killed (the engine tells no more); the page is loaded "
+            "again. The engine's own messages about it go to the application's standard error: "
+            "/home/u/.xsession-errors. The kernel log (dmesg) names the thread and the library of a fault. Core dumps "
+            "(kernel pattern 'core', size limit 0 bytes): none is written.");
+
+  struct Case {
+    WebProcessEnding ending;
+    platform::CrashTraces traces;
+    std::string reason;  // what follows "ended: " up to "; the page"
+    std::string rest;    // what follows the standard error's sentence
+  };
+  const Case cases[] = {
+      {{Reason::exceededMemoryLimit, 1},
+       {"|/usr/lib/systemd/systemd-coredump %P %u %g %s %t %c %h", 0, "socket:[4711]", "/"},
+       "the engine ended it for exceeding its memory limit",
+       "Core dumps (kernel pattern '|/usr/lib/systemd/systemd-coredump %P %u %g %s %t %c %h', size limit 0 bytes): "
+       "handed to the system's crash collector /usr/lib/systemd/systemd-coredump."},
+      {{Reason::other, 7},
+       {"core.%p", std::nullopt, "/dev/null", "/home/u/work"},
+       "the engine gave the reason 7",
+       "Core dumps (kernel pattern 'core.%p', size limit unlimited): written in the web process's working folder: "
+       "inside the engine's sandbox (its default) that is the sandbox's own, discarded with it; without the "
+       "sandbox it is /home/u/work."},
+      {{Reason::crashed, 0},
+       {"/var/crash/core.%e.%p", 4096, "/dev/null", "/"},
+       "it crashed or was killed (the engine tells no more)",
+       "Core dumps (kernel pattern '/var/crash/core.%e.%p', size limit 4096 bytes): written at that path as the "
+       "web process sees it: inside the engine's sandbox (its default) only a folder that the sandbox shares with "
+       "the system keeps it."},
+      {{Reason::crashed, 0},
+       {"", 0, "", ""},
+       "it crashed or was killed (the engine tells no more)",
+       "Core dumps: the kernel's pattern could not be read."},
+  };
+  for (const Case& c : cases) {
+    const std::string note = webProcessEndingNote(c.ending, c.traces);
+    const std::string told =
+        c.traces.standardError.empty()
+            ? "The application's standard error is closed, so the engine's own messages about it are lost. "
+            : "The engine's own messages about it go to the application's standard error: " + c.traces.standardError +
+                  ". ";
+    EXPECT_EQ(note, "The page's web process ended: " + c.reason + "; the page is loaded again. " + told + c.rest);
+  }
+}
+
 TEST(QuitDecision, FirstRuleThatAppliesDecides) {
   struct Case {
     QuitFacts facts;

@@ -429,6 +429,14 @@ web_process_of_app() {
   [[ -n "$found" ]] && echo "$found"
 }
 patches_opened() { (($(events | grep -c '"kind":"patch-open"') == $1)); }
+# The diagnostics log holds one line on the ending of the web process: the engine's reason, and where what a
+# crash leaves goes here: the application's standard error ($run/err) and the kernel's core pattern.
+ending_logged() {
+  local line
+  line=$(grep -F "] The page's web process ended: $1; the page is loaded again. " "$(appdir)/ExportDiagnostics.log" 2>/dev/null)
+  [[ -n "$line" && $(wc -l <<<"$line") -eq 1 &&
+     "$line" == *"standard error: $(readlink -f "$run/err"). "*"Core dumps (kernel pattern '$(cat /proc/sys/kernel/core_pattern)', size limit "* ]]
+}
 scenario_web_process_killed() {
   start_app "$app" staged_patch.js
   check "a staged patch is open" wait_until "$long" has_event patch-open
@@ -438,6 +446,8 @@ scenario_web_process_killed() {
   check "the app's web process is found" test -n "$web"
   [[ -n "$web" ]] && kill -KILL "$web"
   check "the person is told that the page stopped" wait_until "$long" has_window "توقفت الصفحة"
+  check "the diagnostics log says why it stopped and where a crash leaves its traces" \
+    ending_logged "it crashed or was killed (the engine tells no more)"
   check "the dead page's stage file and its companions are removed" test -z "$(ls "$stage"* 2>/dev/null)"
   # The reloaded page opens a patch of its own: the dead page's patch no longer holds the database.
   check "the page loaded again and its patch was accepted" wait_until "$long" patches_opened 2
