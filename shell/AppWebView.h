@@ -12,6 +12,15 @@
 
 namespace quorvel::shell {
 
+// Why the page's web process ended on its own, as the engine tells it.
+struct WebProcessEnding {
+  // The engine says `crashed` of every process that went away unasked: one that broke down, and also one
+  // killed from outside (by a person, or by the kernel short of memory).
+  enum class Reason { crashed, exceededMemoryLimit, other };
+  Reason reason = Reason::crashed;
+  int engineValue = 0;  // the engine's own value of the reason
+};
+
 // The web view that shows the application's own page from the bundle's "web" folder.
 //
 // Message gate, WebKitGTK side: the page's message handlers live in an isolated script world of our own,
@@ -29,15 +38,6 @@ namespace quorvel::shell {
 // view then stays empty until the owner reloads it.
 //
 // Replies (bridge::PageSink) are evaluated in the page's own world without waiting for a result.
-// Why the page's web process ended on its own, as the engine tells it.
-struct WebProcessEnding {
-  // The engine says `crashed` of every process that went away unasked: one that broke down, and also one
-  // killed from outside (by a person, or by the kernel short of memory).
-  enum class Reason { crashed, exceededMemoryLimit, other };
-  Reason reason = Reason::crashed;
-  int engineValue = 0;  // the engine's own value of the reason
-};
-
 class AppWebView final : public bridge::PageSink {
  public:
   struct Callbacks {

@@ -15,7 +15,7 @@
 import { isPlainObject, isTrainingId, recordKey, storedNational } from '../state/model.js';
 import { departureBeforeArrival, isNoTime, isTime, lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
 import { asciiDigits } from '../state/digits.js';
-import { TIME_LABELS, kindName } from '../state/labels.js';
+import { TIME_LABELS, plainValue } from '../state/labels.js';
 import { isDay } from '../reports/calendar.js';
 
 export class CsvReadError extends Error {
@@ -314,13 +314,8 @@ function conflictReason(current, kept, merged) {
 }
 
 function keptReason(kept) {
-  return kept.map(({ field, stored, time }) => `${TIME_LABELS[field]} المسجّل ${storedTime(stored)} وفي الملف ${time}`).join('، ');
-}
-
-// A stored time inside a reason: a text or a number as written (an unreadable "99:99", 1330), any other
-// value by its kind, as the load's notes name it.
-function storedTime(value) {
-  return typeof value === 'string' || typeof value === 'number' ? String(value) : kindName(value);
+  // A stored time as written (an unreadable "99:99", 1330), any other value by its kind.
+  return kept.map(({ field, stored, time }) => `${TIME_LABELS[field]} المسجّل ${plainValue(stored)} وفي الملف ${time}`).join('، ');
 }
 
 // The lines of the file a conflict names: those of the times of the file its reason names (`named`: the
@@ -337,13 +332,6 @@ function earliest(times) {
 
 function latest(times) {
   return times.reduce((a, b) => (minutesOf(b) > minutesOf(a) ? b : a));
-}
-
-// Whether the stored record holds no time in `field`: none, or a text of spaces, which the grid shows and
-// keeps as no time. A value of another kind (a number, a list) kept as stored is something a person or an
-// older page wrote there: it is held as a typed time is, until a person corrects it.
-function noTime(record, field) {
-  return isNoTime(record[field]);
 }
 
 // Whether the stored record's time `field` came from a file: an import set it ("fileTimes") and no person has
@@ -388,7 +376,9 @@ function merge(current, group, arrival, departure, schedule, archiveId) {
   for (const [field, time] of [['arrival', arrival], ['departure', departure]]) {
     const stored = current[field];
     if (!time || stored === time) continue;
-    if (noTime(current, field)) taken.push([field, time]);
+    // No time (none, or spaces) is taken; a value of another kind kept as stored (a number, a list) is
+    // something a person or an older page wrote there, held as a typed time is until a person corrects it.
+    if (isNoTime(stored)) taken.push([field, time]);
     else if (!fromFile(current, field)) held.push({ field, stored, time });
     else if (field === 'arrival' ? minutesOf(time) < minutesOf(stored) : minutesOf(time) > minutesOf(stored)) taken.push([field, time]);
     else held.push({ field, stored, time });

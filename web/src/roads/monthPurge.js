@@ -2,14 +2,13 @@
 // answered by "receiveNativeMonthPurgeReady"), then the month's records go in one bulk patch. The purge ends
 // with the save road that carries it, told to the person as a notice. The copy is told in the backup panel as
 // soon as it is made, whatever becomes of the removal.
-// One purge, one copy: with no save road open when the copy is ready, the copy holds the stored state at the
-// page's revision, and the bulk patch that starts at once asks for no second one. A road still open may
-// store after the copy was taken; the bulk patch then asks for its own forced copy, of the state it changes.
+// One purge, one copy: the copy holds the stored state at the revision the page knows when it is ready, and
+// the bulk patch asks for no second one while the stored state is still at that revision. A save road still
+// open may store after the copy was taken; the bulk patch then asks for its own forced copy (saving.js).
 
 import * as bridge from '../bridge.js';
 import { monthRecordKeys, putRecords } from '../state/store.js';
 import { withCopy } from './backups.js';
-import { isBusy } from '../state/saver.js';
 import { monthName } from '../reports/calendar.js';
 
 export function createMonthPurge({ app, emit, notify }, saving) {
@@ -47,7 +46,7 @@ export function createMonthPurge({ app, emit, notify }, saving) {
         emit('backup');
         purge.phase = 'saving';
         putRecords(app.store, [], monthRecordKeys(app.store, purge.month));
-        saving.saveBulk(isBusy(app.saver) ? null : app.saver.revision);
+        saving.saveBulk(app.saver.revision);
       },
     },
   };

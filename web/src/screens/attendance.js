@@ -12,7 +12,7 @@ import {
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey, sameValue } from '../state/model.js';
 import { counted } from '../state/counts.js';
-import { TIME_LABELS, boxValue, isolate, statusName } from '../state/labels.js';
+import { TIME_LABELS, isolate, plainValue, statusName } from '../state/labels.js';
 import {
   countOf, isAbsence, isAttendedDay, isCountedPermission, isLateDay, isLeaveDay, isRemoteDay, lateMinutesOf, lateMinutesUnknown,
   uncountedPermissions,
@@ -254,7 +254,7 @@ export function mount(root, app) {
     const closed = Boolean(record) && (record.status === 'absent' || record.status === 'leave');
     return h('input', {
       class: 'time' + (refusal ? ' invalid' : ''), name: key, 'data-col': key, dir: 'ltr', inputmode: 'numeric', autocomplete: 'off',
-      value: record ? boxValue(record[key]) : '', disabled: closed, title: closed ? NO_TIME : refusal || null,
+      value: record ? plainValue(record[key]) : '', disabled: closed, title: closed ? NO_TIME : refusal || null,
       onchange: (ev) => onEdit(key, ev.target.value, ev.target),
     });
   }
@@ -295,7 +295,7 @@ export function mount(root, app) {
         ['arrival', 'departure'].map((key) => h('td', {}, timeBox(record, key, onEdit, refusal))),
         // A held row counts no lateness until it is stored.
         lateCell(typed ? null : record, schedule),
-        h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record ? boxValue(record.note) : '', disabled: !record, title: record ? (boxValue(record.note) || null) : NO_NOTE, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
+        h('td', {}, h('input', { class: 'note', name: 'note', 'data-col': 'note', value: record ? plainValue(record.note) : '', disabled: !record, title: record ? (plainValue(record.note) || null) : NO_NOTE, onchange: (ev) => onEdit('note', ev.target.value, ev.target) })));
       if (refusal) {
         reasonRow = reasonRow || h('tr', { class: 'row-refusal', dataset: { refusalOf: employee.id } });
         fill(reasonRow, h('td', { colspan: 8, class: 'error', role: 'alert' }, richText(refusal)));

@@ -32,7 +32,7 @@ import { isDay, parseDay } from '../reports/calendar.js';
 import { STATUS_LABELS } from '../reports/records.js';
 import { departureBeforeArrival, isInterval, isTime, keepsTimes, normalizeTime, scheduleFor, scheduleProblem } from './attendance.js';
 import { counted } from './counts.js';
-import { TIME_LABELS, isolate, kindName, labelFrom, statusName, storedValueName } from './labels.js';
+import { TIME_LABELS, isolate, kindName, labelFrom, statusName, statusText, storedValueName } from './labels.js';
 import {
   DEFAULT_SCHEDULE, STATUSES, idFixNotes, isCivilNumber, isPlainObject, itemKey, normalizeState, storedNational, withItemIds,
 } from './model.js';
@@ -382,10 +382,8 @@ function fieldPath(path) {
   return path.map((key) => labelFrom(FIELD_LABELS, key, key)).join(' ← ');
 }
 
-// A record's status inside a note's «»: its name, «بلا حالة» for none, any other stored value as written (a
-// text or a number) or by its kind, never "بلا حالة" for a status that is there.
-const statusOf = (r) => labelFrom(STATUS_LABELS, r.status, null) ?? (r.status === undefined || r.status === null ? 'بلا حالة'
-  : typeof r.status === 'string' || typeof r.status === 'number' ? isolate(String(r.status)) : kindName(r.status));
+// A record's status inside a note's «», never "بلا حالة" for a status that is there.
+const statusOf = (r) => statusText(r.status, STATUS_LABELS);
 
 // Names what the notes name: an employee by name «…», a record by its employee's name and its day, an
 // import entry by its file's name; an employee and an import entry as the state keeps them.

@@ -48,18 +48,27 @@ export function storedValueName(value) {
   return typeof value === 'string' || typeof value === 'number' ? `«${isolate(String(value))}»` : kindName(value);
 }
 
-// A record's status inside a sentence: the name `labels` gives a status the screens know, between «»; none
-// (a record without one) «بلا حالة»; any other stored value as storedValueName names it. So a sentence never
-// says "undefined" or "[object Object]" of a record the intake kept as stored.
-export function statusName(status, labels) {
+// A record's status as a sentence names it where it stands between «» of its own: the name `labels` gives a
+// status the screens know; none (a record without one) "بلا حالة"; another text or a number as written, in a
+// left-to-right isolate; any other stored value by its kind.
+export function statusText(status, labels) {
   if (status === undefined || status === null) return 'بلا حالة';
   const known = labelFrom(labels, status, null);
-  return known === null ? storedValueName(status) : `«${known}»`;
+  if (known !== null) return known;
+  return typeof status === 'string' || typeof status === 'number' ? isolate(String(status)) : kindName(status);
 }
 
-// A stored value as a box of the screens shows it: a text or a number as written, no value as an empty box,
-// any other value by its kind (a box never shows "[object Object]").
-export function boxValue(value) {
+// A record's status inside a sentence: statusText, a name or a value as written between «». So a sentence
+// never says "undefined" or "[object Object]" of a record the intake kept as stored.
+export function statusName(status, labels) {
+  const text = statusText(status, labels);
+  const written = labelFrom(labels, status, null) !== null || typeof status === 'string' || typeof status === 'number';
+  return written ? `«${text}»` : text;
+}
+
+// A stored value as plain text (a box of the screens, a reason of the import): a text or a number as written,
+// no value as '', any other value by its kind (never "[object Object]").
+export function plainValue(value) {
   if (value === undefined || value === null) return '';
   return typeof value === 'string' || typeof value === 'number' ? String(value) : kindName(value);
 }
