@@ -6,6 +6,8 @@
 // "المسمى الوظيفي,…"), and an empty line; then the column row and the rows. A text of several tables puts
 // each one's name on a line of its own above its column row and an empty line between the tables.
 
+import { plainText } from './text.js';
+
 const BOM = '\uFEFF';
 
 // A text that a spreadsheet program would run as a formula is written with a leading apostrophe: one
@@ -18,8 +20,9 @@ export function neutralised(text) {
   return FORMULA_START.test(text) ? `'${text}` : text;
 }
 
+// A text is written without its bidirectional format characters (plainText), and guarded once they are gone.
 function field(value) {
-  const text = typeof value === 'number' ? String(value) : neutralised(String(value ?? ''));
+  const text = typeof value === 'number' ? String(value) : neutralised(plainText(value ?? ''));
   return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 

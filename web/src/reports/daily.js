@@ -8,7 +8,7 @@ import { DASH, permissionIntervals, permissionType, statusText, timeOr, uncounte
 import {
   isAbsence, isAttendedDay, isCountedPermission, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
 } from '../state/figures.js';
-import { assemble, card, closingCardPages, oneLine, table } from './report.js';
+import { assemble, card, closingCardPages, lineOf, printedRows, table } from './report.js';
 import { breakLongWords, fitMiddle, estimateWidth, words } from './text.js';
 import { nounFor } from '../state/counts.js';
 
@@ -108,7 +108,9 @@ export function buildDaily(data, choice, options = {}) {
     permissionIntervals(record),
     statusText(record, lateDay),
   ]);
-  const printed = rows.map((row) => printedRow(row, widths, [1, 3]));
+  // The PDF's permission-time column isolates each interval, so that it reads from left to right.
+  const printed = rows.map((row, i) => printedRow(row, widths, [1, 3])
+    .map((cell, c) => (c === 8 ? permissionIntervals(facts.staff[i].record, { isolated: true }) : cell)));
   const pages = () => closingCardPages('daily', ORIENTATION, DAY_ROSTER, printed, dayCards(facts, 4), {
     cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage, caption: facts.caption,
     lateEntries: facts.lateList, rowName: rowNamer(facts, day),
@@ -165,8 +167,8 @@ export function buildDailyCombined(data, choice, options = {}) {
   const widths = columnWidths(REGISTER, tableWidth(ORIENTATION));
   const rows = facts.staff.map(({ employee, record, late, lateDay }, i) => [
     i + 1,
-    oneLine(employee.name ?? '', BODY_SIZE, widths[1] - 5),
-    employee.national ?? '',
+    employee.name,
+    employee.national,
     timeOr(record?.arrival),
     timeOr(record?.departure),
     lateClock(late),
@@ -174,7 +176,8 @@ export function buildDailyCombined(data, choice, options = {}) {
     isAbsence(record) ? 'غياب' : DASH,
     statusText(record, lateDay),
   ]);
-  const pages = () => closingCardPages('daily-combined', ORIENTATION, REGISTER, rows, dayCards(facts, 5), {
+  const printed = printedRows(rows, { 1: lineOf(widths[1]) });
+  const pages = () => closingCardPages('daily-combined', ORIENTATION, REGISTER, printed, dayCards(facts, 5), {
     rowsPerPage: options.rowsPerPage, lateEntries: facts.lateList, caption: facts.caption, rowName: rowNamer(facts, day),
   });
   return assemble({

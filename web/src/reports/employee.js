@@ -60,10 +60,10 @@ function build(kind, title, records, cards, data, employee, from, to, options) {
   const pages = closingCardPages(kind, ORIENTATION, INDIVIDUAL, rows, cards,
     { identity: band, rowsPerPage: options.rowsPerPage, caption: uncountedLine(records) });
   // The files carry the band as the PDF prints it, and their names the person (by the civil number when
-  // the name is empty).
+  // nothing of the name is left for a file's name).
   return assemble({
     kind, title, subtitle: periodSubtitle(from, to), orientation: ORIENTATION, from, to, data, pages,
-    tables: [table(employee.name || title, INDIVIDUAL, rows, band)], person: employee.name || employee.national || '',
+    tables: [table(employee.name.trim() || title, INDIVIDUAL, rows, band)], person: [employee.name, employee.national],
   });
 }
 

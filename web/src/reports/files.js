@@ -3,7 +3,7 @@
 // one-person report and the period.
 import { csvTextOfTables } from './csv.js';
 import { DATASET } from './report.js';
-import { graphemes } from './text.js';
+import { BIDI_CONTROLS, graphemes } from './text.js';
 import { xlsxBytes } from './xlsx.js';
 
 // Characters that a file name cannot hold here or on the systems that a copy may go to (a memory stick):
@@ -15,10 +15,22 @@ const CUT = '…';
 
 const byteLength = (text) => new TextEncoder().encode(text).length;
 
-// A text as a part of a file name: the characters above become "-", control characters and runs of white
-// space one space, none at either end.
+// A text as a part of a file name: the characters above and the bidirectional format characters become "-",
+// as the renderer's own name of the PDF has them; control characters and runs of white space one space, none
+// at either end.
 function namePart(text) {
-  return String(text ?? '').replace(/\p{Cc}/gu, ' ').replace(NOT_IN_NAMES, '-').replace(/\s+/g, ' ').trim();
+  return String(text ?? '').replace(BIDI_CONTROLS, '-').replace(/\p{Cc}/gu, ' ').replace(NOT_IN_NAMES, '-')
+    .replace(/\s+/g, ' ').trim();
+}
+
+// The person's part of a file name: the first of `texts` (the name, then the civil number) that still names
+// someone once it is a part of a name, that is holds a letter or a digit; '' when none does.
+function personPart(texts) {
+  for (const text of [texts].flat()) {
+    const part = namePart(text);
+    if (/[\p{L}\p{N}]/u.test(part)) return part;
+  }
+  return '';
 }
 
 // The text within `room` bytes: whole, else its first whole characters and "…" ('' when not even that fits).
@@ -34,14 +46,15 @@ function within(text, room) {
 }
 
 // The report's title, the person (a one-person report's name, so that two people's files are not offered
-// one name) and the period as a file name; a period of one day is named by that day once. Only the person
-// gives way to keep the name within NAME_BYTES.
+// one name; `person` is a text or the texts that may name the person, first to last: personPart) and the
+// period as a file name; a period of one day is named by that day once. Only the person gives way to keep the
+// name within NAME_BYTES.
 export function exportName(request, extension, person = '') {
   const title = namePart(request.title) || 'تقرير';
   const { periodStart: start, periodEnd: end } = request;
   const period = start && end ? (start === end ? `_${start}` : `_${start}_${end}`) : '';
   const tail = `${period}.${extension}`;
-  const who = within(namePart(person), NAME_BYTES - byteLength(`${title}_${tail}`));
+  const who = within(personPart(person), NAME_BYTES - byteLength(`${title}_${tail}`));
   return `${title}${who ? `_${who}` : ''}${tail}`;
 }
 

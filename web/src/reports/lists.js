@@ -4,8 +4,9 @@ import { clock, displayDay, isDay, periodSubtitle } from './calendar.js';
 import { DATED_REGISTER, IMPORT_AUDIT, columnWidths } from './headers.js';
 import { BODY_SIZE, ReportError, tableWidth } from './layout.js';
 import { DASH, permissionType, statusText, timeOr } from './records.js';
-import { assemble, oneLine, plainTablePages, table } from './report.js';
+import { assemble, lineOf, plainTablePages, printedRows, table } from './report.js';
 import { permissionOf } from '../state/figures.js';
+import { plainValue } from '../state/labels.js';
 import { cutGraphemes, fitMiddle } from './text.js';
 
 const ORIENTATION = 'landscape';
@@ -29,12 +30,13 @@ export function buildImportAudit(data, choice = {}, options = {}) {
     const c = a.counts && typeof a.counts === 'object' ? a.counts : {};
     return [
       /^\d{4}-\d{2}-\d{2}$/.test(day) ? displayDay(day) : DASH,
-      // A file name has no break opportunities: a long one is shortened in its middle, not wrapped.
-      fitMiddle(String(a.fileName ?? ''), BODY_SIZE, widths[1] - 5) || DASH,
+      plainValue(a.fileName) || DASH,
       count(c.added), count(c.updated), count(c.duplicate), count(c.conflicting), count(c.invalid), count(c.unmatched),
     ];
   });
-  const pages = plainTablePages('import-audit', ORIENTATION, IMPORT_AUDIT, rows, { rowsPerPage: options.rowsPerPage });
+  // A file name has no break opportunities: on the page a long one is shortened in its middle, not wrapped.
+  const printed = printedRows(rows, { 1: (name) => fitMiddle(name, BODY_SIZE, widths[1] - 5) });
+  const pages = plainTablePages('import-audit', ORIENTATION, IMPORT_AUDIT, printed, { rowsPerPage: options.rowsPerPage });
   return assemble({
     kind: 'import-audit', title: 'سجل اعتماد ملفات الحضور',
     subtitle: from && to ? periodSubtitle(from, to) : 'جميع الملفات المعتمدة', orientation: ORIENTATION,
@@ -65,8 +67,8 @@ export function buildSearch(data, choice = {}, options = {}) {
   }
   const rows = found.map(({ employee, record }, i) => [
     i + 1,
-    oneLine(employee.name ?? '', BODY_SIZE, widths[1] - 5),
-    employee.national ?? '',
+    employee.name,
+    employee.national,
     record ? displayDay(record.date) : DASH,
     timeOr(record?.arrival),
     timeOr(record?.departure),
@@ -82,7 +84,8 @@ export function buildSearch(data, choice = {}, options = {}) {
     { title: 'عدد النتائج', value: String(rows.length) },
     { title: 'الفترة', value: searched ? periodSubtitle(from, to) : DASH },
   ];
-  const pages = plainTablePages('search', ORIENTATION, DATED_REGISTER, rows, { rowsPerPage: options.rowsPerPage, identity: band });
+  const pages = plainTablePages('search', ORIENTATION, DATED_REGISTER, printedRows(rows, { 1: lineOf(widths[1]) }),
+    { rowsPerPage: options.rowsPerPage, identity: band });
   return assemble({
     kind: 'search', title: 'نتائج البحث', subtitle: query ? `البحث عن: ${query}` : 'نتائج البحث في السجلات',
     orientation: ORIENTATION, from, to, data, pages,

@@ -2,9 +2,9 @@
 // matrix (one block of pages per month), the late list and remote work with leave.
 import { clock, daysOf, displayDay, monthName, monthsOf, periodSubtitle, shortDay } from './calendar.js';
 import { LATE, MONTHLY, PERMISSIONS, REMOTE_LEAVE, absenceMatrix, columnWidths } from './headers.js';
-import { BODY_SIZE, tableWidth } from './layout.js';
+import { tableWidth } from './layout.js';
 import { DASH, LEAVE_LABELS, timeOr } from './records.js';
-import { assemble, card, closingCardPages, oneLine, plainTablePages, requirePeriod, table } from './report.js';
+import { assemble, card, closingCardPages, lineOf, plainTablePages, printedRows, requirePeriod, table } from './report.js';
 import {
   countOf, countedPermissionKind, isAbsence, isApprovedRemoteDay, isAttendedDay, isAwaitingRemoteDay, isLeaveDay,
   isRemoteDay, permissionMinutes, uncountedPermissions,
@@ -28,8 +28,10 @@ function leaveCounts(records) {
   return counts;
 }
 
-function tablePages(kind, headerSet, rows, cards, options, caption) {
-  return closingCardPages(kind, ORIENTATION, headerSet, rows, cards, { rowsPerPage: options.rowsPerPage, caption });
+// The pages of the rows as the PDF prints them (printedRows with `printers`).
+function tablePages(kind, headerSet, rows, printers, cards, options, caption) {
+  return closingCardPages(kind, ORIENTATION, headerSet, printedRows(rows, printers), cards,
+    { rowsPerPage: options.rowsPerPage, caption });
 }
 
 export function buildMonthly(data, choice, options = {}) {
@@ -42,11 +44,11 @@ export function buildMonthly(data, choice, options = {}) {
     const detail = [...leaves].map(([label, n]) => `${label}: ${n}`).join('، ');
     return [
       i + 1,
-      oneLine(employee.name ?? '', BODY_SIZE, widths[1] - 5),
+      employee.name,
       countOf(records, isAttendedDay),
       countOf(records, isApprovedRemoteDay),
       countOf(records, isAwaitingRemoteDay),
-      leaveTotal ? oneLine(`${leaveTotal} • ${detail}`, BODY_SIZE, widths[5] - 5) : '0',
+      leaveTotal ? `${leaveTotal} • ${detail}` : '0',
     ];
   });
   const all = people.flatMap((p) => p.records);
@@ -57,7 +59,7 @@ export function buildMonthly(data, choice, options = {}) {
     card('أيام الغياب', countOf(all, isAbsence), 'مجموع الغياب', 'red'),
     card('مدة التأخير', clock(all.reduce((s, r) => s + data.late(r), 0)), 'ساعة : دقيقة', 'purple'),
   ];
-  const pages = tablePages('monthly', MONTHLY, rows, cards, options);
+  const pages = tablePages('monthly', MONTHLY, rows, { 1: lineOf(widths[1]), 5: lineOf(widths[5]) }, cards, options);
   return assemble({
     kind: 'monthly', title: 'تقرير الحضور الشهري', subtitle: periodSubtitle(from, to), orientation: ORIENTATION,
     from, to, data, pages, tables: [table('الحضور الشهري', MONTHLY, rows)],
@@ -95,7 +97,7 @@ export function buildPermissionMonthly(data, choice, options = {}) {
   const { from, to } = requirePeriod(choice);
   const widths = columnWidths(PERMISSIONS, tableWidth(ORIENTATION));
   // The permission columns are single lines that shrink down to 6.5 points.
-  const fit = (text, c) => oneLine(text, 6.5, widths[c] - 5);
+  const fit = (c) => lineOf(widths[c], 6.5);
   const withMonth = from.slice(0, 7) !== to.slice(0, 7);
   const staff = staffRecords(data, from, to);
   const people = staff
@@ -110,12 +112,12 @@ export function buildPermissionMonthly(data, choice, options = {}) {
       official: sums.official + official.length };
     return [
       i + 1,
-      fit(employee.name ?? '', 1),
-      fit(employee.job ?? '', 2),
+      employee.name,
+      employee.job,
       personal.length,
       official.length,
-      fit(dayList(personal.map((r) => r.date), withMonth), 5),
-      fit(dayList(official.map((r) => r.date), withMonth), 6),
+      dayList(personal.map((r) => r.date), withMonth),
+      dayList(official.map((r) => r.date), withMonth),
       clock(personalMinutes),
       clock(official.reduce((s, r) => s + permissionMinutes(r), 0)),
       permits.length,
@@ -127,7 +129,7 @@ export function buildPermissionMonthly(data, choice, options = {}) {
     card('الاستئذانات الرسمية', sums.official, nounFor(sums.official, 'case'), 'green'),
     card('إجمالي الاستئذانات', sums.personal + sums.official, 'وفق احتساب الكشف', 'red'),
   ];
-  const pages = tablePages('permission-monthly', PERMISSIONS, rows, cards, options,
+  const pages = tablePages('permission-monthly', PERMISSIONS, rows, { 1: fit(1), 2: fit(2), 5: fit(5), 6: fit(6) }, cards, options,
     uncountedCaption(staff.flatMap((p) => p.records)));
   return assemble({
     kind: 'permission-monthly', title: 'كشف الاستئذانات الشهري', subtitle: periodSubtitle(from, to),
@@ -145,7 +147,7 @@ export function buildAbsenceMatrix(data, choice, options = {}) {
   for (const month of monthsOf(from, to)) {
     const days = daysOf(month.from, month.to);
     const headerSet = absenceMatrix(days.map(shortDay));
-    const nameWidth = columnWidths(headerSet, tableWidth(ORIENTATION))[1] - 5;
+    const nameWidth = columnWidths(headerSet, tableWidth(ORIENTATION))[1];
     const rows = data.staffFor(month.from, month.to).map((employee, i) => {
       let absent = 0;
       const marks = days.map((d) => {
@@ -153,10 +155,10 @@ export function buildAbsenceMatrix(data, choice, options = {}) {
         if (isAbsence(r)) absent += 1;
         return r ? MATRIX_MARKS[r.status] ?? '' : '';
       });
-      return [i + 1, oneLine(employee.name ?? '', BODY_SIZE, nameWidth), employee.national ?? '', ...marks, absent];
+      return [i + 1, employee.name, employee.national, ...marks, absent];
     });
     const subtitle = `${monthName(month.month)} • ${MATRIX_LEGEND}`;
-    pages.push(...plainTablePages('absence-matrix', ORIENTATION, headerSet, rows,
+    pages.push(...plainTablePages('absence-matrix', ORIENTATION, headerSet, printedRows(rows, { 1: lineOf(nameWidth) }),
       { rowsPerPage: options.rowsPerPage, extra: { dailySubtitle: subtitle } }));
     tables.push(table(monthName(month.month), headerSet, rows));
   }
@@ -175,15 +177,15 @@ export function buildLate(data, choice, options = {}) {
   }
   entries.sort((a, b) => (a.record.date < b.record.date ? -1 : a.record.date > b.record.date ? 1 : 0));
   const rows = entries.map(({ employee, record }) => [
-    oneLine(employee.name ?? '', BODY_SIZE, widths[0] - 5),
-    oneLine(employee.job ?? '', BODY_SIZE, widths[1] - 5),
+    employee.name,
+    employee.job,
     displayDay(record.date),
     timeOr(record.arrival),
     data.schedule(record.date).assembly,
     data.lateCell(record),
     data.lateCell(record, clock),
   ]);
-  const pages = tablePages('late', LATE, rows, [], options);
+  const pages = tablePages('late', LATE, rows, { 0: lineOf(widths[0]), 1: lineOf(widths[1]) }, [], options);
   return assemble({
     kind: 'late', title: 'كشف التأخير', subtitle: periodSubtitle(from, to), orientation: ORIENTATION,
     from, to, data, pages, tables: [table('التأخير', LATE, rows)],
@@ -199,15 +201,15 @@ export function buildRemoteLeave(data, choice, options = {}) {
     const leaves = leaveCounts(records);
     const kinds = [...leaves.keys()].join(' و');
     return [
-      oneLine(employee.name ?? '', BODY_SIZE, widths[0] - 5),
+      employee.name,
       countOf(records, isAttendedDay),
       countOf(records, isApprovedRemoteDay),
       countOf(records, isAwaitingRemoteDay),
       countOf(records, isLeaveDay),
-      kinds ? oneLine(kinds, BODY_SIZE, widths[5] - 5) : DASH,
+      kinds || DASH,
     ];
   });
-  const pages = tablePages('remote-leave', REMOTE_LEAVE, rows, [], options);
+  const pages = tablePages('remote-leave', REMOTE_LEAVE, rows, { 0: lineOf(widths[0]), 5: lineOf(widths[5]) }, [], options);
   return assemble({
     kind: 'remote-leave', title: 'كشف الحضور عن بُعد والإجازات', subtitle: periodSubtitle(from, to),
     orientation: ORIENTATION, from, to, data, pages, tables: [table('عن بُعد والإجازات', REMOTE_LEAVE, rows)],

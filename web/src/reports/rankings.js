@@ -16,6 +16,10 @@ const NAME_SIZE = 6.5;
 const JOB_SIZE = 6;
 const NAME_COLUMN = 130;
 const LEAST_JOB_COLUMN = 60;
+// A panel's header prints one figure under its title: the number of people that the panel ranks (those that
+// meet its condition, beyond the eight that it lists), over this label, which says so; never a total of the
+// panel's measure (days, minutes, permissions), which the detail line names.
+const COUNTED = 'عدد الموظفين';
 
 function panelTextRoom() {
   const content = PAGE_SIZE[ORIENTATION].width - 40;
@@ -90,7 +94,7 @@ export function buildRankings(data, choice, options = {}) {
     const top = list.slice(0, LIMITS.barsPerGroup);
     const most = top.length ? key(top[0]) : 0;
     return {
-      title, detail, tone, total: String(list.length),
+      title, detail, tone, total: String(list.length), totalLabel: COUNTED,
       bars: listed(title, top, top.map((f) => bar(f, quantityOf(f), key === lateKey ? f.lateDays : key(f),
         most ? (100 * key(f)) / most : 0))),
     };
@@ -101,7 +105,7 @@ export function buildRankings(data, choice, options = {}) {
   const groups = [
     {
       title: 'أفضل 8 من حيث الانضباط', detail: 'دون غياب أو تأخير أو استئذان شخصي', tone: 'green',
-      total: String(disciplined.length),
+      total: String(disciplined.length), totalLabel: COUNTED,
       bars: listed('أفضل 8 من حيث الانضباط', disciplined, disciplined.slice(0, LIMITS.barsPerGroup).map((f) => ({
         ...bar(f, '0 / 0 / 0', f.recorded, 100), value: '100%', percent: '100%', qualified: true,
       }))),
@@ -112,9 +116,13 @@ export function buildRankings(data, choice, options = {}) {
     group('الأكثر استئذانًا', 'الاستئذانات الشخصية', 'gold', ranked(people, (f) => f.personal), (f) => f.personal,
       (f) => f.personal),
   ];
+  // The files also say what each panel's header says: its title, its detail line and its figure, under the
+  // label that the panel prints beside it.
+  const panels = groups.map((g) => [g.title, g.detail, Number(g.total)]);
   return assemble({
     kind: 'rankings', title: 'تقرير المفاضلة', subtitle: periodSubtitle(from, to), orientation: ORIENTATION,
     from, to, data, pages: [{ groups }],
-    tables: [table('المفاضلة', ['المجموعة', 'م', 'الاسم', 'المسمى', 'الأيام المسجلة', 'القيمة', 'النسبة'], rows)],
+    tables: [table('المفاضلة', ['المجموعة', 'م', 'الاسم', 'المسمى', 'الأيام المسجلة', 'القيمة', 'النسبة'], rows),
+      table('لوحات المفاضلة', ['المجموعة', 'البيان', COUNTED], panels)],
   });
 }

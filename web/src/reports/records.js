@@ -3,7 +3,7 @@
 import { isTime, scheduleFor } from '../state/attendance.js';
 import { isDay } from './calendar.js';
 import { isLateDay, lateMinutesOf, lateMinutesUnknown, permissionOf, uncountedPermissions, workdays } from '../state/figures.js';
-import { LEAVE_LABELS, PERMISSION_LABELS, labelFrom, permissionLabel } from '../state/labels.js';
+import { LEAVE_LABELS, PERMISSION_LABELS, labelFrom, permissionLabel, plainValue } from '../state/labels.js';
 
 export { LEAVE_LABELS, PERMISSION_LABELS };
 export const STATUS_LABELS = {
@@ -20,7 +20,11 @@ export class ReportData {
     const s = state && typeof state === 'object' ? state : {};
     this.settings = s.settings && typeof s.settings === 'object' ? s.settings : {};
     this.dailySchedules = s.dailySchedules && typeof s.dailySchedules === 'object' ? s.dailySchedules : {};
-    this.employees = Array.isArray(s.employees) ? s.employees.filter((e) => e && typeof e.id === 'string') : [];
+    // A person's texts as every report prints them: a name, civil number or job stored as a value of another
+    // kind (a hand-edited or old copy) is named as the daily grid names it (plainValue), never as
+    // "[object Object]"; none is ''.
+    this.employees = (Array.isArray(s.employees) ? s.employees.filter((e) => e && typeof e.id === 'string') : [])
+      .map((e) => ({ ...e, name: plainValue(e.name), national: plainValue(e.national), job: plainValue(e.job) }));
     this.sourceArchives = Array.isArray(s.sourceArchives) ? s.sourceArchives : [];
     this.employeeById = new Map(this.employees.map((e) => [e.id, e]));
     // Every report reads the records through here: a record whose date is no real day is left out of all of
@@ -94,14 +98,16 @@ function textOr(value) {
   return typeof value === 'string' ? value : '';
 }
 
-// The permission's clock intervals, each isolated left to right, joined by " ، " so that the renderer
-// stacks them in the permission-time column.
-export function permissionIntervals(record) {
+// The permission's clock intervals, joined by " ، " so that the renderer stacks them in the permission-time
+// column. For the PDF (`isolated`) each one stands in a left-to-right isolate, so that it reads from left to
+// right in its Arabic line; the files take them as plain values.
+export function permissionIntervals(record, { isolated = false } = {}) {
   const p = permissionOf(record);
   if (!p || !Array.isArray(p.intervals) || p.intervals.length === 0) return DASH;
+  const [open, close] = isolated ? [LTR_ISOLATE, POP_ISOLATE] : ['', ''];
   return p.intervals
     .filter((i) => isTime(i?.from) && isTime(i?.to))
-    .map((i) => `${LTR_ISOLATE}${i.from} – ${i.to}${POP_ISOLATE}`)
+    .map((i) => `${open}${i.from} – ${i.to}${close}`)
     .join(' ، ') || DASH;
 }
 

@@ -3,7 +3,7 @@
 // the same figures as tables (cells are numbers where they count something, text everywhere else).
 import { LIMITS, requestProblem } from './limits.js';
 import { cutGraphemes, estimateWidth, fitWords } from './text.js';
-import { ReportError, chunk, pageCapacity, paginate } from './layout.js';
+import { BODY_SIZE, ReportError, chunk, pageCapacity, paginate } from './layout.js';
 import { counted } from '../state/counts.js';
 
 export const DATASET = 'school';
@@ -87,11 +87,25 @@ export function oneLine(text, size, width) {
   return estimateWidth(value, size) <= width ? value : fitWords(value, size, width);
 }
 
+// The cell of a table column `width` points wide as the PDF prints it on one line at `size` (oneLine within
+// the cell's 5 points of padding).
+export function lineOf(width, size = BODY_SIZE) {
+  return (text) => oneLine(text, size, width - 5);
+}
+
+// The rows as the PDF prints them: the cells of each column that `printers` names ({ column: cell => text })
+// as its function prints them, the others as they are. The rows themselves, the tables and so the XLSX and
+// CSV files, keep every text whole.
+export function printedRows(rows, printers) {
+  return rows.map((row) => row.map((cell, c) => (printers[c] ? printers[c](cell) : cell)));
+}
+
 // The built report: { request, tables }. `pages` is the request's pages or a function that lays them out.
 // A report whose PDF cannot be laid out (a row that no page holds, more than 700 pages) still has its
 // tables, for the XLSX and CSV files, which have no pages: it comes as { request, tables, pdfRefusal }, the
 // request without pages (its title and period name the files) and the ReportError that refuses the PDF.
-// A report of one person comes with `person`, the text that names that person in the files' names.
+// A report of one person comes with `person`, the texts that may name that person in the files' names, first
+// to last (exportName).
 export function assemble({ kind, title, subtitle, orientation, from = '', to = '', data, pages, tables, person }) {
   const head = {
     title: cutGraphemes(title, LIMITS.titleChars),

@@ -6,6 +6,17 @@ import { GLYPH_WIDTHS } from './glyphWidths.js';
 
 const segmenter = new Intl.Segmenter('ar', { granularity: 'grapheme' });
 
+// The bidirectional format characters (Unicode's Bidi_Control: the Arabic letter mark, the marks, embeddings,
+// overrides and isolates), the characters that the renderer keeps out of a file's name. They are invisible: a
+// cell of the XLSX or CSV files never holds one (plainText), so that a filter or a formula on what a person
+// reads ("09:00") finds the cell.
+export const BIDI_CONTROLS = /\p{Bidi_Control}/gu;
+
+// A text without its bidirectional format characters.
+export function plainText(text) {
+  return String(text).replace(BIDI_CONTROLS, '');
+}
+
 export function graphemes(text) {
   return Array.from(segmenter.segment(String(text)), (s) => s.segment);
 }

@@ -2,6 +2,7 @@
 // a person's identity band above the table where it has one, a bold header row that stays in view, numbers
 // as numeric cells, every other value (times, dates, identity numbers with their leading zeros) as text.
 import { zipSync, strToU8 } from 'fflate';
+import { plainText } from './text.js';
 
 const MAIN_NS = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
 const REL_NS = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
@@ -26,11 +27,12 @@ export function columnName(index) {
   return name;
 }
 
-// Sheet names: at most 31 characters, none of : \ / ? * [ ], unique within the workbook.
+// Sheet names: at most 31 characters, none of : \ / ? * [ ] nor a bidirectional format character, unique
+// within the workbook.
 export function sheetNames(names) {
   const used = new Set();
   return names.map((raw, i) => {
-    const base = Array.from(String(raw ?? '').replace(/[:\\/?*[\]]/g, '-').trim() || `ورقة ${i + 1}`).slice(0, 31).join('');
+    const base = Array.from(plainText(raw ?? '').replace(/[:\\/?*[\]]/g, '-').trim() || `ورقة ${i + 1}`).slice(0, 31).join('');
     let name = base;
     for (let k = 2; used.has(name.toLowerCase()); k += 1) {
       const suffix = ` (${k})`;
@@ -68,11 +70,14 @@ class SharedStrings {
   }
 }
 
+// A text cell holds the text without its bidirectional format characters (plainText); one left empty by them
+// is no cell.
 function cellXml(ref, value, strings, style) {
   const s = style ? ` s="${style}"` : '';
-  if (value === '' || value === null || value === undefined) return '';
   if (typeof value === 'number' && Number.isFinite(value)) return `<c r="${ref}"${s}><v>${value}</v></c>`;
-  return `<c r="${ref}"${s} t="s"><v>${strings.add(String(value ?? ''))}</v></c>`;
+  const text = value === null || value === undefined ? '' : plainText(value);
+  if (text === '') return '';
+  return `<c r="${ref}"${s} t="s"><v>${strings.add(text)}</v></c>`;
 }
 
 function columnWidth(values) {

@@ -10,6 +10,7 @@ const { mount } = await import('../../src/screens/attendance.js');
 const { SCREENS } = await import('../../src/screens/index.js');
 const { createStore, replaceState } = await import('../../src/state/store.js');
 const { buildReport } = await import('../../src/reports/index.js');
+const { reportFile } = await import('../../src/reports/files.js');
 const { readRestoreFile } = await import('../../src/state/restore.js');
 const { recordKey } = await import('../../src/state/model.js');
 
@@ -96,6 +97,30 @@ test('every record the intake keeps is drawn in its grid row, with the rows afte
     const said = [...rows, ...gridRows(heldOver, { departure: '08:00' }, notices)].flatMap((r) => [r.text, ...r.titles]);
     for (const text of [...said, ...notices, ...restored.notes]) assert.doesNotMatch(text, LEAKED, `${what}: ${text}`);
   }
+});
+
+// A person's name, civil number or job stored as a value of another kind (a hand-edited or old copy) is kept
+// by the intake; every report names it as the daily grid names a stored value: an object «كائن», a list
+// «قائمة», a number as written. So the PDF's rows and identity band, the files and the files' names never say
+// "[object Object]".
+test('a name, civil number or job of another kind is named in every report and its files by its kind', () => {
+  const state = stateWith({ status: 'absent' });
+  state.employees[0] = { id: 'e1', name: { first: 'أحمد' }, national: 1012345600, job: ['معلم'] };
+  state.records.push({ employeeId: 'e1', date: '2026-03-02', status: 'late', arrival: '07:30' },
+    { employeeId: 'e1', date: '2026-03-03', status: 'permission', permission: { type: 'personal', intervals: [{ from: '09:00', to: '10:00' }] } },
+    { employeeId: 'e1', date: '2026-03-04', status: 'leave', leaveType: 'annual' });
+  for (const [kind, choice] of REPORTS) {
+    const report = buildReport(kind, state, choice);
+    const files = ['xlsx', 'csv'].map((format) => reportFile(report, format));
+    assert.doesNotMatch(JSON.stringify(report.request), LEAKED, kind);
+    assert.doesNotMatch(new TextDecoder().decode(files[1].bytes), LEAKED, `${kind} csv`);
+    for (const { name } of files) assert.doesNotMatch(name, LEAKED, `${kind}: ${name}`);
+    const cells = report.tables.flatMap((t) => [...(t.identity ?? []).map((c) => c.value), ...t.rows.flat()]);
+    assert.ok(cells.includes('كائن'), `${kind}: the name is named by its kind`);
+  }
+  const individual = buildReport('individual', state, { employeeId: 'e1', ...MONTH });
+  assert.deepEqual(individual.request.pages[0].identity.map((c) => c.value), ['كائن', '1012345600', 'قائمة']);
+  assert.equal(reportFile(individual, 'csv').name, 'التقرير الفردي_كائن_2026-03-01_2026-03-31.csv');
 });
 
 test('a held row names the stored status as the load\'s notice names it, none and values of other kinds among them', () => {

@@ -6,6 +6,7 @@ import { choiceFor, schoolState } from './fixtures.js';
 import { NOTE_DAY, officeState } from './office.js';
 import { pdfPages, pdfText, renderRequest, workerMissing } from './worker.js';
 import { statusText } from '../../src/reports/records.js';
+import { plainText } from '../../src/reports/text.js';
 
 // Card counts that the renderer's page layout can place under a table of the kind (a table that reaches
 // its floor leaves room only for these).
@@ -34,11 +35,17 @@ test('every kind builds a request the model admits, with the school names and th
   }
 });
 
+// A page's cell is the table's text, or its first words and "…" where the column keeps one line (the late
+// list's name column does not hold the longest name here); the page may set a text in direction isolates (the
+// roster's permission times), which the table's value has not.
 test('the PDF pages carry exactly the rows of the exported table, numbered on across pages', () => {
+  const printed = (cell, whole) => (cell.endsWith('…') && whole.startsWith(cell.slice(0, -1).trimEnd()) ? whole : cell);
   for (const kind of ['daily', 'daily-summary', 'individual', 'monthly', 'permission-monthly', 'late', 'search']) {
     const { request, tables } = built[kind];
-    const pageRows = request.pages.flatMap((p) => p.rows ?? []);
-    assert.deepEqual(pageRows, tables[0].rows.map((r) => r.map(String)), kind);
+    const wholeRows = tables[0].rows.map((r) => r.map(String));
+    const pageRows = request.pages.flatMap((p) => p.rows ?? [])
+      .map((r, i) => r.map((cell, c) => printed(plainText(cell), wholeRows[i]?.[c] ?? '')));
+    assert.deepEqual(pageRows, wholeRows, kind);
     assert.deepEqual(request.pages.filter((p) => p.headers).map((p) => p.headers)[0], tables[0].headers, kind);
   }
 });

@@ -138,11 +138,11 @@ test('every report kind holds the hand-made figures of the office', async (t) =>
     }],
     ['rankings', month, (r) => {
       const groups = r.pages[0].groups;
-      assert.deepEqual(groups.map((g) => [g.total, g.bars.map((b) => [b.name, b.quantity, b.period])]), [
-        ['0', []],
-        ['2', [[B, '1', '10 من 10'], [D, '1', '10 من 10']]],
-        ['2', [[A, '00:33', '10 من 10'], [J, '00:29', '10 من 10']]],
-        ['1', [[J, '1', '10 من 10']]],
+      assert.deepEqual(groups.map((g) => [g.total, g.totalLabel, g.bars.map((b) => [b.name, b.quantity, b.period])]), [
+        ['0', 'عدد الموظفين', []],
+        ['2', 'عدد الموظفين', [[B, '1', '10 من 10'], [D, '1', '10 من 10']]],
+        ['2', 'عدد الموظفين', [[A, '00:33', '10 من 10'], [J, '00:29', '10 من 10']]],
+        ['1', 'عدد الموظفين', [[J, '1', '10 من 10']]],
       ]);
     }],
     ['analytics', { ...month, unit: 'count' }, (r) => {
@@ -655,3 +655,50 @@ test('the real PDF worker prints the school\'s work days where it says "أيام
       });
     }
   });
+
+// Four staff over 1–5 March (assembly 06:50), where each panel's people and its measure differ:
+// أمل absent on 01–03, late on 04 (07:20, 30 minutes), a personal permission on 05; بشرى absent on 01, late
+// on 02 and 03 (07:00 and 07:10: 10 and 20 minutes), personal permissions on 04 and 05; جود late on 01
+// (06:55, 5 minutes), an official permission on 02; دانة on time every day.
+// By hand: disciplined دانة alone (جود was late; an official permission does not count against her) → 1;
+// absent أمل and بشرى → 2 people (4 days); late أمل, بشرى and جود → 3 people (65 minutes); personal
+// permissions أمل and بشرى → 2 people (3 permissions).
+function panelState() {
+  const s = officeState();
+  const days = ['01', '02', '03', '04', '05'];
+  const on = (arrival) => ({ status: arrival > '06:50' ? 'late' : 'present', arrival, departure: '13:30' });
+  const personal = { status: 'permission', arrival: '06:45', permission: { type: 'personal', intervals: [{ from: '09:00', to: '10:00' }] } };
+  const plan = {
+    'of-1': [{ status: 'absent' }, { status: 'absent' }, { status: 'absent' }, on('07:20'), personal],
+    'of-2': [{ status: 'absent' }, on('07:00'), on('07:10'), personal, personal],
+    'of-3': [on('06:55'), { status: 'permission', arrival: '06:45', permission: { type: 'official', intervals: [{ from: '11:00', to: '12:00' }] } },
+      on('06:45'), on('06:45'), on('06:45')],
+    'of-4': days.map(() => on('06:45')),
+  };
+  s.records = Object.entries(plan).flatMap(([employeeId, list]) => list.map((r, i) => ({ employeeId, date: `2026-03-${days[i]}`, ...r })));
+  return s;
+}
+
+// Each panel's header prints the number of people it ranks, and says so: «عدد الموظفين», never "الإجمالي"
+// beside a count that a reader would take for the panel's days, minutes or permissions. The files print each
+// panel's title, detail and that figure under the same words.
+test('each rankings panel prints the number of people it ranks as «عدد الموظفين», in the PDF and the files', async () => {
+  const report = buildReport('rankings', panelState(), { from: '2026-03-01', to: '2026-03-05' });
+  const { groups } = report.request.pages[0];
+  assert.deepEqual(groups.map((g) => [g.title, g.total, g.totalLabel]), [
+    ['أفضل 8 من حيث الانضباط', '1', 'عدد الموظفين'], ['الأكثر غيابًا', '2', 'عدد الموظفين'],
+    ['الأكثر تأخيرًا', '3', 'عدد الموظفين'], ['الأكثر استئذانًا', '2', 'عدد الموظفين'],
+  ]);
+  // The panels' measures, which their figures are not: 4 absence days, 65 late minutes, 3 permissions.
+  assert.deepEqual(groups.map((g) => g.bars.map((b) => [b.name, b.quantity])), [
+    [[D, '0 / 0 / 0']], [[A, '3'], [B, '1']], [[A, '00:30'], [B, '00:30'], [J, '00:05']], [[B, '2'], [A, '1']],
+  ]);
+  const csv = new TextDecoder().decode(reportFile(report, 'csv').bytes).split('\r\n');
+  const panels = csv.slice(csv.indexOf('لوحات المفاضلة'));
+  assert.deepEqual(panels.slice(0, 6), ['لوحات المفاضلة', 'المجموعة,البيان,عدد الموظفين',
+    'أفضل 8 من حيث الانضباط,دون غياب أو تأخير أو استئذان شخصي,1', 'الأكثر غيابًا,أيام الغياب خلال الفترة,2',
+    'الأكثر تأخيرًا,مجموع دقائق التأخير,3', 'الأكثر استئذانًا,الاستئذانات الشخصية,2']);
+  const sheets = Object.entries(unzipSync(reportFile(report, 'xlsx').bytes)).map(([name, bytes]) => [name, new TextDecoder().decode(bytes)]);
+  assert.match(Object.fromEntries(sheets)['xl/workbook.xml'], /<sheet name="لوحات المفاضلة"/);
+  assert.ok(!sheets.some(([, text]) => text.includes('الإجمالي')), 'no figure is called a total in the workbook');
+});

@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 import { buildReport } from '../../src/reports/index.js';
 import { csvBytes } from '../../src/reports/csv.js';
 import { xlsxBytes } from '../../src/reports/xlsx.js';
-import { nativeExportBody } from '../../src/reports/files.js';
+import { exportName, nativeExportBody } from '../../src/reports/files.js';
 import { cutGraphemes } from '../../src/reports/text.js';
 import { TEXT_BOUNDS } from '../../src/state/textBounds.js';
 import { schoolState } from './fixtures.js';
@@ -57,9 +57,9 @@ with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
     print(json.dumps(list(csv.reader(f)), ensure_ascii=False))
 `;
 
-async function python(script, file) {
+async function python(script, ...files) {
   // Debian's own interpreter: python3-openpyxl is installed for it.
-  const { stdout } = await run('/usr/bin/python3', ['-c', script, file], { maxBuffer: 64 << 20 });
+  const { stdout } = await run('/usr/bin/python3', ['-c', script, ...files], { maxBuffer: 64 << 20 });
   return JSON.parse(stdout);
 }
 
@@ -149,9 +149,12 @@ test('a proposed file name names a one-day period once, a longer period by both 
 });
 
 // A name as people type it into the staff list: every character that a file system refuses in a name, or that
-// other systems do (a copy on a memory stick), becomes "-" as "/" of the title does; control characters and
-// runs of white space become one space. A name too long for a file name (255 bytes) keeps its first whole
-// characters and "…", and the period and extension stay whole.
+// other systems do (a copy on a memory stick), becomes "-" as "/" of the title does, and so does a direction
+// mark, an override or an isolate, as in the PDF's own name; control characters and runs of white space
+// become one space. The civil number names the person when nothing of the name is left (no letter, no digit),
+// and a name stored as a value of another kind is named by its kind, as the daily grid names it. A name too
+// long for a file name (255 bytes) keeps its first whole characters and "…", and the period and extension
+// stay whole.
 test('a person\'s name in a proposed file name is a safe part of one, and the name fits in 255 bytes', () => {
   const cases = [
     // [the person's name, the name part of the proposed file name]
@@ -159,11 +162,21 @@ test('a person\'s name in a proposed file name is a safe part of one, and the na
     ['a\\b*c?d<e>f|g', 'a-b-c-d-e-f-g'],
     ['  منى\tبنت\nعلي\u0007  ', 'منى بنت علي'],
     ['', '1000000009'],
+    ['\u200fهدى سالم\u200f', '-هدى سالم-'],
+    ['\u202eنورة\u202c \u061cعلي', '-نورة- -علي'],
+    ['\u2067منى\u2069 \u2066A12\u2069', '-منى- -A12-'],
+    ['   ', '1000000009'],
+    ['\u200f \u202e\u200e', '1000000009'],
+    [{ first: 'أحمد' }, 'كائن'],
+    [['أحمد'], 'قائمة'],
+    [null, '1000000009'],
   ];
   for (const [name, part] of cases) {
     const state = { settings: {}, employees: [{ id: 'e', name, national: '1000000009', job: 'معلمة' }], records: [] };
-    const report = buildReport('individual', state, { employeeId: 'e', ...NOVEMBER });
-    assert.equal(nativeExportBody(report, 'csv').name, `التقرير الفردي_${part}_2026-11-01_2026-11-30.csv`, JSON.stringify(name));
+    for (const [kind, title] of [['individual', 'التقرير الفردي'], ['employee-events', 'سجل أحداث الموظفـ-ـة']]) {
+      const report = buildReport(kind, state, { employeeId: 'e', ...NOVEMBER });
+      assert.equal(nativeExportBody(report, 'csv').name, `${title}_${part}_2026-11-01_2026-11-30.csv`, `${kind} ${JSON.stringify(name)}`);
+    }
   }
   // A vowelled name at the staff list's bound of 60 characters takes 192 bytes: whole beside the shorter
   // title, cut beside the longer one.
@@ -185,6 +198,36 @@ test('a person\'s name in a proposed file name is a safe part of one, and the na
         assert.ok(!/^[\u064b-\u0652\u0670]/u.test(vowelled.slice(part.length - 1)), 'no mark is parted from its letter');
       }
     }
+  }
+});
+
+// The person's part is cut at whole characters: a vowel mark stays with its letter. Budgets (the bytes left
+// for the part beside the title, the period and the extension) from a table, some ending where a cut at code
+// points would leave a letter's mark behind, some where it would not.
+test('a person\'s name cut for a file name keeps every mark with its letter, whatever bytes are left for it', () => {
+  const vowelled = cutGraphemes('عَبْدُ الرَّحْمَٰنِ بْنُ مُحَمَّدِ بْنِ عَبْدِ اللَّهِ بْنِ عَبْدِ الْعَزِيزِ آلِ سُعُودٍ الْقَحْطَانِيُّ',
+    TEXT_BOUNDS.name.chars);
+  const bytes = (text) => Buffer.byteLength(text);
+  const tail = '_2026-11-01_2026-11-30.csv';
+  const marked = /^\p{M}/u;
+  // The longest prefix of `parts` joined that leaves room for "…" within `budget` bytes.
+  const longest = (parts, budget) => {
+    let kept = '';
+    for (const part of parts) { if (bytes(kept + part + '…') > budget) break; kept += part; }
+    return kept;
+  };
+  const letters = Array.from(new Intl.Segmenter('ar', { granularity: 'grapheme' }).segment(vowelled), (g) => g.segment);
+  const budgets = [20, 22, 23, 60, 61, 101, 150, 188];
+  assert.ok(budgets.some((b) => marked.test(vowelled.slice(longest(Array.from(vowelled), b).length))),
+    'a cut at code points would leave a mark behind at one of the budgets');
+  assert.ok(budgets.some((b) => !marked.test(vowelled.slice(longest(Array.from(vowelled), b).length))));
+  for (const budget of budgets) {
+    const title = 'x'.repeat(255 - budget - 1 - bytes(tail));
+    const name = exportName({ title, periodStart: '2026-11-01', periodEnd: '2026-11-30' }, 'csv', vowelled);
+    assert.ok(bytes(name) <= 255 && name.startsWith(`${title}_`) && name.endsWith(tail), `${budget}: ${name}`);
+    const part = name.slice(title.length + 1, -tail.length);
+    assert.equal(part, `${longest(letters, budget).trimEnd()}…`, `${budget} bytes`);
+    assert.ok(!marked.test(vowelled.slice(part.length - 1)), `${budget} bytes: no mark parted from its letter`);
   }
 });
 
@@ -220,4 +263,109 @@ test('a person\'s XLSX and CSV begin with the identity band of the PDF, then the
       assert.equal(typeof sheet.rows[1][1], 'string');
     });
   }
+});
+
+// Two people whose names and jobs are longer than any report's column line: the issue's 54 letters, and a
+// vowelled name at the staff list's bound of 60 characters. Each has a day of every leave kind (a leave detail
+// and a list of kinds longer than their lines), absences, late days, permissions (two intervals on the 4th)
+// and remote days; the import audit holds a device file's long name.
+const LONG_NAME = 'عبدالرحمن بن عبدالعزيز بن سليمان آل عبداللطيف القحطاني';
+const VOWELLED_NAME = cutGraphemes('عَبْدُ الرَّحْمَٰنِ بْنُ مُحَمَّدِ بْنِ عَبْدِ اللَّهِ بْنِ عَبْدِ الْعَزِيزِ آلِ سُعُودٍ الْقَحْطَانِيُّ',
+  TEXT_BOUNDS.name.chars);
+const LONG_JOBS = ['معلم الدراسات الإسلامية والقرآن الكريم للصفوف العليا', 'مُشْرِفَةُ النَّشَاطِ الطُّلَّابِيِّ وَالتَّوْجِيهِ وَالْإِرْشَادِ'];
+const LEAVE_DETAIL = '5 • إجازة سنوية: 1، إجازة مرضية: 1، إجازة اضطرارية: 1، إجازة رسمية: 1، إجازة أخرى: 1';
+const LEAVE_KINDS = 'إجازة سنوية وإجازة مرضية وإجازة اضطرارية وإجازة رسمية وإجازة أخرى';
+const DEVICE_FILE = 'تصدير_جهاز_البصمة_المدرسة_الابتدائية_الثالثة_عشرة_الفصل_الدراسي_الأول_1448.csv';
+const INTERVALS = '09:00 – 10:30 ، 11:15 – 12:00';
+
+function longNamesState() {
+  const day = (d) => `2026-11-${String(d).padStart(2, '0')}`;
+  const leave = (leaveType) => ({ status: 'leave', leaveType });
+  const permission = (type, intervals = [{ from: '10:00', to: '11:00' }]) => ({ status: 'permission', arrival: '06:40', permission: { type, intervals } });
+  const days = {
+    1: leave('annual'), 2: leave('sick'), 3: leave('emergency'), 5: leave('official'), 8: leave('other'),
+    4: permission('personal', [{ from: '09:00', to: '10:30' }, { from: '11:15', to: '12:00' }]),
+    9: { status: 'absent' }, 10: { status: 'late', arrival: '07:12' }, 11: permission('personal'), 15: permission('personal'),
+    17: permission('official'), 19: permission('official'), 22: permission('personal'), 24: { status: 'remote', remote: 'approved' },
+    25: { status: 'remote', remote: 'awaiting' }, 29: { status: 'late', arrival: '07:01' },
+  };
+  const employees = [
+    { id: 'p1', name: LONG_NAME, national: '1000000017', job: LONG_JOBS[0] },
+    { id: 'p2', name: VOWELLED_NAME, national: '1000000025', job: LONG_JOBS[1] },
+    { id: 'p3', name: 'منى علي', national: '1000000033', job: 'معلمة' },
+  ];
+  const records = [];
+  for (const e of employees) {
+    for (let d = 1; d <= 30; d += 1) {
+      if ([6, 7, 13, 14, 20, 21, 27, 28].includes(d)) continue;
+      const own = e.id === 'p3' ? {} : days[d] ?? {};
+      records.push({ employeeId: e.id, date: day(d), status: 'present', arrival: '06:40', departure: '13:30', ...own });
+    }
+  }
+  return {
+    settings: { school: 'مدرسة', schedule: { start: '07:00', assembly: '06:45', end: '13:30' } },
+    dailySchedules: {},
+    employees,
+    records,
+    sourceArchives: [{ id: 'a1', kind: 'csv-import', fileName: DEVICE_FILE, importedAt: '2026-11-28T09:30:00Z', rows: 40,
+      counts: { added: 40 }, period: { from: day(1), to: day(30) } }],
+  };
+}
+
+// Every cell of each file, read back as a spreadsheet program or a script reads it.
+const READ_CELLS = `
+import csv, json, sys, openpyxl
+out = []
+for name in sys.argv[1:]:
+    if name.endswith('.xlsx'):
+        book = openpyxl.load_workbook(name)
+        out.append([str(c.value) for ws in book.worksheets for row in ws.iter_rows() for c in row if c.value is not None])
+    else:
+        with open(name, newline='', encoding='utf-8-sig') as f:
+            out.append([cell for row in csv.reader(f) for cell in row])
+print(json.dumps(out, ensure_ascii=False))
+`;
+
+// Each text is printed whole in the files: the PDF alone shortens a cell to its line. And no cell holds a
+// direction mark or isolate: a filter or a formula on a time or a name finds what the person reads.
+test('every report\'s XLSX and CSV hold names, jobs and details whole, and no cell a bidirectional control', async () => {
+  const state = longNamesState();
+  const month = { from: '2026-11-01', to: '2026-11-30' };
+  const names = [LONG_NAME, VOWELLED_NAME];
+  const people = [...names, ...LONG_JOBS];
+  const cases = [
+    ['daily', { day: '2026-11-04' }, [...people, INTERVALS]],
+    ['daily-summary', { day: '2026-11-04' }, people],
+    ['daily-combined', { day: '2026-11-04' }, names],
+    ['individual', { employeeId: 'p1', ...month }, [LONG_NAME, LONG_JOBS[0]]],
+    ['employee-events', { employeeId: 'p2', ...month }, [VOWELLED_NAME, LONG_JOBS[1]]],
+    ['monthly', month, [...names, LEAVE_DETAIL]],
+    ['permission-monthly', month, people],
+    ['absence-matrix', month, names],
+    ['late', month, people],
+    ['remote-leave', month, [...names, LEAVE_KINDS]],
+    ['search', { query: 'غياب', ...month, records: [{ employeeId: 'p1', date: '2026-11-09' }, { employeeId: 'p2', date: '2026-11-09' }] }, names],
+    ['import-audit', {}, [DEVICE_FILE]],
+    ['rankings', month, people],
+    ['analytics', { ...month, unit: 'count' }, names],
+  ];
+  const folder = scratchFolder();
+  const files = [];
+  for (const [kind, choice] of cases) {
+    const report = buildReport(kind, state, choice);
+    for (const format of ['xlsx', 'csv']) {
+      const file = path.join(folder, `${kind}.${format}`);
+      fs.writeFileSync(file, Buffer.from(nativeExportBody(report, format).base64, 'base64'));
+      files.push(file);
+    }
+  }
+  const read = await python(READ_CELLS, ...files);
+  cases.forEach(([kind, , whole], i) => {
+    for (const [f, format] of [[2 * i, 'xlsx'], [2 * i + 1, 'csv']]) {
+      const cells = read[f];
+      for (const text of whole) assert.ok(cells.includes(text), `${kind} ${format}: «${text}» whole`);
+      assert.deepEqual(cells.filter((c) => c.endsWith('…')), [], `${kind} ${format}: nothing shortened`);
+      assert.deepEqual(cells.filter((c) => /\p{Bidi_Control}/u.test(c)), [], `${kind} ${format}: no bidirectional control`);
+    }
+  });
 });
