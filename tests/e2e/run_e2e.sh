@@ -1459,8 +1459,10 @@ sys.exit(0 if {sys.argv[2], sys.argv[3]} <= cells else 1)' \"\$book\" \"\$first\
 # with Enter without a question about replacing the first one's.
 scenario_report_files() {
   start_app "$app" input.js report_files.js
-  # Four staff, as an office enters them before its first reports.
-  reports_enter_day 'هدى بنت سالم' 'مريم بنت أحمد' 'سارة بنت محمد' 'نورة بنت خالد' || return
+  # Four staff, as an office enters them before its first reports, one of them with a name of 54 letters,
+  # longer than any report's column line.
+  local long_name='عبدالرحمن بن عبدالعزيز بن سليمان آل عبداللطيف القحطاني'
+  reports_enter_day "$long_name" 'مريم بنت أحمد' 'سارة بنت محمد' 'نورة بنت خالد' || return
   check "the page names the report kinds" wait_until "$long" eval '[[ "$(page_said kinds | jq length)" -gt 10 ]]'
   local kind format said proposed file expected=() shot=0 started
   for kind in $(page_said kinds | jq -r '.[]'); do
@@ -1488,6 +1490,14 @@ scenario_report_files() {
         test "$(jq -r '.level + " " + .message' <<<"$said")" == "success حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة."
       check "$kind $format: $proposed is in the reports folder and reads back" reads_back "$file" "$format"
       check "$kind $format: the screen names it as saved" test "$(jq -r .savedName <<<"$said")" == "$proposed"
+      check "$kind $format: no cell holds a direction mark or isolate" file_cells "$file" no-bidi
+      case $kind in
+        daily | daily-summary | daily-combined | monthly | absence-matrix | rankings | analytics)
+          check "$kind $format: the long name is a cell of its own, whole" file_cells "$file" cell "$long_name" ;;
+      esac
+      if [[ $kind == rankings ]]; then
+        check "rankings $format: the panels' figures say they count people" file_cells "$file" cell 'عدد الموظفين'
+      fi
       if [[ $kind == individual || $kind == employee-events ]]; then
         report_names_person "$kind $format" "$file" "$format" "$(page_said "person-$kind" | jq -r .)"
       fi
@@ -1565,6 +1575,24 @@ report_names_person() {
     first=$(/usr/bin/python3 -c 'import sys, openpyxl; print(",".join(str(c.value) for c in openpyxl.load_workbook(sys.argv[1]).worksheets[0][1] if c.value is not None))' "$file")
   fi
   check "$what: the file opens with the person's name" test "$first" == "الاسم,$person"
+}
+
+# The cells of a report's file ($1, XLSX or CSV) as a spreadsheet program reads them: "no-bidi" holds when
+# none holds a bidirectional format character, "cell TEXT" when one cell is TEXT exactly.
+file_cells() {
+  /usr/bin/python3 - "$@" <<'EOF'
+import csv, re, sys, openpyxl
+name, test = sys.argv[1], sys.argv[2]
+if name.endswith('.xlsx'):
+    cells = [str(c.value) for ws in openpyxl.load_workbook(name).worksheets for row in ws.iter_rows() for c in row
+             if c.value is not None]
+else:
+    with open(name, newline='', encoding='utf-8-sig') as f:
+        cells = [cell for row in csv.reader(f) for cell in row]
+if test == 'no-bidi':
+    sys.exit(1 if any(re.search('[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]', c) for c in cells) else 0)
+sys.exit(0 if sys.argv[3] in cells else 1)
+EOF
 }
 
 # A workbook that openpyxl opens with at least one sheet of rows, or a CSV text with its byte order mark and

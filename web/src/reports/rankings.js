@@ -16,9 +16,9 @@ const NAME_SIZE = 6.5;
 const JOB_SIZE = 6;
 const NAME_COLUMN = 130;
 const LEAST_JOB_COLUMN = 60;
-// A panel's header prints one figure under its title: the number of people that the panel ranks (those that
-// meet its condition, beyond the eight that it lists), over this label, which says so; never a total of the
-// panel's measure (days, minutes, permissions), which the detail line names.
+// A panel's header prints one figure beside its title: the number of people that the panel ranks (all that
+// meet its condition, beyond the eight that it lists), over this label, which says so. It is never a total of
+// the panel's measure (days, minutes, permissions), which the detail line names.
 const COUNTED = 'عدد الموظفين';
 
 function panelTextRoom() {
