@@ -35,6 +35,10 @@ constexpr double kRingLineWidth = 8;
 constexpr double kPointDiameter = 8;
 // The names under the plot end this far inside the panel's edge, clear of its 0.65-pt frame line.
 constexpr double kLabelFrameGap = 2;
+// A name is never set smaller than this, the smallest size of a name in the rankings' panels; one that does
+// not fit its place at this size is shortened from its end ("…"), as the tables shorten names, so that it
+// still reads as the person's own.
+constexpr double kLeastNameSize = 6.5;
 // The count axis of the line view has at most this many steps: on the lowest plot (70 pt) its labels then
 // stand more than 11 pt apart, the height of their 7-point text, and on a landscape page over 20 pt.
 constexpr double kMostCountSteps = 6;
@@ -192,13 +196,13 @@ void drawRings(DrawingContext& context, ReportFonts& fonts, const PanelGeometry&
     text(context, fonts, figures.ringValues[i], {cx - w3 * 0.47, cy - 11, w3 * 0.94, 22}, 13, true, ink);
     text(context, fonts, kSeries[i].label, {cx - w3 * 0.47, cy - r - 26, w3 * 0.94, 19}, 8.5, true, ink);
   }
-  text(context, fonts, bar.name(), {g.left, g.bottom - 23, g.right - g.left, 18}, 9, false, ink);
+  shortenedText(context, fonts, bar.name(), {g.left, g.bottom - 23, g.right - g.left, 18}, 9, kLeastNameSize);
 }
 
 // The left edge and width of an employee's labels: the employee's share of the plot centred on its point,
 // cut where it would reach past the panel's frame. The first and the last point stand 20 and 42 pt inside
 // the frame, closer than half a share of a wide plot; their names then keep to the part of the share inside
-// the frame, shrunk there (and clipped at the smallest size) as every label is.
+// the frame, shortened there as every name is.
 std::pair<double, double> labelSpan(const PanelGeometry& g, double x, double share) {
   const double left = std::max(x - share / 2, g.panel.minX() + kLabelFrameGap);
   const double right = std::min(x + share / 2, g.panel.maxX() - kLabelFrameGap);
@@ -250,7 +254,7 @@ void drawLines(DrawingContext& context, ReportFonts& fonts, const PanelGeometry&
   const double labelWidth = std::min(pw / std::max(1.0, n), 92.0);
   for (std::size_t j = 0; j < bars.size(); ++j) {
     const auto [x, w] = labelSpan(g, xOf(j), labelWidth);
-    text(context, fonts, bars[j].name(), {x, g.bottom - 23, w, 19}, 7.4, false, ink);
+    shortenedText(context, fonts, bars[j].name(), {x, g.bottom - 23, w, 19}, 7.4, kLeastNameSize);
     if (!bars[j].available()) text(context, fonts, kNotAvailable, {x, g.bottom + 10, w, 17}, 7, false, muted);
   }
 }

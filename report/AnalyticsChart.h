@@ -20,9 +20,11 @@ using platform::DrawingContext;
 // marked at the quarters of 100 % in the rate unit, and in whole steps of 1, 2 or 5 times a power of ten up
 // to a marked top, at most six steps, in the count unit), the totals line of each series at the panel's
 // foot, and, when the page's table has 1 to 6 rows, that table to the right of the chart. Labels shrink
-// and are clipped, never fail. Throws NativePDFError::invalidDocument, with nothing drawn, when a number
-// the chart writes is not writable (analyticsNumbersWritable), or when the companion table ends below
-// y 100; passes on the errors of drawBadges, drawTable and the fonts.
+// and are clipped, never fail; a name under the plot or the rings is shrunk to 6.5 pt at the least and
+// then shortened to its first words and "…" (shortenedText), never clipped. Throws
+// NativePDFError::invalidDocument, with nothing drawn, when a number the chart writes is not writable
+// (analyticsNumbersWritable), or when the companion table ends below y 100; passes on the errors of
+// drawBadges, drawTable and the fonts.
 void drawAnalyticsChart(DrawingContext& context, ReportFonts& fonts, const ReportPage& page, double width, double top,
                         double margin);
 

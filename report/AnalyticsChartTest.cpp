@@ -337,6 +337,83 @@ TEST_F(AnalyticsChart, NamesUnderThePlotStayInsideThePanelFrame) {
   }
 }
 
+// A name longer than its place under the chart reads from its start and ends with "…", set at 6.5 pt or
+// more, never clipped at either end into another name: the first and the last name of a comparison, whose
+// places the frame cuts, those between them, and the one name under the rings, beside a companion table and
+// across the landscape page. A name that fits stays whole.
+TEST_F(AnalyticsChart, ALongNameUnderTheChartReadsFromItsStartAndEndsWithAnEllipsis) {
+  const std::string plain = "عبدالرحمن بن عبدالعزيز بن سليمان آل عبداللطيف القحطاني";
+  const std::string vowelled = "مُحَمَّدُ بْنُ عَبْدِ الرَّحْمَنِ بْنِ سُلَيْمَانَ آلِ عَبْدِ اللَّطِيفِ الْقَحْطَانِيُّ";
+  const std::string shortName = "سارة علي";
+  struct Case {
+    std::string name;
+    std::vector<std::string> names;
+    bool companion;
+  };
+  const auto people = [&](std::size_t n) {
+    std::vector<std::string> names;
+    for (std::size_t j = 0; j < n; ++j) names.push_back(j % 2 == 0 ? plain : vowelled);
+    return names;
+  };
+  const std::vector<Case> cases = {
+      {"2 beside a companion table", people(2), true},
+      {"6 beside a companion table", people(6), true},
+      {"7 across the page", people(7), false},
+      {"12 across the page", people(12), false},
+      {"a short name among long ones", {plain, shortName, vowelled}, true},
+      {"one person's rings", {vowelled}, true},
+      {"one person's rings, a name of three", {plain + " " + vowelled + " " + plain}, true},
+  };
+  constexpr double kWide = 841.89, kHigh = 595.28;
+  for (const Case& c : cases) {
+    std::vector<json> bars;
+    json extra = {{"headers", {"الاسم", "الحضور"}}, {"rows", json::array()}};
+    for (std::size_t j = 0; j < c.names.size(); ++j) {
+      bars.push_back(employee(c.names[j], 10, 1, 0, 20));
+      if (c.companion) extra["rows"].push_back({"موظف", "10"});
+    }
+    if (!c.companion) extra = json::object();
+    test_support::OnePagePdf sheet("page.pdf", kWide, kHigh);
+    pdf::drawAnalyticsChart(sheet.context(), fonts_, pageOf(bars, "count", extra), kWide, kHigh - 144, kMargin);
+    if (c.names.size() == 6) sheet.keepSample("analytics-long-names");
+    const auto reader = sheet.reader();
+    const auto words = reader.words(0);
+
+    const double chartWidth = (kWide - 2 * kMargin) * (c.companion ? 0.46 : 1);
+    const double left = kMargin + 42, right = kMargin + chartWidth - 20, bottom = (c.companion ? 168 : 136) + 47;
+    const double n = static_cast<double>(c.names.size());
+    const double share = std::min((right - left) / n, 92.0);
+    for (std::size_t j = 0; j < c.names.size(); ++j) {
+      Rect box{left, bottom - 23, right - left, 18};
+      if (c.names.size() > 1) {
+        const double x = right - (right - left) * static_cast<double>(j) / (n - 1);
+        const double boxLeft = std::max(x - share / 2, kMargin + 2);
+        box = {boxLeft, bottom - 23, std::min(x + share / 2, kMargin + chartWidth - 2) - boxLeft, 19};
+      }
+      const std::string label = c.name + ", name " + std::to_string(j);
+      const std::string whole = withoutSpaces(c.names[j]);
+      std::string read = test_support::withoutSpacesOrMarks(reader.textIn(0, box));
+      const bool cut = read.find("…") != std::string::npos;
+      if (cut) read.erase(read.find("…"), std::string("…").size());
+      if (!cut) {
+        EXPECT_EQ(read, whole) << label;
+      } else {
+        // The name's own start, its first word at least.
+        EXPECT_TRUE(whole.starts_with(read)) << label << ": " << read;
+        EXPECT_GE(read.size(), c.names[j].find(' ')) << label << ": " << read;
+      }
+      if (c.names[j] == shortName) EXPECT_FALSE(cut) << label;
+      double smallest = std::numeric_limits<double>::infinity();
+      for (const auto& word : words) {
+        const bool inBox = word.box.midX() > box.minX() && word.box.midX() < box.maxX() &&
+                           word.box.midY() > box.minY() && word.box.midY() < box.maxY();
+        if (inBox) smallest = std::min(smallest, word.fontSize);
+      }
+      EXPECT_GE(smallest, 6.5 - 0.01) << label;
+    }
+  }
+}
+
 // The thickness of a line's stroke: 3.5 between two employees, 2.4 among more.
 TEST_F(AnalyticsChart, LineWidthDependsOnTheNumberOfEmployees) {
   const auto thickness = [&](std::size_t n) {

@@ -23,6 +23,23 @@ NativeReportPDF::ReportFonts shippedFonts(std::optional<std::filesystem::path> r
   return {platform::EmbeddedFont::fromBytes(shippedCairoBytes()), std::move(resourceFolder)};
 }
 
+std::string withoutSpacesOrMarks(std::string_view text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if (text[i] == ' ' || text[i] == '\n' || text[i] == '\f') continue;
+    // The marks are E2 80 8E/8F, E2 80 AA-AE and E2 81 A6-A9 in UTF-8.
+    if (i + 2 < text.size() && byte(0) == 0xE2 &&
+        ((byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE))) ||
+         (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9))) {
+      i += 2;
+      continue;
+    }
+    kept += text[i];
+  }
+  return kept;
+}
+
 OnePagePdf::OnePagePdf(const std::string& name, double width, double height)
     : file_(dir_ / name), surface_(std::make_unique<platform::PdfSurface>(file_, width, height)) {}
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/PageRaster.h"
 #include "platform/PdfReader.h"
@@ -37,6 +38,11 @@ const std::string& shippedCairoBytes();
 // Fresh fonts over the shipped font (nothing cached yet). The face-mode file is looked for in the resource
 // folder when one is given; without one the face mode is the variable one.
 NativeReportPDF::ReportFonts shippedFonts(std::optional<std::filesystem::path> resourceFolder = std::nullopt);
+
+// Text read back from a page without its spaces, line breaks and form feeds, and without the direction
+// marks that the text layer puts around right-to-left lines (U+200E, U+200F, U+202A to U+202E, U+2066 to
+// U+2069), for comparing with what was drawn.
+std::string withoutSpacesOrMarks(std::string_view text);
 
 // A one-page PDF (A4 portrait unless a size in points is given) in a temporary folder: draw into
 // context(), then finish() and read it back.

@@ -29,6 +29,15 @@ void text(DrawingContext& context, ReportFonts& fonts, std::string_view text, co
           bool bold = false, const Color& color = ink, TextAlignment alignment = TextAlignment::center,
           bool inkCentered = false, std::optional<double> minimumSize = std::nullopt);
 
+// A label that reads from its start, such as a person's name: shrunk as a plain label is, but not below
+// `smallestSize`; a text still wider than the rectangle's room there is shortened instead of clipped, to its
+// first whole words and " …", or, when not even its first word fits, to that word's first letters and "…".
+// A rectangle too low for `smallestSize` gets the plain label. Draws nothing where `text` draws nothing;
+// throws only what the fonts throw.
+void shortenedText(DrawingContext& context, ReportFonts& fonts, std::string_view text, const Rect& rect, double size,
+                   double smallestSize, bool bold = false, const Color& color = ink,
+                   TextAlignment alignment = TextAlignment::center);
+
 // The date colour of the period subtitle.
 inline constexpr Color subtitleDateColor = Color::sRGB(0.08, 0.37, 0.27);
 

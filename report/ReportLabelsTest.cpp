@@ -91,6 +91,62 @@ TEST_F(ReportLabels, StrictLabelShrinksToItsMinimumOrRefuses) {
   EXPECT_TRUE(page.reader().words(0).empty());
 }
 
+// A label that reads from its start, as a name under a chart: whole while it fits at its size or shrunk to
+// its smallest size; past that its first whole words and " …", or for one unbroken word its first letters
+// and "…"; a text of any length is shortened too, never refused. Read back: the start of the text, never
+// below the smallest size, and its ink clear of the rectangle's edges (nothing clipped).
+TEST_F(ReportLabels, ShortenedLabelKeepsTheStartOfItsText) {
+  const std::string name = "عبدالرحمن بن عبدالعزيز بن سليمان آل عبداللطيف القحطاني";
+  const std::string unbroken = "عبدالرحمنعبدالعزيزسليمانآلعبداللطيف";
+  std::string huge;
+  while (huge.size() < 20000) huge += name + " ";
+  const auto widthAt = [&](const std::string& text, double size) {
+    return platform::TextLine::layout(text, fonts_.font(size, false), platform::BaseDirection::rightToLeft).width();
+  };
+  // The sizes tried from 7.4: 7.4, 6.734, then the smallest, 6.5. A rectangle's room is its width less 5 pt.
+  const double atSmallest = (widthAt(name, 6.5) + widthAt(name, 7.4 * 0.91)) / 2 + 5;
+  struct Case {
+    std::string label;
+    std::string text;
+    double width;
+    bool cut;
+    double size;
+  };
+  const std::vector<Case> cases = {
+      {"fits at its size", name, 400, false, 7.4},
+      {"fits at its smallest size", name, atSmallest, false, 6.5},
+      {"first words", name, 80, true, 6.5},
+      {"one unbroken word", unbroken, 40, true, 6.5},
+      {"20,000 bytes of words", huge, 120, true, 6.5},
+  };
+  const std::string ellipsis = "…";
+  for (const Case& c : cases) {
+    test_support::OnePagePdf page;
+    const Rect rect{100, 700, c.width, 19};
+    pdf::shortenedText(page.context(), fonts_, c.text, rect, 7.4, 6.5);
+    const auto reader = page.reader();
+    std::string read = test_support::withoutSpacesOrMarks(reader.textIn(0, rect.insetBy(-40, -5)));
+    const std::string whole = test_support::withoutSpacesOrMarks(c.text);
+    const auto at = read.find(ellipsis);
+    EXPECT_EQ(at != std::string::npos, c.cut) << c.label << ": " << read;
+    if (at != std::string::npos) read.erase(at, ellipsis.size());
+    EXPECT_TRUE(c.cut ? whole.starts_with(read) && read.size() >= 8 : read == whole) << c.label << ": " << read;
+    if (c.cut && c.text != unbroken) EXPECT_GE(read.size(), c.text.find(' ')) << c.label << ": the first word";
+    EXPECT_NEAR(drawnSize(reader, rect.insetBy(-40, -5)), c.size, 0.01) << c.label;
+    const auto ink = page.raster(8).inkedBounds(rect.insetBy(-40, -5));
+    ASSERT_TRUE(ink) << c.label;
+    EXPECT_GE(ink->minX(), rect.minX() + 1) << c.label;
+    EXPECT_LE(ink->maxX(), rect.maxX() - 1) << c.label;
+  }
+  // A rectangle too narrow for a letter, or too low for the smallest size, is drawn in as well as it can be.
+  test_support::OnePagePdf page;
+  EXPECT_NO_THROW(pdf::shortenedText(page.context(), fonts_, name, {100, 500, 6, 19}, 7.4, 6.5));
+  EXPECT_NO_THROW(pdf::shortenedText(page.context(), fonts_, name, {100, 400, 60, 6}, 7.4, 6.5));
+  const auto ink = page.raster(4).inkedBounds({0, 0, 595, 842});
+  ASSERT_TRUE(ink);
+  EXPECT_LE(ink->maxX(), 160);
+}
+
 TEST_F(ReportLabels, AlignmentAndInkLiftPlaceTheLine) {
   const std::string text = "المعلمين";
   const auto line = platform::TextLine::layout(text, fonts_.font(10, false), platform::BaseDirection::rightToLeft);

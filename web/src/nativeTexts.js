@@ -44,3 +44,6 @@ export const BACKUP_FAILED = 'تعذّر إنشاء النسخة الاحتيا�
 // The word the renderer prints across the ratio and quantity of a ranked person who meets every condition
 // (a "qualified" bar of the rankings); the rankings' XLSX and CSV files print it in the same place.
 export const QUALIFIED = 'مستوفية';
+// The words the renderer prints on the comparison chart over a person or a month without a recorded day;
+// the comparison's XLSX and CSV files print them as that row's attendance rate.
+export const NOT_AVAILABLE = 'غير متاح';

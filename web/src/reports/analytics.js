@@ -1,14 +1,16 @@
-// The analytics chart: attendance, absence and personal permission compared across employees (up to
-// twelve a page) or across the months of the period, as counts or as rates of the recorded days.
+// The analytics chart: attendance, absence and personal permission compared across employees or across the
+// months of the period, up to six a page beside the table of their figures, as counts or as rates of the
+// recorded days.
 import { monthName, monthsOf, periodSubtitle } from './calendar.js';
 import { ANALYTICS_TABLE, PERIOD_TABLE } from './headers.js';
-import { BODY_SIZE, ReportError, chunk, tableWidth } from './layout.js';
-import { LIMITS } from './limits.js';
+import { BODY_SIZE, ReportError, tableWidth } from './layout.js';
+import { NOT_AVAILABLE } from '../nativeTexts.js';
 import { countOf, countedPermissionKind, isAbsence, isAttendedDay, recordedDays } from '../state/figures.js';
 import { assemble, card, oneLine, percent, requirePeriod, table } from './report.js';
 
 const ORIENTATION = 'landscape';
-// The chart shows a small table beside it when the page has at most this many rows.
+// The chart shows the page's table beside it only when the table has at most this many rows: every page
+// takes at most this many people (or months), so that each prints their figures beside its chart.
 const COMPANION_ROWS = 6;
 // The renderer gives the chart 46 % of the content width and the companion table the rest less a 12-point
 // gap, in three equal columns. Its rows keep one line each, and a cell's line has the column less 5 points.
@@ -29,6 +31,14 @@ function tally(records) {
     absent: countOf(records, isAbsence),
     permission: countOf(records, (r) => countedPermissionKind(r) === 'personal'),
   };
+}
+
+// The items in pages of at most COMPANION_ROWS, in their order, as even as they divide (7 people: 4 and 3),
+// so that no page of a comparison is left with one person's rings.
+function comparisonPages(items) {
+  const count = Math.ceil(items.length / COMPANION_ROWS);
+  return Array.from({ length: count }, (_, p) =>
+    items.slice(Math.ceil((p * items.length) / count), Math.ceil(((p + 1) * items.length) / count)));
 }
 
 function series(data, choice, from, to) {
@@ -67,25 +77,23 @@ export function buildAnalytics(data, choice = {}, options = {}) {
     card('الغياب', sum('absent'), percent(sum('absent'), sum('recorded')), 'red'),
     card('الاستئذان الشخصي', sum('permission'), percent(sum('permission'), sum('recorded')), 'gold'),
   ];
-  const pages = chunk(items, LIMITS.analyticsBars).map((part) => {
-    const page = {
-      badges: cards,
-      analyticsUnit: unit,
-      analyticsMethod: METHOD,
-      analyticsBars: part.map((i) => ({
-        name: i.name, present: i.present, absent: i.absent, permission: i.permission, workdays: i.recorded,
-        available: i.recorded > 0,
-      })),
-    };
-    if (part.length <= COMPANION_ROWS) {
-      page.headers = [...companion.headers];
-      // A name longer than the cell's line keeps its first words and "…", as the rankings' panels do; the
-      // comparison table (the spreadsheet's) keeps it whole.
-      page.rows = part.map((i) => [oneLine(i.name, BODY_SIZE, COMPANION_TEXT_ROOM), String(i.present), String(i.absent)]);
-    }
-    return page;
-  });
-  const rows = items.map((i) => [i.name, i.recorded, i.present, i.absent, i.permission, percent(i.present, i.recorded)]);
+  const pages = comparisonPages(items).map((part) => ({
+    badges: cards,
+    analyticsUnit: unit,
+    analyticsMethod: METHOD,
+    analyticsBars: part.map((i) => ({
+      name: i.name, present: i.present, absent: i.absent, permission: i.permission, workdays: i.recorded,
+      available: i.recorded > 0,
+    })),
+    headers: [...companion.headers],
+    // A name longer than the cell's line keeps its first words and "…", as the rankings' panels do; the
+    // comparison table (the spreadsheet's) keeps it whole.
+    rows: part.map((i) => [oneLine(i.name, BODY_SIZE, COMPANION_TEXT_ROOM), String(i.present), String(i.absent)]),
+  }));
+  // A person or a month without a recorded day has no rate: the chart prints NOT_AVAILABLE over it, and so
+  // does the table.
+  const rows = items.map((i) => [i.name, i.recorded, i.present, i.absent, i.permission,
+    i.recorded > 0 ? percent(i.present, i.recorded) : NOT_AVAILABLE]);
   return assemble({
     kind: 'analytics', title: 'تقرير المقارنة', subtitle, orientation: ORIENTATION,
     from, to, data, pages,

@@ -15,7 +15,7 @@ import { cutNotice } from '../../src/screens/reports.js';
 import { dayCounters, permissionOptions } from '../../src/screens/attendance.js';
 import { uncountedPermissionLabel } from '../../src/state/labels.js';
 import { reportFile } from '../../src/reports/files.js';
-import { QUALIFIED } from '../../src/nativeTexts.js';
+import { NOT_AVAILABLE, QUALIFIED } from '../../src/nativeTexts.js';
 import { unzipSync } from 'fflate';
 
 const state = officeState();
@@ -204,13 +204,14 @@ test('a late day keeps its word in every report, with "—" where its minutes ar
   }
 });
 
-// The comparison prints, on every row, the recorded days that its rate divides by, and the first card prints
-// their sum, the base of every card's rate; the chart's bars and totals line divide by the same.
+// The comparison prints, on every row, the recorded days that its rate divides by (a row without one has no
+// rate: «غير متاح»), and the first card prints their sum, the base of every card's rate; the chart's bars and
+// totals line divide by the same.
 test('every comparison row and card is recomputable from what it prints, by employee and by month', () => {
   const cases = [
     ['by employee', { ...month, unit: 'count' }, [[A, 10, 9, 0, 0, '90%'], [B, 10, 7, 1, 0, '70%'], [J, 10, 10, 0, 1, '100%'],
       [D, 10, 8, 1, 0, '80%']]],
-    ['by month, the whole staff', BY_MONTH, [['فبراير 2026', 0, 0, 0, 0, '0%'], ['مارس 2026', 40, 34, 2, 1, '85%']]],
+    ['by month, the whole staff', BY_MONTH, [['فبراير 2026', 0, 0, 0, 0, NOT_AVAILABLE], ['مارس 2026', 40, 34, 2, 1, '85%']]],
     ['by month, one employee', { ...month, by: 'month', employeeId: 'of-2', unit: 'rate' }, [['مارس 2026', 10, 7, 1, 0, '70%']]],
   ];
   for (const [name, choice, expected] of cases) {
@@ -218,7 +219,9 @@ test('every comparison row and card is recomputable from what it prints, by empl
     const [comparison] = tables;
     assert.deepEqual(comparison.headers.slice(1), ['الأيام المسجلة', 'الحضور', 'الغياب', 'الاستئذان الشخصي', 'نسبة الحضور'], name);
     assert.deepEqual(comparison.rows, expected, name);
-    for (const [, recorded, present, , , rate] of comparison.rows) assert.equal(rate, percent(present, recorded), name);
+    for (const [, recorded, present, , , rate] of comparison.rows) {
+      assert.equal(rate, recorded > 0 ? percent(present, recorded) : NOT_AVAILABLE, name);
+    }
     const bars = request.pages.flatMap((p) => p.analyticsBars);
     assert.deepEqual(bars.map((b) => [b.workdays, b.present]), comparison.rows.map((row) => [row[1], row[2]]), `${name}: the bars`);
     const [base, ...rest] = cardsOf(request);
