@@ -70,12 +70,14 @@ export function buildAnalytics(data, choice = {}, options = {}) {
   if (items.length === 0) throw new ReportError('input', 'لا توجد بيانات للمقارنة في الفترة المختارة.');
   const sum = (k) => items.reduce((s, i) => s + i[k], 0);
   // Every rate divides by the recorded days that the first card and the table's column print; that card's
-  // note names the school's work days of the period, whoever the comparison shows.
+  // note names the school's work days of the period, whoever the comparison shows. A period without a recorded
+  // day has no rate, as the chart's totals line says («0 ÷ 0 = —»).
+  const rate = (k) => (sum('recorded') > 0 ? percent(sum(k), sum('recorded')) : NOT_AVAILABLE);
   const cards = [
     card(RECORDED, sum('recorded'), `أيام العمل: ${data.workdays(from, to)}`, 'blue'),
-    card('الحضور', sum('present'), percent(sum('present'), sum('recorded')), 'green'),
-    card('الغياب', sum('absent'), percent(sum('absent'), sum('recorded')), 'red'),
-    card('الاستئذان الشخصي', sum('permission'), percent(sum('permission'), sum('recorded')), 'gold'),
+    card('الحضور', sum('present'), rate('present'), 'green'),
+    card('الغياب', sum('absent'), rate('absent'), 'red'),
+    card('الاستئذان الشخصي', sum('permission'), rate('permission'), 'gold'),
   ];
   const pages = comparisonPages(items).map((part) => ({
     badges: cards,

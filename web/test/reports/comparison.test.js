@@ -90,6 +90,12 @@ test('a person or a month without a recorded day says «غير متاح» in the
   }
 });
 
+test('a period without a recorded day prints no rate on its cards either', () => {
+  const report = buildReport('analytics', officeState(), { from: '2026-02-01', to: '2026-02-28', unit: 'rate' });
+  const notes = report.request.pages[0].badges.slice(1).map((b) => b.note);
+  assert.deepEqual(notes, [NOT_AVAILABLE, NOT_AVAILABLE, NOT_AVAILABLE]);
+});
+
 // The PDF as the office hands it on: 30 people on five pages, each page with its six people by name in its
 // table and under its chart, and «غير متاح» over the person without a recorded day.
 test('the real PDF worker prints the comparison of 30 people on pages of six, each with its table',
