@@ -201,7 +201,7 @@ test('a refused save keeps the edit, and it is sent with the next one', async ()
 test('a month purge takes one copy, then removes exactly that month in a bulk change; a second copy only after a save that ran meanwhile', async () => {
   // A record of an employee whose id ends in the key separator: no patch can name its row, so every save of
   // that state goes whole.
-  const unnamed = { id: 'قديم\u001f', name: 'عبدُ الرَّحمٰنِ بنُ سُلَيمانَ بنِ عبدِ العزيزِ الهاشميُّ القُرَشيُّ المَكّيُّ', national: '1234567899', job: 'معلم' };
+  const unnamed = { id: 'قديم\u001f', name: 'عَبْدُ الرَّحْمَٰنِ بْنُ سُلَيْمَانَ بْنِ عَبْدِ الْعَزِيزِ بْنِ خَالِدِ بْنِ سَعِيدٍ الْبُوسَعِيدِيُّ', national: '1234567899', job: 'معلم' };
   const wholeState = { ...stored(), employees: [...stored().employees, unnamed],
     records: [...stored().records, { employeeId: unnamed.id, date: '2025-04-02', status: 'present' }] };
   const roads = [

@@ -287,7 +287,7 @@ test('after a restore the page, read again, says that the data was restored and 
 // The page's web process may end (a crash, the kernel's OOM killer) and the window load the page again: the
 // new page has seen no save of its own, but the window's session storage outlives it.
 test('a page loaded again in the same window tells the last save when anything was saved since the application opened', async () => {
-  const name = 'عَبْدُ الرَّحْمَٰنِ بْنُ سُلَيْمَانَ بْنِ عَبْدِ الْعَزِيزِ الْهَاشِمِيُّ';
+  const name = 'عَبْدُ الرَّحْمَٰنِ بْنُ سُلَيْمَانَ بْنِ عَبْدِ الْعَزِيزِ بْنِ خَالِدِ بْنِ سَعِيدٍ الْبُوسَعِيدِيُّ';
   // what, whether the first page saves a change, whether the page is loaded again in the same window
   const cases = [
     ['a change saved, then the page loaded again', true, true, { kind: 'saved', text: 'آخر حفظ: ', at: SAVED_AT }],
