@@ -98,11 +98,14 @@ void StateTransfers::handleSaveState(const ScriptMessage& message) {
   if (!data || !mode || *mode != "school") return;
   const std::string requestId =
       platform::graphemePrefix(MessageBody::text(*body, "requestId").value_or(""), kRequestIdCharacters);
-  saveJSON(*data, *mode, requestId, MessageBody::flag(*body, "beforeRestore"));
+  // A restore and a bulk change (a month purge's removal saved whole) each force a snapshot of what they
+  // replace, as they do on a staged patch.
+  const bool forced = MessageBody::flag(*body, "beforeRestore") || MessageBody::flag(*body, "beforeBulkChange");
+  saveJSON(*data, *mode, requestId, forced);
 }
 
 void StateTransfers::saveJSON(const std::string& text, const std::string& mode, const std::string& requestId,
-                              bool beforeRestore) {
+                              bool forceSnapshot) {
   const std::string dataset = StateDatabase::validDataset(mode);
   auto refuse = [&](const std::optional<std::string>& notice, const std::string& error) {
     if (notice) notify(*notice, "error");
@@ -121,7 +124,7 @@ void StateTransfers::saveJSON(const std::string& text, const std::string& mode, 
       if (*available < 5 * static_cast<std::uint64_t>(text.size()) + kFreeSpaceReserve)
         return refuse(kNoSpace, kNoSpace);
     }
-    database_.snapshot(beforeRestore, dataset);
+    database_.snapshot(forceSnapshot, dataset);
     store.save(*state);
   } catch (const std::exception& error) {
     return refuse(pageFailureText(error, kFailedNotice), pageFailureText(error, kFailedReply));

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <vector>
 
 #include "bridge/LegacyMigration.h"
 #include "bridge/PageFailure.h"
@@ -231,6 +233,49 @@ TEST_F(StateTransferTest, SaveRefusalsAnswerWithTheirTexts) {
   }
   // Only the two accepted saves raised the revision.
   EXPECT_EQ(store().revision(), 2);
+}
+
+// A whole save that restores a backup or carries a bulk change (a month purge's removal while the page saves
+// whole) first copies what it replaces into a new time-stamped snapshot; any other keeps to the daily one. A
+// flag counts only as the Boolean true.
+TEST_F(StateTransferTest, WholeSaveForcesASnapshotOnlyBeforeARestoreOrABulkChange) {
+  ASSERT_EQ(saveState(schoolState(2, 2))["ok"], true);
+  const fs::path backups = parts.folders.backups("school");
+  auto forcedSnapshots = [&] {
+    std::set<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(backups)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("snapshot-") && !name.ends_with("-daily.sqlite")) found.insert(entry.path());
+    }
+    return found;
+  };
+  const std::pair<const char*, json> cases[] = {
+      {"no flag", json::object()},
+      {"before a restore", {{"beforeRestore", true}}},
+      {"before a bulk change", {{"beforeBulkChange", true}}},
+      {"bulk change given as a text", {{"beforeBulkChange", "true"}}},
+      {"bulk change false", {{"beforeBulkChange", false}}},
+      {"bulk change as the number 1", {{"beforeBulkChange", 1}}},
+  };
+  for (const auto& [name, flags] : cases) {
+    const bool forced = flags.contains("beforeRestore") || flags.value("beforeBulkChange", json()) == true;
+    const auto before = forcedSnapshots();
+    const std::int64_t revision = store().revision();
+    json body{{"data", schoolState(2, 3, name).dump()}, {"mode", "school"}, {"requestId", name}};
+    body.update(flags);
+    post("saveState", body);
+    const auto replies = take();
+    ASSERT_EQ(replies.size(), 1u) << name;
+    EXPECT_EQ(replies[0].payload["ok"], true) << name;
+    EXPECT_EQ(store().revision(), revision + 1) << name;
+    std::vector<fs::path> added;
+    for (const auto& path : forcedSnapshots()) {
+      if (!before.contains(path)) added.push_back(path);
+    }
+    ASSERT_EQ(added.size(), forced ? 1u : 0u) << name;
+    // The copy holds the stored state as it was before the save.
+    if (forced) EXPECT_EQ(AttendanceSQLiteStore(added[0]).revision(), revision) << name;
+  }
 }
 
 TEST_F(StateTransferTest, SilentRuleDropsBodiesOfTheWrongForm) {

@@ -62,7 +62,8 @@ class StateTransfers {
   StateTransfers(const StateTransfers&) = delete;
   StateTransfers& operator=(const StateTransfers&) = delete;
 
-  void saveJSON(const std::string& text, const std::string& mode, const std::string& requestId, bool beforeRestore);
+  // The whole-state save; `forceSnapshot` takes a new snapshot of the stored state before it.
+  void saveJSON(const std::string& text, const std::string& mode, const std::string& requestId, bool forceSnapshot);
   // Deletes the open patch's stage file with its "-wal" and "-shm" files and drops the record.
   void clearPendingPatch();
   // Ends the open patch (if any) with a failure answer; sets lastPatchFailed.

@@ -461,6 +461,31 @@ scenario_web_process_killed() {
   screenshot "$run/reloaded.png"
 }
 
+# A change saved, then the page's web process killed: the page loaded again in the same window tells when the
+# data was last saved, as the page before it did, not that nothing changed since the application opened.
+scenario_saved_then_page_stopped() {
+  local name='عَبْدُ الرَّحْمَٰنِ بْنُ سُلَيْمَانَ بْنِ عَبْدِ الْعَزِيزِ بْنِ خَالِدِ بْنِ سَعِيدٍ الْبُوسَعِيدِيُّ'
+  start_app "$app" input.js saved_page_stopped.js
+  check "the page is ready" wait_until "$long" has_event ready
+  calibrate || return
+  click_target nav-staff
+  type_employee 1 "$name" 1234567890 'معلمة'
+  check "the employee's save is told with its time" wait_until "$long" has_event saved
+  local said; said=$(page_said saved | jq -r .)
+  check "the employee is in the database, the name whole" db_matches employees "map(.name) == [\"$name\"]"
+  local web; web=$(web_process_of_app)
+  check "the app's web process is found" test -n "$web"
+  [[ -n "$web" ]] && kill -KILL "$web"
+  check "the person is told that the page stopped" wait_until "$long" has_window "توقفت الصفحة"
+  press_return "$(windows_named "توقفت الصفحة" | head -n1)"
+  check "the page is loaded again in the same window (its session storage counts the second load)" \
+    wait_until "$long" has_event again
+  check "the page loaded again tells the last save, as the page before it did" \
+    eval '[[ "$(page_said again | jq -r .)" == "$said" && "$said" =~ ^آخر\ حفظ:\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}$ ]]'
+  wait_until "$long" page_painted
+  screenshot "$run/reloaded.png"
+}
+
 # Each confirmation of the page waits for its answer: Return and Escape answer no (a stray key never
 # replaces or removes anything), the buttons «نعم» and «لا» (right to left) answer yes and no.
 scenario_confirm() {
@@ -592,6 +617,48 @@ scenario_office() {
   check "the panel's figures agree with the folder: the count read at opening and the copies listed since" eval \
     '(( $(page_said purge-copy | jq -r .count | tr -dc 0-9) + $(page_said purge-copy | jq ".since | length") == $(ls "$(appdir)/Backups" | grep -c "^snapshot-") ))'
   sleep 1; screenshot "$run/purge-copy.png"
+}
+
+# A month purge while the page saves whole (a stored record of an employee whose id ends in the key separator,
+# which no patch can name), with an absence of this month stored between the purge's copy and its removal
+# (purge_whole.js holds the native side's answers to put them in that order): the removal, a whole save, asks
+# for a copy of its own, so the newest copy holds what the purge deleted.
+scenario_purge_under_whole_saves() {
+  local today month earlier copies newest name='عَبْدُ الرَّحْمَٰنِ بْنُ سُلَيْمَانَ بْنِ عَبْدِ الْعَزِيزِ بْنِ خَالِدِ بْنِ سَعِيدٍ الْبُوسَعِيدِيُّ'
+  today=$(date +%F); month=${today:0:7}; earlier=$(date -d "$month-01 -1 day" +%F)
+  mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
+  jq -n --arg today "$today" --arg earlier "$earlier" --arg name "$name" '
+    {settings: {school: "مدرسة"},
+     employees: [{id: "e1", name: $name, national: "1234567890", job: "معلمة"},
+                 {id: "قديم\u001f", name: "سعاد", national: "1234567891", job: "معلمة", active: false}],
+     records: [{employeeId: "e1", date: $today, status: "present"},
+               {employeeId: "قديم\u001f", date: $earlier, status: "present"}]}' > "$(appdir)/attendance.json"
+  start_app "$app" input.js purge_whole.js
+  check "the page is ready" wait_until "$long" has_event ready
+  wait_until 30 quiet
+  calibrate || return
+  copies=$(ls "$(appdir)/Backups" | grep -c '^snapshot-')
+  click_target nav-backup; click_target purge
+  check "the purge asks first" wait_until "$long" has_window "تأكيد"
+  answer_yes
+  check "the purge's copy is taken" wait_until "$long" has_text '"kind":"held","data":"receiveNativeMonthPurgeReady"'
+  click_target nav-attendance
+  click_target status-1; sleep 0.5; keys Down Down Return
+  check "the absence is stored after the purge's copy, by a whole save" wait_until "$long" eval \
+    '[[ "$(page_said edit-saved | jq -r "[.ok, (.requestId | startswith(\"save-\"))] | all")" == true ]]'
+  click_target nav-backup-again
+  check "the purge is told done" wait_until "$long" eval \
+    '[[ "$(page_said purged | jq -r ". | join(\" \")")" == *"بعد أخذ نسخة احتياطية."* ]]'
+  check "the purge removes exactly this month's records" db_matches records \
+    "length == 1 and .[0].date == \"$earlier\""
+  check "the removal was a whole save" eval \
+    '[[ "$(event_data reply | jq -rs "[.[] | select(.name == \"receiveNativeSaveStatus\") | .payload.requestId] | last")" == save-* ]]'
+  check "two copies: the purge's and the one its removal asked for" \
+    test "$(ls "$(appdir)/Backups" | grep -c '^snapshot-')" -eq $((copies + 2))
+  newest=$(ls -t "$(appdir)"/Backups/snapshot-*.sqlite | grep -v -- '-daily\.sqlite$' | head -n1)
+  check "the newest copy holds the absence the purge deleted" eval \
+    '[[ "$(sqlite3 "file:$newest?mode=ro" "SELECT payload FROM state_items WHERE kind = '"'"'records'"'"'" | jq -s "any(.date == \"$today\" and .status == \"absent\")")" == true ]]'
+  sleep 1; screenshot "$run/purged.png"
 }
 
 # Every screen opens at its top: forty employees given as the legacy state file, so that the daily grid and
@@ -1840,8 +1907,8 @@ scenario_harness_missing_dialog() {
 
 # The scenarios in four groups that CTest runs side by side ("@shell", "@office", "@data", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
-       sigterm_with_staged_patch web_process_killed confirm services)
-office=(office office_entry backup_restore office_reports screens_at_top row_shows)
+       sigterm_with_staged_patch web_process_killed saved_then_page_stopped confirm services)
+office=(office office_entry backup_restore office_reports screens_at_top row_shows purge_under_whole_saves)
 data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy legacy_kept_values kept_import restore_crafted page_status import_roads held_import)
 reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()

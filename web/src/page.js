@@ -38,7 +38,7 @@ function createUi() {
     saving: false,
     saveError: '',
     saveAction: '',
-    lastSavedAt: '', // the last save of a change made on this page since it opened ('' for none)
+    lastSavedAt: '', // the last save of a change made on this page, or before it in this run of the application ('' for none)
     restoredAt: '', // when the backup was restored that this page was read again after ('' for none)
     openedVersion: 0, // the store's version once the load was in: later versions are the person's changes
     backupStatus: null,

@@ -1,7 +1,8 @@
 // A stand-in for the native side's storage roads, written from the message contract: paged reads of 100
 // items, pages over 210,000 bytes of JSON sent as base64 fragments of 72,000 bytes, and staged patches
 // applied the way the store stages them (writes before removals in a chunk, fragment sets last), and the
-// forced snapshots a month purge, a bulk change and a restore ask for, kept as what they hold (`copies`).
+// forced snapshots a month purge, a bulk change and a restore ask for, kept as what they hold (`copies`); the
+// header gives the time of the last save stored (`lastSavedAt`), as the store keeps it.
 // Used by the tests, the benchmark and the preview harness (dev/); it keeps items by kind and row key like the database does.
 
 import { ITEM_KINDS, itemKey } from '../src/state/model.js';
@@ -26,6 +27,7 @@ function rowKey(rows, own, index) {
 export const PAGE_LIMIT = 100;
 export const PAGE_BYTES = 210000;
 export const FRAGMENT_BYTES = 72000;
+export const SAVED_AT = '2026-01-02T00:00:00Z'; // the time the stand-in gives every save it stores
 
 export class FakeNative {
   constructor(state = { settings: {} }, revision = 0) {
@@ -41,6 +43,7 @@ export class FakeNative {
     this.load = null;
     this.patch = null;
     this.copies = []; // the forced snapshots, oldest first: {revision, state}
+    this.lastSavedAt = '2026-01-01T00:00:00Z'; // every save stored after this one is stamped SAVED_AT
   }
 
   forcedCopy() {
@@ -64,7 +67,7 @@ export class FakeNative {
     this.load = { token, counts, ordered, kind: first, offset: 0, payload: null, index: 0, fkind: '', foffset: 0 };
     return ['receiveNativePagedHeader', {
       mode: 'school', token, initial: true, revision: this.revision, counts,
-      sections: Object.fromEntries(this.sections), lastSavedAt: '2026-01-01T00:00:00Z',
+      sections: Object.fromEntries(this.sections), lastSavedAt: this.lastSavedAt,
     }];
   }
 
@@ -126,15 +129,17 @@ export class FakeNative {
       this.patch = null;
       this.applyChunks(p.chunks);
       this.revision += 1;
-      return ['receiveNativeSaveStatus', { mode: 'school', requestId: p.id, ok: true, revision: this.revision, savedAt: '2026-01-02T00:00:00Z' }];
+      this.lastSavedAt = SAVED_AT;
+      return ['receiveNativeSaveStatus', { mode: 'school', requestId: p.id, ok: true, revision: this.revision, savedAt: SAVED_AT }];
     }
     if (name === 'saveState') {
       const state = JSON.parse(body.data);
-      if (body.beforeRestore === true) this.forcedCopy();
+      if (body.beforeRestore === true || body.beforeBulkChange === true) this.forcedCopy();
       const fresh = new FakeNative(state, this.revision + 1);
       this.sections = fresh.sections;
       this.items = fresh.items;
       this.revision = fresh.revision;
+      this.lastSavedAt = SAVED_AT;
       return this.saveStatus(body.requestId, true);
     }
     if (name === 'prepareMonthPurge') {
@@ -146,7 +151,7 @@ export class FakeNative {
 
   saveStatus(requestId, ok, error) {
     const reply = { mode: 'school', requestId, ok };
-    if (ok) reply.savedAt = '2026-01-02T00:00:00Z'; else reply.error = error;
+    if (ok) reply.savedAt = SAVED_AT; else reply.error = error;
     return ['receiveNativeSaveStatus', reply];
   }
 

@@ -13,9 +13,13 @@ import { UNTIL_CLOSED } from '../ui/notices.js';
 // after this long the page stops waiting and offers a reload.
 export const HEADER_WAIT_MS = 20000;
 
+// Where the window keeps the stored revision its first page loaded: the application's opening.
+export const OPENED_KEY = 'quorvel-opened-revision';
+
 // `loaded` runs once the state is in the store (a new database's defaults are then saved).
 // `memory` (the window's session storage) may hold the time of a restore that this load follows: it is told
-// once, by this page.
+// once, by this page. It also keeps the revision the application opened at, so that a page loaded again in
+// the same window (after its web process ended, or a restore) knows whether anything was saved since.
 export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_MS, memory = null, loaded }) {
   function restoredAt() {
     try {
@@ -24,6 +28,21 @@ export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_
       return at;
     } catch {
       return '';
+    }
+  }
+
+  // Whether a save was stored since the application opened, by an earlier page of this window: false for the
+  // window's first page (which notes the revision it loaded), and when the window keeps nothing.
+  function savedSinceOpening(revision) {
+    try {
+      const opened = memory?.getItem(OPENED_KEY);
+      if (opened === null || opened === undefined) {
+        memory?.setItem(OPENED_KEY, String(revision));
+        return false;
+      }
+      return opened !== String(revision);
+    } catch {
+      return false;
     }
   }
 
@@ -45,6 +64,9 @@ export function createLoading({ app, emit, notify }, { headerWait = HEADER_WAIT_
       const fixed = replaceState(app.store, state);
       app.ui.openedVersion = app.store.version;
       app.ui.restoredAt = restoredAt();
+      // A page loaded again after saves of this run tells the stored state's last save; after a restore the
+      // restore is the news.
+      if (savedSinceOpening(revision) && !app.ui.restoredAt) app.ui.lastSavedAt = lastSavedAt;
       app.ui.phase = 'ready';
       // What the load mended, left out or kept though a screen would not store it, in one notice. It is the
       // only place that says what the load deleted or rewrote (the mends are saved at once), so it stays until

@@ -1,10 +1,12 @@
 // Deleting a month's attendance records: the native side takes a forced snapshot first ("prepareMonthPurge",
-// answered by "receiveNativeMonthPurgeReady"), then the month's records go in one bulk patch. The purge ends
-// with the save road that carries it, told to the person as a notice. The copy is told in the backup panel as
-// soon as it is made, whatever becomes of the removal.
+// answered by "receiveNativeMonthPurgeReady"), then the month's records go in one bulk change: a patch, or a
+// whole save while the page saves whole. The purge ends with the save road that carries it, told to the
+// person as a notice. The copy is told in the backup panel as soon as it is made, whatever becomes of the
+// removal.
 // One purge, one copy: the copy holds the stored state at the revision the page knows when it is ready, and
-// the bulk patch asks for no second one while the stored state is still at that revision. A save road still
-// open may store after the copy was taken; the bulk patch then asks for its own forced copy (saving.js).
+// the bulk change asks for no second one while the stored state is still at that revision. A save road still
+// open may store after the copy was taken; the bulk change then asks for its own forced copy (saving.js), so
+// that a copy always holds what the purge deletes.
 
 import * as bridge from '../bridge.js';
 import { monthRecordKeys, putRecords } from '../state/store.js';

@@ -46,7 +46,8 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     if ((app.ui.saveAction === 'training' || app.ui.saveAction === 'blocked') && !pendingBulk) return;
     const bulk = pendingBulk;
     pendingBulk = false;
-    // A bulk patch asks for a forced copy first, unless one was taken of the very revision it changes.
+    // A bulk change asks for a forced copy first, unless one was taken of the very revision it changes: as a
+    // patch or, while the page saves whole, as a whole save.
     const forceCopy = bulk && bulkCopied !== app.saver.revision;
     bulkCopied = null;
     if (app.ui.wholeSaves && !changedSinceSave(app.store)) {
@@ -58,7 +59,7 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     const version = app.store.version;
     inFlight = takeTouched(app.store);
     const whole = app.ui.wholeSaves;
-    const message = whole ? startWhole(app.saver, app.store.state)
+    const message = whole ? startWhole(app.saver, app.store.state, { bulk: forceCopy })
       : startPatch(app.saver, app.store.state, inFlight, { bulk: forceCopy, find: finder(app.store) });
     if (!message) {
       savedUpTo(app.store, version); // nothing touched: what is stored is what the page holds
@@ -130,9 +131,9 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     follow: (follower) => followers.push(follower),
     // The person's retry: sent even after a refusal that waits for a change.
     saveNow: () => { app.ui.saveAction = ''; flush(); },
-    // The next save carries a bulk change (a month purge's removal). Its patch asks for a forced snapshot
-    // first unless `copiedAt` names the revision such a copy was just taken at and the stored state is still
-    // at it when the patch starts (no save stored anything since).
+    // The next save carries a bulk change (a month purge's removal). It asks for a forced snapshot first
+    // unless `copiedAt` names the revision such a copy was just taken at and the stored state is still at it
+    // when the save starts (no save stored anything since).
     saveBulk: (copiedAt = null) => { pendingBulk = true; bulkCopied = copiedAt; flush(); },
     // The next save is `state` whole, in place of everything stored (a snapshot is taken first).
     queueRestore: (state) => { pendingRestore = state; },

@@ -42,14 +42,16 @@ export function startPatch(saver, state, touched, { bulk = false, find = indexFi
   return { name: 'beginStatePatch', body };
 }
 
-// The whole state in one message: a restore (beforeRestore) or a state the page cannot patch.
-export function startWhole(saver, state, { beforeRestore = false } = {}) {
+// The whole state in one message: a restore (beforeRestore) or a state the page cannot patch. `bulk` asks
+// for a forced snapshot first, as a patch's does (a month purge's removal with no copy of what it changes).
+export function startWhole(saver, state, { beforeRestore = false, bulk = false } = {}) {
   if (saver.road) return null;
   const requestId = nextRequestId(saver, 'save');
   const data = JSON.stringify(state);
   saver.road = { kind: 'whole', requestId };
   const body = { data, mode: DATASET, requestId };
   if (beforeRestore) body.beforeRestore = true;
+  if (bulk) body.beforeBulkChange = true;
   return { name: 'saveState', body };
 }
 

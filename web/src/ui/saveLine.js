@@ -1,5 +1,6 @@
-// What the header's save line says, from the page's own state: a save under way or failed, the time of this
-// page's last save of a change, the restore that the page was read again after, or that nothing changed.
+// What the header's save line says, from the page's own state: a save under way or failed, the time of the
+// last save of a change since the application opened (this page's, or the stored state's for a page loaded
+// again after saves), the restore that the page was read again after, or that nothing changed.
 // `at` is a time to show beside the text ('' for none).
 
 export function saveLine(ui) {

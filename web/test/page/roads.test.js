@@ -194,35 +194,48 @@ test('a refused save keeps the edit, and it is sent with the next one', async ()
   assert.equal(app.ui.saveError, '');
 });
 
-// One purge, one copy: the copy "prepareMonthPurge" takes holds the stored state that the bulk patch then
-// changes, so the patch asks for no second one. A save still running when the copy was taken may store after
-// it: the patch then asks for a copy of its own. Either way the last copy before the removal holds every
-// record removed.
-test('a month purge takes one copy, then removes exactly that month in a bulk patch; a second copy only after a save that ran meanwhile', async () => {
-  for (const running of [false, true]) {
-    const native = new FakeNative(stored(), 4);
-    let hold = running;
-    const { app, posted, release, held, atRest } = await startPage(native, { intercept: (name) => (name === 'commitStatePatch' && hold ? 'hold' : null) });
-    if (running) {
-      putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-05', status: 'absent' }]);
-      await until(() => held.length === 1, 'the edit\'s commit');
+// One purge, one copy: the copy "prepareMonthPurge" takes holds the stored state that the bulk change then
+// changes, so the change asks for no second one. A save still running when the copy was taken may store after
+// it: the change then asks for a copy of its own, as a patch or, while the page saves whole, as a whole save.
+// Either way the last copy before the removal holds every record removed.
+test('a month purge takes one copy, then removes exactly that month in a bulk change; a second copy only after a save that ran meanwhile', async () => {
+  // A record of an employee whose id ends in the key separator: no patch can name its row, so every save of
+  // that state goes whole.
+  const unnamed = { id: 'قديم\u001f', name: 'عَبْدُ الرَّحْمَٰنِ بْنُ سُلَيْمَانَ بْنِ عَبْدِ الْعَزِيزِ بْنِ خَالِدِ بْنِ سَعِيدٍ الْبُوسَعِيدِيُّ', national: '1234567899', job: 'معلم' };
+  const wholeState = { ...stored(), employees: [...stored().employees, unnamed],
+    records: [...stored().records, { employeeId: unnamed.id, date: '2025-04-02', status: 'present' }] };
+  const roads = [
+    ['patches', stored(), 'beginStatePatch', 'commitStatePatch', ['2025-04-01']],
+    ['whole saves', wholeState, 'saveState', 'saveState', ['2025-04-01', '2025-04-02']],
+  ];
+  for (const [road, state, removal, stores, left] of roads) {
+    for (const running of [false, true]) {
+      const native = new FakeNative(state, 4);
+      let hold = running;
+      const { app, posted, release, held, atRest } = await startPage(native, { intercept: (name) => (name === stores && hold ? 'hold' : null) });
+      await atRest();
+      if (running) {
+        putRecords(app.store, [{ employeeId: 'e1', date: '2025-03-05', status: 'absent' }]);
+        await until(() => held.length === 1, 'the edit\'s save');
+      }
+      app.purgeMonth('2025-03');
+      if (running) {
+        await until(() => app.ui.purge?.phase === 'saving', 'the purge waiting for the running save');
+        hold = false;
+        release();
+      }
+      await until(() => app.ui.purge === null, 'the end of the purge');
+      await atRest();
+      const what = road + (running ? ', a save running' : ', no save running');
+      assert.equal(saves(posted).at(-1), removal, what + ': the road of the removal');
+      assert.deepEqual(native.state().records.map((r) => r.date), left, what);
+      assert.deepEqual(posted.find(([n]) => n === 'prepareMonthPurge')[1], { mode: 'school', token: 'month-2025-03' });
+      assert.equal(posted.filter(([n, b]) => n === removal && b.beforeBulkChange).length, running ? 1 : 0, what);
+      assert.equal(native.copies.length, running ? 2 : 1, what);
+      assert.deepEqual(native.copies.at(-1).state.records.map((r) => r.date).filter((d) => d.startsWith('2025-03')).sort(),
+        running ? ['2025-03-01', '2025-03-05'] : ['2025-03-01'], what + ': the last copy holds every record removed');
+      assert.equal(app.ui.notices.at(-1).message, 'حُذفت سجلات شهر مارس 2025 بعد أخذ نسخة احتياطية.', what);
     }
-    app.purgeMonth('2025-03');
-    if (running) {
-      await until(() => app.ui.purge?.phase === 'saving', 'the purge waiting for the running save');
-      hold = false;
-      release();
-    }
-    await until(() => app.ui.purge === null, 'the end of the purge');
-    await atRest();
-    const what = running ? 'a save running' : 'no save running';
-    assert.deepEqual(native.state().records.map((r) => r.date), ['2025-04-01'], what);
-    assert.deepEqual(posted.find(([n]) => n === 'prepareMonthPurge')[1], { mode: 'school', token: 'month-2025-03' });
-    assert.equal(posted.filter(([n, b]) => n === 'beginStatePatch' && b.beforeBulkChange).length, running ? 1 : 0, what);
-    assert.equal(native.copies.length, running ? 2 : 1, what);
-    assert.deepEqual(native.copies.at(-1).state.records.map((r) => r.date).filter((d) => d.startsWith('2025-03')).sort(),
-      running ? ['2025-03-01', '2025-03-05'] : ['2025-03-01'], what + ': the last copy holds every record removed');
-    assert.equal(app.ui.notices.at(-1).message, 'حُذفت سجلات شهر مارس 2025 بعد أخذ نسخة احتياطية.', what);
   }
 });
 

@@ -11,7 +11,7 @@ import {
 } from '../../src/state/approvalImage.js';
 import { newlySaved } from '../../src/reports/exportFlow.js';
 import { appPaths, fileNote, folderNote } from '../../src/ui/openings.js';
-import { FakeNative } from '../../testing/fake-native.js';
+import { FakeNative, SAVED_AT } from '../../testing/fake-native.js';
 import { until, untilQuiet } from '../../testing/until.js';
 import { putEmployee } from '../../src/state/store.js';
 import { saveLine } from '../../src/ui/saveLine.js';
@@ -143,7 +143,7 @@ async function startPage(native, answer = () => null, { memory } = {}) {
   const app = createApp({ confirm: () => true, alert: () => {}, reload: () => reloads.push(true), saveDelay: 0, headerWait: 50, memory });
   app.start();
   const [name, header] = native.startLoad();
-  window[name]({ ...header, lastSavedAt: '2026-01-01T00:00:00Z' });
+  window[name](header); // the stand-in's header gives the time of the last save stored
   await until(() => app.ui.phase !== 'loading', 'the end of the load');
   // At rest: no reply on its way and no save road open.
   const atRest = () => untilQuiet(() => travelling === 0 && !app.saver?.road && !app.ui.saving, 'the page at rest');
@@ -278,10 +278,36 @@ test('after a restore the page, read again, says that the data was restored and 
   await again.atRest();
   assert.equal(saveLine(again.app.ui).kind, 'saved', 'a later save of the page is the newer news');
 
-  // The restore is told once: a page opened later in the same window has nothing restored to tell.
+  // The restore is told once: a page opened later in the same window tells the last save instead.
   const later = await startPage(native, () => null, { memory });
   await later.atRest();
-  assert.equal(saveLine(later.app.ui).kind, 'unchanged');
+  assert.deepEqual(saveLine(later.app.ui), { kind: 'saved', text: 'آخر حفظ: ', at: SAVED_AT });
+});
+
+// The page's web process may end (a crash, the kernel's OOM killer) and the window load the page again: the
+// new page has seen no save of its own, but the window's session storage outlives it.
+test('a page loaded again in the same window tells the last save when anything was saved since the application opened', async () => {
+  const name = 'عَبْدُ الرَّحْمَٰنِ بْنُ سُلَيْمَانَ بْنِ عَبْدِ الْعَزِيزِ بْنِ خَالِدِ بْنِ سَعِيدٍ الْبُوسَعِيدِيُّ';
+  // what, whether the first page saves a change, whether the page is loaded again in the same window
+  const cases = [
+    ['a change saved, then the page loaded again', true, true, { kind: 'saved', text: 'آخر حفظ: ', at: SAVED_AT }],
+    ['nothing saved, then the page loaded again', false, true, { kind: 'unchanged', text: 'لا تغييرات منذ فتح التطبيق', at: '' }],
+    ['a change saved, then the application opened anew', true, false, { kind: 'unchanged', text: 'لا تغييرات منذ فتح التطبيق', at: '' }],
+  ];
+  for (const [what, change, sameWindow, line] of cases) {
+    const native = new FakeNative(stored(), 2);
+    const memory = sessionMemory();
+    const first = await startPage(native, () => null, { memory });
+    await first.atRest();
+    if (change) {
+      putEmployee(first.app.store, { id: 'e2', name, national: '1234567891', job: 'وكيل' });
+      await first.atRest();
+      assert.equal(saveLine(first.app.ui).kind, 'saved', what);
+    }
+    const again = await startPage(native, () => null, { memory: sameWindow ? memory : sessionMemory() });
+    await again.atRest();
+    assert.deepEqual(saveLine(again.app.ui), line, what);
+  }
 });
 
 test('the copies a month purge and a backup now made are told beside the figures read at opening', async () => {
