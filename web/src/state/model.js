@@ -53,6 +53,13 @@ export function recordKey(employeeId, date) {
   return employeeId + KEY_SEPARATOR + date;
 }
 
+// The employee id and the date of a record's key. A kept date is a real day and never holds the separator,
+// while an id from a hand-edited copy may: the key parts at its last separator.
+export function recordKeyParts(key) {
+  const at = key.lastIndexOf(KEY_SEPARATOR);
+  return [key.slice(0, at), key.slice(at + 1)];
+}
+
 // Fills what an older or foreign state lacks so that the screens can rely on it; keeps every other key.
 export function normalizeState(state) {
   const out = { ...state };

@@ -2,7 +2,7 @@
 // them in place), so that a patch being sent keeps the values it was built from. Listeners are told after
 // each change; the screens redraw from the state.
 
-import { ITEM_KINDS, emptyState, itemKey, monthOf, recordKey, sameValue } from './model.js';
+import { ITEM_KINDS, emptyState, itemKey, monthOf, recordKey, recordKeyParts, sameValue } from './model.js';
 import { emptyTouched, mergeTouched } from './patch.js';
 import { scheduleFor } from './attendance.js';
 import { underSchedule } from './figures.js';
@@ -38,7 +38,7 @@ export function finder(store) {
   return (kind, key) => {
     if (kind === 'employees') return store.employeesById.get(key) || null;
     if (kind === 'records') {
-      const [employeeId, date] = key.split('\u001f');
+      const [employeeId, date] = recordKeyParts(key);
       return recordOf(store, employeeId, date);
     }
     return store.state[kind].find((item) => itemKey(kind, item) === key) || null;
@@ -133,7 +133,7 @@ export function putRecords(store, records, removeKeys = []) {
   let next = store.state.records.slice();
   const drop = new Map(); // date → employee ids whose records of that day go
   for (const key of removeKeys) {
-    const [employeeId, date] = key.split('\u001f');
+    const [employeeId, date] = recordKeyParts(key);
     if (!drop.has(date)) drop.set(date, new Set());
     drop.get(date).add(employeeId);
     const day = store.recordsByDate.get(date);

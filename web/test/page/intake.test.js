@@ -230,6 +230,24 @@ test('records under an employee\'s numeric id stay that employee\'s on every roa
   }
 });
 
+test('an employee id holding the key separator: the grid finds its records, and a month purge removes them', () => {
+  const b = base();
+  b.employees[1].id = 'e2\u001f';
+  b.records = [
+    { employeeId: 'e2\u001f', date: '2026-03-01', status: 'present', arrival: '06:40' },
+    { employeeId: 'e2\u001f', date: '2026-04-01', status: 'absent' },
+  ];
+  for (const [road, bring] of ROADS) {
+    const store = createStore();
+    replaceState(store, bring(structuredClone(b)).state);
+    const keys = monthRecordKeys(store, '2026-03');
+    assert.equal(finder(store)('records', keys[0])?.arrival, '06:40', road);
+    putRecords(store, [], keys);
+    assert.deepEqual(store.state.records.map((r) => r.date), ['2026-04-01'], `${road}: March is gone, April stays`);
+    assert.equal(recordOf(store, 'e2\u001f', '2026-03-01'), null, road);
+  }
+});
+
 test('stored times are read as the grid reads them and said; a time nothing can read is kept and named', () => {
   const b = base();
   b.records = [
