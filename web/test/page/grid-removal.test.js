@@ -11,8 +11,8 @@ const { createStore, replaceState } = await import('../../src/state/store.js');
 const { recordKey } = await import('../../src/state/model.js');
 
 const DAY = '2026-12-10'; // a Thursday
-// A long vowelled name, as the staff list may hold one.
-const NAME = 'عَبْدُ الرَّحْمَنِ بْنُ مُحَمَّدِ بْنِ عَبْدِ اللَّهِ آلُ سُلَيْمَانَ الْهَاشِمِيُّ';
+// A vowelled name of 60 characters, the longest the staff list keeps.
+const NAME = 'عَبْدُ الرَّحْمَنِ بْنُ مُحَمَّدِ بْنِ عَبْدِ اللَّهِ بْنِ سُلَيْمَانَ بْنِ إِبْرَاهِيمَ آلِ مُبَارَكٍ';
 const t = (text) => '\u2066' + text + '\u2069';
 const lead = `«${NAME}» ليوم الخميس ${t(DAY)}`;
 
