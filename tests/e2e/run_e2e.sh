@@ -1190,17 +1190,21 @@ scenario_import_roads() {
   done
 }
 
-# A kept arrival of another kind beneath the day's file: a legacy record whose arrival is the number 1330 (kept
-# as stored by the load, which says so) holds back only itself, as a typed one does: the preview names it with
-# the file's 06:40 on that line alone, and the file's departure is stored beside it.
+# A kept arrival of another kind beneath the day's file: a legacy record stored «متأخر» whose arrival is the
+# number 1330 (kept as stored by the load, which says so) holds back only itself, as a typed one does: the
+# preview names it with the file's 06:40 on that line alone, and the file's departure is stored beside it.
+# A second late day without an arrival gets the file's departure alone. Both stay «متأخر» with their stored
+# minutes, as the grid keeps a late day without a readable arrival, and the grid shows their minutes unknown.
 scenario_kept_import() {
   local today; today=$(date +%F)
   mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
   jq -n --arg today "$today" '
     {settings: {school: "مدرسة", schedule: {start: "07:00", assembly: "06:45", end: "13:30"}},
-     employees: [{id: "e1", name: "أحمد", national: "1012345600", job: "معلم"}],
-     records: [{employeeId: "e1", date: $today, status: "present", arrival: 1330, lateMinutes: 0}]}' > "$(appdir)/attendance.json"
-  printf '1012345600,%s,06:40,in\n1012345600,%s,13:30,out\n' "$today" "$today" >"$run/home/day.csv"
+     employees: [{id: "e1", name: "أحمد", national: "1012345600", job: "معلم"},
+                 {id: "e2", name: "سالم", national: "1012345601", job: "معلم"}],
+     records: [{employeeId: "e1", date: $today, status: "late", arrival: 1330, lateMinutes: 20},
+               {employeeId: "e2", date: $today, status: "late", lateMinutes: 20}]}' > "$(appdir)/attendance.json"
+  printf '1012345600,%s,06:40,in\n1012345600,%s,13:30,out\n1012345601,%s,13:30,out\n' "$today" "$today" "$today" >"$run/home/day.csv"
   start_app "$app" input.js kept_import.js
   check "the page is ready" wait_until "$long" has_event ready
   calibrate || return
@@ -1211,11 +1215,16 @@ scenario_kept_import() {
   choose_file "$run/home/day.csv"
   check "the preview is shown" wait_until "$long" has_event preview
   wait_until "$long" page_painted; screenshot "$run/preview.png"
-  check "the day is updated and conflicting, the kept 1330 named with the file's arrival on its own line" eval \
-    '[[ "$(page_said preview | jq -r "[(.counts | index(\"حُدّثت: 1\") != null and index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"أحمد — \") and endswith(\"$today: الحضور المسجّل 1330 وفي الملف 06:40 (السطر 1)\"))] | all")" == true ]]'
+  check "both days are updated, one conflicting, the kept 1330 named with the file's arrival on its own line" eval \
+    '[[ "$(page_said preview | jq -r "[(.counts | index(\"حُدّثت: 2\") != null and index(\"متعارضة: 1\") != null), (.conflicts | length == 1), (.conflicts[0] | startswith(\"أحمد — \") and endswith(\"$today: الحضور المسجّل 1330 وفي الملف 06:40 (السطر 1)\"))] | all")" == true ]]'
   click_target apply
-  check "the kept arrival stays as stored and the file's departure is stored beside it" wait_until "$long" db_matches records \
-    '.[0] | [.arrival, .departure, .status, (.fileTimes // {} | keys)] == [1330, "13:30", "present", ["departure"]]'
+  check "the kept arrival stays as stored, the file's departures are stored, both days stay late with their minutes" wait_until "$long" db_matches records \
+    'map([.employeeId, .arrival, .departure, .status, .lateMinutes, (.fileTimes // {} | keys)]) == [["e1", 1330, "13:30", "late", 20, ["departure"]], ["e2", null, "13:30", "late", 20, ["departure"]]]'
+  click_target nav-attendance
+  check "the grid shows both days late, their minutes unknown" wait_until "$long" has_event grid
+  check "each row: «متأخر», the departure, the late cell «—»" eval \
+    '[[ "$(page_said grid | jq -c .)" == "[[\"late\",\"1330\",\"13:30\",\"—\"],[\"late\",\"\",\"13:30\",\"—\"]]" ]]'
+  wait_until "$long" page_painted; screenshot "$run/grid.png"
 }
 
 # A held row beneath an import: two employees' arrivals from a file (07:20, 35 minutes late), a departure 07:00
@@ -1344,6 +1353,55 @@ scenario_row_shows() {
   check "a departure typed over a record without a status is held, its reason naming the stored record «بلا حالة»" eval \
     '[[ "$(page_said held-5 | jq -r ".rows[4][5]")" == "الانصراف 08:00 قبل الحضور 09:00 في هذا الصف، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: الانصراف 08:00. المحفوظ: بلا حالة، الحضور 09:00." ]]'
   wait_until "$long" page_painted; screenshot "$run/held-no-status.png"
+}
+
+# A stray Home on a focused status list of the daily grid sets it to «—»: the row of a late day with both
+# times and a note is asked about first, the question naming them, and Return («لا», the default) keeps the
+# record and the row, its list still focused; Home again, answered «نعم», removes it. A row of an absence
+# alone is emptied at once. The lists are reached with the grid's own keys, as a person moves through it.
+scenario_status_removal() {
+  local today name='عَبْدُ الرَّحْمَنِ بْنُ مُحَمَّدِ بْنِ عَبْدِ اللَّهِ بْنِ سُلَيْمَانَ بْنِ إِبْرَاهِيمَ آلِ مُبَارَكٍ' question
+  today=$(date +%F)
+  mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
+  jq -n --arg today "$today" --arg name "$name" '
+    {settings: {school: "مدرسة", schedule: {start: "07:00", assembly: "06:45", end: "13:30"}},
+     employees: [{id: "e2", name: "سالم", national: "1012345601", job: "معلم"},
+                 {id: "e1", name: $name, national: "1012345600", job: "معلم"}],
+     records: [{employeeId: "e2", date: $today, status: "absent", lateMinutes: 0},
+               {employeeId: "e1", date: $today, status: "late", arrival: "07:30", departure: "13:30", lateMinutes: 45, note: "راجع الإدارة"}]}' \
+    > "$(appdir)/attendance.json"
+  local weekdays=(الأحد الاثنين الثلاثاء الأربعاء الخميس الجمعة السبت)
+  local lri=$'\u2066' pdi=$'\u2069'  # a time or a date in a left-to-right isolate
+  question="حذف تسجيل «$name» ليوم ${weekdays[$(date -d "$today" +%w)]} ${lri}${today}${pdi} بما في صفه: الحضور ${lri}07:30${pdi}، الانصراف ${lri}13:30${pdi}، الملاحظة؟"
+  start_app "$app" input.js status_removal.js
+  check "the page is ready" wait_until "$long" has_event ready
+  check "the daily grid is drawn" wait_until "$long" has_event grid
+  calibrate || return
+  click_target note-1
+  check "the first row's note is focused" wait_until "$long" has_event focused
+  keys Tab Home
+  check "Home on the second row's status list asks first" wait_until "$long" has_window "تأكيد"
+  sleep 0.5; screenshot "$run/question.png"
+  press_return "$(windows_named "تأكيد")"
+  check "the question is answered" wait_until "$long" has_event declined
+  check "the question names the row's times and note, and Return answers «لا»" eval \
+    '[[ "$(page_said asked | jq -c "[.question, .answer]")" == "$(jq -cn --arg q "$question" "[\$q, false]")" ]]'
+  check "the row shows its record again, its status list focused" eval \
+    '[[ "$(page_said declined | jq -c "[.grid[1], .focused]")" == "[[\"late\",\"07:30\",\"13:30\",\"راجع الإدارة\"],[\"status\",2]]" ]]'
+  wait_until 20 quiet
+  check "the database still holds the record with its times and note" db_matches records \
+    'map(select(.employeeId == "e1")) | length == 1 and (.[0] | [.status, .arrival, .departure, .note] == ["late", "07:30", "13:30", "راجع الإدارة"])'
+  keys Home
+  check "Home again asks again" wait_until "$long" has_window "تأكيد"
+  answer_yes
+  check "answered «نعم», the row is emptied" wait_until "$long" has_event removed
+  check "the database no longer holds the record" wait_until "$long" db_matches records 'map(.employeeId) == ["e2"]'
+  wait_until 20 quiet
+  keys shift+Return Home
+  check "the row of an absence alone is emptied" wait_until "$long" has_event removed-1
+  check "without a question" eval '[[ "$(page_said removed-1 | jq .asked)" == 2 ]] && no_window "تأكيد"'
+  check "the database holds no record" wait_until "$long" db_matches records 'length == 0'
+  wait_until "$long" page_painted; screenshot "$run/emptied.png"
 }
 
 # Crafted backups restored through the page's file input: two employees of one id are restored with an id
@@ -1908,7 +1966,7 @@ scenario_harness_missing_dialog() {
 # The scenarios in four groups that CTest runs side by side ("@shell", "@office", "@data", "@reports"); no names: all.
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed saved_then_page_stopped confirm services)
-office=(office office_entry backup_restore office_reports screens_at_top row_shows purge_under_whole_saves)
+office=(office office_entry backup_restore office_reports screens_at_top row_shows purge_under_whole_saves status_removal)
 data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy legacy_kept_values kept_import restore_crafted page_status import_roads held_import)
 reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
 selected=()

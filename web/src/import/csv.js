@@ -15,6 +15,7 @@
 import { isPlainObject, isTrainingId, recordKey, storedNational } from '../state/model.js';
 import { departureBeforeArrival, isNoTime, isTime, lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
 import { asciiDigits } from '../state/digits.js';
+import { underSchedule } from '../state/figures.js';
 import { TIME_LABELS, plainValue } from '../state/labels.js';
 import { isDay } from '../reports/calendar.js';
 
@@ -351,7 +352,8 @@ function fromFile(record, field) {
 //   only itself; so does a stored value of another kind kept as stored (a number 1330, a list), which only a
 //   person may replace. A time of the file not taken (against a typed one, an arrival after one an earlier file
 //   set, a departure before such a departure) is named in `reason` with the stored time, and when no time
-//   of the day is taken the day is conflicting;
+//   of the day is taken the day is conflicting. The status and the late minutes follow the arrival the day
+//   then holds only when it is a time; otherwise they stay as stored (underSchedule);
 // - anything else (an absence or leave, or times that would put the departure before the arrival):
 //   conflicting, the record stays as it was.
 function merge(current, group, arrival, departure, schedule, archiveId) {
@@ -392,9 +394,7 @@ function merge(current, group, arrival, departure, schedule, archiveId) {
   }
   record.fileTimes = fileTimes;
   if (departureBeforeArrival(record)) return conflict(held, record);
-  const late = lateMinutes(record.arrival, schedule);
-  if (record.status === 'present' && late > 0) record.status = 'late';
-  if (record.status === 'late' && late === 0) record.status = 'present';
-  record.lateMinutes = record.status === 'present' || record.status === 'late' ? late : 0;
-  return { count: 'updated', record, reason: held.length ? keptReason(held) : '', named: held.map((k) => k.field) };
+  // The status and the late minutes as the grid keeps them: worked out from an arrival that is a time, and
+  // otherwise as stored (a day stored late with no arrival to count from, or one that cannot be read, stays late).
+  return { count: 'updated', record: underSchedule(record, schedule), reason: held.length ? keptReason(held) : '', named: held.map((k) => k.field) };
 }

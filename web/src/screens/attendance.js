@@ -3,7 +3,9 @@
 // arrival is held instead, saying beneath it what of it is stored and what is not, and stored once its times
 // agree (rowEdit). Of a held row only the fields typed into it are kept, in `app.ui.heldRows` while the page
 // is open, and laid over the stored record as it is each time the row is drawn or stored: another day or
-// screen and back, the row is held with its reason over whatever the day holds by then.
+// screen and back, the row is held with its reason over whatever the day holds by then. «—» in a row's status
+// empties it, and a row that holds a time or a note is emptied only when the person answers «نعم» to the
+// question (removalQuestion).
 
 import { h, add, clear, fill, field, longText, ltr, richText, select } from '../ui/dom.js';
 import {
@@ -22,6 +24,7 @@ import {
   LATE_HINT, LEAVE_LABELS, PERMISSION_LABELS, REMOTE_LABELS, STATUS_LABELS, addDays, options, today,
 } from '../ui/format.js';
 import { dayField } from '../ui/dayField.js';
+import { weekday } from '../reports/calendar.js';
 
 export const title = 'الحضور اليومي';
 
@@ -100,6 +103,28 @@ export function heldRowNote(row, employeeId, date, schedule) {
   if (!named.length) return `${lead} كما هو محفوظ، فلا يُحفظ تعديل عليه حتى يُصحَّح أحد الوقتين.`;
   return `${lead}، فلا يُحفظ ما كُتب فيه حتى يُصحَّح أحد الوقتين. لم يُحفظ: ${named.join('، ')}. ` +
     `المحفوظ: ${storedParts(stored, schedule).join('، ')}.`;
+}
+
+// What a row holds that a person typed, beyond its status, as a sentence names each: its times (a stored
+// value of another kind as written), its permission's intervals and its note.
+function typedParts(record) {
+  const times = ['arrival', 'departure'].filter((key) => !isNoTime(record[key])).map((key) => `${TIME_LABELS[key]} ${isolate(plainValue(record[key]))}`);
+  const intervals = formatIntervals(record.permission?.intervals);
+  return [...times, ...(intervals ? [`فترات الاستئذان ${isolate(intervals)}`] : []), ...(plainValue(record.note) ? ['الملاحظة'] : [])];
+}
+
+// The question asked before «—» in a row's status empties it, or '' when nothing is asked: `row` holds the
+// stored record (or null) and the typed fields not stored, as rowEdit takes them. A row that holds a time or
+// a note (stored, or typed and held) is emptied only when the person says so, the question naming what goes;
+// its default answer is «لا», so that a stray key on a status list takes nothing typed.
+export function removalQuestion(row, employee, date, schedule) {
+  const { record } = shownRow(row, employee.id, date, schedule);
+  const parts = record ? typedParts(record) : [];
+  if (!parts.length) return '';
+  const day = `${weekday(date)} ${isolate(date)}`;
+  const name = employee.name || employee.id;
+  return row.stored ? `حذف تسجيل «${name}» ليوم ${day} بما في صفه: ${parts.join('، ')}؟`
+    : `حذف ما كُتب في صف «${name}» ليوم ${day}: ${parts.join('، ')}؟`;
 }
 
 // The records "mark all present" adds on `date`: «حاضر» for each employee on the staff whose row has no stored
@@ -314,6 +339,9 @@ export function mount(root, app) {
     try {
       const schedule = scheduleFor(app.store.state, date);
       const row = rowOf(employee);
+      // Answered «لا», nothing changes and the row shows its status again.
+      const question = fieldName === 'status' && value === '' ? removalQuestion(row, employee, date, schedule) : '';
+      if (question && !app.confirm(question)) return redrawRow(employee, input, refill);
       const outcome = rowEdit(row, employee.id, date, fieldName, value, schedule);
       if (outcome.typed) held.set(key, outcome.typed); else held.delete(key);
       if (outcome.remove) store([], [key]);
@@ -327,7 +355,11 @@ export function mount(root, app) {
       app.notify(error.message, 'warn');
       return;
     }
-    // Redraw the row but keep the person's place: focus returns to the same column of this row.
+    redrawRow(employee, input, refill);
+  }
+
+  // Redraws the row of `input` but keeps the person's place: focus returns to the same column of this row.
+  function redrawRow(employee, input, refill) {
     const focused = document.activeElement && document.activeElement.closest && document.activeElement.closest('tr') === input.closest('tr')
       ? document.activeElement.name : null;
     refill();

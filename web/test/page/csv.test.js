@@ -4,6 +4,7 @@ import { importMovements, decodeCsvBytes, parseCsv, CsvReadError } from '../../s
 import { leftOut } from '../../src/screens/import.js';
 import { editRecord, scheduleFor } from '../../src/state/attendance.js';
 import { recordKey } from '../../src/state/model.js';
+import { isLateDay } from '../../src/state/figures.js';
 
 const state = () => ({
   settings: { schedule: { start: '07:00', assembly: '06:45', end: '13:30' } },
@@ -384,6 +385,31 @@ test('a time a person typed holds back only itself: the file\'s other time of th
     const { last, record } = dayAfter(first, steps);
     assert.deepEqual([record.arrival, record.departure, record.status, record.lateMinutes, record.fileTimes], day, what);
     assert.deepEqual([last.counts.updated, last.counts.conflicting, last.conflicts.map((c) => c.reason)], [updated, conflicting, reasons], what);
+  }
+});
+
+test('a late day keeps its status and minutes unless the file gives it an arrival that is a time; the grid counts it late', () => {
+  const late = { status: 'late', lateMinutes: 20, source: 'manual' };
+  const cases = [
+    // what, the record stored first, the file, the day stored [arrival, departure, status, late], the import's
+    // [updated, conflicting, reasons]
+    ['a kept arrival of another kind', { ...late, arrival: 1330 }, lines('06:40,in', '13:30,out'),
+      [1330, '13:30', 'late', 20], [1, 1, ['الحضور المسجّل 1330 وفي الملف 06:40']]],
+    ['an arrival that cannot be read', { ...late, arrival: '99:99' }, lines('06:40,in', '13:30,out'),
+      ['99:99', '13:30', 'late', 20], [1, 1, ['الحضور المسجّل 99:99 وفي الملف 06:40']]],
+    ['no arrival, a file of the departure alone', late, lines('13:30,out'),
+      [undefined, '13:30', 'late', 20], [1, 0, []]],
+    ['an arrival of spaces, a file of the departure alone', { ...late, arrival: '  ' }, lines('13:30,out'),
+      ['  ', '13:30', 'late', 20], [1, 0, []]],
+    // Given an arrival it takes, the file works both out from it.
+    ['no arrival, the file\'s arrival on time', late, lines('06:40,in'), ['06:40', undefined, 'present', 0], [1, 0, []]],
+    ['no arrival, the file\'s arrival late', late, lines('07:00,in'), ['07:00', undefined, 'late', 15], [1, 0, []]],
+  ];
+  for (const [what, first, file, day, [updated, conflicting, reasons]] of cases) {
+    const { last, record } = dayAfter(first, [file]);
+    assert.deepEqual([record.arrival, record.departure, record.status, record.lateMinutes], day, what);
+    assert.deepEqual([last.counts.updated, last.counts.conflicting, last.conflicts.map((c) => c.reason)], [updated, conflicting, reasons], what);
+    assert.equal(isLateDay(record, scheduleFor(state(), '2026-12-15')), day[2] === 'late', what);
   }
 });
 
