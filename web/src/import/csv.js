@@ -16,7 +16,7 @@ import { isPlainObject, isTrainingId, recordKey, storedNational } from '../state
 import { departureBeforeArrival, isNoTime, isTime, lateMinutes, minutesOf, normalizeTime, scheduleFor } from '../state/attendance.js';
 import { asciiDigits } from '../state/digits.js';
 import { underSchedule } from '../state/figures.js';
-import { TIME_LABELS, plainValue } from '../state/labels.js';
+import { TIME_LABELS, personName, plainValue } from '../state/labels.js';
 import { isDay } from '../reports/calendar.js';
 
 export class CsvReadError extends Error {
@@ -159,7 +159,7 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     const [employee] = employees;
     if (employees.length > 1) {
       counts.unmatched += 1;
-      issues.push({ line, reason: 'هذه الهوية لأكثر من موظف (' + employees.map((e) => e.name || e.id).join('، ') + '): ' + identity });
+      issues.push({ line, reason: 'هذه الهوية لأكثر من موظف (' + employees.map(personName).join('، ') + '): ' + identity });
       continue;
     }
     if (!employee || isTrainingId(employee.id)) {
@@ -176,7 +176,7 @@ export function importMovements(text, state, { fileName = '', now = new Date(), 
     seen.add(movement);
     const key = recordKey(employee.id, date);
     if (!groups.has(key)) {
-      groups.set(key, { employeeId: employee.id, name: employee.name || employee.id, date, ins: [], outs: [], lines: [], linesOf: { arrival: [], departure: [] } });
+      groups.set(key, { employeeId: employee.id, name: personName(employee), date, ins: [], outs: [], lines: [], linesOf: { arrival: [], departure: [] } });
     }
     const group = groups.get(key);
     group[direction === 'in' ? 'ins' : 'outs'].push(time);

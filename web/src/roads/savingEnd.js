@@ -4,6 +4,7 @@
 import { returnTouched, savedUpTo } from '../state/store.js';
 import { trainingIdentities } from '../state/model.js';
 import { irregularKeys } from '../state/patch.js';
+import { personName, plainValue } from '../state/labels.js';
 
 export const TRAINING_EXPLANATION =
   'رفض التطبيق حفظ البيانات لأن بينها هويات تدريبية: سجل مدني من عشرة أرقام يبدأ بثمانية أصفار (00000000) أو معرّف موظف يبدأ بـ fiction-employee-. هذه الهويات مخصصة للتدريب ولا تُكتب في قاعدة المدرسة حتى لا تختلط بسجلات الموظفين الحقيقيين. صحّح السجل المدني للموظف أو احذفه ثم يُحفظ الباقي تلقائيًا.';
@@ -11,7 +12,7 @@ export const TRAINING_EXPLANATION =
 function trainingList(state) {
   const { employees } = trainingIdentities(state);
   if (!employees.length) return '';
-  return '\n\nالموظفون المعنيون: ' + employees.map((e) => (e.name || e.id) + ' (' + (e.national || '') + ')').join('، ');
+  return '\n\nالموظفون المعنيون: ' + employees.map((e) => personName(e) + ' (' + plainValue(e.national) + ')').join('، ');
 }
 
 // `settle(outcome, carried, touched)`: `carried` is what the road carried ({version, restore, bulk, whole}),

@@ -14,7 +14,7 @@ import {
 import { putDaySchedule, putRecords, recordOf } from '../state/store.js';
 import { COUNTED_PERMISSION_TYPES, recordKey, sameValue } from '../state/model.js';
 import { counted } from '../state/counts.js';
-import { TIME_LABELS, isolate, plainValue, statusName } from '../state/labels.js';
+import { TIME_LABELS, isolate, personName, plainValue, statusName } from '../state/labels.js';
 import {
   countOf, isAbsence, isAttendedDay, isCountedPermission, isLateDay, isLeaveDay, isRemoteDay, lateMinutesOf, lateMinutesUnknown,
   uncountedPermissions,
@@ -122,7 +122,7 @@ export function removalQuestion(row, employee, date, schedule) {
   const parts = record ? typedParts(record) : [];
   if (!parts.length) return '';
   const day = `${weekday(date)} ${isolate(date)}`;
-  const name = employee.name || employee.id;
+  const name = personName(employee);
   return row.stored ? `حذف تسجيل «${name}» ليوم ${day} بما في صفه: ${parts.join('، ')}؟`
     : `حذف ما كُتب في صف «${name}» ليوم ${day}: ${parts.join('، ')}؟`;
 }
@@ -314,7 +314,7 @@ export function mount(root, app) {
       const onEdit = (fieldName, value, input) => edit(employee, fieldName, value, input, redraw);
       fill(tr, 
         h('td', { class: 'num' }, ltr(String(index + 1))),
-        h('td', { class: 'name' }, longText(employee.name || employee.id)),
+        h('td', { class: 'name' }, longText(personName(employee))),
         h('td', {}, select([['', '—'], ...options(STATUS_LABELS)], record ? record.status : '', { name: 'status', 'data-col': 'status', onchange: (ev) => onEdit('status', ev.target.value, ev.target) })),
         h('td', { class: 'detail', 'data-col': 'detail' }, detailCell(record, onEdit)),
         ['arrival', 'departure'].map((key) => h('td', {}, timeBox(record, key, onEdit, refusal))),
@@ -424,7 +424,7 @@ export function mount(root, app) {
     } catch (error) {
       return [h('tr', { dataset: { employee: employee.id } },
         h('td', { class: 'num' }, ltr(String(index + 1))),
-        h('td', { class: 'name' }, longText(employee.name || employee.id)),
+        h('td', { class: 'name' }, longText(personName(employee))),
         h('td', { colspan: 6, class: 'error', role: 'alert' }, 'تعذّر عرض هذا الصف: ' + error.message))];
     }
   }

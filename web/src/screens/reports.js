@@ -10,6 +10,7 @@ import { buildReport, pdfRequest } from '../reports/index.js';
 import { isBusy, retryOffer } from '../reports/exportFlow.js';
 import { today } from '../ui/format.js';
 import { counted } from '../state/counts.js';
+import { personName } from '../state/labels.js';
 
 export const title = 'التقارير';
 
@@ -84,8 +85,8 @@ export function mount(root, app) {
   }
 
   function employeeSelect(allLabel) {
-    const people = [...app.store.state.employees].sort((a, b) => (a.active === false) - (b.active === false) || String(a.name).localeCompare(String(b.name), 'ar'));
-    const options = [['', allLabel || 'اختر الموظفـ/ـة'], ...people.map((e) => [e.id, (e.name || e.id) + (e.active === false ? ' (ترك العمل)' : '')])];
+    const people = [...app.store.state.employees].sort((a, b) => (a.active === false) - (b.active === false) || personName(a).localeCompare(personName(b), 'ar'));
+    const options = [['', allLabel || 'اختر الموظفـ/ـة'], ...people.map((e) => [e.id, personName(e) + (e.active === false ? ' (ترك العمل)' : '')])];
     return field('الموظفـ/ـة', select(options, form.employeeId, { name: 'employeeId', onchange: (ev) => { form.employeeId = ev.target.value; buildError = ''; drawExport(); } }));
   }
 

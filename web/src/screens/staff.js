@@ -1,7 +1,8 @@
 // الموظفون: the staff list with search, and the form to add or edit an employee.
 
 import { h, clear, field, longText, ltr } from '../ui/dom.js';
-import { employeeError, employeeFromForm, newEmployeeId } from '../state/model.js';
+import { employeeError, employeeFromForm, formNote, formText, newEmployeeId } from '../state/model.js';
+import { personName, plainValue } from '../state/labels.js';
 import { putEmployee, removeEmployee } from '../state/store.js';
 import { asciiDigits } from '../state/digits.js';
 import { counted } from '../state/counts.js';
@@ -33,15 +34,15 @@ export function mount(root, app) {
     clear(form);
     if (!editing) return;
     const e = editing;
-    const input = (key, props = {}) => h('input', { name: key, value: e[key] || '', oninput: (ev) => { e[key] = ev.target.value; }, ...props });
+    const input = (key, props = {}) => h('input', { name: key, value: formText(e[key]) ?? '', oninput: (ev) => { e[key] = ev.target.value; }, ...props });
     const active = h('input', { type: 'checkbox', name: 'active', checked: e.active !== false, onchange: (ev) => { e.active = ev.target.checked; } });
     form.append(h('form', { class: 'card form-grid', id: 'employee-form', onsubmit: (ev) => { ev.preventDefault(); save(ev.submitter && ev.submitter.name === 'again'); } },
       h('h3', {}, e.isNew ? 'موظف جديد' : 'تعديل بيانات الموظف'),
-      field('الاسم الكامل', input('name', { required: true, autocomplete: 'off' })),
-      field('السجل المدني', input('national', { inputmode: 'numeric', maxlength: 10, dir: 'ltr', autocomplete: 'off' }), 'عشرة أرقام'),
-      field('المسمى الوظيفي', input('job', { autocomplete: 'off' })),
-      field('التخصص', input('specialty', { autocomplete: 'off' })),
-      field('الرقم الوظيفي', input('employeeNumber', { dir: 'ltr', autocomplete: 'off' })),
+      field('الاسم الكامل', input('name', { required: true, autocomplete: 'off' }), formNote(e.name)),
+      field('السجل المدني', input('national', { inputmode: 'numeric', maxlength: 10, dir: 'ltr', autocomplete: 'off' }), formNote(e.national) || 'عشرة أرقام'),
+      field('المسمى الوظيفي', input('job', { autocomplete: 'off' }), formNote(e.job)),
+      field('التخصص', input('specialty', { autocomplete: 'off' }), formNote(e.specialty)),
+      field('الرقم الوظيفي', input('employeeNumber', { dir: 'ltr', autocomplete: 'off' }), formNote(e.employeeNumber)),
       h('label', { class: 'check' }, active, ' على رأس العمل'),
       formError ? h('p', { class: 'error', role: 'alert' }, formError) : null,
       !formError && savedNote ? h('p', { class: 'success', role: 'status', id: 'employee-saved' }, savedNote) : null,
@@ -63,7 +64,7 @@ export function mount(root, app) {
     putEmployee(app.store, employee);
     if (again) {
       edit(null);
-      savedNote = 'حُفظ الموظف «' + employee.name + '». اكتب بيانات الموظف التالي.';
+      savedNote = 'حُفظ الموظف «' + personName(employee) + '». اكتب بيانات الموظف التالي.';
       drawForm();
       form.querySelector('input').focus();
     }
@@ -71,7 +72,7 @@ export function mount(root, app) {
 
   function remove(employee) {
     const count = app.store.state.records.filter((r) => r.employeeId === employee.id).length;
-    const text = 'حذف الموظف «' + employee.name + '»' + (count ? ' مع ' + counted(count, 'record', { oblique: true }) + ' له' : '') +
+    const text = 'حذف الموظف «' + personName(employee) + '»' + (count ? ' مع ' + counted(count, 'record', { oblique: true }) + ' له' : '') +
       '؟ لإبقاء سجلاته في التقارير عدّل بياناته وألغِ «على رأس العمل» بدل الحذف.';
     if (app.confirm(text)) removeEmployee(app.store, employee.id);
   }
@@ -86,9 +87,9 @@ export function mount(root, app) {
     list.append(h('table', { class: 'grid' },
       h('thead', {}, h('tr', {}, ['الاسم', 'السجل المدني', 'المسمى الوظيفي', 'التخصص', 'الرقم الوظيفي', 'الحالة', ''].map((t) => h('th', {}, t)))),
       h('tbody', {}, rows.map((e) => h('tr', { class: e.active === false ? 'inactive' : '' },
-        h('td', { class: 'name' }, longText(e.name || '')), h('td', {}, ltr(e.national || '')), h('td', {}, longText(e.job || '')),
-        h('td', {}, longText(e.specialty || '')),
-        h('td', {}, ltr(e.employeeNumber || '')), h('td', {}, e.active === false ? 'ترك العمل' : 'على رأس العمل'),
+        h('td', { class: 'name' }, longText(plainValue(e.name))), h('td', {}, ltr(plainValue(e.national))), h('td', {}, longText(plainValue(e.job))),
+        h('td', {}, longText(plainValue(e.specialty))),
+        h('td', {}, ltr(plainValue(e.employeeNumber))), h('td', {}, e.active === false ? 'ترك العمل' : 'على رأس العمل'),
         h('td', { class: 'row-actions' },
           h('button', { onclick: () => edit(e) }, 'تعديل'),
           h('button', { class: 'danger', onclick: () => remove(e) }, 'حذف')))))));

@@ -72,3 +72,9 @@ export function plainValue(value) {
   if (value === undefined || value === null) return '';
   return typeof value === 'string' || typeof value === 'number' ? String(value) : kindName(value);
 }
+
+// An employee as the screens and sentences name one: the stored name as plainValue gives it, or the id when
+// the name is empty.
+export function personName(employee) {
+  return plainValue(employee?.name) || plainValue(employee?.id);
+}

@@ -3,6 +3,7 @@
 
 import { asciiDigits } from './digits.js';
 import { textBoundError } from './textBounds.js';
+import { kindName, personName } from './labels.js';
 import { counted } from './counts.js';
 
 export const DATASET = 'school';
@@ -219,13 +220,30 @@ export function isCivilNumber(value) {
   return typeof value === 'string' && /^[0-9]{10}$/.test(value);
 }
 
+// The staff form's text fields.
+export const FORM_TEXTS = ['name', 'national', 'job', 'specialty', 'employeeNumber'];
+
+// A stored field as the staff form's box shows it: a text or a number as written, none as ''; null for a value
+// of another kind (a hand-edited or old copy), which the box does not show as text: it stays as stored until
+// the person types in its place (formNote names it beside the empty box).
+export function formText(value) {
+  if (value === undefined || value === null) return '';
+  return typeof value === 'string' || typeof value === 'number' ? String(value).trim() : null;
+}
+
+// What the staff form says beside a box over a value of another kind, or ''.
+export function formNote(value) {
+  return formText(value) === null ? `المحفوظ ${kindName(value)}؛ اكتب ما يحل محله.` : '';
+}
+
 // An employee as the staff form gives it: its texts trimmed, the civil and employee numbers in ASCII digits
-// whichever digits were typed, the empty optional fields and the default "active" left out.
+// whichever digits were typed, the empty optional fields and the default "active" left out. A field of
+// another kind that the person did not type over stays as stored.
 export function employeeFromForm(fields) {
   const employee = { ...fields };
-  for (const key of ['name', 'national', 'job', 'specialty', 'employeeNumber']) employee[key] = String(employee[key] ?? '').trim();
+  for (const key of FORM_TEXTS) employee[key] = formText(employee[key]) ?? employee[key];
   employee.national = storedNational(employee.national);
-  employee.employeeNumber = asciiDigits(employee.employeeNumber);
+  if (typeof employee.employeeNumber === 'string') employee.employeeNumber = asciiDigits(employee.employeeNumber);
   for (const key of ['specialty', 'employeeNumber']) if (!employee[key]) delete employee[key];
   if (employee.active !== false) delete employee.active;
   return employee;
@@ -233,7 +251,7 @@ export function employeeFromForm(fields) {
 
 // Checks an employee before it is stored; returns an Arabic reason or ''. `others` are the other employees.
 export function employeeError(employee, others) {
-  if (!employee.name || !employee.name.trim()) return 'اكتب اسم الموظف.';
+  if (typeof employee.name !== 'string' || !employee.name.trim()) return 'اكتب اسم الموظف.';
   const tooLong = textBoundError('name', employee.name) || textBoundError('job', employee.job);
   if (tooLong) return tooLong;
   const national = employee.national || '';
@@ -242,10 +260,10 @@ export function employeeError(employee, others) {
     return 'هذا السجل المدني يبدأ بثمانية أصفار، وهو نمط هويات التدريب؛ لا يقبل التطبيق حفظ هويات تدريبية في قاعدة المدرسة. اكتب السجل المدني الحقيقي للموظف.';
   }
   if (isTrainingId(employee.id)) return 'معرّف الموظف معرّف تدريبي ولا يُحفظ في قاعدة المدرسة.';
-  if (!employee.job || !employee.job.trim()) return 'اكتب المسمى الوظيفي.';
+  if (typeof employee.job !== 'string' || !employee.job.trim()) return 'اكتب المسمى الوظيفي.';
   for (const other of others) {
     if (other.id === employee.id) return 'معرّف الموظف مستخدم لموظف آخر.';
-    if (storedNational(other.national) === national) return 'هذا السجل المدني مسجّل للموظف «' + (other.name || '') + '».';
+    if (storedNational(other.national) === national) return 'هذا السجل المدني مسجّل للموظف «' + personName(other) + '».';
   }
   return '';
 }

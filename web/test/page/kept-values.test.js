@@ -12,7 +12,7 @@ const { createStore, replaceState } = await import('../../src/state/store.js');
 const { buildReport } = await import('../../src/reports/index.js');
 const { reportFile } = await import('../../src/reports/files.js');
 const { readRestoreFile } = await import('../../src/state/restore.js');
-const { recordKey } = await import('../../src/state/model.js');
+const { employeeError, employeeFromForm, formNote, formText, recordKey } = await import('../../src/state/model.js');
 
 const DAY = '2026-03-01';
 const MONTH = { from: '2026-03-01', to: '2026-03-31' };
@@ -172,5 +172,22 @@ test('every screen mounts over a state whose every section holds values the inta
     const root = document.createElement('div');
     assert.doesNotThrow(() => { const view = screen.mount(root, app) || {}; view.update?.('all'); }, key);
     assert.ok(root.childNodes.length > 0, `${key} shows something`);
+    assert.doesNotMatch(textOf(root), LEAKED, `${key} names every value it shows`);
   }
+});
+
+// The staff form over an employee whose fields a hand-edited copy stored as values of other kinds: a box over
+// such a value is empty and says what is stored; saving stores what the person typed in its place, keeps what
+// they did not type over, and never a text the person did not write ("[object Object]").
+test('the staff form never stores the text of a value of another kind that the person did not type', () => {
+  const stored = { id: 'e1', name: { first: 'أحمد' }, national: '1012345600', job: ['معلم'], specialty: 4, employeeNumber: {} };
+  assert.deepEqual(['name', 'job', 'specialty', 'employeeNumber'].map((k) => formText(stored[k])), [null, null, '4', null]);
+  assert.equal(formNote(stored.name), 'المحفوظ كائن؛ اكتب ما يحل محله.');
+  assert.equal(formNote(stored.specialty), '');
+  assert.equal(employeeError(employeeFromForm(stored), []), 'اكتب اسم الموظف.');
+  const typed = employeeFromForm({ ...stored, name: ' أَحْمَدُ ' });
+  assert.equal(employeeError(typed, []), 'اكتب المسمى الوظيفي.');
+  const saved = employeeFromForm({ ...stored, name: 'أَحْمَدُ', job: 'معلم' });
+  assert.equal(employeeError(saved, []), '');
+  assert.deepEqual(saved, { id: 'e1', name: 'أَحْمَدُ', national: '1012345600', job: 'معلم', specialty: '4', employeeNumber: {} });
 });
