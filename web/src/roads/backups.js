@@ -18,7 +18,7 @@ const copiesFailedNotice = (p) => p.level === 'warn' && typeof p.message === 'st
   (p.message.startsWith(SAVE_COPY_FAILED_LEAD) || p.message.startsWith(PATCH_COPY_FAILED_LEAD));
 
 export function createBackups({ app, emit }, loading, saving) {
-  // Whether the copies were found sound; says whether that changed the panel's answer.
+  // Takes word that the copies went through (`why`: 'save' or 'verify'); gives whether the panel's answer changed.
   const checked = (why) => {
     const before = app.ui.backupMade;
     app.ui.backupMade = withChecked(before, { why, at: new Date().toISOString() });
