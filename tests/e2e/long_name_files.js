@@ -8,14 +8,14 @@
   const { $, until, target, ready } = window.__e2eInput;
   const fileStatus = () => $('#file-status');
 
-  async function saveFile(format) {
+  async function saveFile(format, tag = format) {
     const before = fileStatus();
-    await target(`${format}-file`, `#export-${format}`);
+    await target(`${tag}-file`, `#export-${format}`);
     // The status box is drawn anew at each step of the save: each test reads the box once.
     const waiting = await until(() => { const box = fileStatus(); return box && box !== before && box.classList.contains('info') && box; });
-    e2e.log(`dialog-${format}`, { proposed: waiting.querySelector('bdi').textContent });
+    e2e.log(`dialog-${tag}`, { proposed: waiting.querySelector('bdi').textContent });
     const ended = await until(() => { const box = fileStatus(); return box && !box.classList.contains('info') && box; });
-    e2e.log(`saved-${format}`, {
+    e2e.log(`saved-${tag}`, {
       level: ended.classList.contains('success') ? 'success' : 'error',
       message: ended.firstChild ? ended.firstChild.textContent : '',
     });
@@ -33,5 +33,6 @@
     select.dispatchEvent(new Event('change', { bubbles: true }));
     e2e.log('person', select.options[1].textContent);
     for (const format of ['csv', 'xlsx']) await saveFile(format);
+    await saveFile('csv', 'typed');
   })().catch((error) => e2e.fail(error.message));
 })();

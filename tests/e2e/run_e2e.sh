@@ -1611,6 +1611,8 @@ reads_back() {
 
 # The individual report of an employee whose name is 60 vowelled letters, saved as CSV and XLSX through the
 # save dialog with Enter: the names proposed take up to 255 bytes, and each file is written under its name.
+# Then a name that takes 256 bytes once its extension is added: the screen says that it is too long, and
+# nothing is written.
 scenario_long_name_files() {
   local today format proposed
   local person='عَبْدُ الرَّحْمَنِ بْنُ مُحَمَّدِ بْنِ سُلَيْمَانَ بْنِ إِبْرَاهِيمَ الْهَاشِمِيِّ الْبَلُوشِيُّ ثَانِي'
@@ -1641,7 +1643,24 @@ scenario_long_name_files() {
     check "$format: the file is in the reports folder under that name and reads back" reads_back "$(appdir)/Reports/$proposed" "$format"
     sleep 1; screenshot "$run/saved-$format.png"
   done
+  # A name of 252 bytes typed without its extension: the dialog takes it (a longer one it refuses itself),
+  # and with the CSV's own extension added it takes 256 bytes: refused as too long, and nothing is written.
+  local typed listing
+  typed=$(printf 'a%.0s' {1..252})
+  listing=$(ls -A "$(appdir)/Reports")
+  click_target typed-file
+  check "typed: the save dialog opens" wait_until "$long" has_window "$save_title"
+  check "typed: the page says what the dialog proposes" wait_until "$long" has_event dialog-typed
+  xdotool windowfocus --sync "$(windows_named "$save_title")" key ctrl+a
+  xdotool type --delay 20 -- "$typed"
+  sleep 0.5
+  press_return "$(windows_named "$save_title")"
+  check "typed: the save ends on the page" wait_until "$long" has_event saved-typed
+  check "typed: the screen says the name is longer than the file system takes" test \
+    "$(page_said saved-typed | jq -r '.level + " " + .message')" == "error تعذر حفظ الملف أو نسخته داخل مجلد التقارير: اسم الملف أو مساره أطول مما يقبله نظام الملفات"
+  sleep 1; screenshot "$run/typed-too-long.png"
   check "no hidden file is left in the reports folder" test -z "$(ls -A "$(appdir)/Reports" | grep '^\.')"
+  check "and nothing else was written there" test "$(ls -A "$(appdir)/Reports")" == "$listing"
 }
 
 # A report the renderer cannot fit: a bundle copy whose page underestimates text widths sends a name wider
