@@ -72,7 +72,7 @@ std::optional<fs::path> saveManagedExportCopy(std::string_view bytes, std::strin
         }
       }
     }
-    target = folder / (stem + "-" + std::to_string(n) + extension);
+    target = folder / platform::numberedFileName(stem, n, extension);
   }
   platform::setPermissions(target, 0600);
   return target;

@@ -51,7 +51,8 @@ bool startsInBackups(std::string_view proposedName);
 std::string cleanedCopyName(std::string_view chosenName);
 
 // Writes the managed copy of a file saved at `savedAt` into `reportsFolder` under its cleaned name, or
-// stem + "-" + n + extension (n = 1, 2, ...) when that name is taken; nothing already there is ever
+// stem + "-" + n + extension (n = 1, 2, ...) when that name is taken, the stem shortened at a whole
+// character where that name would pass 255 bytes (platform::numberedFileName); nothing already there is ever
 // replaced. The copy gets 0600. Returns the copy's path, or nothing when no copy is due (not a managed
 // extension, or saved into "Reports" itself). Throws ManagedExportError or the system error.
 std::optional<std::filesystem::path> saveManagedExportCopy(std::string_view bytes, std::string_view chosenName,

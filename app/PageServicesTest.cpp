@@ -128,12 +128,16 @@ TEST_F(PageServicesTest, FailuresKeepTheirCauseInTheDiagnosticsLog) {
   fs::remove_all(backups);
   test::writeText(backups, "a file where the Backups folder belongs");
   post("backupNow", {{"mode", "school"}});
-  EXPECT_EQ(take().at(0).payload["level"], "error");
+  // The page is told what stands in the way: a file where a folder must be, not a missing one.
+  EXPECT_EQ(take().at(0).payload,
+            (json{{"message", "تعذّر إنشاء النسخة الاحتياطية: يوجد ملف في مكان مجلد من المسار"}, {"level", "error"}}));
   post("saveState",
        {{"data", json{{"settings", json::object()}, {"employees", json::array()}, {"records", json::array()}}.dump()},
         {"mode", "school"},
         {"requestId", "r2"}});
-  take();
+  const auto save = take().back().payload;
+  EXPECT_EQ(save["ok"], false);
+  EXPECT_TRUE(save["error"].get<std::string>().ends_with(": يوجد ملف في مكان مجلد من المسار")) << save;
   const std::string log = test::readText(delegate.folder().exportLogURL());
   EXPECT_NE(log.find("backup failed: "), std::string::npos) << log;
   EXPECT_NE(log.find("page failure: "), std::string::npos) << log;  // the snapshot after the save

@@ -195,6 +195,39 @@ TEST_F(ReportsFolder, FailedWritesAreReportedAndLoseNothing) {
   EXPECT_FALSE(copyFailed.refreshList);
   EXPECT_EQ(copyFailed.written, dir / "Desktop/b.csv");
   EXPECT_EQ(test::readText(dir / "Desktop/b.csv"), "y");
+  // A file stands in the place of Reports: that is what the notice says.
+  test::writeText(dir / "ReportsFile", "");
+  const auto notAFolder = PageExports::saveChosenFile("z", dir / "Desktop/c.csv", "c.csv", dir / "ReportsFile");
+  EXPECT_EQ(notAFolder.message, std::string(PageExports::kSaveFailedLeadIn) + "يوجد ملف في مكان مجلد من المسار");
+  EXPECT_EQ(notAFolder.written, dir / "Desktop/c.csv");
+}
+
+// A name as long as the file system takes (255 bytes: the page offers such names for a person's long vowelled
+// name) is saved with its managed copy, and so is the copy when that name is taken in Reports: "-1" goes in
+// after the stem's last whole character that leaves room for it, a letter never parted from its mark. A name
+// past 255 bytes is refused as too long, and nothing is written.
+TEST_F(ReportsFolder, NamesUpTo255BytesAreSavedWithTheirCopies) {
+  fs::create_directories(dir / "Desktop");
+  const std::string kept = "كشف_" + repeat("\u0628\u0651\u064E", 40);  // 247 bytes: بَّ, six bytes a character
+  const std::string longest = kept + "\u0628\u0650.csv";               // 255 bytes, ending in بِ
+  ASSERT_EQ(longest.size(), 255u);
+  for (const char* content : {"first", "second"}) {
+    const auto outcome = PageExports::saveChosenFile(content, dir / "Desktop" / longest, "كشف.csv", reports);
+    EXPECT_EQ(outcome.message, PageExports::kSavedManaged);
+    EXPECT_EQ(outcome.written, dir / "Desktop" / longest);
+  }
+  EXPECT_EQ(test::readText(dir / "Desktop" / longest), "second");
+  EXPECT_EQ(test::readText(reports / longest), "first");
+  EXPECT_EQ(test::readText(reports / (kept + "-1.csv")), "second");  // بِ gives way whole
+  EXPECT_EQ(ManagedReports::list(reports).size(), 2u);
+
+  const auto tooLong = PageExports::saveChosenFile("x", dir / "Desktop" / ("_" + longest), "كشف.csv", reports);
+  EXPECT_EQ(tooLong.level, "error");
+  EXPECT_EQ(tooLong.message,
+            std::string(PageExports::kSaveFailedLeadIn) + "اسم الملف أو مساره أطول مما يقبله نظام الملفات");
+  EXPECT_TRUE(tooLong.written.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Desktop"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(reports), fs::directory_iterator()), 2);
 }
 
 // A name typed without the export's own extension gets it, so the file opens as what it is and is listed
@@ -315,6 +348,11 @@ TEST(DownloadNames, CandidatesNeverReplaceAFile) {
   EXPECT_EQ(DownloadNames::destination(downloads.path(), "form.pdf"), downloads / "form-2.pdf");
   test::writeText(downloads / "website-file", "");
   EXPECT_EQ(DownloadNames::destination(downloads.path(), ""), downloads / "website-file-1");
+  // The longest name a download may have, taken: the base gives way for "-1", a letter with its mark.
+  const std::string base = "x" + repeat("\u0628\u0651\u064E", 41);  // 247 bytes: بَّ, six bytes a character
+  const std::string longest = base + "\u0628\u0650.pdf";            // 255 bytes, ending in بِ
+  test::writeText(downloads / longest, "");
+  EXPECT_EQ(DownloadNames::destination(downloads.path(), longest), downloads / (base + "-1.pdf"));
   test::writeText(downloads / "notes", "");
   for (int n = 1; n <= 999; ++n) test::writeText(downloads / ("notes-" + std::to_string(n)), "");
   EXPECT_EQ(DownloadNames::destination(downloads.path(), "notes"), std::nullopt);

@@ -17,6 +17,8 @@ namespace {
 constexpr std::string_view kNoSpace = "مساحة القرص غير كافية";
 constexpr std::string_view kNoPermission = "لا توجد صلاحية للوصول إلى الملف أو المجلد";
 constexpr std::string_view kMissing = "الملف أو المجلد غير موجود";
+constexpr std::string_view kNotAFolder = "يوجد ملف في مكان مجلد من المسار";
+constexpr std::string_view kNameTooLong = "اسم الملف أو مساره أطول مما يقبله نظام الملفات";
 constexpr std::string_view kDiskFailure = "تعذر الوصول إلى الملف على القرص";
 constexpr std::string_view kNoMemory = "الذاكرة المتاحة غير كافية";
 constexpr std::string_view kUnexpected = "حدث خطأ غير متوقع";
@@ -26,6 +28,8 @@ std::string_view systemText(int error) {
     case platform::SystemFailure::noSpace: return kNoSpace;
     case platform::SystemFailure::noPermission: return kNoPermission;
     case platform::SystemFailure::missing: return kMissing;
+    case platform::SystemFailure::notAFolder: return kNotAFolder;
+    case platform::SystemFailure::nameTooLong: return kNameTooLong;
     case platform::SystemFailure::otherDisk: break;
   }
   return kDiskFailure;

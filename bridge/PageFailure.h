@@ -13,7 +13,7 @@ namespace quorvel::bridge {
 // - a storage failure: its own description (the case's Arabic prefix and its message);
 // - a failure of the JSON reader or writer: its own description (fixed Arabic words);
 // - a system error (an errno): an Arabic sentence for that errno (no space, no permission, a missing file
-//   or folder, any other failure of the disk);
+//   or folder, a file where a folder must be, a name or path too long, any other failure of the disk);
 // - exhausted memory, and any other failure: a fixed Arabic sentence.
 // The system's own English text of the last two kinds never reaches the page: it goes to standard error.
 // Every failure's own description (which file failed and why), with a storage failure's system detail, also
@@ -23,7 +23,8 @@ namespace quorvel::bridge {
 std::string pageFailureText(const std::exception& error, std::string_view leadIn = {});
 
 // The Arabic sentence for a failure whose cause the system-failure classifier knows (an errno: a full disk,
-// no permission, a missing file or folder, any other failure of the disk); nothing for any other failure.
+// no permission, a missing file or folder, a file where a folder must be, a name or path too long, any other
+// failure of the disk); nothing for any other failure.
 std::optional<std::string_view> systemFailureText(const std::exception& error);
 
 // Where pageFailureText writes the exact cause of each failure, as one line "page failure: " + lead-in +

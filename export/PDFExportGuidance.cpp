@@ -102,17 +102,28 @@ const Guidance kTimeout{
 const Guidance kDisk{"مساحة القرص غير كافية. يُرجى توفير مساحة ثم إعادة المحاولة. بياناتك محفوظة.", "disk"};
 const Guidance kPermission{
     "تعذر الوصول إلى مجلد التقارير. يُرجى مراجعة صلاحية المجلد ثم إعادة المحاولة. بياناتك محفوظة.", "permission"};
+// A file in the place of a folder, or a name too long, is no fault of the engine: the kind stays "unknown", as
+// for any other errno, and only the words name the cause.
+const Guidance kNotAFolder{
+    "تعذر إكمال التصدير: يوجد ملف في مكان مجلد من المسار. يُرجى نقل الملف الذي يشغل مكان المجلد ثم إعادة المحاولة. "
+    "بياناتك محفوظة.",
+    "unknown"};
+const Guidance kNameTooLong{"تعذر إكمال التصدير: اسم الملف أو مساره أطول مما يقبله نظام الملفات. بياناتك محفوظة.",
+                            "unknown"};
 const Guidance kUnknown{
     "تعذر إكمال التصدير. يُرجى إعادة فتح التطبيق والمحاولة؛ إذا تكرر الخطأ يُرجى مراجعة سجل التشخيص. بياناتك محفوظة.",
     "unknown"};
 
-// The guidance of a system error: a full disk or a refused folder; nothing for any other errno.
+// The guidance of a system error: a full disk, a refused folder, a file in the place of a folder or a name
+// too long; nothing for any other errno.
 std::optional<Guidance> systemGuidance(const std::exception& error) {
   const auto code = platform::errnoOf(error);
   if (!code) return std::nullopt;
   switch (platform::classifySystemFailure(*code)) {
     case platform::SystemFailure::noSpace: return kDisk;
     case platform::SystemFailure::noPermission: return kPermission;
+    case platform::SystemFailure::notAFolder: return kNotAFolder;
+    case platform::SystemFailure::nameTooLong: return kNameTooLong;
     case platform::SystemFailure::missing:
     case platform::SystemFailure::otherDisk: break;
   }

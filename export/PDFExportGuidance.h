@@ -57,8 +57,9 @@ class PDFWorkerTimeout : public std::exception {
 // Errors are classified, in this order: a PDFGuidanceError (its own message and kind); a PDFWorkerTimeout
 // ("timeout"); a std::system_error of the POSIX domain (generic or system category) whose errno
 // platform::classifySystemFailure calls no space ("disk": ENOSPC, EDQUOT) or no permission ("permission":
-// EPERM, EACCES, EROFS); an error that carries such a system error as the exception nested in it
-// (std::throw_with_nested), classified as that inner error; anything else ("unknown").
+// EPERM, EACCES, EROFS), or a file in the place of a folder (ENOTDIR) or a name too long (ENAMETOOLONG), each
+// told in its own words and of the kind "unknown"; an error that carries such a system error as the
+// exception nested in it (std::throw_with_nested), classified as that inner error; anything else ("unknown").
 namespace PDFExportGuidance {
 
 // The guidance error for a worker that failed: its standard error (bytes that are not valid UTF-8 count

@@ -120,6 +120,10 @@ TEST(PDFExportGuidance, AnyExportErrorMapsToItsMessageAndKind) {
       "تعذر الوصول إلى مجلد التقارير. يُرجى مراجعة صلاحية المجلد ثم إعادة المحاولة. بياناتك محفوظة.";
   const std::string unknown =
       "تعذر إكمال التصدير. يُرجى إعادة فتح التطبيق والمحاولة؛ إذا تكرر الخطأ يُرجى مراجعة سجل التشخيص. بياناتك محفوظة.";
+  const std::string notAFolder =
+      "تعذر إكمال التصدير: يوجد ملف في مكان مجلد من المسار. يُرجى نقل الملف الذي يشغل مكان المجلد ثم إعادة المحاولة. "
+      "بياناتك محفوظة.";
+  const std::string nameTooLong = "تعذر إكمال التصدير: اسم الملف أو مساره أطول مما يقبله نظام الملفات. بياناتك محفوظة.";
   const std::vector<ErrorCase> cases = {
       {"worker time-out", std::make_exception_ptr(PDFWorkerTimeout()), "timeout", timeout},
       {"disk full", posix(ENOSPC), "disk", disk},
@@ -132,11 +136,14 @@ TEST(PDFExportGuidance, AnyExportErrorMapsToItsMessageAndKind) {
       {"EPERM", posix(EPERM), "permission", permission},
       {"EACCES", posix(EACCES), "permission", permission},
       {"no such file", posix(ENOENT), "unknown", unknown},
+      {"a file in the place of a folder", posix(ENOTDIR), "unknown", notAFolder},
+      {"a name too long", posix(ENAMETOOLONG), "unknown", nameTooLong},
       {"other category with code 28", std::make_exception_ptr(std::system_error(28, std::iostream_category())),
        "unknown", unknown},
       {"wrapped disk full", wrapping(ENOSPC), "disk", disk},
       {"wrapped permission", wrapping(EACCES), "permission", permission},
       {"wrapped missing file", wrapping(ENOENT), "unknown", unknown},
+      {"wrapped file in the place of a folder", wrapping(ENOTDIR), "unknown", notAFolder},
       {"renderer error", std::make_exception_ptr(report::NativePDFError::invalidOutput()), "unknown", unknown},
       {"worker resources", std::make_exception_ptr(PDFWorkerResourceFailure::unavailable()), "unknown", unknown},
       {"not an exception at all", std::make_exception_ptr(42), "unknown", unknown},

@@ -9,6 +9,8 @@ std::string_view failureKindOfErrno(int error) {
     case platform::SystemFailure::noSpace: return kDisk;
     case platform::SystemFailure::noPermission: return kPermission;
     case platform::SystemFailure::missing:
+    case platform::SystemFailure::notAFolder:
+    case platform::SystemFailure::nameTooLong:
     case platform::SystemFailure::otherDisk: break;
   }
   return kOutput;

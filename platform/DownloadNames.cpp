@@ -4,6 +4,7 @@
 
 #include "platform/ControlCharacters.h"
 #include "platform/DownloadFolder.h"
+#include "platform/FileWrite.h"
 
 namespace quorvel::platform::DownloadNames {
 
@@ -35,7 +36,7 @@ std::optional<fs::path> destination(const fs::path& folder, std::string_view sug
   fs::path candidate = folder / name;
   for (int n = 1; taken(candidate); ++n) {
     if (n > kLastCandidate) return std::nullopt;
-    candidate = folder / (base + "-" + std::to_string(n) + extension);
+    candidate = folder / numberedFileName(base, static_cast<std::uint64_t>(n), extension);
   }
   return candidate;
 }

@@ -18,7 +18,8 @@ constexpr int kLastCandidate = 999;
 std::string cleanedName(std::string_view suggested);
 
 // The first free place for the cleaned name in `folder`: the name itself, else base + "-" + n (+ "." +
-// extension) for n = 1 to 999. Nothing when all of them are taken: a download never replaces a file.
+// extension) for n = 1 to 999, the base shortened at a whole character where that would pass 255 bytes.
+// Nothing when all of them are taken: a download never replaces a file.
 std::optional<std::filesystem::path> destination(const std::filesystem::path& folder, std::string_view suggested);
 
 // The user's download folder: the XDG download folder when one is configured, else ~/Downloads. It is not

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/SystemError.h"
+#include "platform/UnicodeText.h"
 #include "platform/UniqueFd.h"
 #include "platform/WorkFolder.h"
 
@@ -41,7 +42,9 @@ void syncFolder(const std::filesystem::path& folder) noexcept {
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
   const auto folder = folderOf(path);
-  const auto temporary = folder / ("." + path.filename().string() + "." + newUuidString() + ".tmp");
+  // 41 bytes, whatever the target's name: a name made from the target's own would pass the file system's
+  // limit of 255 bytes long before the target's name does.
+  const auto temporary = folder / ("." + newUuidString() + ".tmp");
   try {
     UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
     if (!fd) throwLastSystemError("create " + temporary.string());
@@ -54,6 +57,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     throw;
   }
   syncFolder(folder);
+}
+
+std::string numberedFileName(std::string_view stem, std::uint64_t n, std::string_view extension) {
+  const std::string tail = "-" + std::to_string(n) + std::string(extension);
+  const std::size_t room = tail.size() < kLongestFileName ? kLongestFileName - tail.size() : 0;
+  return std::string(stem.substr(0, graphemePrefixWithinBytes(stem, room))) + tail;
 }
 
 void copyFileExclusive(const std::filesystem::path& from, const std::filesystem::path& to, unsigned mode) {

@@ -17,8 +17,9 @@ SystemFailure classifySystemFailure(int error) {
     case EACCES:
     case EPERM:
     case EROFS: return SystemFailure::noPermission;
-    case ENOENT:
-    case ENOTDIR: return SystemFailure::missing;
+    case ENOENT: return SystemFailure::missing;
+    case ENOTDIR: return SystemFailure::notAFolder;
+    case ENAMETOOLONG: return SystemFailure::nameTooLong;
     default: return SystemFailure::otherDisk;
   }
 }

@@ -20,7 +20,9 @@ namespace quorvel::platform {
 enum class SystemFailure {
   noSpace,       // ENOSPC, EDQUOT: the disk (or the user's quota on it) is full
   noPermission,  // EACCES, EPERM, EROFS: the file or folder may not be written
-  missing,       // ENOENT, ENOTDIR: the file or folder is not there
+  missing,       // ENOENT: the file or folder is not there
+  notAFolder,    // ENOTDIR: a part of the path that must be a folder is a file
+  nameTooLong,   // ENAMETOOLONG: a name (over 255 bytes) or the whole path is longer than the system takes
   otherDisk,     // any other errno
 };
 SystemFailure classifySystemFailure(int error);

@@ -5,10 +5,12 @@
 #include "tests/support/TestSupport.h"
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <regex>
 
 #include "platform/FileIO.h"
 #include "platform/FileWrite.h"
+#include "platform/SystemError.h"
 
 namespace quorvel::platform {
 namespace {
@@ -73,6 +75,45 @@ TEST(FileWrite, AtomicWriteReplacesWholeAndIsOwnerOnly) {
   EXPECT_THROW(copyFileExclusive(file, parent / "copy"), std::system_error);  // never over an existing file
   EXPECT_THROW(copyFileExclusive(parent, parent / "copy2"), std::system_error);
   EXPECT_FALSE(std::filesystem::exists(parent / "copy2"));
+  removeTree(parent);
+}
+
+// A name of exactly `bytes` bytes ending in ".csv", of Arabic letters that each carry a vowel mark (four bytes
+// a character), with a bare letter and an underscore to make up the length.
+std::string vowelledName(std::size_t bytes) {
+  const std::size_t body = bytes - 4;
+  std::string name;
+  for (std::size_t i = 0; i < body / 4; ++i) name += "\u0628\u064E";  // بَ
+  if (body % 4 >= 2) name += "\u0628";
+  if (body % 2 == 1) name += "_";
+  return name + ".csv";
+}
+
+std::size_t entriesIn(const std::filesystem::path& folder) {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+// Every name the file system takes is written and replaced, up to its limit of 255 bytes, whatever the name
+// of the temporary file beside it; a longer name is refused as a name too long, and leaves nothing behind.
+TEST(FileWrite, EveryNameUpTo255BytesIsWrittenAndALongerOneIsTooLong) {
+  const auto parent = createWorkFolder(temporaryDirectory(), "quorvel-workfolder-test-");
+  for (std::size_t bytes = 214; bytes <= kLongestFileName; ++bytes) {
+    const auto file = parent / vowelledName(bytes);
+    ASSERT_EQ(file.filename().string().size(), bytes);
+    EXPECT_NO_THROW(writeFileAtomically(file, "first")) << bytes;
+    EXPECT_NO_THROW(writeFileAtomically(file, "second")) << bytes;
+    EXPECT_EQ(readFile(file), "second") << bytes;
+  }
+  EXPECT_EQ(entriesIn(parent), 42u);  // the names alone: no temporary file stays
+  try {
+    writeFileAtomically(parent / vowelledName(kLongestFileName + 1), "x");
+    ADD_FAILURE() << "a name of 256 bytes was written";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), ENAMETOOLONG);
+    EXPECT_EQ(classifySystemFailure(error.code().value()), SystemFailure::nameTooLong);
+  }
+  EXPECT_EQ(entriesIn(parent), 42u);
   removeTree(parent);
 }
 

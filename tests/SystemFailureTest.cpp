@@ -17,6 +17,8 @@ TEST(SystemFailureTest, EveryErrnoHasTheSameMeaningOnThePageInTheWorkerAndInTheG
   constexpr const char* kNoSpace = "مساحة القرص غير كافية";
   constexpr const char* kNoPermission = "لا توجد صلاحية للوصول إلى الملف أو المجلد";
   constexpr const char* kMissing = "الملف أو المجلد غير موجود";
+  constexpr const char* kNotAFolder = "يوجد ملف في مكان مجلد من المسار";
+  constexpr const char* kNameTooLong = "اسم الملف أو مساره أطول مما يقبله نظام الملفات";
   constexpr const char* kDisk = "تعذر الوصول إلى الملف على القرص";
   struct Case {
     int error;
@@ -31,7 +33,8 @@ TEST(SystemFailureTest, EveryErrnoHasTheSameMeaningOnThePageInTheWorkerAndInTheG
       {EPERM, kNoPermission, "permission", "permission"},
       {EROFS, kNoPermission, "permission", "permission"},
       {ENOENT, kMissing, "output", "unknown"},
-      {ENOTDIR, kMissing, "output", "unknown"},
+      {ENOTDIR, kNotAFolder, "output", "unknown"},
+      {ENAMETOOLONG, kNameTooLong, "output", "unknown"},
       {EIO, kDisk, "output", "unknown"},
       {EMFILE, kDisk, "output", "unknown"},
   };
@@ -40,6 +43,11 @@ TEST(SystemFailureTest, EveryErrnoHasTheSameMeaningOnThePageInTheWorkerAndInTheG
     EXPECT_EQ(bridge::pageFailureText(error), c.pageText) << c.error;
     EXPECT_EQ(pdfexport::PDFWorkerProtocol::failureKindOfErrno(c.error), c.workerKind) << c.error;
     EXPECT_EQ(pdfexport::PDFExportGuidance::failureKind(std::make_exception_ptr(error)), c.guidanceKind) << c.error;
+    // A cause the guidance names in words of its own is named as the page names it.
+    const std::string guidance = pdfexport::PDFExportGuidance::message(std::make_exception_ptr(error));
+    if (c.pageText == kNotAFolder || c.pageText == kNameTooLong) {
+      EXPECT_NE(guidance.find(c.pageText), std::string::npos) << guidance;
+    }
   }
 }
 

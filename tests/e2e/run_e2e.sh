@@ -1077,6 +1077,37 @@ scenario_legacy_kept_values() {
   sleep 1; screenshot "$run/kept-closed.png"
 }
 
+# A file in the place of the backups folder: «نسخ احتياطي الآن» is refused, and the panel and the diagnostics
+# log name the file standing where a folder must be (not a missing folder). With a folder back, the person
+# adds an employee; the save takes the day's copy, and the panel no longer tells the failure as what holds.
+scenario_backup_in_the_way() {
+  local today; today=$(date +%F)
+  mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
+  jq -n '{settings: {school: "مدرسة"}, employees: [{id: "e1", name: "أحمد", national: "1012345600", job: "معلم"}], records: []}' \
+    > "$(appdir)/attendance.json"
+  start_app "$app" input.js backup_in_the_way.js
+  check "the page is ready" wait_until "$long" has_event ready
+  wait_until 20 quiet
+  mv "$(appdir)/Backups" "$run/home/Backups-aside"; : >"$(appdir)/Backups"
+  calibrate || return
+  click_target nav-backup
+  click_target backup-now
+  check "the panel says that a file stands where a folder must be, as an error" wait_until "$long" eval \
+    '[[ "$(page_said failed | jq -r "[.level, .role, .text] | join(\"|\")")" == "error|alert|تعذّر إنشاء النسخة الاحتياطية: يوجد ملف في مكان مجلد من المسار ("*")" ]]'
+  check "the diagnostics log names the folder and the cause" \
+    grep -q "backup failed: .*$(appdir)/Backups.*Not a directory" "$(appdir)/ExportDiagnostics.log"
+  sleep 1; screenshot "$run/failed.png"
+  rm "$(appdir)/Backups"; mkdir -m 700 "$(appdir)/Backups"
+  click_target nav-staff
+  type_employee 2 'هند بنت علي' 1012345601
+  check "the save is answered" wait_until "$long" has_event saved
+  check "and takes the day's copy in the folder put back" test -s "$(appdir)/Backups/snapshot-$today-daily.sqlite"
+  click_target nav-backup-again
+  check "the panel says the day's copy went through after the failure, not the failure" wait_until "$long" eval \
+    '[[ "$(page_said after | jq -r "[.level, .role, .text] | join(\"|\")")" == "success|status|حُفظت البيانات ونسخة اليوم قائمة في مجلد النسخ ("*")، بعد أن تعذّر النسخ الاحتياطي الآن ("*")." ]]'
+  sleep 1; screenshot "$run/after.png"
+}
+
 # The movement import beside a typed day, in the real window: a file that completes a typed arrival with its
 # departure leaves the arrival the person's, so a second file's earlier arrival is a conflict and the typed
 # 07:30 and its 45 minutes stay; a file's day whose departure comes before its arrival is named in the
@@ -1731,6 +1762,60 @@ reads_back() {
   fi
 }
 
+# The individual report of an employee whose name is 60 vowelled letters, saved as CSV and XLSX through the
+# save dialog with Enter: the names proposed take up to 255 bytes, and each file is written under its name.
+# Then a name that takes 256 bytes once its extension is added: the screen says that it is too long, and
+# nothing is written.
+scenario_long_name_files() {
+  local today format proposed
+  local person='عَبْدُ الرَّحْمَنِ بْنُ مُحَمَّدِ بْنِ سُلَيْمَانَ بْنِ إِبْرَاهِيمَ الْهَاشِمِيِّ الْبَلُوشِيُّ ثَانِي'
+  today=$(date +%F)
+  mkdir -p "$(appdir)"; chmod 700 "$(appdir)"
+  jq -n --arg today "$today" --arg person "$person" '{settings: {school: "مدرسة"},
+    employees: [{id: "e1", name: $person, national: "1012345600", job: "معلم"}],
+    records: [{employeeId: "e1", date: $today, status: "present", arrival: "06:40"}]}' > "$(appdir)/attendance.json"
+  start_app "$app" input.js long_name_files.js
+  check "the page is ready" wait_until "$long" has_event ready
+  calibrate || return
+  click_target nav-reports
+  click_target kind-individual
+  check "the report is of the employee with the long name" wait_until "$long" eval '[[ "$(page_said person | jq -r .)" == "$person" ]]'
+  for format in csv xlsx; do
+    ((stuck)) && return 1
+    click_target "$format-file"
+    check "$format: the save dialog opens" wait_until "$long" has_window "$save_title"
+    check "$format: the page says what the dialog proposes" wait_until "$long" has_event "dialog-$format"
+    proposed=$(page_said "dialog-$format" | jq -r .proposed)
+    check "$format: the name proposed takes 246 to 255 bytes ($(printf %s "$proposed" | wc -c))" \
+      eval '(( $(printf %s "$proposed" | wc -c) >= 246 && $(printf %s "$proposed" | wc -c) <= 255 ))'
+    sleep 1.5; screenshot "$run/dialog-$format.png"
+    press_return "$(windows_named "$save_title")"
+    check "$format: the save ends on the page" wait_until "$long" has_event "saved-$format"
+    check "$format: the screen says it was saved among the exported files" test \
+      "$(page_said "saved-$format" | jq -r '.level + " " + .message')" == "success حُفظ التقرير ويمكن الوصول إليه من ملفاتي المصدّرة."
+    check "$format: the file is in the reports folder under that name and reads back" reads_back "$(appdir)/Reports/$proposed" "$format"
+    sleep 1; screenshot "$run/saved-$format.png"
+  done
+  # A name of 252 bytes typed without its extension: the dialog takes it (a longer one it refuses itself),
+  # and with the CSV's own extension added it takes 256 bytes: refused as too long, and nothing is written.
+  local typed listing
+  typed=$(printf 'a%.0s' {1..252})
+  listing=$(ls -A "$(appdir)/Reports")
+  click_target typed-file
+  check "typed: the save dialog opens" wait_until "$long" has_window "$save_title"
+  check "typed: the page says what the dialog proposes" wait_until "$long" has_event dialog-typed
+  xdotool windowfocus --sync "$(windows_named "$save_title")" key ctrl+a
+  xdotool type --delay 20 -- "$typed"
+  sleep 0.5
+  press_return "$(windows_named "$save_title")"
+  check "typed: the save ends on the page" wait_until "$long" has_event saved-typed
+  check "typed: the screen says the name is longer than the file system takes" test \
+    "$(page_said saved-typed | jq -r '.level + " " + .message')" == "error تعذر حفظ الملف أو نسخته داخل مجلد التقارير: اسم الملف أو مساره أطول مما يقبله نظام الملفات"
+  sleep 1; screenshot "$run/typed-too-long.png"
+  check "no hidden file is left in the reports folder" test -z "$(ls -A "$(appdir)/Reports" | grep '^\.')"
+  check "and nothing else was written there" test "$(ls -A "$(appdir)/Reports")" == "$listing"
+}
+
 # A report the renderer cannot fit: a bundle copy whose page underestimates text widths sends a name wider
 # than its column; the screen names the place. The day's summary built as XLSX after it takes no retry of
 # the roster; back on the roster, the retry prints the roster with fewer rows a page.
@@ -1967,8 +2052,10 @@ scenario_harness_missing_dialog() {
 shell=(normal_start corrupt_database changed_font missing_logo iframe_messages failed_load close_with_staged_patch
        sigterm_with_staged_patch web_process_killed saved_then_page_stopped confirm services)
 office=(office office_entry backup_restore office_reports screens_at_top row_shows purge_under_whole_saves status_removal)
-data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy legacy_kept_values kept_import restore_crafted page_status import_roads held_import)
-reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness)
+data=(second_start lock_unavailable planted_temporary legacy_bad_data legacy_own_copy legacy_kept_values kept_import restore_crafted page_status import_roads held_import
+      backup_in_the_way)
+reports=(reports reports_layout reports_unfit_row report_files export_save export_busy_close_discard export_layout export_readiness
+         long_name_files)
 selected=()
 for name in "$@"; do
   case $name in

@@ -40,6 +40,10 @@ export const REPORT_UNAVAILABLE = 'الملف غير متاح في مجلد هذ
 // The page notices that answer "backupNow" (a forced snapshot on the person's request).
 export const BACKUP_SAVED = 'حُفظت نسخة احتياطية من البيانات';
 export const BACKUP_FAILED = 'تعذّر إنشاء النسخة الاحتياطية';
+// The lead-ins of the warning that comes before a save's answer when the copies taken after storing failed
+// (a whole save, a staged patch): the data was stored, the copies did not follow.
+export const SAVE_COPY_FAILED_LEAD = 'تم حفظ البيانات، لكن تعذر تحديث النسخة الاحتياطية: ';
+export const PATCH_COPY_FAILED_LEAD = 'تم الحفظ، لكن تعذر تحديث الأرشيف: ';
 
 // The word the renderer prints across the ratio and quantity of a ranked person who meets every condition
 // (a "qualified" bar of the rankings); the rankings' XLSX and CSV files print it in the same place.

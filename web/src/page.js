@@ -44,7 +44,7 @@ function createUi() {
     backupStatus: null,
     backupStatusAt: '', // when the backup status arrived (the native side reads it then)
     backingUp: false, // a backup now asked for and not yet answered
-    backupMade: null, // {count, at, failedAt, failure, copies}: copies made from here since the status was read
+    backupMade: null, // {count, at, failedAt, failure, copies, checked}: copies made from here since the status was read
     verification: null,
     verifying: '',
     purge: null, // {month, token, phase: 'preparing' | 'saving'}
@@ -91,7 +91,7 @@ export function createApp({
   const purge = createMonthPurge(page, saving);
   const pdf = createPdfExport(page, { answerWait: pdfAnswerWait });
   const files = createFileExports(page);
-  const backups = createBackups(page, loading);
+  const backups = createBackups(page, loading, saving);
 
   // The file last asked to be opened or shown: the native side's refusal of such a request names none.
   let fileAsked = '';

@@ -5,20 +5,36 @@
 // kept with the time it arrived; every copy made from this page since then (a backup now, the copy a month
 // purge takes first) is told beside it (backupMade) instead of being left out of the panel that the person
 // looks at. A restore reloads the page, and the status read then counts the copy taken before it.
+// A failed backup now is told as the panel's answer only until something since made or checked a copy (a
+// month purge's copy, a save whose copies went through, a verification that passed): the answer then names
+// the first of these after the failure, so that an old failure is never shown as what holds now.
 
 import * as bridge from '../bridge.js';
 import { STORED_REFUSAL_HINT } from '../state/approvalImage.js';
-import { BACKUP_FAILED, BACKUP_SAVED } from '../nativeTexts.js';
+import { BACKUP_FAILED, BACKUP_SAVED, PATCH_COPY_FAILED_LEAD, SAVE_COPY_FAILED_LEAD } from '../nativeTexts.js';
+import { NO_COPIES, withChecked, withCopy } from '../state/backupCopies.js';
 
-const NO_COPIES = Object.freeze({ count: 0, at: '', failedAt: '', failure: '', copies: [] });
+const copiesFailedNotice = (p) => p.level === 'warn' && typeof p.message === 'string' &&
+  (p.message.startsWith(SAVE_COPY_FAILED_LEAD) || p.message.startsWith(PATCH_COPY_FAILED_LEAD));
 
-// `made` (the page's backupMade, or null) with one more copy: {why: 'now' | 'purge', at, month}.
-export function withCopy(made, copy) {
-  const before = made || NO_COPIES;
-  return { ...before, count: before.count + 1, at: copy.at, copies: [...before.copies, copy] };
-}
+export function createBackups({ app, emit }, loading, saving) {
+  // Takes word that the copies went through (`why`: 'save' or 'verify'); gives whether the panel's answer changed.
+  const checked = (why) => {
+    const before = app.ui.backupMade;
+    app.ui.backupMade = withChecked(before, { why, at: new Date().toISOString() });
+    return app.ui.backupMade !== before;
+  };
+  // A save stores nothing until the copies it takes first are made, and warns before its answer when those
+  // it takes after storing fail: a save that ends well without that warning found the day's copies in place.
+  let copiesFailed = false;
+  saving.follow({
+    saved: () => {
+      if (!copiesFailed && checked('save')) emit('backup');
+      copiesFailed = false;
+    },
+    failed: () => { copiesFailed = false; },
+  });
 
-export function createBackups({ app, emit }, loading) {
   return {
     backupNow: () => {
       if (app.ui.backingUp) return;
@@ -37,6 +53,7 @@ export function createBackups({ app, emit }, loading) {
     // native side takes the snapshot at once, so a warning or error that comes while one is asked for is
     // its refusal, whatever its words.
     notice: (p) => {
+      if (copiesFailedNotice(p)) copiesFailed = true;
       if (!app.ui.backingUp) return;
       const saved = p.message === BACKUP_SAVED;
       if (!saved && p.message !== BACKUP_FAILED && p.level !== 'error' && p.level !== 'warn') return;
@@ -58,6 +75,7 @@ export function createBackups({ app, emit }, loading) {
         if (p.requestId !== app.ui.verifying) return;
         app.ui.verifying = '';
         app.ui.verification = p;
+        if (p.ok === true) checked('verify');
         emit('backup');
       },
       approvalAssets: (p) => {

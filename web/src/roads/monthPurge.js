@@ -10,7 +10,7 @@
 
 import * as bridge from '../bridge.js';
 import { monthRecordKeys, putRecords } from '../state/store.js';
-import { withCopy } from './backups.js';
+import { withCopy } from '../state/backupCopies.js';
 import { monthName } from '../reports/calendar.js';
 
 export function createMonthPurge({ app, emit, notify }, saving) {

@@ -7,6 +7,7 @@ import { EXPORT_BASE64_LIMIT, textToBase64 } from '../state/encode.js';
 import { bytes, localTime, today } from '../ui/format.js';
 import { monthRecordKeys } from '../state/store.js';
 import { counted } from '../state/counts.js';
+import { backupAnswer } from '../state/backupCopies.js';
 
 export const title = 'النسخ الاحتياطي';
 
@@ -45,11 +46,14 @@ export function mount(root, app) {
         madeNow ? h('div', { id: 'backup-since' }, h('strong', {}, 'نسخ أُخذت بعد فتح الصفحة:'),
           h('ul', {}, copies.map((c) => h('li', {}, ltr(localTime(c.at)), ' — ', copyText(c))))) : null);
     }
-    // The answer of the button below: its last copy, or its failure after that.
-    const asked = copies.filter((c) => c.why === 'now').pop();
-    const answer = made && made.failedAt && (!asked || made.failedAt > asked.at)
-      ? h('p', { class: 'error', id: 'backup-answer', role: 'alert' }, made.failure, ' (', ltr(localTime(made.failedAt)), ')')
-      : asked ? h('p', { class: 'success', id: 'backup-answer', role: 'status' }, 'حُفظت نسخة احتياطية من البيانات الآن (', ltr(localTime(asked.at)), ').') : null;
+    // The answer of the button below: its last copy, or its failure after that, or what made or checked a
+    // copy since that failure.
+    const a = backupAnswer(made);
+    const answer = !a ? null
+      : a.kind === 'failed' ? h('p', { class: 'error', id: 'backup-answer', role: 'alert' }, a.failure, ' (', ltr(localTime(a.at)), ')')
+      : a.kind === 'since' ? h('p', { class: 'success', id: 'backup-answer', role: 'status' }, sinceText(a.since), ' (', ltr(localTime(a.since.at)),
+        ')، بعد أن تعذّر النسخ الاحتياطي الآن (', ltr(localTime(a.failedAt)), ').')
+      : h('p', { class: 'success', id: 'backup-answer', role: 'status' }, 'حُفظت نسخة احتياطية من البيانات الآن (', ltr(localTime(a.at)), ').');
     status.append(h('div', { class: 'actions' },
       h('button', { class: 'primary', id: 'backup-now', disabled: app.ui.backingUp, onclick: () => app.backupNow() }, app.ui.backingUp ? 'جارٍ النسخ…' : 'نسخ احتياطي الآن'),
       h('button', { id: 'backup-folder', onclick: () => app.openFolder('backups') }, 'فتح مجلد النسخ')));
@@ -60,6 +64,13 @@ export function mount(root, app) {
   // A copy made from this page since the figures were read.
   function copyText(copy) {
     return copy.why === 'purge' ? 'نسخة أخذها التطبيق قبل حذف سجلات شهر ' + monthName(copy.month) : 'أُنشئت الآن من هذه الصفحة';
+  }
+
+  // What made or checked a copy after the button's failure.
+  function sinceText(since) {
+    if (since.why === 'purge') return 'أخذ التطبيق نسخة قبل حذف سجلات شهر ' + monthName(since.month);
+    if (since.why === 'verify') return 'تحقق التطبيق من سلامة أحدث نسخة';
+    return 'حُفظت البيانات ونسخة اليوم قائمة في مجلد النسخ';
   }
 
   function drawVerify() {

@@ -15,6 +15,8 @@ import { FakeNative, SAVED_AT } from '../../testing/fake-native.js';
 import { until, untilQuiet } from '../../testing/until.js';
 import { putEmployee } from '../../src/state/store.js';
 import { saveLine } from '../../src/ui/saveLine.js';
+import { backupAnswer } from '../../src/state/backupCopies.js';
+import { PATCH_COPY_FAILED_LEAD } from '../../src/nativeTexts.js';
 
 // A real PNG file: signature, IHDR, one IDAT of blank grey rows, IEND.
 function png(width, height) {
@@ -204,6 +206,77 @@ test('a backup asked for from the panel is shown with the figures read at load, 
   // Figures read again (a new load) replace what the page added.
   window.receiveNativeBackupStatus({ count: 2, lastBackup: '2026-01-02T00:00:00Z' });
   assert.equal(app.ui.backupMade, null);
+});
+
+// The panel's answer says what holds now: a failed backup now stands until something later made or checked a
+// copy (a save whose copies went through, a verification that passed, a month purge's copy), and is then told as
+// past, with the first of these; a save warned that its copies failed, a failed save or a failed verification
+// answer nothing.
+test('a failed backup now is told until a later save, verification or purge shows the copies going through', async () => {
+  const native = new FakeNative({ ...stored(), records: [{ employeeId: 'e1', date: '2025-03-01', status: 'present' }] }, 2);
+  const failure = 'تعذّر إنشاء النسخة الاحتياطية: يوجد ملف في مكان مجلد من المسار';
+  let copies = 'fail'; // the copies of a save: 'fail' (warned before the answer), 'pass', or 'refused' (no save)
+  let verified = false;
+  const { app, atRest } = await startPage(native, (name, body) => {
+    if (name === 'backupNow' && body.action === 'verify') {
+      return [['receiveNativeBackupVerification', verified ? { ok: true, employees: 1, records: 1, at: '2026-01-03T00:00:00Z', mode: 'school', requestId: body.requestId }
+        : { ok: false, error: 'لا توجد نسخة', mode: 'school', requestId: body.requestId }]];
+    }
+    if (name === 'backupNow') return [['receiveNativePDFStatus', { message: failure, level: 'error' }]];
+    if (name === 'beginStatePatch' && copies === 'refused') {
+      native.patch = null;
+      return [['receiveNativeSaveStatus', { mode: 'school', requestId: body.requestId, ok: false, error: 'تعذر الحفظ: ' + failure.split(': ')[1] }]];
+    }
+    if (name === 'commitStatePatch' && copies === 'fail') {
+      return [['receiveNativePDFStatus', { message: PATCH_COPY_FAILED_LEAD + 'يوجد ملف في مكان مجلد من المسار', level: 'warn' }],
+        ['receiveNativeSaveStatus', { mode: 'school', requestId: body.requestId, ok: true, revision: native.revision, savedAt: '2026-01-02T00:00:00Z' }]];
+    }
+    return null;
+  });
+  window.receiveNativeBackupStatus({ count: 3, lastBackup: '2026-01-01T00:00:00Z', location: '/d/QuorvelReportsGeneral/Backups' });
+  let edits = 0;
+  const edit = async () => {
+    edits += 1;
+    putEmployee(app.store, { id: 'e' + (edits + 1), name: 'مُوَظَّفٌ ' + edits, national: String(1234567890 + edits), job: 'معلم' });
+    await atRest();
+  };
+  const failNow = async () => { app.backupNow(); await atRest(); };
+  const answer = () => backupAnswer(app.ui.backupMade);
+
+  await failNow();
+  assert.deepEqual({ ...answer(), at: '' }, { kind: 'failed', at: '', failure });
+  await edit(); // stored, its copies warned failed
+  assert.equal(answer().kind, 'failed', 'a save whose copies failed answers nothing');
+  copies = 'refused';
+  await edit();
+  assert.ok(app.ui.saveError, 'the save was refused');
+  assert.equal(answer().kind, 'failed', 'a refused save answers nothing');
+  app.verifyBackup();
+  await atRest();
+  assert.equal(answer().kind, 'failed', 'a failed verification answers nothing');
+
+  copies = 'pass';
+  app.saveNow();
+  await atRest();
+  const afterSave = answer();
+  assert.equal(afterSave.kind, 'since');
+  assert.equal(afterSave.since.why, 'save');
+  assert.ok(afterSave.since.at > afterSave.failedAt);
+  await edit();
+  assert.deepEqual(answer(), afterSave, 'the first of them is told, and stays');
+
+  await failNow();
+  assert.equal(answer().kind, 'failed', 'a new failure stands again');
+  verified = true;
+  app.verifyBackup();
+  await atRest();
+  assert.equal(answer().since.why, 'verify');
+
+  await failNow();
+  app.purgeMonth('2025-03');
+  await until(() => app.ui.purge === null, 'the end of the purge');
+  await atRest();
+  assert.deepEqual([answer().kind, answer().since.why, answer().since.month], ['since', 'purge', '2025-03']);
 });
 
 test('an export names the file as written and its copy learned from the reports list; the suggested name is not claimed', async () => {
