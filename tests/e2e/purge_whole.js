@@ -46,6 +46,9 @@
     await target('nav-backup-again', '#nav-backup');
     await until(() => $('#purge-button') && !$('#purge-button').disabled);
     e2e.log('purged', $$('#notices .notice-text').map((n) => n.textContent));
+    const since = await until(() => $('#backup-since'));
+    since.scrollIntoView({ block: 'center' });
+    e2e.log('panel', { count: $('#backup-count').textContent, since: $$('#backup-since li').map((li) => li.textContent) });
   }
 
   run().catch((error) => e2e.fail(error.message));

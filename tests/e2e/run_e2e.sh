@@ -655,6 +655,10 @@ scenario_purge_under_whole_saves() {
     '[[ "$(event_data reply | jq -rs "[.[] | select(.name == \"receiveNativeSaveStatus\") | .payload.requestId] | last")" == save-* ]]'
   check "two copies: the purge's and the one its removal asked for" \
     test "$(ls "$(appdir)/Backups" | grep -c '^snapshot-')" -eq $((copies + 2))
+  check "the panel lists both, the second told as the removal's own" eval \
+    '[[ "$(page_said panel | jq -r "[(.since | length == 2), (.since[1] | contains(\"نسخة ثانية\"))] | all")" == true ]]'
+  check "the panel's figures agree with the folder: the count read at opening and the copies listed since" eval \
+    '(( $(page_said panel | jq -r .count | tr -dc 0-9) + $(page_said panel | jq ".since | length") == $(ls "$(appdir)/Backups" | grep -c "^snapshot-") ))'
   newest=$(ls -t "$(appdir)"/Backups/snapshot-*.sqlite | grep -v -- '-daily\.sqlite$' | head -n1)
   check "the newest copy holds the absence the purge deleted" eval \
     '[[ "$(sqlite3 "file:$newest?mode=ro" "SELECT payload FROM state_items WHERE kind = '"'"'records'"'"'" | jq -s "any(.date == \"$today\" and .status == \"absent\")")" == true ]]'

@@ -26,7 +26,15 @@ export function createMonthPurge({ app, emit, notify }, saving) {
   // says nothing about it.
   const own = (road) => road.bulk && app.ui.purge && app.ui.purge.phase === 'saving';
   saving.follow({
-    saved: (outcome) => { if (own(outcome)) finish(true); },
+    saved: (outcome) => {
+      if (!own(outcome)) return;
+      // The removal's own copy, after a save that stored between the first copy and it, is told as well.
+      if (outcome.forcedCopy) {
+        app.ui.backupMade = withCopy(app.ui.backupMade, { why: 'purge', at: new Date().toISOString(), month: app.ui.purge.month, again: true });
+        emit('backup');
+      }
+      finish(true);
+    },
     idle: (road) => { if (own(road)) finish(true); },
     failed: (outcome) => { if (own(outcome)) finish(false, outcome.error); },
   });

@@ -13,7 +13,8 @@ export const SAVE_DELAY_MS = 600;
 const ROAD_SILENCE_MS = 120000;
 
 // Every outcome names the road it ends: `restore` (a backup saved in place of everything stored) and `bulk`
-// (the road that carried a month purge's removal), so that a follower answers its own road only.
+// (the road that carried a month purge's removal), so that a follower answers its own road only; `forcedCopy`
+// says that the road asked the native side for a forced copy of the stored state before it.
 // A follower may have any of:
 //   saved(outcome)  after a road that succeeded; true when the page is being read again (nothing follows);
 //   failed(outcome) after a road that failed, before the save state is drawn; true when the failure must
@@ -66,7 +67,7 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
       for (const f of followers) f.idle?.({ bulk });
       return;
     }
-    carrying = { version, restore: false, bulk, whole };
+    carrying = { version, restore: false, bulk, whole, forcedCopy: forceCopy };
     send(message);
   }
 
@@ -111,7 +112,7 @@ export function createSaving({ app, emit }, { delay = SAVE_DELAY_MS, alert, relo
     carrying = null;
     const touched = inFlight;
     inFlight = null;
-    settle({ ...result, restore: carried.restore, bulk: carried.bulk }, carried, touched);
+    settle({ ...result, restore: carried.restore, bulk: carried.bulk, forcedCopy: Boolean(carried.forcedCopy) }, carried, touched);
   }
 
   const handlers = {

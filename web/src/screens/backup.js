@@ -63,7 +63,9 @@ export function mount(root, app) {
 
   // A copy made from this page since the figures were read.
   function copyText(copy) {
-    return copy.why === 'purge' ? 'نسخة أخذها التطبيق قبل حذف سجلات شهر ' + monthName(copy.month) : 'أُنشئت الآن من هذه الصفحة';
+    if (copy.why !== 'purge') return 'أُنشئت الآن من هذه الصفحة';
+    return copy.again ? 'نسخة ثانية أخذها التطبيق قبل حذف سجلات شهر ' + monthName(copy.month) + '، تحفظ ما حُفظ بعد النسخة الأولى'
+      : 'نسخة أخذها التطبيق قبل حذف سجلات شهر ' + monthName(copy.month);
   }
 
   // What made or checked a copy after the button's failure.

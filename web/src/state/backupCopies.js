@@ -3,7 +3,8 @@
 
 export const NO_COPIES = Object.freeze({ count: 0, at: '', failedAt: '', failure: '', copies: [], checked: null });
 
-// `made` (the page's backupMade, or null) with one more copy: {why: 'now' | 'purge', at, month}.
+// `made` (the page's backupMade, or null) with one more copy: {why: 'now' | 'purge', at, month, again}, `again`
+// marking a purge's second copy (its removal's own, after a save stored between).
 export function withCopy(made, copy) {
   const before = made || NO_COPIES;
   return { ...before, count: before.count + 1, at: copy.at, copies: [...before.copies, copy] };

@@ -232,6 +232,7 @@ test('a month purge takes one copy, then removes exactly that month in a bulk ch
       assert.deepEqual(posted.find(([n]) => n === 'prepareMonthPurge')[1], { mode: 'school', token: 'month-2025-03' });
       assert.equal(posted.filter(([n, b]) => n === removal && b.beforeBulkChange).length, running ? 1 : 0, what);
       assert.equal(native.copies.length, running ? 2 : 1, what);
+      assert.equal(app.ui.backupMade.count, native.copies.length, what + ': the backup panel lists every copy taken');
       assert.deepEqual(native.copies.at(-1).state.records.map((r) => r.date).filter((d) => d.startsWith('2025-03')).sort(),
         running ? ['2025-03-01', '2025-03-05'] : ['2025-03-01'], what + ': the last copy holds every record removed');
       assert.equal(app.ui.notices.at(-1).message, 'حُذفت سجلات شهر مارس 2025 بعد أخذ نسخة احتياطية.', what);
