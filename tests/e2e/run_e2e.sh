@@ -800,6 +800,14 @@ scenario_office_entry() {
 # The save dialog and the file chooser, found by their titles.
 save_title='حفظ الملف'
 open_title='اختيار ملف'
+# Types a file name of the person's own over the one the save dialog proposes (typed with a delay of $2 ms
+# between keys), then saves it with Return.
+name_in_save_dialog() {
+  xdotool windowfocus --sync "$(windows_named "$save_title")" key ctrl+a
+  xdotool type --delay "$2" -- "$1"
+  sleep 0.5
+  press_return "$(windows_named "$save_title")"
+}
 # Types an absolute path into the file chooser's location field and opens it.
 # Chooses a file in the open chooser: its path typed into the location field, then Return. A busy chooser
 # can take a Return for its completion list, or drop keys of the path: while it stays open, Return is pressed
@@ -1589,10 +1597,7 @@ scenario_reports() {
   check "the save dialog opens in the reports folder" wait_until "$long" has_window "$save_title"
   sleep 1.5; screenshot "$run/xlsx-dialog.png"
   # The person types a name of their own over the one suggested.
-  xdotool windowfocus --sync "$(windows_named "$save_title")" key ctrl+a
-  xdotool type --delay 60 -- 'workbook-for-the-principal.xlsx'
-  sleep 0.3
-  press_return "$(windows_named "$save_title")"
+  name_in_save_dialog 'workbook-for-the-principal.xlsx' 60
   check "the screen names the workbook as it was typed" wait_until "$long" eval \
     '[[ "$(page_said xlsx-saved | jq -r .)" == workbook-for-the-principal.xlsx ]]'
   local book; book="$(appdir)/Reports/workbook-for-the-principal.xlsx"
@@ -1704,10 +1709,7 @@ scenario_report_files() {
   click_target csv-typed
   check "typed: the save dialog opens" wait_until "$long" has_window "$save_title"
   check "typed: the page says what the dialog proposes" wait_until "$long" has_event dialog-typed
-  xdotool windowfocus --sync "$(windows_named "$save_title")" key ctrl+a
-  xdotool type --delay 60 -- 'late2'
-  sleep 0.3
-  press_return "$(windows_named "$save_title")"
+  name_in_save_dialog 'late2' 60
   check "typed: the save ends on the page" wait_until "$long" has_event saved-typed
   said=$(page_said saved-typed)
   file="$(appdir)/Reports/late2.csv"
@@ -1808,10 +1810,7 @@ scenario_long_name_files() {
   click_target typed-file
   check "typed: the save dialog opens" wait_until "$long" has_window "$save_title"
   check "typed: the page says what the dialog proposes" wait_until "$long" has_event dialog-typed
-  xdotool windowfocus --sync "$(windows_named "$save_title")" key ctrl+a
-  xdotool type --delay 20 -- "$typed"
-  sleep 0.5
-  press_return "$(windows_named "$save_title")"
+  name_in_save_dialog "$typed" 20
   check "typed: the save ends on the page" wait_until "$long" has_event saved-typed
   check "typed: the screen says the name is longer than the file system takes" test \
     "$(page_said saved-typed | jq -r '.level + " " + .message')" == "error تعذر حفظ الملف أو نسخته داخل مجلد التقارير: اسم الملف أو مساره أطول مما يقبله نظام الملفات"
