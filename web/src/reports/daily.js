@@ -8,7 +8,7 @@ import { DASH, permissionIntervals, permissionType, statusText, timeOr, uncounte
 import {
   isAbsence, isAttendedDay, isCountedPermission, isLeaveDay, isRemoteDay, permissionMinutes, permissionOf,
 } from '../state/figures.js';
-import { assemble, card, closingCardPages, lineOf, printedRows, table } from './report.js';
+import { assemble, card, closingCardPages, lineOf, printedRow, printedRows, table } from './report.js';
 import { breakLongWords, fitMiddle, estimateWidth, words } from './text.js';
 import { nounFor } from '../state/counts.js';
 
@@ -76,11 +76,11 @@ function dayCards(facts, count) {
   ].slice(0, count);
 }
 
-// A row as the PDF prints it: the cells of the columns in `wrapped` (the free texts of a person: name and
-// job) with any word wider than its column broken into pieces that fit (breakLongWords); the tables, and
-// so the XLSX and CSV files, keep them whole.
-function printedRow(row, widths, wrapped) {
-  return row.map((cell, c) => (wrapped.includes(c) ? breakLongWords(cell, BODY_SIZE, widths[c] - 5) : cell));
+// A printer of printedRow for a free text of a person (name, job) in a column `width` points wide: any word
+// wider than the column broken into pieces that fit (breakLongWords); the tables, and so the XLSX and CSV
+// files, keep it whole.
+function wrapIn(width) {
+  return (text) => breakLongWords(text, BODY_SIZE, width - 5);
 }
 
 // Names the day's row of a person, for the refusal of a row that no page holds: the person and the day.
@@ -108,9 +108,7 @@ export function buildDaily(data, choice, options = {}) {
     permissionIntervals(record),
     statusText(record, lateDay),
   ]);
-  // The PDF's permission-time column isolates each interval, so that it reads from left to right.
-  const printed = rows.map((row, i) => printedRow(row, widths, [1, 3])
-    .map((cell, c) => (c === 8 ? permissionIntervals(facts.staff[i].record, { isolated: true }) : cell)));
+  const printed = printedRows(rows, { 1: wrapIn(widths[1]), 3: wrapIn(widths[3]) });
   const pages = () => closingCardPages('daily', ORIENTATION, DAY_ROSTER, printed, dayCards(facts, 4), {
     cost: (row) => measuredRowHeight(row.map(String), widths, 8), rowsPerPage: options.rowsPerPage, caption: facts.caption,
     lateEntries: facts.lateList, rowName: rowNamer(facts, day),
@@ -142,7 +140,7 @@ export function buildDailySummary(data, choice, options = {}) {
       data.lateCell(record),
       permission ? `${permissionType(record)} ${clock(permissionMinutes(record))}` : DASH,
     ];
-    const printed = printedRow(row, widths, [1, 2]);
+    const printed = printedRow(row, { 1: wrapIn(widths[1]), 2: wrapIn(widths[2]) });
     const note = typeof record?.note === 'string' ? record.note.trim() : '';
     const fits = (text) => measuredRowHeight([...printed, text].map(String), widths) <= room;
     const cell = noteCell(note, widths[8] - 5, fits);

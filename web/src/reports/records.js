@@ -98,16 +98,15 @@ function textOr(value) {
   return typeof value === 'string' ? value : '';
 }
 
-// The permission's clock intervals, joined by " ، " so that the renderer stacks them in the permission-time
-// column. For the PDF (`isolated`) each one stands in a left-to-right isolate, so that it reads from left to
-// right in its Arabic line; the files take them as plain values.
-export function permissionIntervals(record, { isolated = false } = {}) {
+// The permission's clock intervals, each isolated left to right (so that it reads from left to right in its
+// Arabic line; the files' writers drop the isolates, plainText), joined by " ، " so that the renderer stacks
+// them in the permission-time column.
+export function permissionIntervals(record) {
   const p = permissionOf(record);
   if (!p || !Array.isArray(p.intervals) || p.intervals.length === 0) return DASH;
-  const [open, close] = isolated ? [LTR_ISOLATE, POP_ISOLATE] : ['', ''];
   return p.intervals
     .filter((i) => isTime(i?.from) && isTime(i?.to))
-    .map((i) => `${open}${i.from} – ${i.to}${close}`)
+    .map((i) => `${LTR_ISOLATE}${i.from} – ${i.to}${POP_ISOLATE}`)
     .join(' ، ') || DASH;
 }
 

@@ -97,7 +97,12 @@ export function lineOf(width, size = BODY_SIZE) {
 // as its function prints them, the others as they are. The rows themselves, the tables and so the XLSX and
 // CSV files, keep every text whole.
 export function printedRows(rows, printers) {
-  return rows.map((row) => row.map((cell, c) => (printers[c] ? printers[c](cell) : cell)));
+  return rows.map((row) => printedRow(row, printers));
+}
+
+// One row as printedRows prints it.
+export function printedRow(row, printers) {
+  return row.map((cell, c) => (printers[c] ? printers[c](cell) : cell));
 }
 
 // The built report: { request, tables }. `pages` is the request's pages or a function that lays them out.

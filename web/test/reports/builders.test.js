@@ -42,7 +42,8 @@ test('the PDF pages carry exactly the rows of the exported table, numbered on ac
   const printed = (cell, whole) => (cell.endsWith('…') && whole.startsWith(cell.slice(0, -1).trimEnd()) ? whole : cell);
   for (const kind of ['daily', 'daily-summary', 'individual', 'monthly', 'permission-monthly', 'late', 'search']) {
     const { request, tables } = built[kind];
-    const wholeRows = tables[0].rows.map((r) => r.map(String));
+    // The files' writers drop the direction marks that a table's cell holds for the PDF (plainText).
+    const wholeRows = tables[0].rows.map((r) => r.map((cell) => plainText(String(cell))));
     const pageRows = request.pages.flatMap((p) => p.rows ?? [])
       .map((r, i) => r.map((cell, c) => printed(plainText(cell), wholeRows[i]?.[c] ?? '')));
     assert.deepEqual(pageRows, wholeRows, kind);
